@@ -1,0 +1,10 @@
+# Fails when a file of a Qt-free layer includes a Qt header.
+foreach(dir oldb optcore)
+  file(GLOB_RECURSE files "${ROOT}/${dir}/*.h" "${ROOT}/${dir}/*.cpp" "${ROOT}/${dir}/*.hpp")
+  foreach(f ${files})
+    file(STRINGS "${f}" hits REGEX "#[ \t]*include[ \t]*[<\"](Q[A-Z]|Qt[A-Za-z]*/)")
+    if(hits)
+      message(SEND_ERROR "${f} includes Qt: ${hits}")
+    endif()
+  endforeach()
+endforeach()

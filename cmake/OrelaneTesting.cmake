@@ -1,0 +1,22 @@
+# ol_add_gtest(<target> SOURCES ... LIBS ... [GUI] [RENDER])
+#   One GoogleTest binary per folder. Every test process runs in a home and config
+#   folder of its own (the settings store is created before main), offscreen for Qt;
+#   RENDER wraps it in xvfb-run for anything that opens a render window.
+function(ol_add_gtest target)
+  cmake_parse_arguments(ARG "GUI;RENDER" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_GUI OR ARG_RENDER)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtTestMain.cpp)
+    target_link_libraries(${target} PRIVATE Qt5::Widgets)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  set(runner ${PROJECT_SOURCE_DIR}/cmake/isolated-run.sh)
+  if(ARG_RENDER)
+    set(runner ${PROJECT_SOURCE_DIR}/cmake/isolated-run.sh;--xvfb)
+  endif()
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 LABELS ${target})
+endfunction()

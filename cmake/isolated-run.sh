@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a test process with a home, config and data folder of its own, so that the
+# settings store and the Documents folder never touch the user's, and parallel
+# tests never share a settings file. --xvfb also gives it a virtual display.
+set -u
+xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/oltest.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home/Documents" "$tmp/config" "$tmp/data" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+export XDG_RUNTIME_DIR="$tmp/runtime" OL_TEST_TMP="$tmp"
+unset XDG_DOCUMENTS_DIR
+if [ $xvfb -eq 1 ]; then
+  unset QT_QPA_PLATFORM
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+else
+  export QT_QPA_PLATFORM=offscreen
+  "$@"
+fi

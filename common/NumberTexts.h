@@ -1,0 +1,34 @@
+#pragma once
+// Conversions between the locale's grouped display form of numbers (1,234.50) and
+// the plain form that is edited and parsed (1234.50), and the focus fix-ups that
+// line edits apply. All on the default QLocale, GUI thread.
+
+#include "oldb/Types.h"
+
+#include <QString>
+#include <QVariant>
+
+class QEvent;
+class QLineEdit;
+
+/// "inf" -> "<unlimited>"; a number -> grouped, keeping the typed decimals; else "".
+QString formatLocaleNumber(const QString& text);
+/// A number -> without grouping, keeping the typed decimals; else the input unchanged.
+QString normalizeNumberText(const QString& text);
+/// A text the locale reads as a 64-bit integer -> plain base 10; else unchanged.
+QString formatIntegerText(const QString& text);
+/// -inf and NaN -> "<none>", +inf -> "<unlimited>", else 'g' with 15 significant digits.
+QString doubleToText(double value);
+/// Drops trailing zeros, then one trailing point ("12.500" -> "12.5", "12.000" -> "12").
+QString stripTrailingZeros(const QString& text);
+
+/// Focus in: clears a field that holds no number; focus out: writes "0" into it.
+/// A field holding a number, plain or grouped as the locale shows it, keeps its text.
+void fixZeroEditOnFocus(QLineEdit* edit, QEvent* event);
+/// Focus in shows the plain form, focus out the grouped form; non-numbers stay.
+void reformatNumberEdit(QLineEdit* edit, QEvent* event);
+
+/// A block value as a Qt value: int or double; a text gives "Unsupported type".
+QVariant variantToQVariant(const oldb::Data& value);
+/// A block value as text: int in base 10, double with six decimals.
+QString variantToText(const oldb::Data& value);

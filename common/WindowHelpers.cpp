@@ -1,0 +1,184 @@
+#include "common/WindowHelpers.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+const QString kMainWindowName = QStringLiteral("KavrikMainWindow");
+
+QWidget* findMainWindow()
+{
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets)
+        if (w->objectName() == kMainWindowName)
+            return w;
+    return nullptr;
+}
+
+int roundHalfAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+QScreen* screenOf(QWidget* widget)
+{
+    QScreen* screen = nullptr;
+    if (widget && widget->window() && widget->window()->windowHandle())
+        screen = widget->window()->windowHandle()->screen();
+    if (!screen && widget)
+        screen = QGuiApplication::screenAt(widget->mapToGlobal(QPoint(0, 0)));
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Qt's logical pixels times the device pixel ratio are the device pixels; the
+// effective DPI is the logical DPI times the same ratio.
+double effectiveDpi(QScreen* screen)
+{
+    if (!screen)
+        return 96.0;
+    const double dpi = screen->logicalDotsPerInchX() * screen->devicePixelRatio();
+    return dpi > 0 ? dpi : 96.0;
+}
+
+}  // namespace
+
+MainWindowDisabler::MainWindowDisabler() : mainWindow_(findMainWindow())
+{
+    if (!mainWindow_)
+        return;
+    const auto children = mainWindow_->findChildren<QWidget*>();
+    for (QWidget* w : children)
+        enabled_.insert(w, w->isEnabled());
+    for (QWidget* w : children)
+        w->setEnabled(false);
+}
+
+MainWindowDisabler::~MainWindowDisabler()
+{
+    if (!mainWindow_)
+        return;
+    const auto children = mainWindow_->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        auto it = enabled_.constFind(w);
+        if (it != enabled_.cend())
+            w->setEnabled(it.value());
+    }
+}
+
+QPoint placeOnWorkArea(QPoint anchorCorner, QSize anchorSize, QRect workArea, double dpi, int w,
+                       int h)
+{
+    const double s = 96.0 / (dpi > 0 ? dpi : 96.0);
+    const int ax = roundHalfAway(anchorCorner.x() * s);
+    const int ay = roundHalfAway(anchorCorner.y() * s);
+    const int aw = roundHalfAway(anchorSize.width() * s);
+    const int ah = roundHalfAway(anchorSize.height() * s);
+    int x = ax + (aw - w) / 2;
+    int y = ay + (ah - h) / 2;
+
+    // QRect::right() is inclusive; the work area's right edge is one past it.
+    const int left = roundHalfAway(workArea.left() * s);
+    const int top = roundHalfAway(workArea.top() * s);
+    const int right = roundHalfAway((workArea.left() + workArea.width()) * s);
+    const int bottom = roundHalfAway((workArea.top() + workArea.height()) * s);
+    if (x > right - w)
+        x = right - w;
+    else if (x < left)
+        x = left;
+    if (y > bottom - h)
+        y = bottom - h;
+    else if (y < top)
+        y = top;
+    return QPoint(x, y);
+}
+
+QPoint placeDialogOnMonitor(QWidget* anchor, int width, int height)
+{
+    QScreen* screen = screenOf(anchor);
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QPoint corner = anchor ? anchor->mapToGlobal(QPoint(0, 0)) : QPoint();
+    const QSize size = anchor ? anchor->size() : QSize();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const auto device = [ratio](int v) { return roundHalfAway(v * ratio); };
+    return placeOnWorkArea(QPoint(device(corner.x()), device(corner.y())),
+                           QSize(device(size.width()), device(size.height())),
+                           QRect(device(work.left()), device(work.top()), device(work.width()),
+                                 device(work.height())),
+                           effectiveDpi(screen), width, height);
+}
+
+QWidget* largestTopLevelWindow()
+{
+    QWidget* best = nullptr;
+    qint64 bestArea = -1;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (!w->isVisible() || w->windowType() != Qt::Window)
+            continue;
+        const qint64 area = qint64(w->width()) * w->height();
+        if (area > bestArea) {
+            best = w;
+            bestArea = area;
+        }
+    }
+    return best ? best : QApplication::activeWindow();
+}
+
+double monitorScaleFactor(QWidget* widget)
+{
+    return effectiveDpi(screenOf(widget)) / 96.0;
+}
+
+bool askInformationBox(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QObject::tr("Kavrik - Dialog Box"), text,
+                    QMessageBox::Yes | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool isInvalidId(int64_t id)
+{
+    return id == 0 || id == -1 || id == 4294967295LL;
+}
+
+void handleTableTabKey(QAbstractItemView* view, QKeyEvent* event)
+{
+    if (!view || !event)
+        return;
+    if (event->key() == Qt::Key_Backtab) {
+        event->setAccepted(false);
+        return;
+    }
+    if (event->key() != Qt::Key_Tab)
+        return;
+    const QAbstractItemModel* model = view->model();
+    if (!model) {
+        event->setAccepted(false);
+        return;
+    }
+    const QModelIndex last =
+        model->index(model->rowCount() - 1, model->columnCount() - 1, QModelIndex());
+    if (view->currentIndex() == last)
+        event->setAccepted(false);
+}
+
+QString dataLocationPath()
+{
+    static const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return path;
+}
+
+QString documentsLocationPath()
+{
+    static const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return path;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Small helpers that forms, dialogs and data objects share: the main-window lock,
+// placing Python-side windows on the anchor's monitor, a Yes/Cancel question, the
+// unset-id test, Tab handling at the end of a table and the user's folders.
+
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+class QAbstractItemView;
+class QKeyEvent;
+class QWidget;
+
+/// Disables every descendant widget of the main window ("KavrikMainWindow") for its
+/// lifetime and gives each its former enabled state back. Does nothing when there is
+/// no main window. The main window itself stays enabled, so it can be moved or closed.
+class MainWindowDisabler {
+public:
+    MainWindowDisabler();
+    ~MainWindowDisabler();
+    MainWindowDisabler(const MainWindowDisabler&) = delete;
+    MainWindowDisabler& operator=(const MainWindowDisabler&) = delete;
+
+private:
+    QPointer<QWidget> mainWindow_;
+    QMap<QWidget*, bool> enabled_;
+};
+
+/// Where a window of size w x h (96-DPI units) goes so that it is centred on the
+/// anchor and stays inside the monitor's work area. Positions and sizes of the anchor
+/// and work area are in device pixels; dpi is the monitor's effective horizontal DPI.
+/// The result is in 96-DPI units.
+QPoint placeOnWorkArea(QPoint anchorCorner, QSize anchorSize, QRect workArea, double dpi, int w,
+                       int h);
+
+/// placeOnWorkArea for the anchor's monitor; (w, h) and the result in 96-DPI units.
+QPoint placeDialogOnMonitor(QWidget* anchor, int width, int height);
+/// The largest visible plain top-level window, else the active window (may be null).
+QWidget* largestTopLevelWindow();
+/// The effective DPI of the widget's monitor divided by 96.
+double monitorScaleFactor(QWidget* widget);
+/// Modal Yes/Cancel box titled "Kavrik - Dialog Box"; true only for Yes.
+bool askInformationBox(QWidget* parent, const QString& text);
+/// True for 0 and the all-ones value: no project-database id is set.
+bool isInvalidId(int64_t id);
+/// Lets Tab on the last cell (and Backtab anywhere) leave the table.
+void handleTableTabKey(QAbstractItemView* view, QKeyEvent* event);
+/// The application's data folder, computed once per run.
+QString dataLocationPath();
+/// The user's documents folder, computed once per run.
+QString documentsLocationPath();

@@ -1,0 +1,119 @@
+#include "common/NumberTexts.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+constexpr double kInf = std::numeric_limits<double>::infinity();
+}  // namespace
+
+TEST(NumberTexts, FormatLocaleNumberGroupsAndKeepsTypedDecimals)
+{
+    const TextCase cases[] = {
+        {"1234.5", "1,234.5"}, {"1234.500", "1,234.500"}, {"1,234", "1,234"},
+        {"inf", "<unlimited>"}, {"abc", ""},               {"-1234567", "-1,234,567"},
+        {"0.25", "0.25"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatLocaleNumber(c.input), QString(c.expected)) << c.input;
+}
+
+TEST(NumberTexts, NormalizeNumberTextDropsGroupingOnly)
+{
+    const TextCase cases[] = {
+        {"1,234.50", "1234.50"}, {"abc", "abc"}, {"", ""}, {"1,234,567", "1234567"}, {"12", "12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizeNumberText(c.input), QString(c.expected)) << c.input;
+}
+
+TEST(NumberTexts, IntegerAndTrailingZeroTexts)
+{
+    EXPECT_EQ(formatIntegerText("1,234"), "1234");
+    EXPECT_EQ(formatIntegerText("12.5"), "12.5");
+    EXPECT_EQ(formatIntegerText("x"), "x");
+    EXPECT_EQ(stripTrailingZeros("12.500"), "12.5");
+    EXPECT_EQ(stripTrailingZeros("12.000"), "12");
+    EXPECT_EQ(stripTrailingZeros("0.000001"), "0.000001");
+}
+
+TEST(NumberTexts, DoubleToTextNamesInfinitiesAndNaN)
+{
+    EXPECT_EQ(doubleToText(1234567.891), "1,234,567.891");
+    EXPECT_EQ(doubleToText(-kInf), "<none>");
+    EXPECT_EQ(doubleToText(kInf), "<unlimited>");
+    EXPECT_EQ(doubleToText(std::nan("")), "<none>");
+    EXPECT_EQ(doubleToText(0.1), "0.1");
+}
+
+TEST(NumberTexts, BlockValuesAsQtValuesAndTexts)
+{
+    EXPECT_EQ(variantToText(oldb::Data(2.5)), "2.500000");
+    EXPECT_EQ(variantToText(oldb::Data(int32_t(-7))), "-7");
+    EXPECT_EQ(variantToText(oldb::Data(std::string("a"))), "Unsupported type");
+    EXPECT_EQ(variantToQVariant(oldb::Data(int32_t(3))).type(), QVariant::Int);
+    EXPECT_EQ(variantToQVariant(oldb::Data(2.5)).toDouble(), 2.5);
+    EXPECT_EQ(variantToQVariant(oldb::Data(std::string("a"))).toString(), "Unsupported type");
+}
+
+TEST(NumberTexts, FixZeroEditOnFocusKeepsWhatTheUserSees)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        QEvent::Type event;
+        const char* expected;
+    } cases[] = {
+        {"empty field on focus out becomes 0", "", QEvent::FocusOut, "0"},
+        {"text on focus in is cleared", "abc", QEvent::FocusIn, ""},
+        {"plain number untouched", "12.5", QEvent::FocusIn, "12.5"},
+        {"grouped number kept on focus in", "1,234.5", QEvent::FocusIn, "1,234.5"},
+        {"grouped number kept on focus out", "1,234.5", QEvent::FocusOut, "1,234.5"},
+        {"other events do nothing", "", QEvent::KeyPress, ""},
+    };
+    for (const auto& c : cases) {
+        QLineEdit edit;
+        edit.setText(c.text);
+        if (c.event == QEvent::KeyPress) {
+            QEvent ev(QEvent::KeyPress);
+            fixZeroEditOnFocus(&edit, &ev);
+        } else {
+            QFocusEvent ev(c.event);
+            fixZeroEditOnFocus(&edit, &ev);
+        }
+        EXPECT_EQ(edit.text(), QString(c.expected)) << c.name;
+    }
+}
+
+TEST(NumberTexts, ReformatNumberEditShowsPlainWhileEditing)
+{
+    QLineEdit edit;
+    edit.setText("1,234.50");
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    reformatNumberEdit(&edit, &in);
+    EXPECT_EQ(edit.text(), "1234.50");
+    reformatNumberEdit(&edit, &out);
+    EXPECT_EQ(edit.text(), "1,234.50");
+    edit.setText("n/a");
+    reformatNumberEdit(&edit, &out);
+    EXPECT_EQ(edit.text(), "n/a");
+}
+
+TEST(NumberTexts, FollowTheDefaultLocaleSeparators)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(formatLocaleNumber("1234,5"), "1.234,5");
+    EXPECT_EQ(normalizeNumberText("1.234,50"), "1234.50");
+    QLocale::setDefault(saved);
+}

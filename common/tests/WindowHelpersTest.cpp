@@ -1,0 +1,168 @@
+#include "common/WindowHelpers.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(MainWindowDisabler, WithoutMainWindowChangesNothing)
+{
+    QWidget top;
+    auto* child = new QPushButton(&top);
+    {
+        MainWindowDisabler guard;
+        EXPECT_TRUE(child->isEnabled());
+    }
+    EXPECT_TRUE(child->isEnabled());
+}
+
+TEST(MainWindowDisabler, RestoresEachWidgetsFormerState)
+{
+    QMainWindow window;
+    window.setObjectName("KavrikMainWindow");
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto* enabled = new QPushButton(central);
+    auto* disabled = new QPushButton(central);
+    disabled->setEnabled(false);
+    QPushButton* createdLater = nullptr;
+    {
+        MainWindowDisabler guard;
+        EXPECT_TRUE(window.isEnabled());
+        EXPECT_FALSE(enabled->isEnabled());
+        EXPECT_FALSE(central->isEnabled());
+        createdLater = new QPushButton(&window);
+        createdLater->setEnabled(true);
+        delete disabled;  // gone meanwhile: simply not listed afterwards
+        disabled = nullptr;
+    }
+    EXPECT_TRUE(enabled->isEnabled());
+    EXPECT_TRUE(central->isEnabled());
+    EXPECT_TRUE(createdLater->isEnabled());
+}
+
+TEST(MainWindowDisabler, KeepsExplicitlyDisabledWidgetsDisabled)
+{
+    QMainWindow window;
+    window.setObjectName("KavrikMainWindow");
+    auto* off = new QPushButton(&window);
+    off->setEnabled(false);
+    { MainWindowDisabler guard; }
+    EXPECT_FALSE(off->isEnabled());
+}
+
+TEST(PlaceOnWorkArea, CentresAndClampsIn96DpiUnits)
+{
+    struct Case {
+        const char* name;
+        QPoint corner;
+        QSize size;
+        QRect work;
+        double dpi;
+        int w, h;
+        QPoint expected;
+    } cases[] = {
+        {"144 dpi centred", {300, 150}, {1500, 900}, {0, 0, 3840, 2160}, 144, 800, 500, {300, 150}},
+        {"96 dpi centred", {100, 100}, {1000, 800}, {0, 0, 1920, 1080}, 96, 400, 200, {400, 400}},
+        {"wider than work area", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 96, 2000, 300,
+         {-80, 390}},
+        {"pushed right off the left edge", {-500, 10}, {200, 200}, {0, 0, 1920, 1080}, 96, 400, 100,
+         {0, 60}},
+        {"pushed up off the bottom", {100, 1000}, {200, 200}, {0, 0, 1920, 1080}, 96, 100, 300,
+         {150, 780}},
+        {"second monitor", {2000, 100}, {800, 600}, {1920, 0, 1920, 1080}, 96, 1000, 400,
+         {1920, 200}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placeOnWorkArea(c.corner, c.size, c.work, c.dpi, c.w, c.h), c.expected) << c.name;
+}
+
+TEST(WindowHelpers, LargestTopLevelWindowSkipsHiddenAndDialogs)
+{
+    QWidget small, big, hidden;
+    small.resize(200, 200);
+    big.resize(400, 300);
+    hidden.resize(1000, 1000);
+    QDialog dialog;
+    dialog.resize(900, 900);
+    small.show();
+    big.show();
+    dialog.show();
+    EXPECT_EQ(largestTopLevelWindow(), &big);
+}
+
+TEST(WindowHelpers, InvalidIds)
+{
+    EXPECT_TRUE(isInvalidId(0));
+    EXPECT_TRUE(isInvalidId(4294967295LL));
+    EXPECT_TRUE(isInvalidId(-1));
+    EXPECT_FALSE(isInvalidId(1));
+    EXPECT_FALSE(isInvalidId(4294967294LL));
+}
+
+TEST(WindowHelpers, TableTabKeyLeavesTheTableOnlyAtTheEnd)
+{
+    QStandardItemModel model(2, 3);
+    QTableView view;
+    view.setModel(&model);
+    struct Case {
+        const char* name;
+        int key;
+        int row, column;
+        bool accepted;
+    } cases[] = {
+        {"tab on a middle cell", Qt::Key_Tab, 0, 1, true},
+        {"tab on the last cell", Qt::Key_Tab, 1, 2, false},
+        {"backtab on the first cell", Qt::Key_Backtab, 0, 0, false},
+        {"other key on the last cell", Qt::Key_A, 1, 2, true},
+    };
+    for (const auto& c : cases) {
+        view.setCurrentIndex(model.index(c.row, c.column));
+        QKeyEvent ev(QEvent::KeyPress, c.key, Qt::NoModifier);
+        ev.setAccepted(true);
+        handleTableTabKey(&view, &ev);
+        EXPECT_EQ(ev.isAccepted(), c.accepted) << c.name;
+    }
+    QStandardItemModel empty;
+    view.setModel(&empty);
+    QKeyEvent ev(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    ev.setAccepted(true);
+    handleTableTabKey(&view, &ev);
+    EXPECT_FALSE(ev.isAccepted()) << "an empty model has no last cell";
+}
+
+TEST(WindowHelpers, AskInformationBoxIsTrueOnlyForYes)
+{
+    for (const auto& [button, expected] :
+         {std::pair<QMessageBox::StandardButton, bool>{QMessageBox::Yes, true},
+          {QMessageBox::Cancel, false}, {QMessageBox::NoButton, false}}) {
+        QTimer::singleShot(0, [button = button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Kavrik - Dialog Box");
+            if (button == QMessageBox::NoButton)
+                box->reject();  // Escape or closing the box
+            else
+                box->button(button)->click();
+        });
+        EXPECT_EQ(askInformationBox(nullptr, "Remove the period range?"), expected);
+    }
+}
+
+TEST(WindowHelpers, LocationsAreComputedOnce)
+{
+    const QString docs = documentsLocationPath();
+    const QString data = dataLocationPath();
+    EXPECT_FALSE(docs.isEmpty());
+    QCoreApplication::setApplicationName("SomethingElse");
+    EXPECT_EQ(documentsLocationPath(), docs);
+    EXPECT_EQ(dataLocationPath(), data);
+    QCoreApplication::setApplicationName("common_tests");
+}

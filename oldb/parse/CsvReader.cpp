@@ -1,0 +1,813 @@
+#include "oldb/parse/CsvReader.h"
+
+#include "oldb/parse/FieldTypes.h"
+#include "oldb/parse/ParallelRun.h"
+#include "oldb/parse/ProgressGate.h"
+#include "oldb/parse/TextChecks.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace oldb {
+
+namespace {
+
+constexpr size_t kMinChunkBytes = size_t(1) << 20;
+constexpr size_t kRowsBetweenChecks = 4096;
+constexpr size_t kKindScanRows = 1000;
+
+[[noreturn]] void fail(const std::string& message)
+{
+    throw IException(ErrorCode::PARSE, message);
+}
+
+/// Read-only view of a whole file; mapped so that parsing needs no second copy.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw IException(ErrorCode::FILE_IO,
+                             "Cannot open the CSV file '" + path + "': " + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a readable file.");
+        }
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ > 0) {
+            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd_);
+                throw IException(ErrorCode::FILE_IO, "Cannot read the CSV file '" + path +
+                                                         "': " + std::strerror(errno));
+            }
+            data_ = static_cast<const char*>(p);
+            ::madvise(p, size_, MADV_SEQUENTIAL | MADV_WILLNEED);
+        }
+    }
+    ~MappedFile()
+    {
+        if (data_) ::munmap(const_cast<char*>(data_), size_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view text() const { return {data_ ? data_ : "", size_}; }
+
+private:
+    int fd_ = -1;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+/// Which character ends a line: "\n" (with an optional "\r" before it) or a lone "\r".
+enum class LineMode { LF, CR };
+
+enum class CellEnd { Separator, LineEnd, FileEnd };
+enum class CellStatus { Ok, UnexpectedQuote, TextAfterQuote, Unterminated };
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+/// Walks RFC 4180 records cell by cell.
+class Scanner {
+public:
+    Scanner(const char* begin, const char* end, size_t line, LineMode mode)
+        : p_(begin), end_(end), line_(line), mode_(mode)
+    {
+    }
+
+    size_t line() const { return line_; }
+    const char* pos() const { return p_; }
+    /// Line of the opening quote of an unterminated quoted cell.
+    size_t problemLine() const { return problemLine_; }
+
+    /// Skips empty lines; false at the end of the text.
+    bool skipBlankLines()
+    {
+        while (p_ < end_) {
+            if (mode_ == LineMode::LF) {
+                if (*p_ == '\n') {
+                    ++p_;
+                    ++line_;
+                } else if (*p_ == '\r' && p_ + 1 < end_ && p_[1] == '\n') {
+                    p_ += 2;
+                    ++line_;
+                } else if (*p_ == '\r' && p_ + 1 == end_) {
+                    ++p_;
+                } else {
+                    return true;
+                }
+            } else {
+                if (*p_ == '\r' || *p_ == '\n') {
+                    if (*p_ == '\r') ++line_;
+                    ++p_;
+                } else {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    /// Reads one cell; `text` stays valid until the next call.
+    CellStatus readCell(std::string_view& text, bool& quoted, CellEnd& end)
+    {
+        const char* q = p_;
+        while (q < end_ && isBlank(*q)) ++q;
+        quoted = q < end_ && *q == '"';
+        if (quoted) {
+            problemLine_ = line_;
+            p_ = q + 1;
+            const char* start = p_;
+            bool escaped = false;
+            for (;;) {
+                const char* close = static_cast<const char*>(
+                    std::memchr(p_, '"', static_cast<size_t>(end_ - p_)));
+                countLines(p_, close ? close : end_);
+                if (!close) {
+                    p_ = end_;
+                    return CellStatus::Unterminated;
+                }
+                if (close + 1 < end_ && close[1] == '"') {
+                    escaped = true;
+                    p_ = close + 2;
+                    continue;
+                }
+                text = std::string_view(start, static_cast<size_t>(close - start));
+                p_ = close + 1;
+                break;
+            }
+            if (escaped) {
+                scratch_.clear();
+                for (size_t i = 0; i < text.size(); ++i) {
+                    scratch_.push_back(text[i]);
+                    if (text[i] == '"') ++i;
+                }
+                text = scratch_;
+            }
+            while (p_ < end_ && isBlank(*p_)) ++p_;
+            if (!terminate(end)) return CellStatus::TextAfterQuote;
+            return CellStatus::Ok;
+        }
+        const char* start = p_;
+        const char stopChar = mode_ == LineMode::LF ? '\n' : '\r';
+        while (p_ < end_) {
+            char c = *p_;
+            if (c == ',' || c == stopChar) break;
+            if (c == '"') return CellStatus::UnexpectedQuote;
+            ++p_;
+        }
+        const char* stop = p_;
+        if (mode_ == LineMode::LF && stop > start && stop[-1] == '\r' &&
+            (stop == end_ || *stop == '\n'))
+            --stop;
+        text = std::string_view(start, static_cast<size_t>(stop - start));
+        terminate(end);
+        return CellStatus::Ok;
+    }
+
+private:
+    bool terminate(CellEnd& end)
+    {
+        if (p_ >= end_) {
+            end = CellEnd::FileEnd;
+            return true;
+        }
+        char c = *p_;
+        if (c == ',') {
+            ++p_;
+            end = CellEnd::Separator;
+            return true;
+        }
+        if (mode_ == LineMode::LF) {
+            if (c == '\r' && p_ + 1 < end_ && p_[1] == '\n') ++p_;
+            else if (c == '\r' && p_ + 1 == end_) {
+                ++p_;
+                end = CellEnd::FileEnd;
+                return true;
+            }
+            if (*p_ == '\n') {
+                ++p_;
+                ++line_;
+                end = CellEnd::LineEnd;
+                return true;
+            }
+            return false;
+        }
+        if (c == '\r') {
+            ++p_;
+            ++line_;
+            end = CellEnd::LineEnd;
+            return true;
+        }
+        return false;
+    }
+
+    void countLines(const char* from, const char* to)
+    {
+        const char nl = mode_ == LineMode::LF ? '\n' : '\r';
+        for (const char* c = from; c < to; ++c)
+            if (*c == nl) ++line_;
+    }
+
+    const char* p_;
+    const char* end_;
+    size_t line_;
+    LineMode mode_;
+    size_t problemLine_ = 0;
+    std::string scratch_;
+};
+
+enum class NumberStatus { Ok, Missing, NotNumber, Infinite };
+
+NumberStatus parseNumber(std::string_view s, double& value)
+{
+    s = trim(s);
+    if (s.empty()) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return NumberStatus::Missing;
+    }
+    const char* b = s.data();
+    const char* e = b + s.size();
+    if (*b == '+' && e - b > 1 && b[1] != '-' && b[1] != '+') ++b;
+    auto r = fast_float::from_chars(b, e, value);
+    if (r.ptr != e) return NumberStatus::NotNumber;
+    if (r.ec == std::errc::result_out_of_range) return NumberStatus::Infinite;
+    if (r.ec != std::errc()) return NumberStatus::NotNumber;
+    if (std::isnan(value)) return NumberStatus::Missing;
+    if (std::isinf(value)) return NumberStatus::Infinite;
+    return NumberStatus::Ok;
+}
+
+std::string quoteForMessage(std::string_view s)
+{
+    constexpr size_t kMax = 40;
+    std::string out = "'";
+    out.append(s.substr(0, kMax));
+    if (s.size() > kMax) out += "...";
+    out += "'";
+    return out;
+}
+
+struct HeaderColumn {
+    std::string text;  ///< the header cell as written
+    HeaderName name;
+    bool isText = false;  ///< holds text rather than numbers
+};
+
+std::string where(size_t line, size_t column, const std::vector<HeaderColumn>& header)
+{
+    std::string s = "Line " + std::to_string(line) + ", column " + std::to_string(column + 1);
+    if (column < header.size()) s += " (" + header[column].text + ")";
+    return s + ": ";
+}
+
+std::string cellProblem(CellStatus status, size_t problemLine)
+{
+    switch (status) {
+    case CellStatus::UnexpectedQuote:
+        return "a double quote inside a value that does not start with one; enclose the "
+               "value in double quotes and write each quote in it twice.";
+    case CellStatus::TextAfterQuote:
+        return "text follows the closing double quote; a quoted value must end at a comma "
+               "or at the end of the line.";
+    case CellStatus::Unterminated:
+        return "the double quote opened on line " + std::to_string(problemLine) +
+               " is never closed.";
+    case CellStatus::Ok: break;
+    }
+    return {};
+}
+
+/// A range of data rows handled by one worker.
+struct Chunk {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    size_t firstLine = 0;
+    size_t lines = 0;  ///< line ends inside the chunk
+    size_t firstRow = 0;
+    size_t rows = 0;
+};
+
+/// Counts data rows (non-empty lines) of a chunk without quotes.
+void countPlainChunk(Chunk& c)
+{
+    const char* p = c.begin;
+    size_t rows = 0, lines = 0;
+    while (p < c.end) {
+        const char* nl =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(c.end - p)));
+        const char* lineEnd = nl ? nl : c.end;
+        size_t len = static_cast<size_t>(lineEnd - p);
+        if (!(len == 0 || (len == 1 && *p == '\r'))) ++rows;
+        if (!nl) break;
+        ++lines;
+        p = nl + 1;
+    }
+    c.rows = rows;
+    c.lines = lines;
+}
+
+/// Counts data rows of text that may hold quoted line ends.
+void countQuotedChunk(Chunk& c, LineMode mode)
+{
+    const char nl = mode == LineMode::LF ? '\n' : '\r';
+    size_t rows = 0, lines = 0;
+    bool lineStart = true, inQuote = false;
+    for (const char* p = c.begin; p < c.end; ++p) {
+        char ch = *p;
+        if (ch == nl) ++lines;
+        if (inQuote) {
+            if (ch == '"') inQuote = false;
+            continue;
+        }
+        if (ch == nl || (mode == LineMode::LF && ch == '\r' &&
+                         (p + 1 == c.end || p[1] == '\n'))) {
+            lineStart = lineStart || ch == nl;
+            continue;
+        }
+        if (mode == LineMode::CR && ch == '\n' && lineStart) continue;
+        if (lineStart) {
+            ++rows;
+            lineStart = false;
+        }
+        if (ch == '"') inQuote = true;
+    }
+    c.rows = rows;
+    c.lines = lines;
+}
+
+/// Destination of the cells of one CSV column.
+struct ColumnSink {
+    enum Kind { Number, Text, Ignore } kind = Number;
+    bool strict = false;  ///< text in this numeric column is an error, not a reason to keep text
+    double* numbers = nullptr;
+    std::string* texts = nullptr;
+};
+
+/// First cell of a numeric column that turned out not to be a number.
+struct TextCell {
+    bool found = false;
+    size_t line = 0;
+    std::string text;
+};
+
+void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
+                const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells,
+                std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
+{
+    Scanner sc(chunk.begin, chunk.end, chunk.firstLine, mode);
+    const size_t nCols = header.size();
+    size_t row = chunk.firstRow;
+    const size_t rowEnd = chunk.firstRow + chunk.rows;
+    const char* lastReport = chunk.begin;
+    size_t sinceCheck = 0;
+    std::string_view text;
+    bool quoted = false;
+    CellEnd end = CellEnd::FileEnd;
+    while (sc.skipBlankLines()) {
+        if (++sinceCheck == kRowsBetweenChecks) {
+            sinceCheck = 0;
+            bytesDone += static_cast<size_t>(sc.pos() - lastReport);
+            lastReport = sc.pos();
+            if (stop.load(std::memory_order_relaxed)) return;
+        }
+        const size_t line = sc.line();
+        if (row >= rowEnd) fail(where(line, 0, header) + "unexpected data after the last row.");
+        for (size_t col = 0; col < nCols; ++col) {
+            CellStatus st = sc.readCell(text, quoted, end);
+            if (st != CellStatus::Ok)
+                fail(where(st == CellStatus::Unterminated ? sc.problemLine() : line, col,
+                           header) +
+                     cellProblem(st, sc.problemLine()));
+            const ColumnSink& sink = sinks[col];
+            if (sink.kind == ColumnSink::Ignore) {
+            } else if (sink.kind == ColumnSink::Text) {
+                bool ascii = true;
+                for (char ch : text)
+                    if (static_cast<unsigned char>(ch) >= 0x80) {
+                        ascii = false;
+                        break;
+                    }
+                if (!ascii && !isValidUtf8(text))
+                    fail(where(line, col, header) +
+                         "the text is not valid UTF-8; save the file with UTF-8 encoding.");
+                sink.texts[row].assign(text.data(), text.size());
+            } else {
+                double v;
+                switch (parseNumber(text, v)) {
+                case NumberStatus::Ok:
+                case NumberStatus::Missing: break;
+                case NumberStatus::Infinite:
+                    fail(where(line, col, header) + quoteForMessage(trim(text)) +
+                         " is not a finite number; leave the cell empty for a missing value.");
+                case NumberStatus::NotNumber: {
+                    if (!sink.strict) {
+                        TextCell& t = textCells[col];
+                        if (!t.found) {
+                            t.found = true;
+                            t.line = line;
+                            t.text = std::string(trim(text));
+                        }
+                        v = std::numeric_limits<double>::quiet_NaN();
+                        break;
+                    }
+                    std::string hint;
+                    if (quoted && text.find(',') != std::string_view::npos)
+                        hint = " The decimal point must be '.'.";
+                    else if (text.find(';') != std::string_view::npos ||
+                             text.find('\t') != std::string_view::npos)
+                        hint = " The values must be separated by ','.";
+                    fail(where(line, col, header) + quoteForMessage(text) +
+                         " is not a number, but the field type of the column needs numbers." +
+                         hint);
+                }
+                }
+                sink.numbers[row] = v;
+            }
+            if (col + 1 < nCols && end != CellEnd::Separator)
+                fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
+                     (col == 0 ? " value" : " values") + ", but the header has " +
+                     std::to_string(nCols) + " columns.");
+        }
+        if (end == CellEnd::Separator) {
+            size_t count = nCols;
+            while (end == CellEnd::Separator) {
+                if (sc.readCell(text, quoted, end) != CellStatus::Ok) break;
+                ++count;
+            }
+            fail("Line " + std::to_string(line) + " has " + std::to_string(count) +
+                 " values, but the header has " + std::to_string(nCols) + " columns.");
+        }
+        ++row;
+    }
+    if (row != rowEnd) fail("The file changed while it was read.");
+    bytesDone += static_cast<size_t>(chunk.end - lastReport);
+}
+
+/// Makes a numeric column INT when every value is an integer in range.
+void finishNumericColumn(CsvColumn& c)
+{
+    bool integral = true;
+    for (double v : c.doubles) {
+        if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v)) {
+            integral = false;
+            break;
+        }
+    }
+    if (integral) {
+        c.ints.resize(c.doubles.size());
+        for (size_t i = 0; i < c.doubles.size(); ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
+        std::vector<double>().swap(c.doubles);
+        c.dataType = DataType::INT;
+    } else {
+        c.dataType = DataType::DOUBLE;
+    }
+    updateMinMax(c);
+}
+
+std::string separatorName(char c) { return c == '\t' ? "tabs" : "';'"; }
+
+}  // namespace
+
+CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
+                          const CsvReadOptions& options)
+{
+    ProgressGate gate(callbacks, "Reading the CSV file");
+    gate.info("Reading the header");
+    gate.progress(0.0);
+    gate.checkAbort();
+
+    if (text.empty()) fail("The file is empty.");
+    if (text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF &&
+                              static_cast<unsigned char>(text[1]) == 0xFE) ||
+                             (static_cast<unsigned char>(text[0]) == 0xFE &&
+                              static_cast<unsigned char>(text[1]) == 0xFF)))
+        fail("The file is encoded as UTF-16; save it as UTF-8 CSV.");
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.empty()) fail("The file is empty.");
+
+    // The header's line end decides how every line ends.
+    LineMode mode = LineMode::LF;
+    {
+        bool inQuote = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '"') inQuote = !inQuote;
+            if (inQuote) continue;
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (i + 1 < text.size() && text[i + 1] != '\n') mode = LineMode::CR;
+                break;
+            }
+        }
+    }
+
+    const char* const begin = text.data();
+    const char* const endOfText = begin + text.size();
+    Scanner hs(begin, endOfText, 1, mode);
+    std::vector<HeaderColumn> header;
+    {
+        std::string_view cell;
+        bool quoted = false;
+        CellEnd end = CellEnd::Separator;
+        while (end == CellEnd::Separator) {
+            CellStatus st = hs.readCell(cell, quoted, end);
+            if (st != CellStatus::Ok)
+                fail("Line 1, column " + std::to_string(header.size() + 1) +
+                     " of the header: " + cellProblem(st, hs.problemLine()));
+            HeaderColumn h;
+            h.text = std::string(cell);
+            header.push_back(std::move(h));
+        }
+    }
+    if (header.size() == 1 && trim(header[0].text).empty())
+        fail("The first line is empty; the file must start with a header line of field "
+             "names.");
+    for (size_t c = 0; c < header.size(); ++c) {
+        const std::string& t = header[c].text;
+        if (!isValidUtf8(t))
+            fail("Column " + std::to_string(c + 1) +
+                 " of the header is not valid UTF-8; save the file with UTF-8 encoding.");
+        for (char ch : t)
+            if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t')
+                fail("Column " + std::to_string(c + 1) +
+                     " of the header holds a control character.");
+        if (header.size() == 1) {
+            for (char sep : {';', '\t'})
+                if (t.find(sep) != std::string::npos)
+                    fail("The header is separated by " + separatorName(sep) +
+                         "; the file must use ',' to separate values and '.' as decimal "
+                         "point.");
+        }
+        header[c].name = splitHeaderName(t);
+        if (header[c].name.base.empty())
+            fail("Column " + std::to_string(c + 1) + " of the header has no name.");
+        header[c].text = std::string(trim(t));
+    }
+    {
+        std::map<std::pair<std::string, long long>, size_t> seen;
+        for (size_t c = 0; c < header.size(); ++c) {
+            const HeaderName& n = header[c].name;
+            auto key = std::make_pair(n.base, n.index ? static_cast<long long>(*n.index) : -1LL);
+            auto [it, fresh] = seen.emplace(key, c);
+            if (!fresh)
+                fail("Columns " + std::to_string(it->second + 1) + " and " +
+                     std::to_string(c + 1) + " of the header both name the field '" + n.base +
+                     (n.index ? " {" + std::to_string(*n.index) + "}" : std::string()) + "'.");
+        }
+    }
+    const size_t nCols = header.size();
+    const char* const dataBegin = hs.pos();
+    const size_t firstDataLine = hs.line();
+
+    // A column holds text when its first non-empty value is not a number.
+    {
+        std::vector<bool> decided(nCols, false);
+        size_t undecided = nCols;
+        Scanner sc(dataBegin, endOfText, firstDataLine, mode);
+        std::string_view cell;
+        bool quoted = false;
+        CellEnd end = CellEnd::FileEnd;
+        for (size_t r = 0; r < kKindScanRows && undecided && sc.skipBlankLines(); ++r) {
+            bool broken = false;
+            for (size_t c = 0; c < nCols; ++c) {
+                if (sc.readCell(cell, quoted, end) != CellStatus::Ok) {
+                    broken = true;
+                    break;
+                }
+                if (!decided[c] && !trim(cell).empty()) {
+                    double v;
+                    header[c].isText = parseNumber(cell, v) == NumberStatus::NotNumber;
+                    decided[c] = true;
+                    --undecided;
+                }
+                if (end != CellEnd::Separator) break;
+            }
+            if (broken) break;
+            while (end == CellEnd::Separator)
+                if (sc.readCell(cell, quoted, end) != CellStatus::Ok) break;
+        }
+    }
+
+    // Split the rows among workers. Without quotes a line end always ends a row, so
+    // chunks can start after any line end; with quotes one sequential pass decides.
+    gate.info("Counting blocks");
+    const size_t dataBytes = static_cast<size_t>(endOfText - dataBegin);
+    const unsigned threads = workerCount(options.threads);
+    const bool plain =
+        mode == LineMode::LF && !std::memchr(dataBegin, '"', dataBytes);
+    std::vector<Chunk> chunks;
+    {
+        size_t n = plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes))
+                         : 1;
+        const char* p = dataBegin;
+        for (size_t i = 0; i < n && p < endOfText; ++i) {
+            const char* e = endOfText;
+            if (i + 1 < n) {
+                const char* target = dataBegin + dataBytes / n * (i + 1);
+                if (target < p) target = p;
+                const char* nl = static_cast<const char*>(
+                    std::memchr(target, '\n', static_cast<size_t>(endOfText - target)));
+                e = nl ? nl + 1 : endOfText;
+            }
+            Chunk c;
+            c.begin = p;
+            c.end = e;
+            chunks.push_back(c);
+            p = e;
+        }
+    }
+    runParallel(chunks.size(), threads, gate, nullptr,
+                [&](size_t i, const std::atomic<bool>&) {
+                    if (plain) countPlainChunk(chunks[i]);
+                    else countQuotedChunk(chunks[i], mode);
+                });
+    size_t rows = 0, line = firstDataLine;
+    for (Chunk& c : chunks) {
+        c.firstRow = rows;
+        c.firstLine = line;
+        rows += c.rows;
+        line += c.lines;
+    }
+    if (rows == 0) fail("The file has a header line but no blocks.");
+    gate.progress(0.05);
+    gate.checkAbort();
+
+    // Columns are allocated once at their final size.
+    CsvModel model;
+    model.blockCount = rows;
+    std::vector<CsvColumn> columns(nCols);
+    std::vector<ColumnSink> sinks(nCols);
+    for (size_t c = 0; c < nCols; ++c) {
+        const auto& prefix = header[c].name.prefixType;
+        sinks[c].strict = prefix && *prefix != VariableType::SKIP && *prefix != VariableType::OTHER;
+        if (header[c].isText && sinks[c].strict)
+            fail("Column " + std::to_string(c + 1) + " (" + header[c].text +
+                 ") holds text, but the field type of its prefix needs numbers.");
+        if (header[c].isText) {
+            sinks[c].kind = ColumnSink::Text;
+            columns[c].dataType = DataType::STRING;
+            columns[c].strings.resize(rows);
+            sinks[c].texts = columns[c].strings.data();
+        } else {
+            columns[c].dataType = DataType::DOUBLE;
+            columns[c].doubles.resize(rows);
+            sinks[c].numbers = columns[c].doubles.data();
+        }
+    }
+
+    gate.info("Reading blocks");
+    std::atomic<size_t> bytesDone{0};
+    std::vector<std::vector<TextCell>> textCells(chunks.size(), std::vector<TextCell>(nCols));
+    runParallel(
+        chunks.size(), threads, gate,
+        [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
+        [&](size_t i, const std::atomic<bool>& stop) {
+            parseChunk(chunks[i], mode, header, sinks, textCells[i], bytesDone, stop);
+        });
+    gate.progress(0.85);
+
+    // Numeric columns that met text are read again as text, keeping every cell as written.
+    std::vector<ColumnSink> textSinks(nCols);
+    bool reread = false;
+    for (size_t c = 0; c < nCols; ++c) {
+        textSinks[c].kind = ColumnSink::Ignore;
+        for (const auto& cells : textCells) {
+            if (!cells[c].found) continue;
+            model.warnings.push_back(where(cells[c].line, c, header) +
+                                     quoteForMessage(cells[c].text) +
+                                     " is not a number, so the column is read as text.");
+            header[c].isText = true;
+            std::vector<double>().swap(columns[c].doubles);
+            columns[c].dataType = DataType::STRING;
+            columns[c].strings.resize(rows);
+            textSinks[c].kind = ColumnSink::Text;
+            textSinks[c].texts = columns[c].strings.data();
+            reread = true;
+            break;
+        }
+    }
+    if (reread) {
+        gate.info("Reading text columns");
+        std::vector<std::vector<TextCell>> unused(chunks.size(), std::vector<TextCell>(nCols));
+        bytesDone = 0;
+        runParallel(
+            chunks.size(), threads, gate,
+            [&] { return 0.85 + 0.05 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
+            [&](size_t i, const std::atomic<bool>& stop) {
+                parseChunk(chunks[i], mode, header, textSinks, unused[i], bytesDone, stop);
+            });
+    }
+    gate.progress(0.9);
+
+    gate.info("Checking values");
+    std::atomic<size_t> finished{0};
+    runParallel(
+        nCols, threads, gate,
+        [&] { return 0.9 + 0.08 * static_cast<double>(finished.load()) / static_cast<double>(nCols); },
+        [&](size_t c, const std::atomic<bool>&) {
+            if (columns[c].dataType == DataType::STRING) updateMinMax(columns[c]);
+            else finishNumericColumn(columns[c]);
+            ++finished;
+        });
+
+    // Group the columns into fields, in the order of each field's first column.
+    std::map<std::string, size_t> fieldOfBase;
+    for (size_t c = 0; c < nCols; ++c) {
+        const HeaderName& n = header[c].name;
+        auto it = fieldOfBase.find(n.base);
+        if (it == fieldOfBase.end()) {
+            it = fieldOfBase.emplace(n.base, model.fields.size()).first;
+            CsvField f;
+            f.name = n.base;
+            if (n.prefixType) {
+                f.type = *n.prefixType;
+                f.typeFromPrefix = true;
+            }
+            model.fields.push_back(std::move(f));
+        }
+        CsvField& f = model.fields[it->second];
+        f.csvColumns.push_back(c);
+        f.columns.push_back(std::move(columns[c]));
+    }
+    bool seenCoordinate[3] = {false, false, false};
+    for (CsvField& f : model.fields) {
+        bool anyText = false, anyNumber = false, anyDouble = false;
+        for (const CsvColumn& c : f.columns) {
+            anyText |= c.dataType == DataType::STRING;
+            anyNumber |= c.dataType != DataType::STRING;
+            anyDouble |= c.dataType == DataType::DOUBLE;
+        }
+        if (anyText && anyNumber)
+            fail("The columns of the field '" + f.name + "' mix text and numbers.");
+        if (anyDouble) {
+            for (CsvColumn& c : f.columns) {
+                if (c.dataType != DataType::INT) continue;
+                c.doubles.assign(c.ints.begin(), c.ints.end());
+                std::vector<int32_t>().swap(c.ints);
+                c.dataType = DataType::DOUBLE;
+                updateMinMax(c);
+            }
+        }
+        f.dataType = anyText ? DataType::STRING : anyDouble ? DataType::DOUBLE : DataType::INT;
+        if (!f.typeFromPrefix) {
+            f.type = anyText ? VariableType::SKIP : VariableType::OTHER;
+            if (!anyText && f.columns.size() == 1) {
+                if (auto t = coordinateTypeOfName(f.name)) {
+                    size_t k = static_cast<size_t>(*t);
+                    if (!seenCoordinate[k]) {
+                        seenCoordinate[k] = true;
+                        f.type = *t;
+                    }
+                }
+            }
+        } else if (f.type == VariableType::X || f.type == VariableType::Y ||
+                   f.type == VariableType::Z) {
+            seenCoordinate[static_cast<size_t>(f.type)] = true;
+        }
+        f.unit = defaultUnit(f.type);
+        try {
+            convertFieldType(f, f.type);
+        } catch (const IException&) {
+            model.warnings.push_back("The field '" + f.name +
+                                     "' holds text, so its type prefix was ignored and it "
+                                     "is skipped.");
+            f.type = VariableType::SKIP;
+            f.unit = defaultUnit(f.type);
+        }
+    }
+    gate.progress(1.0);
+    return model;
+}
+
+CsvModel readCsvModel(const std::string& path, ProgressCallbacks* callbacks,
+                      const CsvReadOptions& options)
+{
+    MappedFile file(path);
+    return readCsvModelText(file.text(), callbacks, options);
+}
+
+}  // namespace oldb

@@ -1,0 +1,34 @@
+#pragma once
+// Reading CSV block models (UTF-8, optional BOM, LF or CRLF line ends, RFC 4180
+// quotes, "," separator, "." decimal point, one header line).
+
+#include "oldb/Types.h"
+#include "oldb/parse/CsvModel.h"
+
+#include <string>
+#include <string_view>
+
+namespace oldb {
+
+/// Options of the reader; the defaults suit every caller but tests and benchmarks.
+struct CsvReadOptions {
+    unsigned threads = 0;  ///< worker threads; 0 = one per core, at most 8
+};
+
+/// Reads a CSV block model file into typed columns, one field per column group.
+/// Rules: a leading prefix character of a header sets the field type and is
+/// stripped; `<base> {k}` columns join the field `<base>`; coordinates are found by
+/// name; a column whose first non-empty value is not a number holds text; in a
+/// numeric column an empty cell or "NaN" is a missing value (NaN), and integers
+/// within the 32-bit range throughout make the column INT.
+/// Progress goes through `callbacks` as a fraction of 1, on the calling thread.
+/// Throws IException: code 2 when the file cannot be read, 7 with line and column
+/// for malformed content, 9 when `aborted` asked to stop.
+CsvModel readCsvModel(const std::string& path, ProgressCallbacks* callbacks = nullptr,
+                      const CsvReadOptions& options = {});
+
+/// The same over text in memory.
+CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks = nullptr,
+                          const CsvReadOptions& options = {});
+
+}  // namespace oldb

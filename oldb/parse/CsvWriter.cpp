@@ -1,0 +1,225 @@
+#include "oldb/parse/CsvWriter.h"
+
+#include "oldb/parse/FieldTypes.h"
+#include "oldb/parse/ParallelRun.h"
+#include "oldb/parse/ProgressGate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace oldb {
+
+namespace {
+
+constexpr size_t kRowsPerTask = 16384;
+
+bool needsQuotes(const std::string& s)
+{
+    if (s.empty()) return false;
+    if (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t')
+        return true;
+    return s.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+void appendText(std::string& out, const std::string& s)
+{
+    if (!needsQuotes(s)) {
+        out += s;
+        return;
+    }
+    out += '"';
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void appendCell(std::string& out, const CsvColumnView& c, size_t row)
+{
+    char buf[64];
+    switch (c.dataType) {
+    case DataType::INT: {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<const int32_t*>(c.data)[row]);
+        out.append(buf, r.ptr);
+        return;
+    }
+    case DataType::DOUBLE: {
+        double v = static_cast<const double*>(c.data)[row];
+        if (!std::isfinite(v)) return;  // missing: an empty cell
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+        return;
+    }
+    case DataType::STRING: appendText(out, static_cast<const std::string*>(c.data)[row]); return;
+    }
+}
+
+/// Fields in written order: X, Y, Z, then the rest as given.
+std::vector<const CsvFieldView*> writtenOrder(const std::vector<CsvFieldView>& fields)
+{
+    std::vector<const CsvFieldView*> out;
+    for (VariableType t : {VariableType::X, VariableType::Y, VariableType::Z})
+        for (const auto& f : fields)
+            if (f.type == t) out.push_back(&f);
+    for (const auto& f : fields)
+        if (f.type != VariableType::X && f.type != VariableType::Y && f.type != VariableType::Z)
+            out.push_back(&f);
+    return out;
+}
+
+struct Plan {
+    std::vector<const CsvColumnView*> columns;  ///< in written order
+    std::string header;                         ///< first line, with its line end
+    size_t rowCount = 0;
+};
+
+Plan makePlan(const std::vector<CsvFieldView>& fields, const CsvWriteOptions& options)
+{
+    Plan plan;
+    std::vector<std::string> names = csvHeader(fields, options);
+    for (const CsvFieldView* f : writtenOrder(fields))
+        for (const CsvColumnView& c : f->columns) plan.columns.push_back(&c);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) plan.header += ',';
+        appendText(plan.header, names[i]);
+    }
+    plan.header += '\n';
+    size_t size = plan.columns.empty() ? 0 : plan.columns.front()->size;
+    for (const CsvColumnView* c : plan.columns) {
+        if (c->size != size)
+            throw IException(ErrorCode::INVALID_ARGUMENT,
+                             "The columns to export have different numbers of values.");
+        if (c->size && !c->data)
+            throw IException(ErrorCode::INVALID_ARGUMENT, "A column to export has no values.");
+    }
+    if (options.rows) {
+        for (size_t r : *options.rows)
+            if (r >= size)
+                throw IException(ErrorCode::INVALID_ARGUMENT,
+                                 "A row to export lies outside the columns.");
+        plan.rowCount = options.rows->size();
+    } else {
+        plan.rowCount = size;
+    }
+    return plan;
+}
+
+void formatRows(const Plan& plan, const CsvWriteOptions& options, size_t first, size_t last,
+                std::string& out)
+{
+    out.clear();
+    for (size_t i = first; i < last; ++i) {
+        size_t row = options.rows ? (*options.rows)[i] : i;
+        for (size_t c = 0; c < plan.columns.size(); ++c) {
+            if (c) out += ',';
+            appendCell(out, *plan.columns[c], row);
+        }
+        out += '\n';
+    }
+}
+
+/// Formats rows in parallel batches and hands each formatted piece to `sink` in order.
+void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gate,
+             const std::function<void(const std::string&)>& sink)
+{
+    sink(plan.header);
+    const unsigned threads = workerCount(options.threads);
+    std::vector<std::string> buffers(threads);
+    size_t done = 0;
+    while (done < plan.rowCount) {
+        gate.progress(static_cast<double>(done) / static_cast<double>(plan.rowCount));
+        gate.checkAbort();
+        const size_t batch = std::min(plan.rowCount - done, kRowsPerTask * threads);
+        const size_t tasks = (batch + kRowsPerTask - 1) / kRowsPerTask;
+        runParallel(tasks, threads, gate, nullptr, [&](size_t t, const std::atomic<bool>&) {
+            size_t first = done + t * kRowsPerTask;
+            formatRows(plan, options, first, std::min(first + kRowsPerTask, done + batch),
+                       buffers[t]);
+        });
+        for (size_t t = 0; t < tasks; ++t) sink(buffers[t]);
+        done += batch;
+    }
+    gate.progress(1.0);
+}
+
+}  // namespace
+
+std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
+                                   const CsvWriteOptions& options)
+{
+    std::vector<std::string> out;
+    for (const CsvFieldView* f : writtenOrder(fields)) {
+        std::string name = f->name;
+        char prefix = typePrefix(f->type);
+        bool startsLikePrefix = !name.empty() && typeOfPrefix(name.front()).has_value();
+        if (prefix && (options.includeTypePrefixes || startsLikePrefix))
+            name.insert(name.begin(), prefix);
+        for (size_t k = 0; k < f->columns.size(); ++k)
+            out.push_back(k == 0 ? name : name + " {" + std::to_string(k + 1) + "}");
+    }
+    return out;
+}
+
+void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
+                   const CsvWriteOptions& options, ProgressCallbacks* callbacks)
+{
+    ProgressGate gate(callbacks, "The CSV export");
+    gate.info("Preparing the CSV file");
+    gate.progress(0.0);
+    const Plan plan = makePlan(fields, options);
+    gate.checkAbort();
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                          &std::fclose);
+    if (!file)
+        throw IException(ErrorCode::FILE_IO,
+                         "Cannot write the CSV file '" + path + "': " + std::strerror(errno));
+    try {
+        gate.info("Writing blocks");
+        produce(plan, options, gate, [&](const std::string& piece) {
+            if (!piece.empty() &&
+                std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size())
+                throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path +
+                                                         "': " + std::strerror(errno));
+        });
+        if (std::fclose(file.release()) != 0)
+            throw IException(ErrorCode::FILE_IO, "Cannot finish the CSV file '" + path +
+                                                     "': " + std::strerror(errno));
+    } catch (...) {
+        file.reset();
+        std::remove(path.c_str());
+        throw;
+    }
+}
+
+std::string writeCsvModelText(const std::vector<CsvFieldView>& fields,
+                              const CsvWriteOptions& options)
+{
+    ProgressGate gate(nullptr, "The CSV export");
+    const Plan plan = makePlan(fields, options);
+    std::string out;
+    produce(plan, options, gate, [&](const std::string& piece) { out += piece; });
+    return out;
+}
+
+std::vector<CsvFieldView> viewsOf(const CsvModel& model)
+{
+    std::vector<CsvFieldView> out;
+    for (const CsvField& f : model.fields) {
+        CsvFieldView v;
+        v.name = f.name;
+        v.type = f.type;
+        for (const CsvColumn& c : f.columns) v.columns.push_back({c.dataType, c.rawData(), c.size()});
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+}  // namespace oldb

@@ -1,0 +1,58 @@
+#pragma once
+// Writing block models as CSV that reads back to the same fields and values.
+
+#include "oldb/Types.h"
+#include "oldb/parse/CsvModel.h"
+
+#include <string>
+#include <vector>
+
+namespace oldb {
+
+/// Borrowed values of one column: `data` points at `size` values of the C++ type of
+/// `dataType` (int32_t, double or std::string), as IColumn::getRawData gives them.
+struct CsvColumnView {
+    DataType dataType = DataType::DOUBLE;
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+/// Borrowed field to write: its name, type and columns (simulations).
+struct CsvFieldView {
+    std::string name;
+    VariableType type = VariableType::OTHER;
+    std::vector<CsvColumnView> columns;
+};
+
+struct CsvWriteOptions {
+    /// Write the type prefix before every name so a re-import restores the types.
+    /// Without it, a name that itself starts with a prefix character still gets its
+    /// type's prefix, so that the re-import keeps the name whole.
+    bool includeTypePrefixes = false;
+    /// Rows to write, in this order (e.g. the valid cells); null = every row.
+    const std::vector<size_t>* rows = nullptr;
+    unsigned threads = 0;  ///< 0 = one per core, at most 8
+};
+
+/// The header cells of `fields` in the written order: fields of type X, Y and Z
+/// first, then the others in the given order; column k > 0 of a field is named
+/// `<name> {k+1}`.
+std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
+                                   const CsvWriteOptions& options = {});
+
+/// Writes the fields as CSV to `path`, replacing the file. Doubles are printed in
+/// their shortest form that reads back to the same value; missing and infinite
+/// values become empty cells. A file left half-written by a failure or abort is
+/// removed. Throws IException: 2 file, 3 bad input (columns of different sizes,
+/// rows out of range), 9 aborted.
+void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
+                   const CsvWriteOptions& options = {}, ProgressCallbacks* callbacks = nullptr);
+
+/// The same into a string.
+std::string writeCsvModelText(const std::vector<CsvFieldView>& fields,
+                              const CsvWriteOptions& options = {});
+
+/// Views of a model read from CSV, e.g. to write it back.
+std::vector<CsvFieldView> viewsOf(const CsvModel& model);
+
+}  // namespace oldb

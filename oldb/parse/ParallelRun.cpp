@@ -1,0 +1,78 @@
+#include "oldb/parse/ParallelRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace oldb {
+
+unsigned workerCount(unsigned requested)
+{
+    if (requested) return requested;
+    unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+void runParallel(size_t tasks, unsigned threads, ProgressGate& gate,
+                 const std::function<double()>& share,
+                 const std::function<void(size_t, const std::atomic<bool>&)>& task)
+{
+    if (tasks == 0) return;
+    const size_t nThreads = std::min<size_t>(std::max(threads, 1u), tasks);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    // Later tasks are skipped once one failed; earlier ones still run so the
+    // reported failure is the first in task order, whatever the timing.
+    std::atomic<size_t> firstError{tasks};
+    std::vector<std::exception_ptr> errors(tasks);
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t running = nThreads;
+
+    auto worker = [&] {
+        for (;;) {
+            size_t i = next.fetch_add(1);
+            if (i >= tasks || stop.load(std::memory_order_relaxed)) break;
+            if (i > firstError.load()) continue;
+            try {
+                task(i, stop);
+            } catch (...) {
+                errors[i] = std::current_exception();
+                size_t seen = firstError.load();
+                while (i < seen && !firstError.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0) done.notify_all();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(nThreads);
+    for (size_t t = 0; t < nThreads; ++t) pool.emplace_back(worker);
+
+    bool aborted = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (running > 0) {
+            done.wait_for(lock, std::chrono::milliseconds(50));
+            lock.unlock();
+            if (share) gate.progress(share());
+            if (!aborted && gate.aborted()) {
+                aborted = true;
+                stop = true;
+            }
+            lock.lock();
+        }
+    }
+    for (auto& t : pool) t.join();
+    if (aborted) gate.throwAborted();
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+}  // namespace oldb

@@ -1,0 +1,366 @@
+#include "oldb/parse/CsvReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace oldb;
+
+namespace {
+
+CsvModel read(const std::string& text, unsigned threads = 1)
+{
+    CsvReadOptions o;
+    o.threads = threads;
+    return readCsvModelText(text, nullptr, o);
+}
+
+std::string errorOf(const std::string& text, int* code = nullptr)
+{
+    try {
+        read(text);
+    } catch (const IException& e) {
+        if (code) *code = e.code();
+        return e.message();
+    }
+    return "(no error)";
+}
+
+const CsvField& field(const CsvModel& m, const std::string& name)
+{
+    for (const auto& f : m.fields)
+        if (f.name == name) return f;
+    throw std::runtime_error("no field " + name);
+}
+
+}  // namespace
+
+TEST(CsvReader, GuessesCoordinatesTypesAndDataTypes)
+{
+    CsvModel m = read("X,Y,Z,Cu,Code,Rock\n"
+                      "10,20,5,0.5,1,ox\n"
+                      "20,20,5,1.25,2,sulf\n");
+    ASSERT_EQ(m.fields.size(), 6u);
+    EXPECT_EQ(m.blockCount, 2u);
+    EXPECT_EQ(m.fields[0].type, VariableType::X);
+    EXPECT_EQ(m.fields[1].type, VariableType::Y);
+    EXPECT_EQ(m.fields[2].type, VariableType::Z);
+    EXPECT_EQ(m.fields[0].dataType, DataType::DOUBLE);  // coordinates need doubles
+    EXPECT_EQ(m.fields[0].unit, VariableUnit::METER);
+    EXPECT_EQ(field(m, "Cu").type, VariableType::OTHER);
+    EXPECT_EQ(field(m, "Cu").dataType, DataType::DOUBLE);
+    EXPECT_EQ(field(m, "Code").dataType, DataType::INT);
+    EXPECT_EQ(field(m, "Code").columns[0].ints, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(field(m, "Rock").type, VariableType::SKIP);
+    EXPECT_EQ(field(m, "Rock").dataType, DataType::STRING);
+    EXPECT_EQ(field(m, "Rock").columns[0].strings, (std::vector<std::string>{"ox", "sulf"}));
+    EXPECT_EQ(std::get<double>(field(m, "Cu").columns[0].min), 0.5);
+    EXPECT_EQ(std::get<double>(field(m, "Cu").columns[0].max), 1.25);
+    EXPECT_EQ(std::get<int32_t>(field(m, "Code").columns[0].max), 2);
+    EXPECT_TRUE(m.warnings.empty());
+}
+
+TEST(CsvReader, RecognisesCoordinateNamesOncePerAxis)
+{
+    CsvModel m = read("east,North,ELEV,xc,v\n1,2,3,4,5\n");
+    EXPECT_EQ(m.fields[0].type, VariableType::X);
+    EXPECT_EQ(m.fields[1].type, VariableType::Y);
+    EXPECT_EQ(m.fields[2].type, VariableType::Z);
+    EXPECT_EQ(m.fields[3].type, VariableType::OTHER);  // a second X stays an ordinary field
+}
+
+TEST(CsvReader, PrefixesSetTheTypeAndAreStripped)
+{
+    struct Case {
+        const char* header;
+        const char* name;
+        VariableType type;
+        VariableUnit unit;
+    } cases[] = {
+        {"$Value", "Value", VariableType::ECONOMIC, VariableUnit::MONEY},
+        {"%Cu", "Cu", VariableType::AVERAGE, VariableUnit::PERCENT},
+        {"@Dens", "Dens", VariableType::DENSITY, VariableUnit::TONNAGE_PER_CUBIC_METER},
+        {"*Rec", "Rec", VariableType::RECOVERY, VariableUnit::PERCENT},
+        {"/Slope", "Slope", VariableType::SLOPE, VariableUnit::DEGREE},
+        {"#Tons", "Tons", VariableType::SUM, VariableUnit::UNDEFINED},
+        {"+Dest", "Dest", VariableType::PREDEFINED_DESTINATIONS, VariableUnit::DESTINATION_INDEX},
+        {"!Note", "Note", VariableType::SKIP, VariableUnit::UNDEFINED},
+        {"-Other", "Other", VariableType::OTHER, VariableUnit::UNDEFINED},
+        {"--x", "-x", VariableType::OTHER, VariableUnit::UNDEFINED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        CsvModel m = read(std::string("X,") + c.header + "\n1,2\n");
+        ASSERT_EQ(m.fields.size(), 2u);
+        EXPECT_EQ(m.fields[1].name, c.name);
+        EXPECT_EQ(m.fields[1].type, c.type);
+        EXPECT_TRUE(m.fields[1].typeFromPrefix);
+        EXPECT_EQ(m.fields[1].unit, c.unit);
+    }
+}
+
+TEST(CsvReader, PrefixedTypesTakeTheirDataType)
+{
+    CsvModel m = read("$Value,+Dest,%Cu\n1,2,3\n4,5,6\n");
+    EXPECT_EQ(m.fields[0].dataType, DataType::DOUBLE);
+    EXPECT_EQ(m.fields[0].columns[0].doubles, (std::vector<double>{1, 4}));
+    EXPECT_EQ(m.fields[1].dataType, DataType::INT);
+    EXPECT_EQ(m.fields[2].dataType, DataType::DOUBLE);
+}
+
+TEST(CsvReader, GroupsSimulationColumnsIntoOneField)
+{
+    CsvModel m = read("X,%Cu,Au,%Cu {2},Cu {3}\n1,0.1,5,0.2,0.3\n2,0.4,6,0.5,0.6\n");
+    ASSERT_EQ(m.fields.size(), 3u);
+    const CsvField& cu = m.fields[1];
+    EXPECT_EQ(cu.name, "Cu");
+    EXPECT_EQ(cu.type, VariableType::AVERAGE);
+    EXPECT_EQ(cu.csvColumns, (std::vector<size_t>{1, 3, 4}));
+    ASSERT_EQ(cu.columns.size(), 3u);
+    EXPECT_EQ(cu.columns[2].doubles, (std::vector<double>{0.3, 0.6}));
+    EXPECT_EQ(m.fields[2].name, "Au");
+    EXPECT_EQ(m.fields[2].dataType, DataType::INT);
+}
+
+TEST(CsvReader, GroupOfIntegerAndDecimalColumnsIsDecimal)
+{
+    CsvModel m = read("g,g {2}\n1,1.5\n2,3\n");
+    ASSERT_EQ(m.fields.size(), 1u);
+    EXPECT_EQ(m.fields[0].dataType, DataType::DOUBLE);
+    EXPECT_EQ(m.fields[0].columns[0].dataType, DataType::DOUBLE);
+    EXPECT_EQ(m.fields[0].columns[0].doubles, (std::vector<double>{1, 2}));
+}
+
+TEST(CsvReader, LineEndsAndByteOrderMarkDoNotChangeTheResult)
+{
+    const std::string lf = "X,Y,Z,Cu\n1,2,3,0.5\n4,5,6,\"7\"\n";
+    std::string crlf, cr;
+    for (char c : lf) {
+        if (c == '\n') {
+            crlf += "\r\n";
+            cr += '\r';
+        } else {
+            crlf += c;
+            cr += c;
+        }
+    }
+    for (const std::string& text :
+         {lf, crlf, cr, "\xEF\xBB\xBF" + crlf, lf.substr(0, lf.size() - 1), crlf + "\r\n\r\n"}) {
+        CsvModel m = read(text);
+        ASSERT_EQ(m.fields.size(), 4u);
+        EXPECT_EQ(m.fields[0].name, "X");
+        EXPECT_EQ(m.blockCount, 2u);
+        EXPECT_EQ(m.fields[3].columns[0].doubles, (std::vector<double>{0.5, 7}));
+    }
+}
+
+TEST(CsvReader, QuotedCellsKeepSeparatorsQuotesAndLineEnds)
+{
+    CsvModel m = read("\"X\",Note,\"Cu\"\n"
+                      "1,\"a, \"\"b\"\"\nc\",\" 2.5 \"\n"
+                      "2,plain,3\n");
+    ASSERT_EQ(m.blockCount, 2u);
+    EXPECT_EQ(m.fields[1].columns[0].strings[0], "a, \"b\"\nc");
+    EXPECT_EQ(m.fields[2].columns[0].doubles, (std::vector<double>{2.5, 3}));
+}
+
+TEST(CsvReader, EmptyCellsAndNaNAreMissingValues)
+{
+    CsvModel m = read("X,Cu\n1,\n2,NaN\n3,4\n4, \n");
+    const CsvField& cu = m.fields[1];
+    EXPECT_EQ(cu.dataType, DataType::DOUBLE);
+    const auto& v = cu.columns[0].doubles;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]) && std::isnan(v[3]));
+    EXPECT_EQ(v[2], 4);
+    EXPECT_EQ(std::get<double>(cu.columns[0].min), 4);
+    EXPECT_EQ(std::get<double>(cu.columns[0].max), 4);
+}
+
+TEST(CsvReader, ColumnWithoutValuesHasReversedLimits)
+{
+    CsvModel m = read("X,Cu\n1,\n2,\n");
+    const CsvColumn& c = m.fields[1].columns[0];
+    EXPECT_EQ(c.dataType, DataType::DOUBLE);
+    EXPECT_GT(std::get<double>(c.min), std::get<double>(c.max));
+}
+
+TEST(CsvReader, IntegersOutsideThirtyTwoBitsStayDecimal)
+{
+    CsvModel m = read("a,b,c\n2147483647,2147483648,1.0\n-2147483648,1,2\n");
+    EXPECT_EQ(m.fields[0].dataType, DataType::INT);
+    EXPECT_EQ(m.fields[1].dataType, DataType::DOUBLE);
+    EXPECT_EQ(m.fields[2].dataType, DataType::INT);
+}
+
+TEST(CsvReader, NumbersAcceptSignsExponentsAndBlanks)
+{
+    CsvModel m = read("v\n+1.5\n-2e3\n 7 \n.25\n");
+    EXPECT_EQ(m.fields[0].columns[0].doubles, (std::vector<double>{1.5, -2000, 7, 0.25}));
+}
+
+TEST(CsvReader, TextLaterInAColumnKeepsTheColumnAsTextWithAWarning)
+{
+    CsvModel m = read("X,Code\n1,10\n2,7b\n3,12\n");
+    const CsvField& code = m.fields[1];
+    EXPECT_EQ(code.dataType, DataType::STRING);
+    EXPECT_EQ(code.type, VariableType::SKIP);
+    EXPECT_EQ(code.columns[0].strings, (std::vector<std::string>{"10", "7b", "12"}));
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_EQ(m.warnings[0], "Line 3, column 2 (Code): '7b' is not a number, so the column is "
+                             "read as text.");
+}
+
+TEST(CsvReader, RefusesMalformedFilesWithLineAndColumn)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"empty file", "", "The file is empty."},
+        {"only a byte order mark", "\xEF\xBB\xBF", "The file is empty."},
+        {"UTF-16", "\xFF\xFEX\0,\0", "The file is encoded as UTF-16; save it as UTF-8 CSV."},
+        {"semicolons", "X;Y;Z;Cu\n1;2;3;4\n",
+         "The header is separated by ';'; the file must use ',' to separate values and '.' "
+         "as decimal point."},
+        {"tabs", "X\tY\tZ\n1\t2\t3\n",
+         "The header is separated by tabs; the file must use ',' to separate values and '.' "
+         "as decimal point."},
+        {"header only", "X,Y,Z,Cu\n", "The file has a header line but no blocks."},
+        {"first line empty", "\nX,Y\n1,2\n",
+         "The first line is empty; the file must start with a header line of field names."},
+        {"short row", "X,Y,Z,Cu\n1,2,3,4\n1,2,3\n",
+         "Line 3 has 3 values, but the header has 4 columns."},
+        {"long row", "X,Y,Z,Cu\n1,2,3,4,5,6\n",
+         "Line 2 has 6 values, but the header has 4 columns."},
+        {"unterminated quote", "X,Y,Z,Cu\n1,2,3,\"4\n5,6\n",
+         "Line 2, column 4 (Cu): the double quote opened on line 2 is never closed."},
+        {"text after quote", "X,Y,Z,Cu\n1,2,3,\"4\"5\n",
+         "Line 2, column 4 (Cu): text follows the closing double quote; a quoted value must "
+         "end at a comma or at the end of the line."},
+        {"quote inside value", "X,Y,Z,Cu\n1,2,3,4\"5\n",
+         "Line 2, column 4 (Cu): a double quote inside a value that does not start with "
+         "one; enclose the value in double quotes and write each quote in it twice."},
+        {"infinity", "X,Cu\n1,2\n2,inf\n",
+         "Line 3, column 2 (Cu): 'inf' is not a finite number; leave the cell empty for a "
+         "missing value."},
+        {"overflow", "X,Cu\n1,-1e999\n",
+         "Line 2, column 2 (Cu): '-1e999' is not a finite number; leave the cell empty for "
+         "a missing value."},
+        {"duplicate header", "X,Y,Z,Cu,Cu\n1,2,3,4,5\n",
+         "Columns 4 and 5 of the header both name the field 'Cu'."},
+        {"duplicate after prefix", "X,Cu,%Cu\n1,2,3\n",
+         "Columns 2 and 3 of the header both name the field 'Cu'."},
+        {"duplicate simulation", "X,Cu,Cu {2},Cu{2}\n1,2,3,4\n",
+         "Columns 3 and 4 of the header both name the field 'Cu {2}'."},
+        {"empty name", "X,Y,,Cu\n1,2,3,4\n", "Column 3 of the header has no name."},
+        {"prefix only", "X,$\n1,2\n", "Column 2 of the header has no name."},
+        {"invalid UTF-8 name", "X,Cu\xC3\n1,2\n",
+         "Column 2 of the header is not valid UTF-8; save the file with UTF-8 encoding."},
+        {"control character", std::string("X,C\x01u\n1,2\n", 11),
+         "Column 2 of the header holds a control character."},
+        {"text under a numeric prefix", "X,$Value\n1,abc\n",
+         "Column 2 ($Value) holds text, but the field type of its prefix needs numbers."},
+        {"late text under a numeric prefix", "X,$Value\n1,2\n2,abc\n",
+         "Line 3, column 2 ($Value): 'abc' is not a number, but the field type of the column "
+         "needs numbers."},
+        {"decimal comma under a numeric prefix", "X,$Value\n1,2\n2,\"1,5\"\n",
+         "Line 3, column 2 ($Value): '1,5' is not a number, but the field type of the column "
+         "needs numbers. The decimal point must be '.'."},
+        {"invalid UTF-8 text", "X,Note\n1,ok\n2,\xE9t\xE9\n",
+         "Line 3, column 2 (Note): the text is not valid UTF-8; save the file with UTF-8 "
+         "encoding."},
+        {"mixed group", "g,g {2}\n1,a\n", "The columns of the field 'g' mix text and numbers."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = 0;
+        EXPECT_EQ(errorOf(c.text, &code), c.message);
+        EXPECT_EQ(code, ErrorCode::PARSE);
+    }
+}
+
+TEST(CsvReader, LineNumbersCountQuotedLineEnds)
+{
+    EXPECT_EQ(errorOf("X,Note,$V\n1,\"two\nlines\",3\n2,x,oops\n"),
+              "Line 4, column 3 ($V): 'oops' is not a number, but the field type of the column "
+              "needs numbers.");
+}
+
+TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
+{
+    std::string text = "X,Y,Z,Cu,Code,Rock\n";
+    for (int i = 0; i < 90000; ++i) {
+        text += std::to_string(i % 50) + ".5," + std::to_string(i / 50) + ",3," +
+                std::to_string(i * 0.001) + "," + std::to_string(i % 7) + "," +
+                (i % 3 ? "ox" : "sulf") + (i % 1000 == 999 ? "\n\n" : "\r\n");
+    }
+    ASSERT_GT(text.size(), size_t(2) << 20);
+    CsvModel one = read(text, 1);
+    CsvModel many = read(text, 4);
+    ASSERT_EQ(one.blockCount, 90000u);
+    ASSERT_EQ(many.blockCount, one.blockCount);
+    for (size_t f = 0; f < one.fields.size(); ++f) {
+        EXPECT_EQ(many.fields[f].dataType, one.fields[f].dataType);
+        EXPECT_EQ(many.fields[f].columns[0].doubles, one.fields[f].columns[0].doubles);
+        EXPECT_EQ(many.fields[f].columns[0].ints, one.fields[f].columns[0].ints);
+        EXPECT_EQ(many.fields[f].columns[0].strings, one.fields[f].columns[0].strings);
+    }
+    // The error of the earliest line wins whatever thread finds it first.
+    text += "1,2,3,4,5\n";
+    std::string late = text;
+    late.replace(late.find("\r\n", late.size() / 3), 2, ",9\r\n");
+    for (unsigned threads : {1u, 4u}) {
+        try {
+            read(late, threads);
+            ADD_FAILURE() << "no error";
+        } catch (const IException& e) {
+            EXPECT_NE(e.message().find("values, but the header has 6 columns."), std::string::npos);
+            EXPECT_EQ(e.message().find("Line 9"), std::string::npos) << e.message();
+        }
+    }
+}
+
+TEST(CsvReader, ReportsProgressAndStopsWhenAborted)
+{
+    std::string text = "X,Cu\n";
+    for (int i = 0; i < 20000; ++i) text += std::to_string(i) + ",1.5\n";
+    std::vector<double> shares;
+    ProgressCallbacks cb;
+    cb.progress = [&](void*, double v) { shares.push_back(v); };
+    readCsvModelText(text, &cb);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1.0);
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_GE(shares[i], shares[i - 1]);
+
+    cb.aborted = [](void*) { return true; };
+    try {
+        readCsvModelText(text, &cb);
+        FAIL() << "not aborted";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::ABORTED);
+    }
+}
+
+TEST(CsvReader, ReadsFilesAndReportsMissingOnes)
+{
+    const std::string path = ::testing::TempDir() + "/reader_test.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "X,Y,Z,Cu\n1,2,3,4\n";
+    }
+    CsvModel m = readCsvModel(path);
+    EXPECT_EQ(m.blockCount, 1u);
+    std::remove(path.c_str());
+    try {
+        readCsvModel(path);
+        FAIL() << "read a missing file";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+    }
+}

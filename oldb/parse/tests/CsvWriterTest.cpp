@@ -1,0 +1,162 @@
+#include "oldb/parse/CsvWriter.h"
+
+#include "oldb/parse/CsvReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+using namespace oldb;
+
+namespace {
+
+CsvColumnView view(const std::vector<double>& v) { return {DataType::DOUBLE, v.data(), v.size()}; }
+CsvColumnView view(const std::vector<int32_t>& v) { return {DataType::INT, v.data(), v.size()}; }
+CsvColumnView view(const std::vector<std::string>& v)
+{
+    return {DataType::STRING, v.data(), v.size()};
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(CsvWriter, RoundTripReproducesEveryDoubleExactly)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<double> x{1, 2, 3, 4, 5, 6, 7};
+    std::vector<double> v{0.1 + 0.2, 1e-300, tiny, -0.0, 123456789.123456789, 1.0 / 3.0,
+                          std::nextafter(1.0, 2.0)};
+    std::vector<int32_t> code{INT32_MIN, INT32_MAX, 0, -1, 7, 8, 9};
+    std::vector<std::string> rock{"ox", "a,b", "say \"hi\"", " padded ", "line\nbreak", "",
+                                  "é"};
+    std::vector<CsvFieldView> fields{{"Grade", VariableType::AVERAGE, {view(v)}},
+                                     {"X", VariableType::X, {view(x)}},
+                                     {"Code", VariableType::OTHER, {view(code)}},
+                                     {"Rock", VariableType::SKIP, {view(rock)}}};
+    CsvWriteOptions o;
+    o.includeTypePrefixes = true;
+    const std::string text = writeCsvModelText(fields, o);
+    CsvModel m = readCsvModelText(text);
+    ASSERT_EQ(m.fields.size(), 4u);
+    EXPECT_EQ(m.fields[0].name, "X");  // coordinates come first
+    EXPECT_EQ(m.fields[1].name, "Grade");
+    EXPECT_EQ(m.fields[1].type, VariableType::AVERAGE);
+    const auto& back = m.fields[1].columns[0].doubles;
+    ASSERT_EQ(back.size(), v.size());
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(sameBits(back[i], v[i])) << i;
+    EXPECT_EQ(m.fields[2].columns[0].ints, code);
+    EXPECT_EQ(m.fields[3].columns[0].strings, rock);
+    EXPECT_EQ(m.fields[3].type, VariableType::SKIP);
+}
+
+TEST(CsvWriter, PutsCoordinatesFirstAndNamesSimulationColumns)
+{
+    std::vector<double> a{1}, b{2}, c{3}, d{4}, e{5};
+    std::vector<CsvFieldView> fields{{"Cu", VariableType::AVERAGE, {view(a), view(b)}},
+                                     {"Z", VariableType::Z, {view(c)}},
+                                     {"Y", VariableType::Y, {view(d)}},
+                                     {"East", VariableType::X, {view(e)}}};
+    EXPECT_EQ(writeCsvModelText(fields), "East,Y,Z,Cu,Cu {2}\n5,4,3,1,2\n");
+    CsvWriteOptions o;
+    o.includeTypePrefixes = true;
+    EXPECT_EQ(writeCsvModelText(fields, o), "East,Y,Z,%Cu,%Cu {2}\n5,4,3,1,2\n");
+    CsvModel m = readCsvModelText(writeCsvModelText(fields));
+    ASSERT_EQ(m.fields.size(), 4u);
+    EXPECT_EQ(m.fields[3].columns.size(), 2u);
+}
+
+TEST(CsvWriter, NamesThatLookPrefixedKeepTheirNameOnReimport)
+{
+    std::vector<double> a{1}, b{2};
+    std::vector<CsvFieldView> fields{{"$cost", VariableType::OTHER, {view(a)}},
+                                     {"%rec", VariableType::RECOVERY, {view(b)}}};
+    const std::string text = writeCsvModelText(fields);
+    EXPECT_EQ(text, "-$cost,*%rec\n1,2\n");
+    CsvModel m = readCsvModelText(text);
+    EXPECT_EQ(m.fields[0].name, "$cost");
+    EXPECT_EQ(m.fields[1].name, "%rec");
+    EXPECT_EQ(m.fields[1].type, VariableType::RECOVERY);
+}
+
+TEST(CsvWriter, WritesOnlyTheChosenRowsAndLeavesMissingValuesEmpty)
+{
+    std::vector<double> x{1, 2, 3};
+    std::vector<double> v{std::nan(""), std::numeric_limits<double>::infinity(), 0.5};
+    std::vector<size_t> rows{2, 0};
+    CsvWriteOptions o;
+    o.rows = &rows;
+    EXPECT_EQ(writeCsvModelText({{"X", VariableType::X, {view(x)}},
+                                 {"v", VariableType::OTHER, {view(v)}}},
+                                o),
+              "X,v\n3,0.5\n1,\n");
+}
+
+TEST(CsvWriter, RefusesInconsistentColumns)
+{
+    std::vector<double> a{1, 2}, b{1};
+    std::vector<size_t> rows{5};
+    CsvWriteOptions o;
+    o.rows = &rows;
+    for (auto call : {+[](const std::vector<double>& a, const std::vector<double>& b,
+                          const CsvWriteOptions&) {
+                          writeCsvModelText({{"a", VariableType::OTHER, {view(a)}},
+                                             {"b", VariableType::OTHER, {view(b)}}});
+                      },
+                      +[](const std::vector<double>& a, const std::vector<double>&,
+                          const CsvWriteOptions& o) {
+                          writeCsvModelText({{"a", VariableType::OTHER, {view(a)}}}, o);
+                      }}) {
+        try {
+            call(a, b, o);
+            ADD_FAILURE() << "accepted";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        }
+    }
+}
+
+TEST(CsvWriter, WritesFilesAndRemovesThemWhenAborted)
+{
+    const std::string path = ::testing::TempDir() + "/writer_test.csv";
+    std::vector<double> x(50000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) * 0.25;
+    std::vector<CsvFieldView> fields{{"X", VariableType::X, {view(x)}}};
+    std::vector<double> shares;
+    ProgressCallbacks cb;
+    cb.progress = [&](void*, double s) { shares.push_back(s); };
+    writeCsvModel(path, fields, {}, &cb);
+    EXPECT_EQ(slurp(path), writeCsvModelText(fields));
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1.0);
+
+    int calls = 0;
+    cb.aborted = [&](void*) { return ++calls > 1; };
+    try {
+        writeCsvModel(path, fields, {}, &cb);
+        FAIL() << "not aborted";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::ABORTED);
+    }
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    try {
+        writeCsvModel(::testing::TempDir() + "/no/such/folder/x.csv", fields);
+        FAIL() << "wrote into a missing folder";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+    }
+}

@@ -9,6 +9,7 @@ PACKAGES=(
   pybind11-dev python3-dev python3-numpy python3-tk
   libboost-filesystem-dev libboost-timer-dev libxlsxwriter-dev libfast-float-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
+  coinor-libclp-dev
 )
 
 missing=()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "optcore/ScheduleModel.h"
+
+#include <vector>
+
+namespace optcore {
+
+class RunControl;
+
+/// Fractional optimum of the scheduling LP, in the chain form used by the decomposition:
+/// w[i * K + k], K = T * D, is the share of active block i mined by step k = t * D + d
+/// (steps ordered by period, then destination). Non-decreasing in k.
+struct LpSolution {
+  std::vector<double> w;
+  double objective = 0.0; ///< value of w (a lower bound on the LP optimum)
+  double bound = 0.0;     ///< best Lagrangian value seen (an upper bound on the LP optimum)
+  int iterations = 0;
+  bool converged = false;
+  int K = 1;
+};
+
+/// LP relaxation of the precedence-constrained production scheduling problem by the
+/// Bienstock-Zuckerberg decomposition. The chain form turns every constraint except the
+/// resource rows into "w_u <= w_v", so the Lagrangian subproblem is a maximum closure on
+/// the time-expanded graph (solved by the pseudoflow solver) and the master is a small LP
+/// over a partition of the variables (solved by Clp): each iteration prices the master's
+/// duals, refines the partition by the new closure and coarsens it by the master's values.
+class BzDecomposition {
+public:
+  /// Stops at a relative gap of `gapTolerance`, after `maxIterations`, or when the control's
+  /// time budget `secondsBudget` is used up; returns the best master solution found.
+  static LpSolution solve(const ScheduleModel& model, RunControl& control, double secondsBudget,
+                          double gapTolerance = 1e-5, int maxIterations = 300);
+};
+
+} // namespace optcore

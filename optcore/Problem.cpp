@@ -1,0 +1,94 @@
+#include "optcore/Problem.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace optcore {
+
+namespace {
+[[noreturn]] void fail(const std::string& text) { throw std::invalid_argument(text); }
+} // namespace
+
+void Problem::setDiscountByPeriodIndex(double rate) {
+  discountRate = rate;
+  periodDiscount.resize(periodCount);
+  for (int t = 0; t < periodCount; ++t)
+    periodDiscount[t] = 1.0 / std::pow(1.0 + rate, t);
+}
+
+void Problem::setDiscountByTimeframes(double rate, const std::vector<double>& yearsPerPeriod) {
+  if (static_cast<int>(yearsPerPeriod.size()) != periodCount)
+    fail("one timeframe per period is needed");
+  discountRate = rate;
+  periodDiscount.resize(periodCount);
+  double years = 0.0;
+  for (int t = 0; t < periodCount; ++t) {
+    years += yearsPerPeriod[t];
+    periodDiscount[t] = 1.0 / std::pow(1.0 + rate, years);
+  }
+}
+
+void Problem::validate() const {
+  if (blockCount < 0)
+    fail("negative number of blocks");
+  if (periodCount < 1)
+    fail("at least one period is needed");
+  if (destinationCount < 1 || destinationCount > 32767)
+    fail("at least one destination is needed");
+  if (!tonnage.empty() && static_cast<BlockIndex>(tonnage.size()) != blockCount)
+    fail("tonnages disagree with the number of blocks");
+  if (valueRanges.empty())
+    fail("no block values");
+  const size_t cells = static_cast<size_t>(blockCount) * destinationCount;
+  for (size_t r = 0; r < valueRanges.size(); ++r) {
+    if (valueRanges[r].size() != cells)
+      fail("value range " + std::to_string(r) + " disagrees with blocks x destinations");
+    for (size_t i = 0; i < cells; ++i)
+      if (!std::isfinite(valueRanges[r][i]))
+        fail("value of block " + std::to_string(i / destinationCount) + " is not a number");
+  }
+  if (!rangeOfPeriod.empty()) {
+    if (static_cast<int>(rangeOfPeriod.size()) != periodCount)
+      fail("value ranges of periods disagree with the number of periods");
+    for (int r : rangeOfPeriod)
+      if (r < 0 || r >= static_cast<int>(valueRanges.size()))
+        fail("period refers to a missing value range");
+  }
+  if (!periodDiscount.empty()) {
+    if (static_cast<int>(periodDiscount.size()) != periodCount)
+      fail("discount factors disagree with the number of periods");
+    for (double f : periodDiscount)
+      if (!(f > 0.0) || !std::isfinite(f))
+        fail("discount factor is not a positive number");
+  }
+  for (const Resource& res : resources) {
+    if (static_cast<int>(res.perPeriod.size()) != periodCount)
+      fail("resource '" + res.name + "' needs bounds for every period");
+    for (const ResourceUse& u : res.uses) {
+      if (u.block < 0 || u.block >= blockCount)
+        fail("resource '" + res.name + "' refers to block " + std::to_string(u.block));
+      if (u.destination < 0 || u.destination >= destinationCount)
+        fail("resource '" + res.name + "' refers to destination " +
+             std::to_string(u.destination));
+      if (!std::isfinite(u.amount))
+        fail("resource '" + res.name + "' of block " + std::to_string(u.block) +
+             " is not a number");
+    }
+    for (const Bounds& b : res.perPeriod)
+      if (std::isnan(b.lower) || std::isnan(b.upper) || b.lower > b.upper)
+        fail("resource '" + res.name + "' has contradictory bounds");
+  }
+  if (!precedence)
+    fail("no precedence");
+  if (precedence->blockCount() != blockCount)
+    fail("precedence disagrees with the number of blocks");
+  if (!fixedDestination.empty()) {
+    if (static_cast<BlockIndex>(fixedDestination.size()) != blockCount)
+      fail("predefined destinations disagree with the number of blocks");
+    for (DestinationIndex d : fixedDestination)
+      if (d >= destinationCount)
+        fail("predefined destination " + std::to_string(d) + " does not exist");
+  }
+}
+
+} // namespace optcore

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "optcore/Problem.h"
+#include "optcore/RunControl.h"
+#include "optcore/UltimatePit.h"
+
+#include <string>
+#include <vector>
+
+namespace optcore {
+
+/// Tuning of a scheduling run. Times in seconds of wall clock.
+struct ScheduleOptions {
+  double timeLimitSeconds = 60.0;
+  /// Share of the time limit the LP relaxation may use before rounding starts.
+  double lpTimeShare = 0.6;
+  /// Relative gap at which the LP decomposition stops.
+  double lpGapTolerance = 1e-5;
+  int maxLpIterations = 300;
+};
+
+/// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.
+struct ScheduleResult {
+  RunStatus status = RunStatus::Failed;
+  std::string message;
+  Schedule schedule;
+  double objective = 0.0; ///< discounted value of the schedule
+  double lpBound = 0.0;   ///< upper bound from the LP relaxation (Lagrangian)
+  double lpValue = 0.0;   ///< value of the best fractional schedule found
+  int lpIterations = 0;
+  std::vector<std::string> warnings;
+};
+
+/// Schedules a Problem: ultimate-pit reduction, LP relaxation by the Bienstock-Zuckerberg
+/// decomposition, TopoSort-style rounding from several orders derived from the LP, then
+/// local search. Runs on the calling thread and calls the callbacks there.
+class Scheduler {
+public:
+  static ScheduleResult solve(const Problem& problem, const ScheduleOptions& options,
+                              const Callbacks& callbacks = {});
+};
+
+} // namespace optcore

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "optcore/Precedence.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace optcore {
+
+/// A regular 3-D block grid: cell (i, j, k) with k growing upwards; sizes in metres.
+struct BlockGrid {
+  int nx = 0, ny = 0, nz = 0;
+  double dx = 1.0, dy = 1.0, dz = 1.0;
+  std::int64_t cellCount() const { return std::int64_t(nx) * ny * nz; }
+  std::int64_t cell(int i, int j, int k) const { return (std::int64_t(k) * ny + j) * nx + i; }
+};
+
+/// Offset of a predecessor cell from a block's cell, in cells; dk >= 1 (above).
+struct CellOffset {
+  int di = 0, dj = 0, dk = 0;
+  bool operator==(const CellOffset& o) const { return di == o.di && dj == o.dj && dk == o.dk; }
+};
+
+/// Search patterns for a slope angle. A cell above is a predecessor when its centre lies
+/// inside the inverted cone of the angle (measured from the horizontal) standing on the
+/// block's centre. The minimal pattern keeps only offsets that are not the sum of two
+/// other cone offsets; because the cone is closed under addition, chaining the minimal
+/// pattern reaches exactly the cone offsets up to `maxLevels` benches.
+class SlopePattern {
+public:
+  /// True when offset o lies in the cone of `slopeDegrees` (0 < slope <= 90) on grid sizes g.
+  static bool inCone(const BlockGrid& g, double slopeDegrees, const CellOffset& o);
+  /// Every cone offset with 1 <= dk <= maxLevels.
+  static std::vector<CellOffset> fullCone(const BlockGrid& g, double slopeDegrees, int maxLevels);
+  /// The minimal pattern; throws std::invalid_argument for a slope outside (0, 90].
+  static std::vector<CellOffset> minimal(const BlockGrid& g, double slopeDegrees, int maxLevels);
+};
+
+/// Precedence generated on the fly from slope angles on a regular grid: no arc is stored,
+/// only one minimal pattern per distinct slope. Blocks occupy a subset of the grid's cells;
+/// an empty cell counts as air (already mined), so the pattern is exact when the blocks of
+/// every column form a contiguous stack from the bottom, as in a full model with air removed.
+class SlopePrecedence : public Precedence {
+public:
+  /// cellOfBlock[b]: grid cell of block b. slopeDegrees: one angle for all blocks or one per
+  /// block. maxLevels: benches over which the pattern is exact (clipped to the grid height).
+  SlopePrecedence(const BlockGrid& grid, std::vector<std::int64_t> cellOfBlock,
+                  const std::vector<double>& slopeDegrees, int maxLevels = 32);
+
+  BlockIndex blockCount() const override { return static_cast<BlockIndex>(cellOfBlock_.size()); }
+  int slotCount(BlockIndex b) const override {
+    return static_cast<int>(patterns_[patternOfBlock_[b]].size());
+  }
+  BlockIndex predecessor(BlockIndex b, int slot) const override;
+
+  const BlockGrid& grid() const { return grid_; }
+  const std::vector<CellOffset>& pattern(BlockIndex b) const {
+    return patterns_[patternOfBlock_[b]];
+  }
+
+private:
+  BlockGrid grid_;
+  std::vector<std::int64_t> cellOfBlock_;
+  std::vector<BlockIndex> blockOfCell_;
+  std::vector<std::uint16_t> patternOfBlock_;
+  std::vector<std::vector<CellOffset>> patterns_;
+};
+
+} // namespace optcore

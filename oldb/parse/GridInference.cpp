@@ -1,0 +1,449 @@
+#include "oldb/parse/GridInference.h"
+
+#include "oldb/parse/ProgressGate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace oldb {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLineTolerance = 5e-3;  ///< metres: coordinates this close are one grid line
+constexpr double kFitTolerance = 0.01;   ///< share of a spacing a centroid may be off
+constexpr double kMinSpacing = 0.01;     ///< below this an inferred spacing is noise
+constexpr size_t kRowsPerCheck = 1 << 16;
+
+/// World <-> grid frame rotation about an origin.
+struct Frame {
+    double cosA, sinA, ox, oy;
+    Frame(double azimuth, double originX, double originY)
+    {
+        const double a = -azimuth * kPi / 180.0;
+        cosA = std::cos(a);
+        sinA = std::sin(a);
+        ox = originX;
+        oy = originY;
+    }
+    /// Offset from the origin in the grid's own frame.
+    void toLocal(double x, double y, double& u, double& v) const
+    {
+        const double dx = x - ox, dy = y - oy;
+        u = dx * cosA + dy * sinA;
+        v = -dx * sinA + dy * cosA;
+    }
+    void toWorld(double u, double v, double& x, double& y) const
+    {
+        x = ox + u * cosA - v * sinA;
+        y = oy + u * sinA + v * cosA;
+    }
+};
+
+double toleranceFor(double scale) { return std::max(kLineTolerance, 1e-12 * std::fabs(scale)); }
+
+/// Tolerant greatest common divisor of two positive lengths.
+double commonStep(double a, double b, double tol)
+{
+    if (a < b) std::swap(a, b);
+    for (int guard = 0; b > tol && guard < 64; ++guard) {
+        double r = std::fmod(a, b);
+        if (b - r <= tol) r = 0;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+/// Rounds to a short decimal when that changes the value by less than `rel`.
+double snap(double v, double rel)
+{
+    for (int k = 0; k <= 6; ++k) {
+        const double f = std::pow(10.0, k);
+        const double s = std::round(v * f) / f;
+        if (std::fabs(s - v) <= rel * std::max(std::fabs(v), 1.0)) return s;
+    }
+    return v;
+}
+
+/// Spacing of the grid lines through `values` (sorted in place); 0 when there is
+/// one line only or the lines follow no common step.
+double inferSpacing(std::vector<double>& values)
+{
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](double v) { return !std::isfinite(v); }),
+                 values.end());
+    if (values.size() < 2) return 0.0;
+    std::sort(values.begin(), values.end());
+    const double tol = toleranceFor(std::max(std::fabs(values.front()), std::fabs(values.back())));
+    // Lines: clusters of nearly equal values, represented by their means.
+    std::vector<double> lines;
+    double sum = values.front();
+    size_t n = 1;
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (values[i] - values[i - 1] <= tol) {
+            sum += values[i];
+            ++n;
+        } else {
+            lines.push_back(sum / static_cast<double>(n));
+            sum = values[i];
+            n = 1;
+        }
+    }
+    lines.push_back(sum / static_cast<double>(n));
+    if (lines.size() < 2) return 0.0;
+    double step = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < lines.size(); ++i) step = std::min(step, lines[i] - lines[i - 1]);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const double gap = lines[i] - lines[i - 1];
+        const double r = gap / step;
+        if (std::fabs(r - std::round(r)) * step > 2 * tol) step = commonStep(step, gap, 2 * tol);
+        if (step < kMinSpacing) return 0.0;
+    }
+    // The whole extent averages out the rounding of single coordinates.
+    const double extent = lines.back() - lines.front();
+    const double steps = std::round(extent / step);
+    if (steps < 1) return 0.0;
+    return snap(extent / steps, 1e-7 + 1e-3 / steps / std::max(step, 1.0));
+}
+
+template <class F>
+void forEachRow(const CoordinateColumns& c, F f)
+{
+    for (size_t i = 0; i < c.count; ++i) f(i, c.x[i], c.y[i], c.z[i]);
+}
+
+void requireColumns(const CoordinateColumns& c)
+{
+    if (c.count && (!c.x || !c.y || !c.z))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The X, Y and Z coordinates are all needed.");
+}
+
+void requirePositive(const Vector3d& spacing)
+{
+    if (!(spacing.x > 0 && spacing.y > 0 && spacing.z > 0))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The block dimensions must be positive.");
+}
+
+Vector3d spacingsInFrame(const CoordinateColumns& coords, double azimuth, const Vector3d& origins,
+                         ProgressGate* gate)
+{
+    requireColumns(coords);
+    const Frame frame(azimuth, origins.x, origins.y);
+    std::vector<double> u(coords.count), v(coords.count), w(coords.z, coords.z + coords.count);
+    for (size_t i = 0; i < coords.count; ++i) {
+        frame.toLocal(coords.x[i], coords.y[i], u[i], v[i]);
+        if (gate && i % kRowsPerCheck == 0) gate->checkAbort();
+    }
+    if (gate) gate->progress(0.25);
+    Vector3d s;
+    s.x = inferSpacing(u);
+    if (gate) {
+        gate->progress(0.5);
+        gate->checkAbort();
+    }
+    s.y = inferSpacing(v);
+    if (gate) {
+        gate->progress(0.75);
+        gate->checkAbort();
+    }
+    s.z = inferSpacing(w);
+    if (gate) gate->progress(1.0);
+    return s;
+}
+
+/// Offset of a row from its cell's centroid, in spacings, per axis; false off the grid.
+bool fits(const GridGeometry& g, const Frame& frame, double x, double y, double z, Vector3s& cell)
+{
+    double u, v;
+    frame.toLocal(x, y, u, v);
+    const double t[3] = {u / g.spacings.x, v / g.spacings.y, (z - g.origins.z) / g.spacings.z};
+    const size_t n[3] = {g.sizes.x, g.sizes.y, g.sizes.z};
+    size_t idx[3];
+    for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(t[a])) return false;
+        const double i = std::floor(t[a]);
+        if (i < 0 || i >= static_cast<double>(n[a])) return false;
+        if (std::fabs(t[a] - (i + 0.5)) > kFitTolerance) return false;
+        idx[a] = static_cast<size_t>(i);
+    }
+    cell = {idx[0], idx[1], idx[2]};
+    return true;
+}
+
+bool validGrid(const GridGeometry& g)
+{
+    return g.spacings.x > 0 && g.spacings.y > 0 && g.spacings.z > 0 && g.sizes.x > 0 &&
+           g.sizes.y > 0 && g.sizes.z > 0 && std::isfinite(g.azimuth) &&
+           std::isfinite(g.origins.x) && std::isfinite(g.origins.y) && std::isfinite(g.origins.z);
+}
+
+bool checkFit(const CoordinateColumns& coords, const GridGeometry& grid, ProgressGate* gate)
+{
+    requireColumns(coords);
+    if (coords.count == 0 || !validGrid(grid)) return false;
+    const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
+    Vector3s cell;
+    for (size_t i = 0; i < coords.count; ++i) {
+        if (gate && i % kRowsPerCheck == 0) {
+            gate->progress(static_cast<double>(i) / static_cast<double>(coords.count));
+            gate->checkAbort();
+        }
+        if (!fits(grid, frame, coords.x[i], coords.y[i], coords.z[i], cell)) return false;
+    }
+    if (gate) gate->progress(1.0);
+    return true;
+}
+
+/// Origin, spacings and sizes for a known azimuth; empty when they cannot be found.
+std::optional<GridGeometry> gridAt(const CoordinateColumns& coords, double azimuth)
+{
+    GridGeometry g;
+    g.azimuth = azimuth;
+    g.spacings = parseSpacingsFromCoordinates(coords, azimuth, Vector3d{});
+    double largest = std::max({g.spacings.x, g.spacings.y, g.spacings.z});
+    if (!(largest > 0)) return std::nullopt;
+    for (double* s : {&g.spacings.x, &g.spacings.y, &g.spacings.z})
+        if (!(*s > 0)) *s = largest;
+    // Minimum corner in the frame turned about (0, 0), taken back to world coordinates.
+    const Frame atZero(azimuth, 0.0, 0.0);
+    double minU = std::numeric_limits<double>::infinity(), minV = minU, minZ = minU;
+    forEachRow(coords, [&](size_t, double x, double y, double z) {
+        double u, v;
+        atZero.toLocal(x, y, u, v);
+        minU = std::min(minU, u);
+        minV = std::min(minV, v);
+        minZ = std::min(minZ, z);
+    });
+    if (!std::isfinite(minU) || !std::isfinite(minV) || !std::isfinite(minZ)) return std::nullopt;
+    atZero.toWorld(minU - g.spacings.x / 2, minV - g.spacings.y / 2, g.origins.x, g.origins.y);
+    g.origins.z = minZ - g.spacings.z / 2;
+    if (azimuth == 0.0) {
+        g.origins.x = snap(g.origins.x, 1e-12);
+        g.origins.y = snap(g.origins.y, 1e-12);
+    }
+    g.origins.z = snap(g.origins.z, 1e-12);
+    g.sizes = parseSizesFromCoordinates(coords, azimuth, g.spacings, g.origins);
+    if (!isValidGridFromCoordinates(coords, g)) return std::nullopt;
+    return g;
+}
+
+double normalizeAzimuth(double az)
+{
+    az = std::fmod(az, 90.0);
+    if (az < 0) az += 90.0;
+    if (az >= 90.0 - 1e-9) az = 0.0;
+    for (int k = 0; k <= 4; ++k) {
+        const double f = std::pow(10.0, k);
+        const double s = std::round(az * f) / f;
+        if (std::fabs(s - az) <= 2e-4) return s >= 90.0 ? 0.0 : s;
+    }
+    return az;
+}
+
+}  // namespace
+
+bool GridGeometry::cellOf(const Vector3d& p, Vector3s& cell) const
+{
+    if (!validGrid(*this)) return false;
+    const Frame frame(azimuth, origins.x, origins.y);
+    double u, v;
+    frame.toLocal(p.x, p.y, u, v);
+    const double t[3] = {u / spacings.x, v / spacings.y, (p.z - origins.z) / spacings.z};
+    const size_t n[3] = {sizes.x, sizes.y, sizes.z};
+    size_t idx[3];
+    for (int a = 0; a < 3; ++a) {
+        const double i = std::floor(t[a]);
+        if (!(i >= 0 && i < static_cast<double>(n[a]))) return false;
+        idx[a] = static_cast<size_t>(i);
+    }
+    cell = {idx[0], idx[1], idx[2]};
+    return true;
+}
+
+Vector3d GridGeometry::centroid(const Vector3s& cell) const
+{
+    const Frame frame(azimuth, origins.x, origins.y);
+    Vector3d out;
+    frame.toWorld((static_cast<double>(cell.x) + 0.5) * spacings.x,
+                  (static_cast<double>(cell.y) + 0.5) * spacings.y, out.x, out.y);
+    out.z = origins.z + (static_cast<double>(cell.z) + 0.5) * spacings.z;
+    return out;
+}
+
+Vector3d parseSpacingsFromCoordinates(const CoordinateColumns& coords)
+{
+    return spacingsInFrame(coords, 0.0, Vector3d{}, nullptr);
+}
+
+Vector3d parseOriginsFromCoordinates(const CoordinateColumns& coords, const Vector3d& spacing)
+{
+    requireColumns(coords);
+    Vector3d lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                std::numeric_limits<double>::infinity()};
+    forEachRow(coords, [&](size_t, double x, double y, double z) {
+        lo.x = std::min(lo.x, x);
+        lo.y = std::min(lo.y, y);
+        lo.z = std::min(lo.z, z);
+    });
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The coordinates hold no values.");
+    return {snap(lo.x - spacing.x / 2, 1e-12), snap(lo.y - spacing.y / 2, 1e-12),
+            snap(lo.z - spacing.z / 2, 1e-12)};
+}
+
+Vector3s parseSizesFromCoordinates(const CoordinateColumns& coords, const Vector3d& spacing,
+                                   const Vector3d& origin)
+{
+    return parseSizesFromCoordinates(coords, 0.0, spacing, origin);
+}
+
+Vector3d parseSpacingsFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                      const Vector3d& origins)
+{
+    return spacingsInFrame(coords, azimuth, origins, nullptr);
+}
+
+Vector3s parseSizesFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                   const Vector3d& spacing, const Vector3d& origin)
+{
+    requireColumns(coords);
+    requirePositive(spacing);
+    const Frame frame(azimuth, origin.x, origin.y);
+    double top[3] = {-1, -1, -1};
+    forEachRow(coords, [&](size_t, double x, double y, double z) {
+        double u, v;
+        frame.toLocal(x, y, u, v);
+        const double t[3] = {u / spacing.x, v / spacing.y, (z - origin.z) / spacing.z};
+        for (int a = 0; a < 3; ++a)
+            if (std::isfinite(t[a])) top[a] = std::max(top[a], std::floor(t[a] + kFitTolerance));
+    });
+    auto count = [](double t) -> size_t {
+        if (t < 0) return 0;
+        if (t >= 4e18) throw IException(ErrorCode::INVALID_ARGUMENT, "The grid would be too large.");
+        return static_cast<size_t>(t) + 1;
+    };
+    return {count(top[0]), count(top[1]), count(top[2])};
+}
+
+bool isValidGridFromCoordinates(const CoordinateColumns& coords, const GridGeometry& grid)
+{
+    return checkFit(coords, grid, nullptr);
+}
+
+bool isValidImportGridFromCoordinates(const CoordinateColumns& coords, const GridGeometry& grid,
+                                      ProgressCallbacks* callbacks)
+{
+    ProgressGate gate(callbacks, "The grid check");
+    gate.info("Checking the grid");
+    return checkFit(coords, grid, &gate);
+}
+
+Vector3d parseImportSpacingsFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                            const Vector3d& origins,
+                                            ProgressCallbacks* callbacks)
+{
+    ProgressGate gate(callbacks, "The block size inference");
+    gate.info("Inferring block dimensions");
+    gate.checkAbort();
+    return spacingsInFrame(coords, azimuth, origins, &gate);
+}
+
+std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& coords)
+{
+    requireColumns(coords);
+    if (coords.count == 0) return std::nullopt;
+    if (auto g = gridAt(coords, 0.0)) return g;
+
+    // A turned grid: the nearest neighbour of a block seen from above lies along a grid axis.
+    const double x0 = coords.x[0], y0 = coords.y[0];
+    if (!std::isfinite(x0) || !std::isfinite(y0)) return std::nullopt;
+    const double tol = toleranceFor(std::max(std::fabs(x0), std::fabs(y0)));
+    double best = std::numeric_limits<double>::infinity(), dx = 0, dy = 0;
+    forEachRow(coords, [&](size_t, double x, double y, double) {
+        const double d = std::hypot(x - x0, y - y0);
+        if (d > tol && d < best) {
+            best = d;
+            dx = x - x0;
+            dy = y - y0;
+        }
+    });
+    if (!std::isfinite(best)) return std::nullopt;
+    double azimuth = normalizeAzimuth(-std::atan2(dy, dx) * 180.0 / kPi);
+    auto g = gridAt(coords, azimuth);
+
+    // Refine with the row farthest away, whose index offsets are known exactly.
+    const GridGeometry first = g ? *g : GridGeometry{azimuth, parseSpacingsFromCoordinates(coords, azimuth, Vector3d{}), {}, {}};
+    if (first.spacings.x > 0 && first.spacings.y > 0) {
+        double far = 0, fx = 0, fy = 0;
+        forEachRow(coords, [&](size_t, double x, double y, double) {
+            const double d = std::hypot(x - x0, y - y0);
+            if (std::isfinite(d) && d > far) {
+                far = d;
+                fx = x - x0;
+                fy = y - y0;
+            }
+        });
+        const Frame frame(azimuth, 0.0, 0.0);
+        double u, v;
+        frame.toLocal(fx, fy, u, v);
+        const double lu = std::round(u / first.spacings.x) * first.spacings.x;
+        const double lv = std::round(v / first.spacings.y) * first.spacings.y;
+        if (far > 0 && (lu != 0 || lv != 0)) {
+            // world angle = local angle + a, with a = -azimuth
+            const double a = std::atan2(fy, fx) - std::atan2(lv, lu);
+            const double refined = normalizeAzimuth(-a * 180.0 / kPi);
+            if (refined != azimuth)
+                if (auto better = gridAt(coords, refined)) return better;
+        }
+    }
+    return g;
+}
+
+std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
+                                    ProgressCallbacks* callbacks)
+{
+    requireColumns(coords);
+    ProgressGate gate(callbacks, "Placing the blocks");
+    gate.info("Placing blocks in the grid");
+    if (!validGrid(grid))
+        throw IException(ErrorCode::INVALID_ARGUMENT,
+                         "The grid needs positive block dimensions and counts.");
+    const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
+    std::vector<size_t> cells(coords.count);
+    std::vector<bool> taken(grid.size3D(), false);
+    for (size_t i = 0; i < coords.count; ++i) {
+        if (i % kRowsPerCheck == 0) {
+            gate.progress(static_cast<double>(i) / static_cast<double>(coords.count));
+            gate.checkAbort();
+        }
+        const double x = coords.x[i], y = coords.y[i], z = coords.z[i];
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            throw IException(ErrorCode::PARSE,
+                             "Row " + std::to_string(i + 1) + " has no complete coordinates.");
+        Vector3s cell;
+        if (!fits(grid, frame, x, y, z, cell)) {
+            std::ostringstream s;
+            s.precision(12);
+            s << "Row " << i + 1 << " at (" << x << ", " << y << ", " << z
+              << ") does not lie at the centre of a block of the grid.";
+            throw IException(ErrorCode::PARSE, s.str());
+        }
+        const size_t index = grid.index(cell);
+        if (taken[index]) {
+            size_t other = 0;
+            while (other < i && cells[other] != index) ++other;
+            throw IException(ErrorCode::PARSE, "Rows " + std::to_string(other + 1) + " and " +
+                                                   std::to_string(i + 1) +
+                                                   " lie in the same block of the grid.");
+        }
+        taken[index] = true;
+        cells[i] = index;
+    }
+    gate.progress(1.0);
+    return cells;
+}
+
+}  // namespace oldb

@@ -1,0 +1,83 @@
+#pragma once
+// Regular block grids from block centroids: inference of azimuth, spacings, origins
+// and sizes, the fit test, and the placement of rows into cells.
+//
+// Conventions: cell (ix, iy, iz) has linear index ix + nx * (iy + ny * iz) (x
+// fastest); the origin is the grid's minimum corner; the centroid of a cell is
+// origin + (i + 0.5) * spacing in the grid's own frame, turned clockwise (seen from
+// above) by the azimuth in degrees about (ox, oy):
+//   x' = ox + (x - ox) cos a - (y - oy) sin a,  y' = oy + (x - ox) sin a + (y - oy) cos a,
+//   a = -azimuth * pi / 180.
+// A point lies in the cell floor((p - origin) / spacing) of the unrotated offset. A row
+// fits a grid when it lies inside it and within 1 % of the spacing of its cell's
+// centroid along each axis (CSV coordinates of turned grids are usually rounded to
+// millimetres, far more than a relative 1e-6 allows). Coordinates that agree within
+// 5 mm are taken as one grid line when spacings are inferred.
+
+#include "oldb/Types.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace oldb {
+
+/// Borrowed block centroids, one value per row in each array.
+struct CoordinateColumns {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* z = nullptr;
+    size_t count = 0;
+};
+
+/// Geometry of a regular grid, fields in the order of GridInfo.
+struct GridGeometry {
+    double azimuth = 0.0;  ///< degrees, clockwise seen from above
+    Vector3d spacings;     ///< block sizes, metres
+    Vector3d origins;      ///< minimum corner, metres
+    Vector3s sizes;        ///< block counts
+
+    size_t size2D() const { return sizes.x * sizes.y; }
+    size_t size3D() const { return sizes.x * sizes.y * sizes.z; }
+    size_t index(const Vector3s& cell) const { return cell.x + sizes.x * (cell.y + sizes.y * cell.z); }
+    /// Cell containing the point; false when it lies outside the grid.
+    bool cellOf(const Vector3d& point, Vector3s& cell) const;
+    /// Centroid of a cell in world coordinates.
+    Vector3d centroid(const Vector3s& cell) const;
+};
+
+/// Block sizes at azimuth 0; 0 along an axis whose coordinates take one value.
+Vector3d parseSpacingsFromCoordinates(const CoordinateColumns& coords);
+/// Minimum corner at azimuth 0 for the given spacings.
+Vector3d parseOriginsFromCoordinates(const CoordinateColumns& coords, const Vector3d& spacing);
+/// Block counts at azimuth 0 that reach the largest coordinates. IException code 3
+/// for a spacing that is not positive.
+Vector3s parseSizesFromCoordinates(const CoordinateColumns& coords, const Vector3d& spacing,
+                                   const Vector3d& origin);
+/// Block sizes in the frame turned by `azimuth` about `origins`.
+Vector3d parseSpacingsFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                      const Vector3d& origins);
+/// Block counts in the turned frame. IException code 3 for a spacing that is not positive.
+Vector3s parseSizesFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                   const Vector3d& spacing, const Vector3d& origin);
+/// True when there are rows and every row fits a cell of the grid.
+bool isValidGridFromCoordinates(const CoordinateColumns& coords, const GridGeometry& grid);
+/// The same with progress; IException code 9 when aborted.
+bool isValidImportGridFromCoordinates(const CoordinateColumns& coords, const GridGeometry& grid,
+                                      ProgressCallbacks* callbacks);
+/// parseSpacings with rotation, with progress; IException code 9 when aborted.
+Vector3d parseImportSpacingsFromCoordinates(const CoordinateColumns& coords, double azimuth,
+                                            const Vector3d& origins,
+                                            ProgressCallbacks* callbacks);
+/// Infers the whole grid, the azimuth included; empty when no grid fits the rows. An
+/// axis along which all rows share one coordinate gets one block, as large as the
+/// largest spacing inferred along the other axes.
+std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& coords);
+
+/// Linear cell index of every row, for placing rows into a model. IException code 7
+/// naming the first row (counted from 1) that lacks a coordinate, lies off the grid,
+/// or shares a cell with an earlier row; code 9 when aborted.
+std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
+                                    ProgressCallbacks* callbacks = nullptr);
+
+}  // namespace oldb

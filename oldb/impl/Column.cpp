@@ -1,0 +1,176 @@
+#include "oldb/impl/Column.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace oldb::impl {
+
+namespace {
+Column::Store makeStore(DataType type, size_t size)
+{
+    switch (type) {
+    case DataType::INT: return std::vector<int32_t>(size, 0);
+    case DataType::DOUBLE: return std::vector<double>(size, 0.0);
+    case DataType::STRING: return std::vector<std::string>(size);
+    }
+    throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown data type " + std::to_string(static_cast<int64_t>(type)));
+}
+
+[[noreturn]] void outOfRange(size_t index, size_t size)
+{
+    throw IException(ErrorCode::INVALID_ARGUMENT,
+                     "Index " + std::to_string(index) + " is outside the column of " + std::to_string(size) + " values");
+}
+
+bool validAt(IColumn* isValid, size_t i)
+{
+    if (!isValid) return true;
+    if (auto* c = dynamic_cast<Column*>(isValid)) {
+        if (i >= c->size()) return false;
+        return std::visit(
+            [i](auto& v) -> bool {
+                using T = std::decay_t<decltype(v[0])>;
+                if constexpr (std::is_same_v<T, std::string>) return !v[i].empty() && v[i] != "0";
+                else return v[i] != 0;
+            },
+            c->store());
+    }
+    Data d = isValid->getData(i);
+    if (d.index() == 0) return std::get<int32_t>(d) != 0;
+    if (d.index() == 1) return std::get<double>(d) != 0.0;
+    return !std::get<std::string>(d).empty() && std::get<std::string>(d) != "0";
+}
+}  // namespace
+
+Column::Column(DataType type, size_t size) : store_(makeStore(type, size)) {}
+Column::Column(Store values) : store_(std::move(values)) {}
+
+size_t Column::size() const
+{
+    return std::visit([](auto& v) { return v.size(); }, store_);
+}
+
+ColumnInfo Column::getInfo() { return {dataType(), size()}; }
+
+Data Column::getData(size_t index)
+{
+    return std::visit(
+        [&](auto& v) -> Data {
+            if (index >= v.size()) outOfRange(index, v.size());
+            return v[index];
+        },
+        store_);
+}
+
+Data Column::convertValue(const Data& value, DataType type)
+{
+    if (static_cast<size_t>(type) == value.index()) return value;
+    switch (type) {
+    case DataType::INT:
+        if (value.index() == 1) {
+            double d = std::get<double>(value);
+            if (!std::isfinite(d) || d > 2147483647.0 || d < -2147483648.0)
+                throw IException(ErrorCode::INVALID_ARGUMENT, "The value does not fit an integer column");
+            return static_cast<int32_t>(std::llround(d));
+        } else {
+            const std::string& s = std::get<std::string>(value);
+            char* end = nullptr;
+            double d = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0') throw IException(ErrorCode::INVALID_ARGUMENT, "'" + s + "' is not a number");
+            return convertValue(d, type);
+        }
+    case DataType::DOUBLE:
+        if (value.index() == 0) return static_cast<double>(std::get<int32_t>(value));
+        else {
+            const std::string& s = std::get<std::string>(value);
+            char* end = nullptr;
+            double d = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end != '\0') throw IException(ErrorCode::INVALID_ARGUMENT, "'" + s + "' is not a number");
+            return d;
+        }
+    case DataType::STRING:
+        if (value.index() == 0) return std::to_string(std::get<int32_t>(value));
+        else {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(value));
+            return std::string(buf);
+        }
+    }
+    throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown data type");
+}
+
+void Column::setData(size_t index, const Data& data)
+{
+    Data value = convertValue(data, dataType());
+    std::visit(
+        [&](auto& v) {
+            using T = std::decay_t<decltype(v[0])>;
+            if (index >= v.size()) outOfRange(index, v.size());
+            v[index] = std::get<T>(value);
+        },
+        store_);
+    modified_ = true;
+}
+
+const void* Column::getRawData()
+{
+    // Callers may write through the address (NumPy arrays alias it).
+    modified_ = true;
+    return std::visit([](auto& v) -> const void* { return v.data(); }, store_);
+}
+
+std::shared_ptr<IColumn> Column::getRange(size_t first, size_t count)
+{
+    return std::visit(
+        [&](auto& v) -> std::shared_ptr<IColumn> {
+            if (first > v.size() || count > v.size() - first) outOfRange(first + count, v.size());
+            using V = std::decay_t<decltype(v)>;
+            return std::make_shared<Column>(Store(V(v.begin() + first, v.begin() + first + count)));
+        },
+        store_);
+}
+
+Data Column::extreme(IColumn* isValid, bool wantMin)
+{
+    return std::visit(
+        [&](auto& v) -> Data {
+            using T = std::decay_t<decltype(v[0])>;
+            bool found = false;
+            T best{};
+            for (size_t i = 0; i < v.size(); ++i) {
+                if constexpr (std::is_same_v<T, double>)
+                    if (std::isnan(v[i])) continue;
+                if (!validAt(isValid, i)) continue;
+                if (!found || (wantMin ? v[i] < best : best < v[i])) {
+                    best = v[i];
+                    found = true;
+                }
+            }
+            if (!found) return wantMin ? DATA_TYPES_MAX_VALUES.at(dataType()) : DATA_TYPES_MIN_VALUES.at(dataType());
+            return best;
+        },
+        store_);
+}
+
+Data Column::getMinData(std::shared_ptr<IColumn> isValidColumn) { return extreme(isValidColumn.get(), true); }
+Data Column::getMinData() { return extreme(nullptr, true); }
+Data Column::getMaxData(std::shared_ptr<IColumn> isValidColumn) { return extreme(isValidColumn.get(), false); }
+Data Column::getMaxData() { return extreme(nullptr, false); }
+
+std::shared_ptr<Column> Column::convert(IColumn& source, DataType type)
+{
+    if (auto* c = dynamic_cast<Column*>(&source)) {
+        if (c->dataType() == type) return std::make_shared<Column>(c->store());
+        if (type == DataType::DOUBLE && c->dataType() == DataType::INT) {
+            auto& in = std::get<std::vector<int32_t>>(c->store());
+            return std::make_shared<Column>(Store(std::vector<double>(in.begin(), in.end())));
+        }
+    }
+    ColumnInfo info = source.getInfo();
+    auto out = std::make_shared<Column>(type, info.size);
+    for (size_t i = 0; i < info.size; ++i) out->setData(i, source.getData(i));
+    return out;
+}
+
+}  // namespace oldb::impl

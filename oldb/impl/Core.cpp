@@ -1,0 +1,263 @@
+#include "oldb/impl/Core.h"
+
+#include "oldb/impl/Objects.h"
+#include "oldb/impl/Progress.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace oldb::impl {
+
+void Reporter::progress(double share) const
+{
+    if (cb_ && cb_->progress) cb_->progress(cb_->context, share);
+}
+void Reporter::info(const std::string& text) const
+{
+    if (cb_ && cb_->info) cb_->info(cb_->context, text);
+}
+void Reporter::checkAbort() const
+{
+    if (cb_ && cb_->aborted && cb_->aborted(cb_->context))
+        throw IException(ErrorCode::ABORTED, "The operation was cancelled");
+}
+std::function<void(double)> Reporter::scaled(double from, double to) const
+{
+    if (!cb_ || (!cb_->progress && !cb_->aborted)) return {};
+    return [this, from, to](double s) {
+        progress(from + (to - from) * s);
+        checkAbort();
+    };
+}
+
+void unknownId(const std::string& what, Id id)
+{
+    throw IException(ErrorCode::UNKNOWN_ID, "No " + what + " has the id " + std::to_string(id));
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    if (path.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "The project path is empty");
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    std::string dir = ".", base = path;
+    auto pos = path.rfind('/');
+    if (pos != std::string::npos) {
+        dir = pos == 0 ? "/" : path.substr(0, pos);
+        base = path.substr(pos + 1);
+    }
+    if (::realpath(dir.c_str(), buf)) return std::string(buf) + (std::string(buf) == "/" ? "" : "/") + base;
+    return path;
+}
+
+Core::Core(std::string p, std::shared_ptr<store::Storage> s, store::ProjectState state)
+    : working(state), committed(std::move(state)), storage(std::move(s)), path(std::move(p))
+{
+    project_ = std::make_unique<ProjectImpl>(this);
+    queue_ = std::make_unique<QueueImpl>(this);
+}
+
+Core::~Core()
+{
+    // Fold the journal into the file so that the closed project is one plain file.
+    try {
+        if (storage && storage->hasJournal()) storage->fold(committed, working);
+    } catch (...) {
+        // The journal stays beside the file and is replayed on the next open.
+    }
+}
+
+std::mutex& Core::registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::weak_ptr<Core>>& Core::registry()
+{
+    static std::map<std::string, std::weak_ptr<Core>> r;
+    return r;
+}
+
+std::shared_ptr<IProject> Core::projectHandle() { return std::shared_ptr<IProject>(shared_from_this(), project_.get()); }
+std::shared_ptr<IQueue> Core::queueHandle() { return std::shared_ptr<IQueue>(shared_from_this(), queue_.get()); }
+
+Id Core::allocateId()
+{
+    Id next = std::max(working.nextId, committed.nextId);
+    if (next < 2) next = 2;
+    if (next == 0xFFFFFFFFu) throw IException(ErrorCode::INTERNAL, "The project has used up its ids");
+    working.nextId = committed.nextId = next + 1;
+    return next;
+}
+
+void Core::commit()
+{
+    storage->commit(committed);
+    if (storage->wantsFold()) storage->fold(committed, working);
+}
+
+store::ModelState& Core::model(store::ProjectState& s, Id id)
+{
+    if (auto* m = s.model(id)) return *m;
+    unknownId("model", id);
+}
+store::VariableState& Core::variable(store::ProjectState& s, Id modelId, Id id)
+{
+    if (auto* v = store::findVariable(model(s, modelId), id)) return *v;
+    unknownId("field of model " + std::to_string(modelId), id);
+}
+store::SurfaceState& Core::surface(store::ProjectState& s, Id modelId, Id id)
+{
+    if (auto* v = store::findSurface(model(s, modelId), id)) return *v;
+    unknownId("surface of model " + std::to_string(modelId), id);
+}
+store::DestinationState& Core::destination(store::ProjectState& s, Id id)
+{
+    if (auto* d = s.destination(id)) return *d;
+    unknownId("destination", id);
+}
+store::TreeState& Core::tree(store::ProjectState& s, Id id)
+{
+    if (auto* t = s.tree(id)) return *t;
+    unknownId("decision tree", id);
+}
+store::ScenarioState& Core::scenario(store::ProjectState& s, Id id)
+{
+    if (auto* t = s.scenario(id)) return *t;
+    unknownId("scenario", id);
+}
+
+std::shared_ptr<Column> Core::readRef(const store::ColumnRef& ref, uint64_t first, uint64_t count)
+{
+    // Caller may or may not hold the lock; the read itself needs only the snapshot.
+    store::StorageSnapshot snap = storage->snapshot();
+    return store::Storage::read(snap, ref, first, count);
+}
+
+std::shared_ptr<Column> Core::variableColumn(Id modelId, Id variableId, size_t index)
+{
+    store::ColumnRef ref;
+    store::StorageSnapshot snap;
+    {
+        auto g = lock();
+        auto& v = variable(working, modelId, variableId);
+        if (index >= v.columns.size())
+            throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + v.settings.name + "' has no column " +
+                                                              std::to_string(index) + " (it has " +
+                                                              std::to_string(v.columns.size()) + ")");
+        auto key = std::make_tuple(modelId, variableId, index);
+        auto it = variableColumns_.find(key);
+        if (it != variableColumns_.end())
+            if (auto c = it->second.lock()) return c;
+        ref = v.columns[index];
+        snap = storage->snapshot();
+    }
+    // The read runs without the project lock: other calls go on meanwhile.
+    auto c = store::Storage::read(snap, ref);
+    auto g = lock();
+    auto key = std::make_tuple(modelId, variableId, index);
+    auto it = variableColumns_.find(key);
+    if (it != variableColumns_.end())
+        if (auto other = it->second.lock()) return other;
+    variableColumns_[key] = c;
+    return c;
+}
+
+std::shared_ptr<Column> Core::surfaceColumn(Id modelId, Id surfaceId)
+{
+    store::ColumnRef ref;
+    store::StorageSnapshot snap;
+    {
+        auto g = lock();
+        auto& s = surface(working, modelId, surfaceId);
+        auto it = surfaceColumns_.find({modelId, surfaceId});
+        if (it != surfaceColumns_.end())
+            if (auto c = it->second.lock()) return c;
+        ref = s.column;
+        snap = storage->snapshot();
+    }
+    auto c = store::Storage::read(snap, ref);
+    auto g = lock();
+    auto it = surfaceColumns_.find({modelId, surfaceId});
+    if (it != surfaceColumns_.end())
+        if (auto other = it->second.lock()) return other;
+    surfaceColumns_[{modelId, surfaceId}] = c;
+    return c;
+}
+
+static void copyInto(Column& target, const Column& values)
+{
+    // Same size and type: overwrite in place so that the address never moves.
+    std::visit(
+        [&](auto& dst) {
+            using V = std::decay_t<decltype(dst)>;
+            auto& src = std::get<V>(values.store());
+            std::copy(src.begin(), src.end(), dst.begin());
+        },
+        target.store());
+    target.setModified(false);
+}
+
+void Core::replaceVariableColumn(Id modelId, Id variableId, size_t index, const Column& values)
+{
+    store::ColumnRef ref = storage->write(values);
+    for (auto* s : {&working, &committed}) {
+        auto& v = variable(*s, modelId, variableId);
+        if (index < v.columns.size()) v.columns[index] = ref;
+    }
+    auto it = variableColumns_.find({modelId, variableId, index});
+    if (it != variableColumns_.end())
+        if (auto c = it->second.lock())
+            if (c.get() != &values && c->size() == values.size() && c->dataType() == values.dataType()) copyInto(*c, values);
+}
+
+void Core::replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values)
+{
+    store::ColumnRef ref = storage->write(values);
+    for (auto* s : {&working, &committed}) surface(*s, modelId, surfaceId).column = ref;
+    auto it = surfaceColumns_.find({modelId, surfaceId});
+    if (it != surfaceColumns_.end())
+        if (auto c = it->second.lock())
+            if (c.get() != &values && c->size() == values.size() && c->dataType() == values.dataType()) copyInto(*c, values);
+}
+
+bool Core::writeModifiedColumns(Id modelId, Id onlyVariable, Id onlySurface)
+{
+    bool any = false;
+    for (auto& [key, weak] : variableColumns_) {
+        if (std::get<0>(key) != modelId) continue;
+        if (onlySurface || (onlyVariable && std::get<1>(key) != onlyVariable)) continue;
+        auto c = weak.lock();
+        if (!c || !c->modified()) continue;
+        c->setModified(false);
+        replaceVariableColumn(modelId, std::get<1>(key), std::get<2>(key), *c);
+        any = true;
+    }
+    for (auto& [key, weak] : surfaceColumns_) {
+        if (std::get<0>(key) != modelId) continue;
+        if (onlyVariable || (onlySurface && std::get<1>(key) != onlySurface)) continue;
+        auto c = weak.lock();
+        if (!c || !c->modified()) continue;
+        c->setModified(false);
+        replaceSurfaceColumn(modelId, std::get<1>(key), *c);
+        any = true;
+    }
+    return any;
+}
+
+void Core::dropColumns(Id modelId, Id variableId, Id surfaceId)
+{
+    for (auto it = variableColumns_.begin(); it != variableColumns_.end();) {
+        bool match = std::get<0>(it->first) == modelId && !surfaceId &&
+                     (!variableId || std::get<1>(it->first) == variableId);
+        it = match || it->second.expired() ? variableColumns_.erase(it) : std::next(it);
+    }
+    for (auto it = surfaceColumns_.begin(); it != surfaceColumns_.end();) {
+        bool match = std::get<0>(it->first) == modelId && !variableId &&
+                     (!surfaceId || std::get<1>(it->first) == surfaceId);
+        it = match || it->second.expired() ? surfaceColumns_.erase(it) : std::next(it);
+    }
+}
+
+}  // namespace oldb::impl

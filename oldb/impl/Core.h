@@ -1,0 +1,103 @@
+#pragma once
+// The in-memory heart of one open project: its lock, its storage, the committed and
+// working record states, and the columns handed out. Every object of the project is a
+// small handle (core + id) onto it, so all holders see one state.
+
+#include "oldb/IProject.h"
+#include "oldb/impl/Column.h"
+#include "oldb/store/State.h"
+#include "oldb/store/Storage.h"
+
+#include <map>
+#include <mutex>
+
+namespace oldb::impl {
+
+class Progress;
+class ProjectImpl;
+class QueueImpl;
+
+/// Reports to optional callbacks; checkAbort throws IException 9 when asked to stop.
+class Reporter {
+public:
+    explicit Reporter(ProgressCallbacks* callbacks) : cb_(callbacks) {}
+    void progress(double share) const;
+    void info(const std::string& text) const;
+    void checkAbort() const;
+    std::function<void(double)> scaled(double from, double to) const;
+
+private:
+    ProgressCallbacks* cb_;
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+public:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    Core(std::string path, std::shared_ptr<store::Storage> storage, store::ProjectState state);
+    ~Core();
+
+    Lock lock() { return Lock(mutex_); }
+    std::shared_ptr<IProject> projectHandle();
+    std::shared_ptr<IQueue> queueHandle();
+
+    store::ProjectState working;
+    store::ProjectState committed;
+    std::shared_ptr<store::Storage> storage;
+    const std::string path;
+
+    /// Next project-wide id, never 0, 1 or all-ones, never reused.
+    Id allocateId();
+    /// Writes the committed state to the journal (and folds it into the file when the
+    /// journal has grown). Callers hold the lock.
+    void commit();
+    /// Applies a structural change to both states and commits it.
+    template <class F>
+    void structural(F&& f)
+    {
+        f(working);
+        f(committed);
+        commit();
+    }
+
+    // Lookups that throw IException 4 (unknown id).
+    store::ModelState& model(store::ProjectState& s, Id id);
+    store::VariableState& variable(store::ProjectState& s, Id modelId, Id id);
+    store::SurfaceState& surface(store::ProjectState& s, Id modelId, Id id);
+    store::DestinationState& destination(store::ProjectState& s, Id id);
+    store::TreeState& tree(store::ProjectState& s, Id id);
+    store::ScenarioState& scenario(store::ProjectState& s, Id id);
+
+    /// The shared column of a field (loaded once, shared while anyone holds it).
+    std::shared_ptr<Column> variableColumn(Id modelId, Id variableId, size_t index);
+    std::shared_ptr<Column> surfaceColumn(Id modelId, Id surfaceId);
+    /// A private read of part of a column.
+    std::shared_ptr<Column> readRef(const store::ColumnRef& ref, uint64_t first = 0, uint64_t count = UINT64_MAX);
+    /// Writes changed shared columns of a model's fields and surfaces (both states).
+    bool writeModifiedColumns(Id modelId, Id onlyVariable = 0, Id onlySurface = 0);
+    /// Stores a new version of a column and points both states at it.
+    void replaceVariableColumn(Id modelId, Id variableId, size_t index, const Column& values);
+    void replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values);
+    /// Drops cached columns of a model (all, or one field / surface).
+    void dropColumns(Id modelId, Id variableId = 0, Id surfaceId = 0);
+
+    // Run trackers of started runs, by scenario id (not persisted).
+    std::map<Id, std::shared_ptr<Progress>> trackers;
+
+    /// Registry of open projects by canonical path.
+    static std::mutex& registryMutex();
+    static std::map<std::string, std::weak_ptr<Core>>& registry();
+
+private:
+    std::recursive_mutex mutex_;
+    std::map<std::tuple<Id, Id, size_t>, std::weak_ptr<Column>> variableColumns_;
+    std::map<std::tuple<Id, Id>, std::weak_ptr<Column>> surfaceColumns_;
+    std::unique_ptr<ProjectImpl> project_;
+    std::unique_ptr<QueueImpl> queue_;
+};
+
+[[noreturn]] void unknownId(const std::string& what, Id id);
+/// Canonical absolute form of a path (the file itself need not exist).
+std::string canonicalPath(const std::string& path);
+
+}  // namespace oldb::impl

@@ -1,0 +1,117 @@
+#pragma once
+// The project database: every interface and the free functions over projects.
+// Free functions take the project by value; `callbacks` may be null (no callbacks).
+// Long operations report completed shares 0..1, poll `aborted` and throw
+// IException 9 when it answers true.
+
+#include "oldb/IProject.h"
+
+namespace oldb {
+
+using P = std::shared_ptr<IProject>;
+
+// ---- factories
+std::shared_ptr<IProgress> createProgress(const ProgressCallbacks& callbacks = {});
+/// A detached column of `size` values, each 0, 0.0 or "".
+std::shared_ptr<IColumn> createColumn(DataType dataType, size_t size);
+/// Detached columns that take over the given values (no copy).
+std::shared_ptr<IColumn> createColumn(std::vector<int32_t> values);
+std::shared_ptr<IColumn> createColumn(std::vector<double> values);
+std::shared_ptr<IColumn> createColumn(std::vector<std::string> values);
+std::shared_ptr<IColumnDataCache> createColumnDataCache();
+/// A memory-only field of `size` columns of `columnSize` values each, unit the first
+/// valid unit of the type.
+std::shared_ptr<IVariable> createTemporaryVariable(const std::string& name, VariableType type, size_t size,
+                                                   DataType dataType, size_t columnSize);
+/// A memory-only field made of the given columns (all of info.dataType and one size);
+/// id, nColumns and nBlocks of info are ignored. For parsers that build their columns.
+std::shared_ptr<IVariable> createDetachedVariable(const VariableInfo& info,
+                                                  std::vector<std::shared_ptr<IColumn>> columns);
+/// A memory-only surface of `size` elevations, each `origin`.
+std::shared_ptr<ISurface> createTemporarySurface(const std::string& name, size_t size, double origin);
+/// A memory-only surface over the given column (converted to DOUBLE).
+std::shared_ptr<ISurface> createDetachedSurface(const std::string& name, std::shared_ptr<IColumn> elevations);
+std::shared_ptr<IGrid> createGrid(const GridInfo& settings = {});
+/// Appends the library's log lines (errors of failed operations) to the file.
+void initLogger(const std::string& filePath);
+
+// ---- projects
+/// The stored name, without loading the project's objects.
+std::string readProjectName(const std::string& projectFilePath);
+/// Creates the file (an existing one is replaced only once the new one is complete) and
+/// returns it open.
+P createProject(const std::string& projectFilePath, const std::string& projectName,
+                ProgressCallbacks* callbacks = nullptr);
+/// Opens a project; a path already open in this process gives the open project.
+/// IException 2 (missing, unreadable, read-only) or 6 (not a project, damaged, newer).
+P readProject(const std::string& projectFilePath, ProgressCallbacks* callbacks = nullptr);
+void updateProject(P project);
+/// Deletes the project file; IException 8 while it is open in this process.
+void eraseProject(const std::string& projectFilePath);
+P copyProject(const std::string& projectFilePath, const std::string& copyProjectFilePath,
+              ProgressCallbacks* callbacks = nullptr);
+
+// ---- models
+bool hasModel(P project, Id modelId);
+IdNameList listModels(P project);
+Id createModel(P project, const std::string& name, std::shared_ptr<IGrid> grid, ProgressCallbacks* callbacks = nullptr);
+void readModel(P project, Id modelId, ProgressCallbacks* callbacks = nullptr);
+void updateModel(P project, Id modelId);
+bool eraseModel(P project, Id modelId);
+Id copyModel(P project, Id modelId, ProgressCallbacks* callbacks = nullptr);
+
+// ---- variables
+bool hasVariable(P project, const ModelVariableKey& key);
+IdNameList listVariables(P project, Id modelId);
+Id createVariable(P project, Id modelId, std::shared_ptr<IVariable> variable, ProgressCallbacks* callbacks = nullptr);
+Id createVariable(P project, Id modelId, const Vector3v& coords, std::shared_ptr<IVariable> variable,
+                  ProgressCallbacks* callbacks = nullptr);
+void readVariable(P project, const ModelVariableKey& key, ProgressCallbacks* callbacks = nullptr);
+void updateVariable(P project, const ModelVariableKey& key, ProgressCallbacks* callbacks = nullptr);
+bool eraseVariable(P project, const ModelVariableKey& key);
+Id copyVariable(P project, const ModelVariableKey& key, ProgressCallbacks* callbacks = nullptr);
+
+// ---- surfaces
+bool hasSurface(P project, const ModelSurfaceKey& key);
+IdNameList listSurfaces(P project, Id modelId);
+Id createSurface(P project, Id modelId, std::shared_ptr<ISurface> surface);
+void readSurface(P project, const ModelSurfaceKey& key);
+void updateSurface(P project, const ModelSurfaceKey& key);
+bool eraseSurface(P project, const ModelSurfaceKey& key);
+Id copySurface(P project, const ModelSurfaceKey& key);
+
+// ---- destinations
+bool hasDestination(P project, Id destinationId);
+IdNameList listDestinations(P project);
+Id createDestination(P project, const std::string& name, DestinationType type);
+void readDestination(P project, Id destinationId);
+void updateDestination(P project, Id destinationId);
+bool eraseDestination(P project, Id destinationId);
+Id copyDestination(P project, Id destinationId);
+
+// ---- trees
+bool hasTree(P project, Id treeId);
+IdNameList listTrees(P project);
+Id createTree(P project, const std::string& treeName);
+void readTree(P project, Id treeId);
+void updateTree(P project, Id treeId);
+bool eraseTree(P project, Id treeId);
+Id copyTree(P project, Id treeId);
+
+// ---- scenarios
+bool hasScenario(P project, const ScenarioKey& key);
+IdNameList listScenarios(P project, Id treeId);
+Id createScenario(P project, Id treeId, const std::string& scenarioName);
+void readScenario(P project, const ScenarioKey& key);
+void updateScenario(P project, const ScenarioKey& key);
+bool eraseScenario(P project, const ScenarioKey& key);
+Id copyScenario(P project, const ScenarioKey& key, Id copyTreeId, bool copyResult);
+
+// ---- results
+bool hasResult(P project, const ScenarioKey& key);
+void createResult(P project, const ScenarioKey& key, size_t nPeriods, ProgressCallbacks* callbacks = nullptr);
+void readResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+void updateResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+void eraseResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+
+}  // namespace oldb

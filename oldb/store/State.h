@@ -1,0 +1,142 @@
+#pragma once
+// The plain record state of a project: everything but column values, which live in
+// storage and are named by ColumnRef. The library keeps two copies: the committed state
+// (what the file holds) and the working state (with pending changes).
+
+#include "oldb/Records.h"
+
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace oldb::store {
+
+/// Where the values of one column live. Columns are never rewritten in place: a new
+/// version gets a new place, so refs may be shared by copies.
+struct ColumnRef {
+    enum class Kind { Fill, H5, Journal };
+    Kind kind = Kind::Fill;
+    DataType dataType = DataType::DOUBLE;
+    uint64_t size = 0;
+    std::string path;     ///< H5: dataset path in the project file
+    uint64_t offset = 0;  ///< Journal: offset of the blob's values
+    uint64_t bytes = 0;   ///< Journal: byte length of the values
+    uint32_t crc = 0;     ///< Journal: checksum of the values
+    Data fill = 0.0;      ///< Fill: the value of every cell
+};
+
+struct VariableState {
+    Id id = UNDEFINED_ID;
+    VariableSettings settings;
+    VariableType type = VariableType::OTHER;
+    VariableSource source = VariableSource::USER;
+    DataType dataType = DataType::DOUBLE;
+    uint64_t nBlocks = 0;
+    std::string expression;
+    std::vector<ColumnRef> columns;
+};
+
+struct SurfaceState {
+    Id id = UNDEFINED_ID;
+    SurfaceSettings settings;
+    SurfaceSource source = SurfaceSource::USER;
+    ColumnRef column;
+};
+
+struct ModelState {
+    Id id = UNDEFINED_ID;
+    ModelSettings settings;
+    GridInfo grid;
+    ConfigurationSettings configuration;
+    std::vector<VariableState> variables;  ///< display order
+    std::vector<SurfaceState> surfaces;    ///< display order
+};
+
+struct DestinationState {
+    Id id = UNDEFINED_ID;
+    DestinationSettings settings;
+    DestinationType type = DestinationType::PROCESS;
+};
+
+struct TreeState {
+    Id id = UNDEFINED_ID;
+    TreeSettings settings;
+    std::vector<Id> scenarios;  ///< display order
+};
+
+struct GroupState {
+    Id id = UNDEFINED_ID;
+    GroupSettings settings;
+    std::vector<Id> destinations;
+};
+
+/// A period range; `key` is stable for the range's life, so keyed entries follow their
+/// range when the starts before it shift.
+struct RangeState {
+    uint32_t key = 0;
+    PeriodSettings settings;
+};
+
+struct ResultState {
+    ResultSettings settings;
+    uint64_t nPeriods = 0;
+    std::map<std::tuple<Id, ResultVariableType>, Id> variables;
+    std::map<std::tuple<Id, ResultSurfaceType, Period>, Id> surfaces;
+    std::map<ResultIndicatorKey, std::vector<double>> indicators;
+};
+
+struct ScenarioState {
+    Id id = UNDEFINED_ID;
+    Id treeId = UNDEFINED_ID;
+    ScenarioSettings settings;
+    std::vector<Id> destinations;
+    std::vector<Id> models;
+    std::vector<GroupState> groups;
+    std::vector<RangeState> ranges;
+    uint32_t nextRangeKey = 1;
+    std::map<std::tuple<uint32_t, RouteType, Id>, double> production;
+    std::map<std::tuple<uint32_t, Id, Id>, Id> economic;  ///< (range, destination, model)
+    std::map<std::tuple<uint32_t, RouteType, Id, Id, Id>, AverageConstraintSettings> average;
+    std::map<std::tuple<uint32_t, RouteType, Id, Id, Id>, SumConstraintSettings> sum;
+    std::map<std::tuple<uint32_t, Id>, OperationalConstraintSettings> operational;
+    std::optional<EconomicSettings> economicSettings;
+    std::optional<ReportsSettings> reportsSettings;
+    std::map<Id, StockPileSettings> stockpiles;
+    std::map<RecoveryKey, RecoverySettings> recoveries;
+    std::map<Id, ConfigurationSettings> configurations;
+    std::map<Id, Id> predefined;  ///< model -> PREDEFINED_DESTINATIONS field
+    std::optional<ResultState> result;
+};
+
+struct QueueEntry {
+    QueueItemData item;
+    int32_t runMode = RUN_MODE_UNSET;
+    QueueOutcome outcome = QueueOutcome::WAITING;
+};
+
+struct ProjectState {
+    ProjectSettings settings;
+    Id nextId = 2;  ///< 1 is every model's "isValid"
+    std::vector<ModelState> models;
+    std::vector<DestinationState> destinations;
+    std::vector<TreeState> trees;
+    std::vector<ScenarioState> scenarios;  ///< trees hold the order
+    std::vector<QueueEntry> queue;
+
+    ModelState* model(Id id);
+    DestinationState* destination(Id id);
+    TreeState* tree(Id id);
+    ScenarioState* scenario(Id id);
+};
+
+VariableState* findVariable(ModelState& model, Id id);
+SurfaceState* findSurface(ModelState& model, Id id);
+
+/// Every column ref of the state, for remapping after the file was rewritten.
+std::vector<ColumnRef*> allColumnRefs(ProjectState& state);
+
+std::string toJson(const ProjectState& state);
+/// IException 6 when the text is not a valid state.
+ProjectState fromJson(const std::string& text);
+
+}  // namespace oldb::store

@@ -1,0 +1,787 @@
+#include "oldb/store/Storage.h"
+
+#include "oldb/impl/Column.h"
+
+#include <hdf5.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace oldb::store {
+
+using impl::Column;
+
+const char* libraryVersion() { return "oldb 1.0"; }
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+constexpr char kJournalMagic[8] = {'O', 'L', 'D', 'B', 'J', 'N', 'L', '1'};
+constexpr size_t kJournalHeader = 64;
+constexpr uint32_t kRecordMagic = 0x314A524Fu;  // "ORJ1"
+constexpr size_t kRecordHeader = 24;
+constexpr uint32_t kBlob = 1;
+constexpr uint32_t kMeta = 2;
+constexpr hsize_t kChunk = 262144;
+
+void quiet()
+{
+    thread_local bool done = false;
+    if (!done) {
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+        done = true;
+    }
+}
+
+[[noreturn]] void ioError(const std::string& what)
+{
+    throw IException(ErrorCode::FILE_IO, what + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+}
+[[noreturn]] void damaged(const std::string& path, const std::string& what)
+{
+    throw IException(ErrorCode::UNSUPPORTED_FORMAT, "The project file '" + path + "' is damaged: " + what);
+}
+
+uint32_t crc(const void* data, size_t n)
+{
+    uLong c = crc32(0L, Z_NULL, 0);
+    const Bytef* p = static_cast<const Bytef*>(data);
+    while (n > 0) {
+        uInt chunk = n > (1u << 30) ? (1u << 30) : static_cast<uInt>(n);
+        c = crc32(c, p, chunk);
+        p += chunk;
+        n -= chunk;
+    }
+    return static_cast<uint32_t>(c);
+}
+
+std::string newUid()
+{
+    std::random_device rd;
+    std::mt19937_64 g((static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid()));
+    char buf[33];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(g()),
+                  static_cast<unsigned long long>(g()));
+    return buf;
+}
+
+std::string dirOf(const std::string& path)
+{
+    auto pos = path.rfind('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+void syncDir(const std::string& path)
+{
+    int fd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeAll(int fd, const void* data, size_t n, uint64_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+        offset += static_cast<uint64_t>(w);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, size_t n, uint64_t offset)
+{
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+        offset += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+// ---- small HDF5 helpers (each id is closed by its guard)
+struct Hid {
+    hid_t id = -1;
+    herr_t (*close)(hid_t) = nullptr;
+    Hid(hid_t i, herr_t (*c)(hid_t)) : id(i), close(c) {}
+    ~Hid()
+    {
+        if (id >= 0 && close) close(id);
+    }
+    Hid(const Hid&) = delete;
+    Hid& operator=(const Hid&) = delete;
+    operator hid_t() const { return id; }
+    bool ok() const { return id >= 0; }
+};
+
+hid_t stringType()
+{
+    hid_t t = H5Tcopy(H5T_C_S1);
+    H5Tset_size(t, H5T_VARIABLE);
+    H5Tset_cset(t, H5T_CSET_UTF8);
+    return t;
+}
+
+hid_t memType(DataType t)
+{
+    switch (t) {
+    case DataType::INT: return H5T_NATIVE_INT32;
+    case DataType::DOUBLE: return H5T_NATIVE_DOUBLE;
+    default: return -1;
+    }
+}
+hid_t fileType(DataType t)
+{
+    switch (t) {
+    case DataType::INT: return H5T_STD_I32LE;
+    case DataType::DOUBLE: return H5T_IEEE_F64LE;
+    default: return -1;
+    }
+}
+
+void writeStringAttr(hid_t obj, const char* name, const std::string& value)
+{
+    Hid type(stringType(), H5Tclose);
+    Hid space(H5Screate(H5S_SCALAR), H5Sclose);
+    H5Adelete(obj, name);
+    Hid attr(H5Acreate2(obj, name, type, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    const char* p = value.c_str();
+    if (!attr.ok() || H5Awrite(attr, type, &p) < 0) ioError("Could not write the attribute " + std::string(name));
+}
+
+bool readStringAttr(hid_t obj, const char* name, std::string& out)
+{
+    if (H5Aexists(obj, name) <= 0) return false;
+    Hid attr(H5Aopen(obj, name, H5P_DEFAULT), H5Aclose);
+    if (!attr.ok()) return false;
+    Hid ftype(H5Aget_type(attr), H5Tclose);
+    if (H5Tget_class(ftype) != H5T_STRING) return false;
+    Hid type(stringType(), H5Tclose);
+    if (H5Tis_variable_str(ftype) <= 0) {
+        size_t n = H5Tget_size(ftype);
+        std::string buf(n, '\0');
+        Hid fixed(H5Tcopy(H5T_C_S1), H5Tclose);
+        H5Tset_size(fixed, n);
+        if (H5Aread(attr, fixed, buf.data()) < 0) return false;
+        out = buf.c_str();
+        return true;
+    }
+    char* p = nullptr;
+    if (H5Aread(attr, type, &p) < 0) return false;
+    out = p ? p : "";
+    H5free_memory(p);
+    return true;
+}
+
+void writeIntAttr(hid_t obj, const char* name, int64_t value)
+{
+    Hid space(H5Screate(H5S_SCALAR), H5Sclose);
+    Hid attr(H5Acreate2(obj, name, H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    if (!attr.ok() || H5Awrite(attr, H5T_NATIVE_INT64, &value) < 0) ioError("Could not write the attribute " + std::string(name));
+}
+
+bool readIntAttr(hid_t obj, const char* name, int64_t& out)
+{
+    if (H5Aexists(obj, name) <= 0) return false;
+    Hid attr(H5Aopen(obj, name, H5P_DEFAULT), H5Aclose);
+    return attr.ok() && H5Aread(attr, H5T_NATIVE_INT64, &out) >= 0;
+}
+
+/// Creates a chunked, compressed, checksummed dataset for a column; without data the
+/// cells read as `fill`.
+hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill)
+{
+    Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+    H5Pset_create_intermediate_group(lcpl, 1);
+    Hid space(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    Hid dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    if (n > 0) {
+        hsize_t chunk = std::min(n, kChunk);
+        H5Pset_chunk(dcpl, 1, &chunk);
+        if (type != DataType::STRING) H5Pset_shuffle(dcpl);
+        H5Pset_deflate(dcpl, 1);
+        if (type != DataType::STRING) H5Pset_fletcher32(dcpl);
+    }
+    if (fill && type == DataType::INT) {
+        int32_t v = std::get<int32_t>(*fill);
+        H5Pset_fill_value(dcpl, H5T_NATIVE_INT32, &v);
+    } else if (fill && type == DataType::DOUBLE) {
+        double v = std::get<double>(*fill);
+        H5Pset_fill_value(dcpl, H5T_NATIVE_DOUBLE, &v);
+    }
+    hid_t ds;
+    if (type == DataType::STRING) {
+        Hid st(stringType(), H5Tclose);
+        ds = H5Dcreate2(file, path.c_str(), st, space, lcpl, dcpl, H5P_DEFAULT);
+    } else {
+        ds = H5Dcreate2(file, path.c_str(), fileType(type), space, lcpl, dcpl, H5P_DEFAULT);
+    }
+    if (ds < 0) ioError("Could not create the dataset " + path);
+    return ds;
+}
+
+void writeColumnDataset(hid_t file, const std::string& path, const Column& c)
+{
+    Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr), H5Dclose);
+    if (c.size() == 0) return;
+    herr_t rc;
+    if (c.dataType() == DataType::STRING) {
+        auto& v = std::get<std::vector<std::string>>(c.store());
+        std::vector<const char*> ptrs(v.size());
+        for (size_t i = 0; i < v.size(); ++i) ptrs[i] = v[i].c_str();
+        Hid st(stringType(), H5Tclose);
+        rc = H5Dwrite(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data());
+    } else {
+        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
+        rc = H5Dwrite(ds, memType(c.dataType()), H5S_ALL, H5S_ALL, H5P_DEFAULT, p);
+    }
+    if (rc < 0) ioError("Could not write the dataset " + path);
+}
+
+void setNameAttr(hid_t file, const std::string& path, const std::string& name)
+{
+    Hid obj(H5Oopen(file, path.c_str(), H5P_DEFAULT), H5Oclose);
+    if (obj.ok()) writeStringAttr(obj, "name", name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- file handles
+
+struct H5File {
+    hid_t id = -1;
+    std::string path;
+    ~H5File()
+    {
+        if (id >= 0) H5Fclose(id);
+    }
+};
+
+struct JournalFile {
+    int fd = -1;
+    std::string path;
+    ~JournalFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// ---------------------------------------------------------------- reading columns
+
+std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first, uint64_t count)
+{
+    quiet();
+    if (first > ref.size)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Block " + std::to_string(first) + " is outside the column");
+    if (count > ref.size - first) count = ref.size - first;
+
+    if (ref.kind == ColumnRef::Kind::Fill) {
+        auto c = std::make_shared<Column>(ref.dataType, count);
+        std::visit(
+            [&](auto& v) {
+                using T = std::decay_t<decltype(v[0])>;
+                std::fill(v.begin(), v.end(), std::get<T>(Column::convertValue(ref.fill, ref.dataType)));
+            },
+            c->store());
+        return c;
+    }
+
+    if (ref.kind == ColumnRef::Kind::Journal) {
+        if (!snap.journal || snap.journal->fd < 0)
+            throw IException(ErrorCode::INTERNAL, "The journal holding a column is no longer open");
+        int fd = snap.journal->fd;
+        if (ref.dataType == DataType::STRING) {
+            std::string buf(ref.bytes, '\0');
+            if (!readAll(fd, buf.data(), buf.size(), ref.offset) || crc(buf.data(), buf.size()) != ref.crc)
+                damaged(snap.journal->path, "a column in the journal cannot be read");
+            std::vector<std::string> all;
+            all.reserve(ref.size);
+            size_t pos = 0;
+            for (uint64_t i = 0; i < ref.size; ++i) {
+                uint32_t len;
+                if (pos + 4 > buf.size()) damaged(snap.journal->path, "short text column");
+                std::memcpy(&len, buf.data() + pos, 4);
+                pos += 4;
+                if (pos + len > buf.size()) damaged(snap.journal->path, "short text column");
+                if (i >= first && i < first + count) all.emplace_back(buf.data() + pos, len);
+                pos += len;
+            }
+            return std::make_shared<Column>(Column::Store(std::move(all)));
+        }
+        size_t width = ref.dataType == DataType::INT ? 4 : 8;
+        auto c = std::make_shared<Column>(ref.dataType, count);
+        void* p = std::visit([](auto& v) -> void* { return v.data(); }, c->store());
+        if (!readAll(fd, p, count * width, ref.offset + first * width))
+            damaged(snap.journal->path, "a column in the journal is cut short");
+        if (first == 0 && count == ref.size && crc(p, count * width) != ref.crc)
+            damaged(snap.journal->path, "a column in the journal fails its checksum");
+        c->setModified(false);
+        return c;
+    }
+
+    if (!snap.file) throw IException(ErrorCode::INTERNAL, "The project file is not open");
+    Hid ds(H5Dopen2(snap.file->id, ref.path.c_str(), H5P_DEFAULT), H5Dclose);
+    if (!ds.ok()) damaged(snap.file->path, "missing dataset " + ref.path);
+    Hid fspace(H5Dget_space(ds), H5Sclose);
+    hssize_t n = H5Sget_simple_extent_npoints(fspace);
+    if (n < 0 || static_cast<uint64_t>(n) != ref.size) damaged(snap.file->path, "dataset " + ref.path + " has a wrong size");
+    auto c = std::make_shared<Column>(ref.dataType, count);
+    if (count == 0) return c;
+    hsize_t start = first, cnt = count;
+    H5Sselect_hyperslab(fspace, H5S_SELECT_SET, &start, nullptr, &cnt, nullptr);
+    Hid mspace(H5Screate_simple(1, &cnt, nullptr), H5Sclose);
+    if (ref.dataType == DataType::STRING) {
+        Hid st(stringType(), H5Tclose);
+        std::vector<char*> ptrs(count, nullptr);
+        if (H5Dread(ds, st, mspace, fspace, H5P_DEFAULT, ptrs.data()) < 0)
+            damaged(snap.file->path, "dataset " + ref.path + " cannot be read");
+        auto& v = std::get<std::vector<std::string>>(c->store());
+        for (size_t i = 0; i < count; ++i) v[i] = ptrs[i] ? ptrs[i] : "";
+        H5Dvlen_reclaim(st, mspace, H5P_DEFAULT, ptrs.data());
+    } else {
+        void* p = std::visit([](auto& v) -> void* { return v.data(); }, c->store());
+        if (H5Dread(ds, memType(ref.dataType), mspace, fspace, H5P_DEFAULT, p) < 0)
+            damaged(snap.file->path, "dataset " + ref.path + " cannot be read (checksum or compression failure)");
+    }
+    c->setModified(false);
+    return c;
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::string& version, ProjectState& state)
+{
+    quiet();
+    htri_t is = H5Fis_hdf5(path.c_str());
+    if (is <= 0)
+        throw IException(ErrorCode::UNSUPPORTED_FORMAT, "'" + path + "' is not a project file (not an HDF5 file)");
+    auto f = std::make_shared<H5File>();
+    f->path = path;
+    f->id = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f->id < 0) damaged(path, "it cannot be opened (truncated or corrupted)");
+    int64_t format = 0;
+    if (!readIntAttr(f->id, "oldb_format", format))
+        throw IException(ErrorCode::UNSUPPORTED_FORMAT, "'" + path + "' is an HDF5 file but not a project file");
+    if (format > kFormatVersion)
+        throw IException(ErrorCode::UNSUPPORTED_FORMAT,
+                         "The project file '" + path + "' was written by a newer version (layout " +
+                             std::to_string(format) + "; this library reads up to " + std::to_string(kFormatVersion) + ")");
+    if (format < 1) damaged(path, "bad layout version");
+    if (!readStringAttr(f->id, "oldb_uid", uid)) damaged(path, "no file identity");
+    readStringAttr(f->id, "oldb_version", version);
+    Hid ds(H5Dopen2(f->id, "/oldb/state", H5P_DEFAULT), H5Dclose);
+    if (!ds.ok()) damaged(path, "no record state");
+    Hid st(stringType(), H5Tclose);
+    char* text = nullptr;
+    if (H5Dread(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text) < 0 || !text) damaged(path, "the record state cannot be read");
+    std::string json(text);
+    H5free_memory(text);
+    int64_t storedCrc = -1;
+    if (!readIntAttr(ds, "crc32", storedCrc) || static_cast<uint32_t>(storedCrc) != crc(json.data(), json.size()))
+        damaged(path, "the record state fails its checksum");
+    state = fromJson(json);
+    return f;
+}
+
+}  // namespace
+
+std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& state, bool requireWritable,
+                                       const std::function<void(double)>& progress)
+{
+    struct stat sb {};
+    errno = 0;
+    if (::stat(path.c_str(), &sb) != 0) {
+        if (errno == ENOENT) {
+            errno = 0;
+            throw IException(ErrorCode::FILE_IO, "The project file '" + path + "' does not exist");
+        }
+        ioError("The project file '" + path + "' cannot be read");
+    }
+    if (S_ISDIR(sb.st_mode)) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "'" + path + "' is a folder, not a project file");
+    }
+    if (::access(path.c_str(), R_OK) != 0) ioError("The project file '" + path + "' cannot be read");
+    if (requireWritable && (::access(path.c_str(), W_OK) != 0 || ::access(dirOf(path).c_str(), W_OK) != 0)) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "The project file '" + path + "' or its folder is read-only");
+    }
+    errno = 0;
+
+    std::shared_ptr<Storage> s(new Storage());
+    s->path_ = path;
+    s->file_ = openH5(path, s->uid_, s->writerVersion_, state);
+    s->fileBytes_ = static_cast<uint64_t>(sb.st_size);
+    if (progress) progress(0.5);
+
+    // Replay the journal: every complete record whose base is this file.
+    std::string jpath = path + ".journal";
+    int fd = ::open(jpath.c_str(), requireWritable ? O_RDWR : O_RDONLY);
+    if (fd >= 0) {
+        auto j = std::make_shared<JournalFile>();
+        j->fd = fd;
+        j->path = jpath;
+        struct stat js {};
+        ::fstat(fd, &js);
+        uint64_t size = static_cast<uint64_t>(js.st_size);
+        char header[kJournalHeader];
+        if (size < kJournalHeader || !readAll(fd, header, kJournalHeader, 0) ||
+            std::memcmp(header, kJournalMagic, 8) != 0 || std::string(header + 8, 32) != s->uid_) {
+            s->staleJournal_ = true;  // torn header or a journal of an older file
+        } else {
+            uint64_t pos = kJournalHeader;
+            uint64_t valid = pos;
+            std::string lastMeta;
+            bool haveMeta = false;
+            while (pos + kRecordHeader <= size) {
+                unsigned char h[kRecordHeader];
+                if (!readAll(fd, h, kRecordHeader, pos)) break;
+                uint32_t magic, type, pcrc, hcrc;
+                uint64_t len;
+                std::memcpy(&magic, h, 4);
+                std::memcpy(&type, h + 4, 4);
+                std::memcpy(&len, h + 8, 8);
+                std::memcpy(&pcrc, h + 16, 4);
+                std::memcpy(&hcrc, h + 20, 4);
+                if (magic != kRecordMagic || hcrc != crc(h, 20) || (type != kBlob && type != kMeta)) break;
+                if (len > size - pos - kRecordHeader) break;
+                if (type == kMeta) {
+                    std::string payload(len, '\0');
+                    if (!readAll(fd, payload.data(), len, pos + kRecordHeader)) break;
+                    if (crc(payload.data(), len) != pcrc) break;
+                    lastMeta = std::move(payload);
+                    haveMeta = true;
+                }
+                pos += kRecordHeader + len;
+                valid = pos;
+            }
+            if (haveMeta) state = fromJson(lastMeta);
+            s->journalEnd_ = valid;
+            s->journal_ = j;
+        }
+    }
+    if (progress) progress(1.0);
+    return s;
+}
+
+Storage::~Storage() = default;
+
+StorageSnapshot Storage::snapshot()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return {file_, journal_};
+}
+
+std::string Storage::version() const { return writerVersion_.empty() ? libraryVersion() : writerVersion_; }
+
+bool Storage::hasJournal()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return journal_ && journalEnd_ > kJournalHeader;
+}
+
+// ---------------------------------------------------------------- journal writes
+
+void Storage::openJournalForAppend()
+{
+    if (journal_ && !staleJournal_) {
+        // Drop a torn tail before appending after it.
+        struct stat js {};
+        if (::fstat(journal_->fd, &js) == 0 && static_cast<uint64_t>(js.st_size) != journalEnd_) {
+            if (::ftruncate(journal_->fd, static_cast<off_t>(journalEnd_)) != 0) ioError("Could not repair the journal");
+        }
+        return;
+    }
+    std::string jpath = path_ + ".journal";
+    // A fresh journal: written under a temporary name and renamed, so that a torn
+    // header never sits beside the file.
+    std::string tmp = jpath + ".new";
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) ioError("Could not create the journal '" + jpath + "'");
+    char header[kJournalHeader] = {};
+    std::memcpy(header, kJournalMagic, 8);
+    std::memcpy(header + 8, uid_.data(), std::min<size_t>(32, uid_.size()));
+    if (!writeAll(fd, header, kJournalHeader, 0) || ::fdatasync(fd) != 0) {
+        ::close(fd);
+        ioError("Could not write the journal '" + jpath + "'");
+    }
+    if (::rename(tmp.c_str(), jpath.c_str()) != 0) {
+        ::close(fd);
+        ioError("Could not create the journal '" + jpath + "'");
+    }
+    syncDir(jpath);
+    auto j = std::make_shared<JournalFile>();
+    j->fd = fd;
+    j->path = jpath;
+    journal_ = j;
+    journalEnd_ = kJournalHeader;
+    staleJournal_ = false;
+}
+
+static std::vector<char> recordHeader(uint32_t type, uint64_t len, uint32_t payloadCrc)
+{
+    std::vector<char> h(kRecordHeader);
+    std::memcpy(h.data(), &kRecordMagic, 4);
+    std::memcpy(h.data() + 4, &type, 4);
+    std::memcpy(h.data() + 8, &len, 8);
+    std::memcpy(h.data() + 16, &payloadCrc, 4);
+    uint32_t hcrc = crc(h.data(), 20);
+    std::memcpy(h.data() + 20, &hcrc, 4);
+    return h;
+}
+
+ColumnRef Storage::write(const Column& column)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    openJournalForAppend();
+    ColumnRef ref;
+    ref.kind = ColumnRef::Kind::Journal;
+    ref.dataType = column.dataType();
+    ref.size = column.size();
+
+    std::string values;
+    const void* data;
+    size_t bytes;
+    if (column.dataType() == DataType::STRING) {
+        for (auto& s : std::get<std::vector<std::string>>(column.store())) {
+            uint32_t len = static_cast<uint32_t>(s.size());
+            values.append(reinterpret_cast<const char*>(&len), 4);
+            values.append(s);
+        }
+        data = values.data();
+        bytes = values.size();
+    } else {
+        data = std::visit([](auto& v) -> const void* { return v.data(); }, column.store());
+        bytes = column.size() * (column.dataType() == DataType::INT ? 4 : 8);
+    }
+    ref.bytes = bytes;
+    ref.crc = crc(data, bytes);
+    unsigned char prefix[16] = {};
+    uint32_t type = static_cast<uint32_t>(column.dataType());
+    uint64_t count = column.size();
+    std::memcpy(prefix, &type, 4);
+    std::memcpy(prefix + 8, &count, 8);
+    uLong pc = crc32(0L, prefix, 16);
+    pc = crc32_combine(pc, ref.crc, static_cast<z_off_t>(bytes));
+    auto header = recordHeader(kBlob, 16 + bytes, static_cast<uint32_t>(pc));
+    uint64_t pos = journalEnd_;
+    if (!writeAll(journal_->fd, header.data(), header.size(), pos) ||
+        !writeAll(journal_->fd, prefix, 16, pos + kRecordHeader) ||
+        !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16))
+        ioError("Could not write to the journal '" + journal_->path + "'");
+    ref.offset = pos + kRecordHeader + 16;
+    journalEnd_ = pos + kRecordHeader + 16 + bytes;
+    blobsUnsynced_ = true;
+    return ref;
+}
+
+void Storage::commit(const ProjectState& committed)
+{
+    std::string json = toJson(committed);
+    std::lock_guard<std::mutex> g(mutex_);
+    openJournalForAppend();
+    // Column values first on disk, so that no record can name values a power cut lost.
+    if (blobsUnsynced_ && ::fdatasync(journal_->fd) != 0) ioError("Could not sync the journal");
+    blobsUnsynced_ = false;
+    auto header = recordHeader(kMeta, json.size(), crc(json.data(), json.size()));
+    uint64_t pos = journalEnd_;
+    if (!writeAll(journal_->fd, header.data(), header.size(), pos) ||
+        !writeAll(journal_->fd, json.data(), json.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
+        ioError("Could not write to the journal '" + journal_->path + "'");
+    journalEnd_ = pos + kRecordHeader + json.size();
+}
+
+bool Storage::wantsFold()
+{
+    static const uint64_t minimum = [] {
+        const char* e = std::getenv("OLDB_FOLD_BYTES");
+        return e ? std::strtoull(e, nullptr, 10) : (64ull << 20);
+    }();
+    std::lock_guard<std::mutex> g(mutex_);
+    return journal_ && journalEnd_ > kJournalHeader && journalEnd_ > std::max(minimum, fileBytes_);
+}
+
+// ---------------------------------------------------------------- whole-file writes
+
+namespace {
+
+std::string refKey(const ColumnRef& r)
+{
+    switch (r.kind) {
+    case ColumnRef::Kind::H5: return "h:" + r.path;
+    case ColumnRef::Kind::Journal: return "j:" + std::to_string(r.offset);
+    case ColumnRef::Kind::Fill: {
+        std::string v = std::visit(
+            [](auto& x) -> std::string {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::string>) return "s" + x;
+                else return std::to_string(x);
+            },
+            r.fill);
+        return "f:" + std::to_string(static_cast<int>(r.dataType)) + ":" + std::to_string(r.size) + ":" + v;
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+void Storage::writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
+                           const std::function<void(double)>& progress)
+{
+    quiet();
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", static_cast<int>(getpid()),
+                  static_cast<unsigned>(std::random_device{}()));
+    std::string tmp = path + suffix;
+    errno = 0;
+    H5File out;
+    out.path = tmp;
+    out.id = H5Fcreate(tmp.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT);
+    if (out.id < 0) ioError("Could not create the project file '" + path + "'");
+    try {
+        std::string uid = newUid();
+        writeIntAttr(out.id, "oldb_format", kFormatVersion);
+        writeStringAttr(out.id, "oldb_uid", uid);
+        writeStringAttr(out.id, "oldb_version", libraryVersion());
+
+        size_t total = 0, done = 0;
+        for (auto& m : state.models) {
+            for (auto& v : m.variables) total += v.columns.size();
+            total += m.surfaces.size();
+        }
+        auto place = [&](ColumnRef& ref, const std::string& dst) {
+            if (ref.kind == ColumnRef::Kind::Fill && ref.dataType != DataType::STRING) {
+                Data fill = Column::convertValue(ref.fill, ref.dataType);
+                Hid ds(createColumnDataset(out.id, dst, ref.dataType, ref.size, &fill), H5Dclose);
+            } else if (ref.kind == ColumnRef::Kind::H5 && source && source->file) {
+                Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+                H5Pset_create_intermediate_group(lcpl, 1);
+                if (H5Ocopy(source->file->id, ref.path.c_str(), out.id, dst.c_str(), H5P_DEFAULT, lcpl) < 0)
+                    ioError("Could not copy the dataset " + ref.path);
+            } else {
+                if (ref.kind != ColumnRef::Kind::Fill && !source)
+                    throw IException(ErrorCode::INTERNAL, "No source for the column " + dst);
+                auto col = read(source ? *source : StorageSnapshot{}, ref);
+                writeColumnDataset(out.id, dst, *col);
+            }
+            ColumnRef n;
+            n.kind = ColumnRef::Kind::H5;
+            n.dataType = ref.dataType;
+            n.size = ref.size;
+            n.path = dst;
+            ref = n;
+            ++done;
+            if (progress && total) progress(static_cast<double>(done) / total);
+        };
+        for (auto& m : state.models) {
+            std::string mp = "/models/" + std::to_string(m.id);
+            for (auto& v : m.variables) {
+                std::string vp = mp + "/variables/" + std::to_string(v.id);
+                for (size_t k = 0; k < v.columns.size(); ++k) place(v.columns[k], vp + "/" + std::to_string(k));
+                if (!v.columns.empty()) setNameAttr(out.id, vp, v.settings.name);
+            }
+            for (auto& s : m.surfaces) {
+                std::string sp = mp + "/surfaces/" + std::to_string(s.id);
+                place(s.column, sp);
+                setNameAttr(out.id, sp, s.settings.name);
+            }
+            Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+            H5Pset_create_intermediate_group(lcpl, 1);
+            if (H5Lexists(out.id, "/models", H5P_DEFAULT) <= 0 ||
+                H5Lexists(out.id, mp.c_str(), H5P_DEFAULT) <= 0) {
+                Hid g(H5Gcreate2(out.id, mp.c_str(), lcpl, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+            }
+            setNameAttr(out.id, mp, m.settings.name);
+        }
+
+        std::string json = toJson(state);
+        {
+            Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+            H5Pset_create_intermediate_group(lcpl, 1);
+            Hid st(stringType(), H5Tclose);
+            Hid space(H5Screate(H5S_SCALAR), H5Sclose);
+            Hid ds(H5Dcreate2(out.id, "/oldb/state", st, space, lcpl, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+            const char* p = json.c_str();
+            if (!ds.ok() || H5Dwrite(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &p) < 0) ioError("Could not write the record state");
+            writeIntAttr(ds, "crc32", crc(json.data(), json.size()));
+        }
+        if (H5Fclose(out.id) < 0) {
+            out.id = -1;
+            ioError("Could not write the project file '" + path + "'");
+        }
+        out.id = -1;
+        int fd = ::open(tmp.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (fd >= 0) ::close(fd);
+            ioError("Could not write the project file '" + path + "'");
+        }
+        ::close(fd);
+        if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Could not replace the project file '" + path + "'");
+        syncDir(path);
+    } catch (...) {
+        if (out.id >= 0) {
+            H5Fclose(out.id);
+            out.id = -1;
+        }
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+void Storage::fold(ProjectState& committed, ProjectState& working, const std::function<void(double)>& progress)
+{
+    StorageSnapshot snap = snapshot();
+    // Old ref -> new ref, so that working refs follow too.
+    std::vector<ColumnRef> before;
+    for (ColumnRef* r : allColumnRefs(committed)) before.push_back(*r);
+    ProjectState next = committed;
+    writeProject(path_, next, &snap, progress);
+    std::map<std::string, ColumnRef> moved;
+    auto after = allColumnRefs(next);
+    for (size_t i = 0; i < before.size(); ++i) moved[refKey(before[i])] = *after[i];
+    committed = std::move(next);
+    for (ColumnRef* r : allColumnRefs(working)) {
+        auto it = moved.find(refKey(*r));
+        if (it != moved.end()) *r = it->second;
+    }
+
+    std::lock_guard<std::mutex> g(mutex_);
+    ProjectState dummy;
+    std::string version;
+    file_ = openH5(path_, uid_, version, dummy);
+    writerVersion_ = libraryVersion();
+    struct stat sb {};
+    if (::stat(path_.c_str(), &sb) == 0) fileBytes_ = static_cast<uint64_t>(sb.st_size);
+    // The journal now belongs to the old file (its identity no longer matches).
+    ::unlink((path_ + ".journal").c_str());
+    syncDir(path_);
+    journal_.reset();
+    journalEnd_ = 0;
+    blobsUnsynced_ = false;
+    staleJournal_ = false;
+}
+
+}  // namespace oldb::store

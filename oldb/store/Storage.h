@@ -1,0 +1,80 @@
+#pragma once
+// Storage of one project: the HDF5 file, only ever read in place and replaced whole
+// (new file, fsync, rename), and the write-ahead journal beside it ("<file>.journal"),
+// to which every commit appends. See oldb/FORMAT.md.
+
+#include "oldb/store/State.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace oldb::impl {
+class Column;
+}
+
+namespace oldb::store {
+
+struct H5File;
+struct JournalFile;
+
+/// The files a read needs, captured under the project lock so that a fold running
+/// later cannot pull them away.
+struct StorageSnapshot {
+    std::shared_ptr<H5File> file;
+    std::shared_ptr<JournalFile> journal;
+};
+
+class Storage {
+public:
+    /// Opens an existing project and returns its committed state (file plus journal).
+    /// IException 2 for a missing, unreadable (or, with requireWritable, read-only)
+    /// path; 6 for a file that is not a project, is damaged or is of a newer layout.
+    static std::shared_ptr<Storage> open(const std::string& path, ProjectState& state, bool requireWritable,
+                                         const std::function<void(double)>& progress = {});
+
+    /// Writes a complete project file at `path`, replacing any file there only once the
+    /// new one is complete. Columns are read through `source` (null: the state holds
+    /// fill columns only). The refs of `state` are changed to the new file's datasets.
+    static void writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
+                             const std::function<void(double)>& progress = {});
+
+    ~Storage();
+
+    StorageSnapshot snapshot();
+    /// Values [first, first + count) of the column; count = UINT64_MAX reads to the end.
+    static std::shared_ptr<impl::Column> read(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first = 0,
+                                              uint64_t count = UINT64_MAX);
+    /// Appends the column's values to the journal; durable with the next commit.
+    ColumnRef write(const impl::Column& column);
+    /// Appends the whole committed state to the journal and syncs it to disk.
+    void commit(const ProjectState& committed);
+    /// True when the journal has grown enough to fold it into the file.
+    bool wantsFold();
+    /// Rewrites the file from `committed`, moves the refs of both states onto it and
+    /// drops the journal.
+    void fold(ProjectState& committed, ProjectState& working, const std::function<void(double)>& progress = {});
+    bool hasJournal();
+    const std::string& path() const { return path_; }
+    std::string version() const;
+
+private:
+    Storage() = default;
+    void openJournalForAppend();
+
+    std::mutex mutex_;
+    std::string path_;
+    std::string uid_;
+    std::string writerVersion_;
+    std::shared_ptr<H5File> file_;
+    std::shared_ptr<JournalFile> journal_;  ///< null until the first write
+    uint64_t journalEnd_ = 0;    ///< end of the valid records
+    uint64_t fileBytes_ = 0;
+    bool blobsUnsynced_ = false;
+    bool staleJournal_ = false;  ///< a journal of an older file lies beside it
+};
+
+/// Library version text written into new files.
+const char* libraryVersion();
+
+}  // namespace oldb::store

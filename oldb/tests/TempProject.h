@@ -1,0 +1,47 @@
+#pragma once
+// A fresh folder per test and helpers to make small projects in it.
+
+#include "oldb/oldb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace oldb::testing {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "oldb-test-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+/// A 4 x 3 x 2 grid of 10 m blocks with its minimum corner at (100, 200, 300).
+inline GridInfo smallGrid() { return GridInfo(0.0, {10, 10, 10}, {100, 200, 300}, {4, 3, 2}); }
+
+inline std::shared_ptr<IVariable> doubleField(const std::string& name, VariableType type, std::vector<double> values)
+{
+    VariableInfo info;
+    info.name = name;
+    info.type = type;
+    info.dataType = DataType::DOUBLE;
+    info.unit = VARIABLES_VALID_UNITS.at(type).front();
+    return createDetachedVariable(info, {createColumn(std::move(values))});
+}
+
+}  // namespace oldb::testing

@@ -1,0 +1,154 @@
+"""The wizard host: one thread that owns the wizard windows.
+
+A window toolkit must be used from one thread, while the program calls
+``run_wizard`` on any dispatcher thread. The host thread takes requests from a
+queue, opens each wizard in a window of its own, and completes the request's future
+with the wizard's result when the user closes it. ``stop`` closes every open window
+(their requests complete with "window_closed" True) and ends the thread.
+"""
+
+import collections
+import concurrent.futures
+import queue
+import threading
+
+from . import wizards
+
+_STOP = object()
+
+
+def _default_backend():
+    from .window import TkBackend
+    return TkBackend()
+
+
+class WizardHost:
+    def __init__(self, backend_factory=_default_backend):
+        self._backend_factory = backend_factory
+        self._requests = queue.Queue()
+        self._lock = threading.Lock()
+        self._thread = None
+        self._ready = threading.Event()
+        self._open = collections.OrderedDict()  # id -> (session, future)
+        self._next_id = 0
+        self.ui_error = None
+
+    # Program side (any thread).
+    def start(self):
+        with self._lock:
+            if self._thread is not None and self._thread.is_alive():
+                return
+            self._ready.clear()
+            self._thread = threading.Thread(target=self._run, name="ol-wizard-host",
+                                            daemon=True)
+            self._thread.start()
+
+    def is_ready(self):
+        with self._lock:
+            alive = self._thread is not None and self._thread.is_alive()
+        return alive and self._ready.is_set()
+
+    def wait_ready(self, timeout=None):
+        return self._ready.wait(timeout)
+
+    def stop(self, timeout=5.0):
+        with self._lock:
+            thread = self._thread
+            self._thread = None
+        if thread is None:
+            return
+        self._requests.put(_STOP)
+        thread.join(timeout)
+
+    def submit(self, wizard, options):
+        """Queues a wizard; the returned future completes with its result dict."""
+        self.start()
+        future = concurrent.futures.Future()
+        self._requests.put((wizard, dict(options), future))
+        return future
+
+    def close_all(self):
+        """Closes every open wizard window (as if the user had closed it)."""
+        self._requests.put("close_all")
+
+    def open_count(self):
+        with self._lock:
+            return len(self._open)
+
+    # Host thread.
+    def _run(self):
+        backend = None
+        try:
+            backend = self._backend_factory()
+            backend.start()
+        except Exception as error:  # no display, no toolkit
+            self.ui_error = "%s: %s" % (type(error).__name__, error)
+            backend = None
+        self._ready.set()
+        if backend is None:
+            self._serve_without_windows()
+            return
+        try:
+            backend.run(lambda: self._poll(backend))
+        finally:
+            self._finish_all()
+            try:
+                backend.shutdown()
+            except Exception:
+                pass
+
+    def _serve_without_windows(self):
+        message = "The help wizard cannot open a window (%s)." % self.ui_error
+        while True:
+            item = self._requests.get()
+            if item is _STOP:
+                return
+            if item == "close_all":
+                continue
+            _wizard, options, future = item
+            future.set_result(wizards.failed_result(message, options))
+
+    def _poll(self, backend):
+        while True:
+            try:
+                item = self._requests.get_nowait()
+            except queue.Empty:
+                return True
+            if item is _STOP:
+                backend.close_all()
+                return False
+            if item == "close_all":
+                backend.close_all()
+                continue
+            self._open_one(backend, *item)
+
+    def _open_one(self, backend, wizard, options, future):
+        session = wizards.WizardSession(
+            wizard, do_not_show_again=bool(options.get("do_not_show_again", False)))
+        with self._lock:
+            key = self._next_id
+            self._next_id += 1
+            self._open[key] = (session, future)
+
+        def closed(result, key=key):
+            with self._lock:
+                entry = self._open.pop(key, None)
+            if entry is not None and not entry[1].done():
+                entry[1].set_result(result)
+
+        try:
+            backend.open_window(session, options, closed)
+        except Exception as error:
+            with self._lock:
+                self._open.pop(key, None)
+            future.set_result(wizards.failed_result(
+                "The help wizard cannot open a window (%s: %s)." % (type(error).__name__, error),
+                options))
+
+    def _finish_all(self):
+        with self._lock:
+            entries = list(self._open.values())
+            self._open.clear()
+        for session, future in entries:
+            if not future.done():
+                future.set_result(session.close())

@@ -1,0 +1,150 @@
+"""The package's calls with a stand-in window backend (no display needed)."""
+
+import queue
+import sys
+import threading
+import unittest
+
+import ol_interface
+from ol_interface import app_wrapper, server
+
+
+class StandInBackend:
+    """Stand-in for the tkinter backend: windows are recorded, and the test closes
+    them through ``actions`` (a queue of callables run on the host thread)."""
+
+    def __init__(self, fail_start=False):
+        self.fail_start = fail_start
+        self.windows = []
+        self.actions = queue.Queue()
+        self.opened = threading.Event()
+
+    def start(self):
+        if self.fail_start:
+            raise RuntimeError("no display name and no $DISPLAY environment variable")
+
+    def open_window(self, session, options, on_closed):
+        self.windows.append((session, options, on_closed))
+        self.opened.set()
+
+    def run(self, poll):
+        while poll():
+            try:
+                self.actions.get(timeout=0.01)()
+            except queue.Empty:
+                pass
+
+    def close_all(self):
+        for session, _options, on_closed in list(self.windows):
+            if not session.closed:
+                on_closed(session.close())
+
+    def shutdown(self):
+        pass
+
+
+class InterfaceTest(unittest.TestCase):
+    def use_backend(self, backend):
+        host = server.WizardHost(lambda: backend)
+        old = ol_interface.set_wizard_host(host)
+        self.addCleanup(ol_interface.set_wizard_host, old)
+        self.addCleanup(host.stop)
+        return host
+
+    def options(self, wizard_type="onboarding_destinations", hide=False):
+        return {"wizard_type": wizard_type, "browser_console": False, "x_position": 10,
+                "y_position": 20, "width": 640, "height": 460, "frameless": False,
+                "remove_min_max": True, "do_not_show_again": hide, "resizable": False}
+
+    def run_async(self, options):
+        return sys._oldb_infra.dispatch("ol_interface", "run_wizard", (options,))
+
+    def test_server_start_stop_and_readiness(self):
+        self.use_backend(StandInBackend())
+        self.assertFalse(app_wrapper.is_server_ready())
+        self.assertIsNone(ol_interface.start_server())
+        self.assertIs(app_wrapper.is_server_ready(), True)
+        ol_interface.start_server()  # a second start keeps the one host
+        self.assertIsNone(ol_interface.stop_server())
+        self.assertFalse(app_wrapper.is_server_ready())
+
+    def test_wizard_names_are_a_list_of_str(self):
+        names = app_wrapper.get_wizard_names()
+        self.assertIsInstance(names, list)
+        self.assertIn("onboarding_economics", names)
+
+    def test_wizard_result_reports_the_users_choice_when_closed(self):
+        backend = StandInBackend()
+        self.use_backend(backend)
+        future = self.run_async(self.options(hide=False))
+        self.assertTrue(backend.opened.wait(5))
+        session, options, on_closed = backend.windows[0]
+        self.assertEqual(options["x_position"], 10)
+        self.assertFalse(future.done())
+
+        def user_ticks_box_and_closes():
+            session.set_do_not_show_again(True)
+            on_closed(session.close())
+        backend.actions.put(user_ticks_box_and_closes)
+        self.assertEqual(future.result(timeout=5),
+                         {"success": True, "message": "", "window_closed": True,
+                          "do_not_show_again": True})
+
+    def test_stopping_the_server_closes_open_wizards(self):
+        backend = StandInBackend()
+        self.use_backend(backend)
+        future = self.run_async(self.options(hide=True))
+        self.assertTrue(backend.opened.wait(5))
+        ol_interface.stop_server()
+        result = future.result(timeout=5)
+        self.assertTrue(result["window_closed"])
+        self.assertTrue(result["do_not_show_again"])
+
+    def test_close_wizards_closes_every_window(self):
+        backend = StandInBackend()
+        self.use_backend(backend)
+        futures = [self.run_async(self.options(t)) for t in ("onboarding_sum", "onboarding_average")]
+        for future in futures:
+            pass
+        deadline = threading.Event()
+        while len(backend.windows) < 2 and not deadline.wait(0.01):
+            pass
+        ol_interface.close_wizards()
+        for future in futures:
+            self.assertTrue(future.result(timeout=5)["window_closed"])
+
+    def test_without_a_display_the_wizard_answers_closed_with_a_message(self):
+        self.use_backend(StandInBackend(fail_start=True))
+        result = self.run_async(self.options(hide=True)).result(timeout=5)
+        self.assertFalse(result["success"])
+        self.assertTrue(result["window_closed"])
+        self.assertTrue(result["do_not_show_again"])
+        self.assertIn("DISPLAY", result["message"])
+
+    def test_unknown_and_project_wizards_answer_at_once(self):
+        self.use_backend(StandInBackend())
+        for wizard_type, text in [("nope", "Unknown wizard type"), ("run_batch", "pyoldb")]:
+            with self.subTest(wizard_type=wizard_type):
+                result = ol_interface.run_wizard(self.options(wizard_type))
+                self.assertFalse(result["success"])
+                self.assertTrue(result["window_closed"])
+                self.assertIn(text, result["message"])
+        self.assertFalse(ol_interface.run_wizard([1, 2])["success"])
+
+    def test_a_handed_over_project_is_kept_in_the_backend_context(self):
+        self.use_backend(StandInBackend())
+        self.addCleanup(setattr, app_wrapper.backend_context, "project", None)
+        project = object()  # stand-in for the project module's project object
+        options = dict(self.options("sbc"), project=project)
+        ol_interface.run_wizard(options)
+        self.assertIs(app_wrapper.backend_context.project, project)
+        app_wrapper.backend_context.project = None
+        self.assertIsNone(app_wrapper.backend_context.project)
+
+    def test_size_of_a_wizard(self):
+        self.assertEqual(ol_interface.get_wizard_size("onboarding_welcome")["width"], 1200)
+        self.assertFalse(ol_interface.get_wizard_size("x")["success"])
+
+
+if __name__ == "__main__":
+    unittest.main()

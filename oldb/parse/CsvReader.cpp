@@ -506,7 +506,8 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                              (static_cast<unsigned char>(text[0]) == 0xFE &&
                               static_cast<unsigned char>(text[1]) == 0xFF)))
         fail("The file is encoded as UTF-16; save it as UTF-8 CSV.");
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Tools that re-save a file sometimes add a second mark.
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (text.empty()) fail("The file is empty.");
 
     // The header's line end decides how every line ends.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace oldb {
 
@@ -24,6 +25,8 @@ bool needsQuotes(const std::string& s)
     if (s.empty()) return false;
     if (s.front() == ' ' || s.front() == '\t' || s.back() == ' ' || s.back() == '\t')
         return true;
+    // A leading byte order mark would be taken for the file's own.
+    if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
     return s.find_first_of(",\"\r\n") != std::string::npos;
 }
 
@@ -41,6 +44,51 @@ void appendText(std::string& out, const std::string& s)
     out += '"';
 }
 
+/// Appends a finite double so that it reads back to the same value. Values with at
+/// most six decimals (block models nearly always) take a fast fixed-point path that
+/// is exact: m / 10^k is tried only when dividing back gives the very same double.
+void appendDouble(std::string& out, double v)
+{
+    static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    char buf[64];
+    if (v == 0) {
+        out += std::signbit(v) ? "-0" : "0";
+        return;
+    }
+    if (std::fabs(v) < 1e15) {
+        for (int k = 0; k <= 6; ++k) {
+            const double r = std::nearbyint(v * kPow10[k]);
+            if (!(std::fabs(r) < 9e15) || r / kPow10[k] != v) continue;
+            long long m = static_cast<long long>(r);
+            if (m < 0) {
+                out += '-';
+                m = -m;
+            }
+            auto res = std::to_chars(buf, buf + sizeof buf, m);
+            std::string_view digits(buf, static_cast<size_t>(res.ptr - buf));
+            if (k == 0) {
+                out += digits;
+                return;
+            }
+            const size_t k2 = static_cast<size_t>(k);
+            if (digits.size() <= k2) {
+                out += "0.";
+                out.append(k2 - digits.size(), '0');
+                out += digits;
+            } else {
+                out += digits.substr(0, digits.size() - k2);
+                out += '.';
+                out += digits.substr(digits.size() - k2);
+            }
+            while (out.back() == '0') out.pop_back();
+            if (out.back() == '.') out.pop_back();
+            return;
+        }
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
 void appendCell(std::string& out, const CsvColumnView& c, size_t row)
 {
     char buf[64];
@@ -53,8 +101,7 @@ void appendCell(std::string& out, const CsvColumnView& c, size_t row)
     case DataType::DOUBLE: {
         double v = static_cast<const double*>(c.data)[row];
         if (!std::isfinite(v)) return;  // missing: an empty cell
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out.append(buf, r.ptr);
+        appendDouble(out, v);
         return;
     }
     case DataType::STRING: appendText(out, static_cast<const std::string*>(c.data)[row]); return;
@@ -117,10 +164,13 @@ void formatRows(const Plan& plan, const CsvWriteOptions& options, size_t first, 
     out.clear();
     for (size_t i = first; i < last; ++i) {
         size_t row = options.rows ? (*options.rows)[i] : i;
+        const size_t lineStart = out.size();
         for (size_t c = 0; c < plan.columns.size(); ++c) {
             if (c) out += ',';
             appendCell(out, *plan.columns[c], row);
         }
+        // An empty line would read back as no row at all.
+        if (out.size() == lineStart) out += "\"\"";
         out += '\n';
     }
 }

@@ -40,9 +40,10 @@ struct CsvWriteOptions {
 std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
                                    const CsvWriteOptions& options = {});
 
-/// Writes the fields as CSV to `path`, replacing the file. Doubles are printed in
-/// their shortest form that reads back to the same value; missing and infinite
-/// values become empty cells. A file left half-written by a failure or abort is
+/// Writes the fields as CSV to `path`, replacing the file. Doubles are printed so
+/// they read back to the same value: plain decimals (at most six) where that is
+/// exact, else the shortest form of std::to_chars; missing and infinite values
+/// become empty cells. A file left half-written by a failure or abort is
 /// removed. Throws IException: 2 file, 3 bad input (columns of different sizes,
 /// rows out of range), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,

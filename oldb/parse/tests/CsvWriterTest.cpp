@@ -160,3 +160,54 @@ TEST(CsvWriter, WritesFilesAndRemovesThemWhenAborted)
         EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
     }
 }
+
+namespace {
+
+/// What the reader accepts must read back the same after a write.
+void expectRoundTrip(const std::string& text)
+{
+    CsvModel first = readCsvModelText(text);
+    CsvModel second = readCsvModelText(writeCsvModelText(viewsOf(first)));
+    ASSERT_EQ(second.blockCount, first.blockCount);
+    ASSERT_EQ(second.fields.size(), first.fields.size());
+    for (size_t f = 0; f < first.fields.size(); ++f) {
+        EXPECT_EQ(second.fields[f].name, first.fields[f].name);
+        EXPECT_EQ(second.fields[f].columns.size(), first.fields[f].columns.size());
+    }
+}
+
+}  // namespace
+
+TEST(CsvWriter, RoundTripsFilesFoundByFuzzing)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"two byte order marks and a NUL", std::string("\xEF\xBB\xBF\xEF\xBB\xBF" "aa\n\n1\0", 12)},
+        {"name starting with a byte order mark", "\"\xEF\xBB\xBF" "a\",b\n1,2\n"},
+        {"single column with a missing value", "a\n1\n\"\"\n3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRoundTrip(c.text);
+    }
+}
+
+TEST(CsvWriter, PrintsDoublesShortAndExact)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.5, "0.5"},       {1e6, "1000000"},   {-0.0, "-0"},      {0.1 + 0.2, "0.30000000000000004"},
+        {1e-7, "1e-07"},    {123.456, "123.456"}, {-0.05, "-0.05"}, {2.5e15, "2.5e+15"},
+        {5000.5, "5000.5"}, {-1234567.125, "-1234567.125"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<double> v{c.value};
+        EXPECT_EQ(writeCsvModelText({{"v", VariableType::OTHER, {view(v)}}}),
+                  std::string("v\n") + c.text + "\n");
+    }
+}

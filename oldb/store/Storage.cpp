@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -405,6 +406,24 @@ std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::s
     return f;
 }
 
+/// Removes the temporary files of folds that a killed process left behind.
+void removeLeftovers(const std::string& path)
+{
+    std::string dir = dirOf(path);
+    std::string base = path.substr(path.rfind('/') + 1);
+    std::string prefix = base + ".tmp-";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        int pid = std::atoi(name.c_str() + prefix.size());
+        if (pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((dir + "/" + name).c_str());
+    }
+    ::closedir(d);
+    errno = 0;
+}
+
 }  // namespace
 
 std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& state, bool requireWritable,
@@ -424,11 +443,17 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         throw IException(ErrorCode::FILE_IO, "'" + path + "' is a folder, not a project file");
     }
     if (::access(path.c_str(), R_OK) != 0) ioError("The project file '" + path + "' cannot be read");
-    if (requireWritable && (::access(path.c_str(), W_OK) != 0 || ::access(dirOf(path).c_str(), W_OK) != 0)) {
+    struct stat db {};
+    bool dirOk = ::stat(dirOf(path).c_str(), &db) == 0 && (db.st_mode & 0222) != 0;
+    // Mode bits too: a file marked read-only stays so even for the superuser.
+    if (requireWritable && ((sb.st_mode & 0222) == 0 || !dirOk || ::access(path.c_str(), W_OK) != 0 ||
+                            ::access(dirOf(path).c_str(), W_OK) != 0)) {
         errno = 0;
         throw IException(ErrorCode::FILE_IO, "The project file '" + path + "' or its folder is read-only");
     }
     errno = 0;
+
+    if (requireWritable) removeLeftovers(path);
 
     std::shared_ptr<Storage> s(new Storage());
     s->path_ = path;

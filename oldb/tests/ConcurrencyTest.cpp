@@ -1,0 +1,96 @@
+// One project used at once from several threads: readers never see a broken state and
+// a writer's pushes all arrive.
+#include "TempProject.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace oldb;
+using oldb::testing::TempDir;
+
+namespace {
+
+TEST(ConcurrencyTest, ReadersAndAWriterShareOneProject)
+{
+    TempDir dir;
+    std::string path = dir.file("busy.h5");
+    P p = createProject(path, "Pit");
+    Id tree = p->createTree("Base");
+    Id model = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {100, 100, 10})));
+    std::vector<double> values(100000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i);
+    Id field = p->getModel(model)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, values));
+    Id scenario = p->getTree(tree)->createScenario("S");
+
+    constexpr int steps = 200;
+    std::atomic<bool> failed{false};
+    std::atomic<int> writes{0};
+    std::vector<std::thread> threads;
+
+    // Writer: scenario settings, periods, queue and new scenarios, each pushed.
+    threads.emplace_back([&] {
+        try {
+            for (int k = 1; k <= steps; ++k) {
+                auto s = p->getTree(tree)->getScenario(scenario);
+                s->setSettings(ScenarioSettings("S", std::to_string(k), 0));
+                s->createPeriod();
+                s->push();
+                p->getQueue()->enqueue(tree, scenario, k % 5 + 1);
+                if (k % 20 == 0) p->getTree(tree)->createScenario("extra " + std::to_string(k));
+                ++writes;
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "writer: " << e.what();
+            failed = true;
+        }
+    });
+    // Readers: listings, settings and whole columns, with fresh handles each time.
+    for (int r = 0; r < 3; ++r)
+        threads.emplace_back([&, r] {
+            try {
+                while (writes < steps && !failed) {
+                    auto ids = p->getTree(tree)->getScenarioIds();
+                    EXPECT_FALSE(ids.empty());
+                    for (Id id : ids) p->getTree(tree)->getScenario(id)->getInfo();
+                    auto s = p->getTree(tree)->getScenario(scenario);
+                    EXPECT_LE(s->getPeriodFroms().size(), size_t(steps));
+                    if (r == 0) {
+                        auto col = p->getModel(model)->getVariable(field)->readColumnRange(0, 99990, 10);
+                        EXPECT_EQ(std::get<double>(col->getData(9)), 99999.0);
+                    }
+                    auto q = p->getQueue();
+                    if (q->size() > 0) EXPECT_EQ(q->item(0).scenarioId, scenario);
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "reader: " << e.what();
+                failed = true;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(writes.load(), steps);
+    p.reset();
+    P again = readProject(path);
+    auto s = again->getTree(tree)->getScenario(scenario);
+    EXPECT_EQ(s->getInfo().description, std::to_string(steps));
+    EXPECT_EQ(s->getPeriodFroms().size(), size_t(steps));
+    EXPECT_EQ(again->getTree(tree)->getScenarioIds().size(), size_t(1 + steps / 20));
+}
+
+TEST(ConcurrencyTest, AFilterMayCallBackIntoTheProjectFromAnotherThread)
+{
+    TempDir dir;
+    P p = createProject(dir.file("f.h5"), "Pit");
+    Id tree = p->createTree("Base");
+    for (int i = 0; i < 5; ++i) p->getTree(tree)->createScenario("S" + std::to_string(i));
+    // The filter waits for another thread that needs the project: it would deadlock
+    // if the listing held the project lock while filtering.
+    auto ids = p->getTree(tree)->getScenarioIds([&](std::shared_ptr<IScenario> s) {
+        std::string name;
+        std::thread other([&] { name = p->getTree(tree)->getScenario(s->getInfo().id)->getInfo().name; });
+        other.join();
+        return name != "S2";
+    });
+    EXPECT_EQ(ids.size(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// A process killed at any moment leaves a project that opens with every change a
+// completed push or queue call wrote.
+#include "TempProject.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace oldb;
+using oldb::testing::TempDir;
+
+namespace {
+
+struct Fixture {
+    Id tree, scenario, model, field;
+};
+
+Fixture makeProject(const std::string& path)
+{
+    P p = createProject(path, "Pit");
+    Fixture f;
+    f.tree = p->createTree("Base");
+    f.scenario = p->getTree(f.tree)->createScenario("S1");
+    f.model = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {50, 40, 10})));
+    f.field = p->getModel(f.model)->createVariable(
+        oldb::testing::doubleField("Cu", VariableType::AVERAGE, std::vector<double>(20000, 0.0)));
+    return f;
+}
+
+/// The child's loop: each step k changes the queue (persisted at once), replaces the
+/// field's values every fifth step, sets the description to k and pushes, then
+/// reports k as completed through the pipe.
+[[noreturn]] void pushLoop(const std::string& path, const Fixture& f, int ackFd)
+{
+    try {
+        P p = readProject(path);
+        auto q = p->getQueue();
+        auto s = p->getTree(f.tree)->getScenario(f.scenario);
+        auto v = p->getModel(f.model)->getVariable(f.field);
+        int start = std::stoi(s->getInfo().description.empty() ? "0" : s->getInfo().description);
+        for (int k = start + 1;; ++k) {
+            q->enqueue(f.tree, f.scenario, k % 5 + 1);
+            if (k % 5 == 0) v->pushColumn(0, createColumn(std::vector<double>(20000, double(k))));
+            s->setSettings(ScenarioSettings("S1", std::to_string(k), 0));
+            s->push();
+            if (::write(ackFd, &k, sizeof k) != sizeof k) ::_exit(3);
+        }
+    } catch (...) {
+        ::_exit(2);
+    }
+}
+
+void killAndCheck(const std::string& path, const Fixture& f, int rounds, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    int lastAck = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            pushLoop(path, f, fds[1]);
+        }
+        ::close(fds[1]);
+        // Let it run a random while: wait for a random number of completed pushes,
+        // plus a random delay, so kills land anywhere in a push (and in folds).
+        int wantAcks = std::uniform_int_distribution<int>(0, 12)(rng);
+        int k = 0, acked = lastAck;
+        for (int i = 0; i < wantAcks && ::read(fds[0], &k, sizeof k) == sizeof k; ++i) acked = k;
+        std::uniform_int_distribution<int> delay(0, 3000);
+        struct timespec ts{0, delay(rng) * 1000L};
+        ::nanosleep(&ts, nullptr);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        while (::read(fds[0], &k, sizeof k) == sizeof k) acked = k;
+        ::close(fds[0]);
+
+        P p = readProject(path);
+        for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left over: " << e.path();
+        auto s = p->getTree(f.tree)->getScenario(f.scenario);
+        int stored = std::stoi(s->getInfo().description.empty() ? "0" : s->getInfo().description);
+        EXPECT_GE(stored, acked) << "a completed push was lost in round " << round;
+        EXPECT_LE(stored, acked + 1);
+        auto q = p->getQueue();
+        if (stored > 0) {
+            ASSERT_EQ(q->size(), 1u);
+            int prio = q->item(0).priority;
+            EXPECT_TRUE(prio == stored % 5 + 1 || prio == (stored + 1) % 5 + 1) << prio << " after " << stored;
+        }
+        auto col = p->getModel(f.model)->getVariable(f.field)->readColumn(0);
+        double first = std::get<double>(col->getData(0));
+        EXPECT_EQ(std::get<double>(col->getData(19999)), first) << "a column was torn";
+        EXPECT_EQ(static_cast<int>(first) % 5, 0);
+        EXPECT_LE(first, stored + 5);
+        lastAck = stored;
+        // Closing folds the journal into the file: the next child starts from there,
+        // and sometimes the parent reopens without a fold.
+    }
+}
+
+TEST(DurabilityTest, KilledPushLoopsNeverLoseACompletedChange)
+{
+    TempDir dir;
+    std::string path = dir.file("kill.h5");
+    Fixture f = makeProject(path);
+    killAndCheck(path, f, 12, 20261214u);
+}
+
+TEST(DurabilityTest, KillsDuringFoldsKeepTheProject)
+{
+    // A tiny fold threshold makes most pushes rewrite the whole file.
+    ::setenv("OLDB_FOLD_BYTES", "40000", 1);
+    TempDir dir;
+    std::string path = dir.file("fold.h5");
+    Fixture f = makeProject(path);
+    killAndCheck(path, f, 12, 7u);
+}
+
+TEST(DurabilityTest, ATornJournalTailIsIgnored)
+{
+    TempDir dir;
+    std::string path = dir.file("torn.h5");
+    Fixture f = makeProject(path);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Push, then die without closing: the journal stays beside the file.
+        P p = readProject(path);
+        auto s = p->getTree(f.tree)->getScenario(f.scenario);
+        s->setSettings(ScenarioSettings("kept", "", 0));
+        s->push();
+        ::_exit(0);
+    }
+    int status;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(path + ".journal"));
+    {
+        std::ofstream j(path + ".journal", std::ios::app | std::ios::binary);
+        j << "ORJ1 half a record";
+    }
+    P p = readProject(path);
+    EXPECT_EQ(p->getTree(f.tree)->getScenario(f.scenario)->getInfo().name, "kept");
+    auto s = p->getTree(f.tree)->getScenario(f.scenario);
+    s->setSettings(ScenarioSettings("after", "", 0));
+    s->push();  // appends after the good records, not after the junk
+    s.reset();
+    p.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));  // folded at close
+    EXPECT_EQ(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getInfo().name, "after");
+}
+
+}  // namespace

@@ -203,6 +203,18 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       else if (mu[row] < 0 && std::isfinite(model.lower[row]))
         lagrangian += mu[row] * model.lower[row];
     }
+    auto periodsOf = [&](std::vector<std::int32_t>& out) {
+      out.assign(m, T);
+      for (std::int32_t i = 0; i < m; ++i)
+        for (int k = 0; k < K; ++k)
+          if (closure.inClosure[size_t(i) * K + k]) {
+            out[i] = stepPeriod(k);
+            break;
+          }
+    };
+    periodsOf(best.closurePeriodLast);
+    if (lagrangian < best.bound)
+      periodsOf(best.closurePeriodAtBound);
     best.bound = std::min(best.bound, lagrangian);
     const double gap = (best.bound - best.objective) / std::max(1.0, std::fabs(best.bound));
     {

@@ -2,6 +2,7 @@
 
 #include "optcore/ScheduleModel.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace optcore {
@@ -18,6 +19,10 @@ struct LpSolution {
   int iterations = 0;
   bool converged = false;
   int K = 1;
+  /// Integer schedules of the Lagrangian subproblem, as the period of every active block
+  /// (T when not mined): at the best bound and at the last iteration. They respect
+  /// precedence but not the resource rows; their shape guides the rounding.
+  std::vector<std::int32_t> closurePeriodAtBound, closurePeriodLast;
 };
 
 /// LP relaxation of the precedence-constrained production scheduling problem by the

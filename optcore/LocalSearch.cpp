@@ -22,6 +22,144 @@ bool keepsLowerBounds(const ScheduleModel& model, const std::vector<double>& use
   return true;
 }
 
+// Resource rows of period t stay within their bounds after adding `delta` use of block a
+// (to da) and removing block b's (from db); -1 skips a side.
+bool rowsAllow(const ScheduleModel& model, const std::vector<double>& used, int t,
+               std::int32_t a, int da, std::int32_t b, int db) {
+  for (int r = 0; r < model.R; ++r) {
+    const double change = (a >= 0 ? model.q(r, a, da) : 0.0) - (b >= 0 ? model.q(r, b, db) : 0.0);
+    if (change == 0.0)
+      continue;
+    const size_t row = size_t(r) * model.T + t;
+    const double after = used[row] + change;
+    const double u = model.upper[row], l = model.lower[row];
+    if (change > 0 && after > u + 1e-9 * std::max(1.0, std::fabs(u)))
+      return false;
+    if (change < 0 && std::isfinite(l) && after < l - 1e-9 * std::max(1.0, std::fabs(l)))
+      return false;
+  }
+  return true;
+}
+
+// Exchanges of two mined blocks: periods (a later block with an earlier one, keeping
+// destinations) and destinations inside one period. These reach improvements that single
+// moves cannot when every period's capacity is taken.
+long long swapPass(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
+                   double deadline) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  std::vector<std::vector<std::int32_t>> inPeriod(T);
+  for (std::int32_t i = 0; i < m; ++i)
+    if (s.period[i] >= 0)
+      inPeriod[s.period[i]].push_back(i);
+  auto earliestOf = [&](std::int32_t i, std::int32_t ignore) {
+    int e = 0;
+    for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+      if (model.preds[k] != ignore)
+        e = std::max(e, s.period[model.preds[k]]);
+    return e;
+  };
+  auto latestOf = [&](std::int32_t i, std::int32_t ignore) {
+    int l = T - 1;
+    for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k) {
+      const std::int32_t c = model.succs[k];
+      if (c != ignore && s.period[c] >= 0)
+        l = std::min(l, s.period[c]);
+    }
+    return l;
+  };
+  long long moves = 0;
+  for (std::int32_t i = 0; i < m; ++i) {
+    if ((i & 63) == 0) {
+      control.poll();
+      if (control.elapsedSeconds() > deadline)
+        return moves;
+    }
+    const int ti = s.period[i];
+    if (ti <= 0)
+      continue;
+    const int di = s.destination[i];
+    const int ei = earliestOf(i, -1);
+    for (int t = ei; t < ti; ++t) {
+      bool done = false;
+      for (std::int32_t j : inPeriod[t]) {
+        if (s.period[j] != t)
+          continue;
+        const int dj = s.destination[j];
+        const double gain =
+            model.v(i, t, di) + model.v(j, ti, dj) - model.v(i, ti, di) - model.v(j, t, dj);
+        if (gain <= 1e-9 * std::max(1.0, std::fabs(model.v(i, ti, di))))
+          continue;
+        // j must not be a predecessor of i unless i's other predecessors allow t (then j
+        // would follow i, which precedence forbids), nor have successors before ti.
+        bool jIsPred = false;
+        for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+          jIsPred |= model.preds[k] == j;
+        if (jIsPred || earliestOf(i, -1) > t || latestOf(j, -1) < ti)
+          continue;
+        if (!rowsAllow(model, s.used, t, i, di, j, dj) ||
+            !rowsAllow(model, s.used, ti, j, dj, i, di))
+          continue;
+        ListScheduler::add(model, s.used, i, ti, di, -1.0);
+        ListScheduler::add(model, s.used, j, t, dj, -1.0);
+        ListScheduler::add(model, s.used, i, t, di, 1.0);
+        ListScheduler::add(model, s.used, j, ti, dj, 1.0);
+        s.period[i] = t;
+        s.period[j] = ti;
+        inPeriod[t].push_back(i);
+        inPeriod[ti].push_back(j);
+        s.value += gain;
+        ++moves;
+        done = true;
+        break;
+      }
+      if (done)
+        break;
+    }
+  }
+  if (D > 1) {
+    for (int t = 0; t < T; ++t) {
+      control.poll();
+      if (control.elapsedSeconds() > deadline)
+        return moves;
+      auto& list = inPeriod[t];
+      for (size_t x = 0; x < list.size(); ++x) {
+        const std::int32_t a = list[x];
+        if (s.period[a] != t)
+          continue;
+        for (size_t y = x + 1; y < list.size(); ++y) {
+          const std::int32_t b = list[y];
+          const int da = s.destination[a], db = s.destination[b];
+          if (s.period[b] != t || da == db || !model.allowed[size_t(a) * D + db] ||
+              !model.allowed[size_t(b) * D + da])
+            continue;
+          const double gain =
+              model.v(a, t, db) + model.v(b, t, da) - model.v(a, t, da) - model.v(b, t, db);
+          if (gain <= 1e-9)
+            continue;
+          ListScheduler::add(model, s.used, a, t, da, -1.0);
+          ListScheduler::add(model, s.used, b, t, db, -1.0);
+          if (ListScheduler::fits(model, s.used, a, t, db)) {
+            ListScheduler::add(model, s.used, a, t, db, 1.0);
+            if (ListScheduler::fits(model, s.used, b, t, da)) {
+              ListScheduler::add(model, s.used, b, t, da, 1.0);
+              s.destination[a] = static_cast<std::int16_t>(db);
+              s.destination[b] = static_cast<std::int16_t>(da);
+              s.value += gain;
+              ++moves;
+              continue;
+            }
+            ListScheduler::add(model, s.used, a, t, db, -1.0);
+          }
+          ListScheduler::add(model, s.used, a, t, da, 1.0);
+          ListScheduler::add(model, s.used, b, t, db, 1.0);
+        }
+      }
+    }
+  }
+  return moves;
+}
+
 } // namespace
 
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
@@ -95,7 +233,11 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
       }
     }
     moves += passMoves;
-    if (passMoves == 0)
+    if (control.elapsedSeconds() - start > secondsBudget)
+      break;
+    const long long swaps = swapPass(model, s, control, start + secondsBudget);
+    moves += swaps;
+    if (passMoves == 0 && swaps == 0)
       break;
   }
   return moves;

@@ -108,9 +108,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // Rounding from several orders: expected period and alpha-points of the LP.
   control.setPhase(0.75, 0.85);
   control.info("Rounding the relaxation");
-  std::vector<double> alphas = {-1.0, 0.05, 0.15, 0.3, 0.5, 0.7, 0.85, 0.95};
-  ActiveSchedule best;
-  best.value = -1e300;
+  // Orders: -1 expected period, -2 / -3 the Lagrangian closures, else an alpha-point.
+  std::vector<double> alphas = {-1.0, -2.0, -3.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
+                                0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
+  std::vector<ActiveSchedule> rounded;
   std::vector<double> key(m);
   std::vector<std::int32_t> order(m);
   std::vector<std::uint8_t> candidate(m);
@@ -119,7 +120,20 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     const double alpha = alphas[a];
     for (std::int32_t i = 0; i < m; ++i) {
       const double* x = &minedBy[size_t(i) * T];
-      if (alpha < 0) {
+      double expected = 0.0;
+      {
+        double prev = 0.0;
+        for (int t = 0; t < T; ++t) {
+          expected += t * (x[t] - prev);
+          prev = x[t];
+        }
+        expected += T * (1.0 - prev);
+      }
+      if (alpha < -1.5) {
+        const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
+        key[i] = periods[i] + expected / (T + 1.0);
+        candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
+      } else if (alpha < 0) {
         double e = 0.0, prev = 0.0;
         for (int t = 0; t < T; ++t) {
           e += t * (x[t] - prev);
@@ -143,17 +157,36 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     });
     for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict) {
       ActiveSchedule s = ListScheduler::schedule(model, order, candidate, destOrder, strict == 1);
-      if (s.value > best.value)
-        best = std::move(s);
+      rounded.push_back(std::move(s));
     }
     control.progress(double(a + 1) / alphas.size());
   }
 
   control.setPhase(0.85, 1.0);
   control.info("Improving the schedule");
-  const double left = options.timeLimitSeconds - control.elapsedSeconds();
-  LocalSearch::improve(model, best, control, std::max(0.5, left * 0.9));
-  control.progress(1.0);
+  // Local search from the best few roundings; they end in different local optima.
+  std::sort(rounded.begin(), rounded.end(),
+            [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+  // Equal values are almost surely equal schedules: keep one of each.
+  rounded.erase(std::unique(rounded.begin(), rounded.end(),
+                            [](const ActiveSchedule& a, const ActiveSchedule& b) {
+                              return std::fabs(a.value - b.value) <=
+                                     1e-12 * std::max(1.0, std::fabs(a.value));
+                            }),
+                rounded.end());
+  const size_t starts = std::min<size_t>(rounded.size(), 8);
+  ActiveSchedule best = rounded.front();
+  for (size_t k = 0; k < starts; ++k) {
+    const double left = options.timeLimitSeconds * 0.9 - control.elapsedSeconds();
+    if (k > 0 && left <= 0)
+      break;
+    // The best rounding may take up to half of what is left; the others share the rest.
+    const double budget = k == 0 ? left * 0.5 : left / (starts - k);
+    LocalSearch::improve(model, rounded[k], control, std::max(0.5, budget));
+    if (rounded[k].value > best.value)
+      best = rounded[k];
+    control.progress(double(k + 1) / starts);
+  }
 
   result.schedule = Schedule::empty(problem.blockCount);
   result.objective = 0.0;

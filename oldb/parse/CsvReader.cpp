@@ -131,6 +131,37 @@ public:
         return false;
     }
 
+    /// Fast path for the common cell: an unquoted finite number directly followed by
+    /// "," or a line end. Anything else leaves the scanner untouched and returns false,
+    /// so the general path reads (and judges) the cell.
+    bool tryPlainNumber(double& value, CellEnd& end)
+    {
+        if (p_ >= end_) return false;
+        const char c = *p_;
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+        auto r = fast_float::from_chars(p_, end_, value);
+        if (r.ec != std::errc() || !std::isfinite(value)) return false;
+        const char* e = r.ptr;
+        if (e == end_) {
+            end = CellEnd::FileEnd;
+        } else if (*e == ',') {
+            end = CellEnd::Separator;
+            ++e;
+        } else if (mode_ == LineMode::LF && *e == '\n') {
+            end = CellEnd::LineEnd;
+            ++e;
+            ++line_;
+        } else if (mode_ == LineMode::LF && *e == '\r' && e + 1 < end_ && e[1] == '\n') {
+            end = CellEnd::LineEnd;
+            e += 2;
+            ++line_;
+        } else {
+            return false;
+        }
+        p_ = e;
+        return true;
+    }
+
     /// Reads one cell; `text` stays valid until the next call.
     CellStatus readCell(std::string_view& text, bool& quoted, CellEnd& end)
     {
@@ -397,12 +428,19 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         const size_t line = sc.line();
         if (row >= rowEnd) fail(where(line, 0, header) + "unexpected data after the last row.");
         for (size_t col = 0; col < nCols; ++col) {
+            const ColumnSink& sink = sinks[col];
+            if (sink.kind == ColumnSink::Number && sc.tryPlainNumber(sink.numbers[row], end)) {
+                if (col + 1 < nCols && end != CellEnd::Separator)
+                    fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
+                         (col == 0 ? " value" : " values") + ", but the header has " +
+                         std::to_string(nCols) + " columns.");
+                continue;
+            }
             CellStatus st = sc.readCell(text, quoted, end);
             if (st != CellStatus::Ok)
                 fail(where(st == CellStatus::Unterminated ? sc.problemLine() : line, col,
                            header) +
                      cellProblem(st, sc.problemLine()));
-            const ColumnSink& sink = sinks[col];
             if (sink.kind == ColumnSink::Ignore) {
             } else if (sink.kind == ColumnSink::Text) {
                 bool ascii = true;
@@ -668,8 +706,11 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         if (header[c].isText && sinks[c].strict)
             fail("Column " + std::to_string(c + 1) + " (" + header[c].text +
                  ") holds text, but the field type of its prefix needs numbers.");
-        if (header[c].isText) {
-            sinks[c].kind = ColumnSink::Text;
+        if (header[c].isText) sinks[c].kind = ColumnSink::Text;
+    }
+    // Touching fresh pages costs more than parsing into them: spread it over the workers.
+    runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
+        if (sinks[c].kind == ColumnSink::Text) {
             columns[c].dataType = DataType::STRING;
             columns[c].strings.resize(rows);
             sinks[c].texts = columns[c].strings.data();
@@ -678,7 +719,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             columns[c].doubles.resize(rows);
             sinks[c].numbers = columns[c].doubles.data();
         }
-    }
+    });
 
     gate.info("Reading blocks");
     std::atomic<size_t> bytesDone{0};

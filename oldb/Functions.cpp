@@ -208,8 +208,11 @@ P createProject(const std::string& projectFilePath, const std::string& projectNa
         rep.info("Creating project");
         store::ProjectState state;
         state.settings.name = projectName;
-        store::Storage::writeProject(canon, state, nullptr);
-        ::unlink((canon + ".journal").c_str());
+        {
+            store::WriterLock lock(canon);
+            store::Storage::writeProject(canon, state, nullptr);
+            ::unlink((canon + ".journal").c_str());
+        }
         rep.progress(0.5);
         return openCore(canon, nullptr)->projectHandle();
     });
@@ -236,6 +239,7 @@ void eraseProject(const std::string& projectFilePath)
         struct stat sb {};
         if (::stat(canon.c_str(), &sb) != 0)
             throw IException(ErrorCode::FILE_IO, "The project file '" + canon + "' does not exist");
+        store::WriterLock lock(canon);
         {
             store::ProjectState state;
             store::Storage::open(canon, state, false);  // only project files are erased
@@ -243,6 +247,7 @@ void eraseProject(const std::string& projectFilePath)
         if (::unlink(canon.c_str()) != 0)
             throw IException(ErrorCode::FILE_IO, "The project file '" + canon + "' cannot be erased");
         ::unlink((canon + ".journal").c_str());
+        ::unlink((canon + ".lock").c_str());
     });
 }
 
@@ -263,8 +268,11 @@ P copyProject(const std::string& projectFilePath, const std::string& copyProject
             snap = core.storage->snapshot();
         }
         rep.info("Copying project");
-        store::Storage::writeProject(dst, state, &snap, rep.scaled(0.0, 0.95));
-        ::unlink((dst + ".journal").c_str());
+        {
+            store::WriterLock lock(dst);
+            store::Storage::writeProject(dst, state, &snap, rep.scaled(0.0, 0.95));
+            ::unlink((dst + ".journal").c_str());
+        }
         return openCore(dst, nullptr)->projectHandle();
     });
 }

@@ -92,6 +92,7 @@ void ProjectImpl::exportTo(const std::string& filePath, const Selection& selecti
         snap = core_->storage->snapshot();
     }
     part.queue.clear();
+    store::WriterLock lock(target);
     store::Storage::writeProject(target, part, &snap);
     ::unlink((target + ".journal").c_str());
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -453,10 +454,15 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
     }
     errno = 0;
 
-    if (requireWritable) removeLeftovers(path);
+    std::unique_ptr<WriterLock> lock;
+    if (requireWritable) {
+        lock = std::make_unique<WriterLock>(path);
+        removeLeftovers(path);
+    }
 
     std::shared_ptr<Storage> s(new Storage());
     s->path_ = path;
+    if (lock) s->lockFd_ = lock->release();
     s->file_ = openH5(path, s->uid_, s->writerVersion_, state);
     s->fileBytes_ = static_cast<uint64_t>(sb.st_size);
     if (progress) progress(0.5);
@@ -511,7 +517,35 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
     return s;
 }
 
-Storage::~Storage() = default;
+Storage::~Storage()
+{
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+WriterLock::WriterLock(const std::string& projectPath)
+{
+    std::string path = projectPath + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) ioError("Could not lock the project '" + projectPath + "'");
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = 0;
+        throw IException(ErrorCode::IN_USE, "The project '" + projectPath + "' is open in another program");
+    }
+}
+
+WriterLock::~WriterLock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int WriterLock::release()
+{
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
 
 StorageSnapshot Storage::snapshot()
 {

@@ -72,6 +72,19 @@ private:
     uint64_t fileBytes_ = 0;
     bool blobsUnsynced_ = false;
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
+    int lockFd_ = -1;            ///< "<file>.lock", held while open for writing
+};
+
+/// Exclusive hold on "<file>.lock" between processes: one writer per project.
+/// IException 8 when another process holds it.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& projectPath);
+    ~WriterLock();
+    int release();  ///< hands the descriptor over (still locked)
+
+private:
+    int fd_ = -1;
 };
 
 /// Library version text written into new files.

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace oldb;
 using oldb::testing::TempDir;
@@ -140,6 +143,35 @@ TEST(BadFileTest, CreatingInAMissingFolderFails)
     } catch (const IException& e) {
         EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
     }
+}
+
+TEST(BadFileTest, AProjectOpenInAnotherProcessIsRefused)
+{
+    TempDir dir;
+    std::string path = dir.file("shared.h5");
+    createProject(path, "P");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        P p = readProject(path);
+        char c = 1;
+        if (::write(fds[1], &c, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    try {
+        readProject(path);
+        ADD_FAILURE();
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE);
+    }
+    EXPECT_EQ(readProjectName(path), "P");  // reading the name needs no lock
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NO_THROW(readProject(path));
 }
 
 TEST(BadFileTest, OpenProjectsCannotBeErasedOrReplaced)

@@ -158,7 +158,8 @@ TEST_F(ProjectTest, NamesWithSlashesAndDotsStayText)
     EXPECT_EQ(again->getInfo().name, "../../etc/passwd");
     EXPECT_EQ(again->getTree(t)->getInfo().name, "a/b/../c");
     EXPECT_EQ(again->getModel(m)->getInfo().name, "/models/1");
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "mine.h5");
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("mine.h5", 0), 0u) << e.path();
 }
 
 TEST_F(ProjectTest, ReorderTakesOnlyPermutations)

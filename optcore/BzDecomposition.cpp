@@ -92,7 +92,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   const std::vector<double> noDuals;
 
   for (int iteration = 0; iteration < maxIterations; ++iteration) {
-    control.poll();
+    control.checkCancel();
     best.iterations = iteration + 1;
     // --- Master over the partition: lambda[c] is the common value of class c. ---
     std::vector<double> obj(classCount, 0.0);

@@ -20,6 +20,12 @@ void RunControl::poll() {
     throw Interrupted();
 }
 
+void RunControl::checkCancel() {
+  lastPoll_ = Clock::now();
+  if (callbacks_.cancelled && callbacks_.cancelled(callbacks_.context))
+    throw Interrupted();
+}
+
 bool RunControl::timeUp() const {
   return timeLimit_ > 0.0 && elapsedSeconds() >= timeLimit_;
 }

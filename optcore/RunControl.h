@@ -31,8 +31,10 @@ public:
 
   explicit RunControl(const Callbacks& callbacks = {}, double timeLimitSeconds = 0.0);
 
-  /// Throws Interrupted when the cancel callback asks for it.
+  /// Throws Interrupted when the cancel callback asks for it; asks it at most every 20 ms.
   void poll();
+  /// Asks the cancel callback now (phase boundaries); throws Interrupted on a yes.
+  void checkCancel();
   /// True once the time limit (if any) has passed; never throws.
   bool timeUp() const;
   double elapsedSeconds() const;

@@ -47,6 +47,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                            RunControl& control) {
   ScheduleResult result;
   problem.validate();
+  control.checkCancel();
   control.setPhase(0.0, 0.05);
   std::vector<std::uint8_t> pit;
   if (pitReductionValid(problem)) {
@@ -108,6 +109,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // Rounding from several orders: expected period and alpha-points of the LP.
   control.setPhase(0.75, 0.85);
   control.info("Rounding the relaxation");
+  control.checkCancel();
   // Orders: -1 expected period, -2 / -3 the Lagrangian closures, else an alpha-point.
   std::vector<double> alphas = {-1.0, -2.0, -3.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
@@ -164,6 +166,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
   control.setPhase(0.85, 1.0);
   control.info("Improving the schedule");
+  control.checkCancel();
   // Local search from the best few roundings; they end in different local optima.
   std::sort(rounded.begin(), rounded.end(),
             [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });

@@ -23,6 +23,7 @@ std::vector<double> UltimatePit::blockValues(const Problem& problem) {
 PitResult UltimatePit::solve(const Problem& problem, RunControl& control) {
   PitResult result;
   problem.validate();
+  control.checkCancel();
   std::vector<double> values = blockValues(problem);
   WeightScaling scaling = WeightScaling::choose(values);
   PseudoflowSolver solver;

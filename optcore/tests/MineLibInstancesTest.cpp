@@ -1,0 +1,117 @@
+#include "optcore/MineLibReader.h"
+#include "optcore/ScheduleChecker.h"
+#include "optcore/Scheduler.h"
+#include "optcore/UltimatePit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+using namespace optcore;
+
+namespace {
+
+struct Instance {
+  const char* folder;
+  const char* name;
+  double upit;       // published optimum
+  double cpitBest;   // published 2012 schedule
+  double cpitLp;     // published LP bound
+};
+
+const Instance kInstances[] = {
+    {"newman", "newman1", 26086899, 23483671, 24486184},
+    {"kd", "kd", 652195037, 396858193, 409498555},
+    {"zuck_small", "zuck_small", 1422726898, 788652600, 854182396},
+};
+
+std::string basePath(const Instance& i) {
+  return std::string(OL_MINELIB_DIR) + "/" + i.folder + "/" + i.name;
+}
+
+bool present(const Instance& i) { return std::ifstream(basePath(i) + ".prec").good(); }
+
+Problem load(const Instance& i, MineLibType type) {
+  Problem p = MineLibReader::readProblem(basePath(i) + "." + MineLibReader::typeName(type), type);
+  p.precedence = MineLibReader::readPrecedence(basePath(i) + ".prec", p.blockCount);
+  return p;
+}
+
+} // namespace
+
+TEST(MineLibInstances, UltimatePitMatchesThePublishedOptimumToTheUnit) {
+  for (const Instance& i : kInstances) {
+    SCOPED_TRACE(i.name);
+    if (!present(i))
+      GTEST_SKIP() << "MineLib data not found under " << OL_MINELIB_DIR;
+    Problem p = load(i, MineLibType::Upit);
+    PitResult pit = UltimatePit::solve(p);
+    ASSERT_EQ(pit.status, RunStatus::Ok) << pit.message;
+    CheckReport check = ScheduleChecker::checkPit(p, pit.pit);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_EQ(std::llround(check.objective), std::llround(i.upit));
+    // The published pit has the same value.
+    std::vector<std::uint8_t> published(p.blockCount, 0);
+    for (BlockIndex b : MineLibReader::readPitSolution(basePath(i) + "_upit.sol", p.blockCount))
+      published[b] = 1;
+    EXPECT_EQ(std::llround(ScheduleChecker::checkPit(p, published).objective),
+              std::llround(i.upit));
+  }
+}
+
+TEST(MineLibInstances, CheckerReproducesThePublishedSchedules) {
+  for (const Instance& i : kInstances) {
+    SCOPED_TRACE(i.name);
+    if (!present(i))
+      GTEST_SKIP() << "MineLib data not found under " << OL_MINELIB_DIR;
+    Problem p = load(i, MineLibType::Cpit);
+    Schedule s = MineLibReader::readScheduleSolution(
+        basePath(i) + "_cpit_gmunoz120723.sol", p.blockCount);
+    CheckReport check = ScheduleChecker::check(p, s);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_NEAR(check.objective, i.cpitBest, 1.0);
+  }
+}
+
+TEST(MineLibInstances, ShortCpitRunsAreFeasibleAndBelowTheLpBound) {
+  for (const Instance& i : kInstances) {
+    SCOPED_TRACE(i.name);
+    if (!present(i))
+      GTEST_SKIP() << "MineLib data not found under " << OL_MINELIB_DIR;
+    Problem p = load(i, MineLibType::Cpit);
+    ScheduleOptions options;
+    options.timeLimitSeconds = 3.0;
+    ScheduleResult r = Scheduler::solve(p, options);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    CheckReport check = ScheduleChecker::check(p, r.schedule);
+    EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, r.objective, 1e-6 * std::fabs(r.objective));
+    // Within 1 % of the published bound, the decomposition's bound is at least that high.
+    EXPECT_LE(check.objective, i.cpitLp * 1.0001);
+    EXPECT_GE(r.lpBound, i.cpitLp * 0.99);
+    EXPECT_GT(check.objective, 0.9 * i.cpitLp);
+  }
+}
+
+TEST(MineLibInstances, NewmanSchedulesBeatThe2012Results) {
+  const Instance& i = kInstances[0];
+  if (!present(i))
+    GTEST_SKIP() << "MineLib data not found under " << OL_MINELIB_DIR;
+  struct Case {
+    MineLibType type;
+    double published2012;
+  };
+  for (const Case& c : {Case{MineLibType::Cpit, 23483671}, Case{MineLibType::Pcpsp, 23658230}}) {
+    SCOPED_TRACE(MineLibReader::typeName(c.type));
+    Problem p = load(i, c.type);
+    ScheduleOptions options;
+    options.timeLimitSeconds = 5.0;
+    ScheduleResult r = Scheduler::solve(p, options);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    CheckReport check = ScheduleChecker::check(p, r.schedule);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_GT(check.objective, c.published2012);
+  }
+}

@@ -1,0 +1,217 @@
+#include "optcore/ScheduleChecker.h"
+#include "optcore/Scheduler.h"
+#include "optcore/SlopePrecedence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace optcore;
+
+namespace {
+
+// Dump (0) and plant (1); the plant takes `plantPerPeriod` tonnes a period.
+Problem twoDestinationProblem(std::vector<std::vector<BlockIndex>> preds,
+                              std::vector<double> values, int periods, double plantPerPeriod,
+                              std::vector<double> tonnes) {
+  Problem p;
+  p.name = "hand";
+  p.blockCount = static_cast<BlockIndex>(preds.size());
+  p.periodCount = periods;
+  p.destinationCount = 2;
+  p.tonnage = tonnes;
+  p.valueRanges = {values};
+  p.setDiscountByPeriodIndex(0.1);
+  Resource plant;
+  plant.name = "plant";
+  for (BlockIndex b = 0; b < p.blockCount; ++b)
+    plant.uses.push_back({b, 1, tonnes[b]});
+  plant.perPeriod.assign(periods, Bounds{-INFINITY, plantPerPeriod});
+  p.resources.push_back(plant);
+  p.precedence = std::make_shared<ExplicitPrecedence>(preds);
+  return p;
+}
+
+// Best schedule value by enumerating every (period, destination) or "left" per block.
+double bruteForceOptimum(const Problem& p) {
+  const int choices = p.periodCount * p.destinationCount + 1;
+  Schedule s = Schedule::empty(p.blockCount);
+  double best = 0.0;
+  std::function<void(BlockIndex)> visit = [&](BlockIndex b) {
+    if (b == p.blockCount) {
+      CheckReport r = ScheduleChecker::check(p, s);
+      if (r.feasible)
+        best = std::max(best, r.objective);
+      return;
+    }
+    for (int c = 0; c < choices; ++c) {
+      s.period[b] = c == 0 ? -1 : (c - 1) / p.destinationCount;
+      s.destination[b] = static_cast<DestinationIndex>(c == 0 ? 0 : (c - 1) % p.destinationCount);
+      visit(b + 1);
+    }
+  };
+  visit(0);
+  return best;
+}
+
+struct Recorder {
+  std::vector<double> progress;
+  int polls = 0;
+  int cancelAfter = -1;
+  static void onProgress(void* c, double f) { static_cast<Recorder*>(c)->progress.push_back(f); }
+  static bool onCancel(void* c) {
+    auto* r = static_cast<Recorder*>(c);
+    return r->cancelAfter >= 0 && ++r->polls > r->cancelAfter;
+  }
+  Callbacks callbacks() {
+    Callbacks cb;
+    cb.context = this;
+    cb.progress = &onProgress;
+    cb.cancelled = &onCancel;
+    return cb;
+  }
+};
+
+// A synthetic slope model: an ore body in the middle of a 45-degree pit.
+Problem slopeModel(int nx, int ny, int nz, int periods) {
+  BlockGrid g{nx, ny, nz, 10, 10, 10};
+  Problem p;
+  p.name = "synthetic";
+  p.blockCount = static_cast<BlockIndex>(g.cellCount());
+  p.periodCount = periods;
+  p.destinationCount = 2;
+  std::vector<std::int64_t> cells(p.blockCount);
+  std::vector<double> values(size_t(p.blockCount) * 2);
+  Resource plant{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, 40.0})};
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const BlockIndex b = static_cast<BlockIndex>(g.cell(i, j, k));
+        cells[b] = b;
+        double r = std::hypot(i - nx / 2.0, j - ny / 2.0) + 0.7 * (nz - k);
+        double grade = std::max(0.0, 6.0 - r) + 0.3 * ((i * 7 + j * 13 + k * 5) % 4);
+        values[size_t(b) * 2] = -1.0;
+        values[size_t(b) * 2 + 1] = grade * 3.0 - 4.0;
+        plant.uses.push_back({b, 1, 1.0});
+      }
+  p.valueRanges = {values};
+  p.setDiscountByPeriodIndex(0.1);
+  p.resources.push_back(plant);
+  p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
+  return p;
+}
+
+} // namespace
+
+TEST(Scheduler, HandCheckedPitSendsTheRichOreFirst) {
+  // Block 0 covers ores 1 (+10) and 2 (+6); the plant takes one block a period.
+  // Best: period 0 waste 0 to the dump and ore 1 to the plant, period 1 ore 2.
+  Problem p = twoDestinationProblem({{}, {0}, {0}}, {-1, -3, -1, 10, -1, 6}, 2, 1.0, {1, 1, 1});
+  ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+  EXPECT_NEAR(r.objective, 9.0 + 6.0 / 1.1, 1e-9);
+  EXPECT_EQ(r.schedule.period, (std::vector<std::int32_t>{0, 0, 1}));
+  EXPECT_EQ(r.schedule.destination, (std::vector<DestinationIndex>{0, 1, 1}));
+  EXPECT_NEAR(r.lpBound, r.objective, 1e-6);
+}
+
+TEST(Scheduler, TinyRandomProblemsStayFeasibleAndWithinTheirBounds) {
+  std::uint64_t seed = 99;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((seed >> 33) % 1000);
+  };
+  int optimal = 0;
+  const int trials = 25;
+  for (int trial = 0; trial < trials; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 6;
+    std::vector<std::vector<BlockIndex>> preds(n);
+    for (int b = 2; b < n; ++b)
+      for (int q = 0; q < b; ++q)
+        if (next() < 300)
+          preds[b].push_back(q);
+    std::vector<double> values, tonnes;
+    for (int b = 0; b < n; ++b) {
+      values.push_back(-(next() % 5) - 1.0);
+      values.push_back((next() % 30) - 10.0);
+      tonnes.push_back(1.0 + next() % 3);
+    }
+    Problem p = twoDestinationProblem(preds, values, 2, 3.0, tonnes);
+    const double best = bruteForceOptimum(p);
+    ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    CheckReport check = ScheduleChecker::check(p, r.schedule);
+    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, r.objective, 1e-9);
+    EXPECT_LE(r.objective, best + 1e-9);
+    EXPECT_GE(r.lpBound, best - 1e-6);
+    optimal += r.objective >= best - 1e-9 ? 1 : 0;
+    EXPECT_GE(r.objective, 0.7 * best);
+  }
+  // A heuristic: capacity steps this coarse cost it the optimum now and then.
+  EXPECT_GE(optimal, trials / 2);
+}
+
+TEST(Scheduler, SlopeGeneratedPrecedenceFeedsTheSameCore) {
+  Problem p = slopeModel(14, 14, 6, 5);
+  Recorder rec;
+  ScheduleOptions options;
+  options.timeLimitSeconds = 10;
+  ScheduleResult r = Scheduler::solve(p, options, rec.callbacks());
+  ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+  CheckReport check = ScheduleChecker::check(p, r.schedule);
+  EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+  EXPECT_GT(r.objective, 0.0);
+  EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
+  ASSERT_FALSE(rec.progress.empty());
+  for (size_t i = 1; i < rec.progress.size(); ++i)
+    EXPECT_GE(rec.progress[i], rec.progress[i - 1]);
+  EXPECT_DOUBLE_EQ(rec.progress.back(), 1.0);
+}
+
+TEST(Scheduler, CancelEndsTheRunAsInterruptedNotFailed) {
+  Problem p = slopeModel(30, 30, 10, 10);
+  // Every phase asks at its start and every LP iteration asks once more, so the
+  // first few answers always land inside the run.
+  for (int after : {0, 1, 2, 3}) {
+    SCOPED_TRACE(after);
+    Recorder rec;
+    rec.cancelAfter = after;
+    ScheduleResult r = Scheduler::solve(p, ScheduleOptions{}, rec.callbacks());
+    EXPECT_EQ(r.status, RunStatus::Interrupted);
+    EXPECT_EQ(r.message, "interrupted");
+    EXPECT_GT(rec.polls, after);
+  }
+  Recorder rec;
+  rec.cancelAfter = 0;
+  EXPECT_EQ(UltimatePit::solve(p, rec.callbacks()).status, RunStatus::Interrupted);
+}
+
+TEST(Scheduler, BadInputFailsWithTheItemNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(Problem&)> spoil;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"NaN value", [](Problem& p) { p.valueRanges[0][3] = NAN; }, "is not a number"},
+      {"missing precedence", [](Problem& p) { p.precedence.reset(); }, "no precedence"},
+      {"bounds per period", [](Problem& p) { p.resources[0].perPeriod.pop_back(); },
+       "resource 'plant' needs bounds for every period"},
+      {"contradictory bounds",
+       [](Problem& p) { p.resources[0].perPeriod[0] = Bounds{5, 1}; },
+       "resource 'plant' has contradictory bounds"},
+      {"unreachable lower bound",
+       [](Problem& p) { p.resources[0].perPeriod[1] = Bounds{100, 200}; }, "cannot all be met"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p = twoDestinationProblem({{}, {0}, {0}}, {-1, -3, -1, 10, -1, 6}, 2, 1.0, {1, 1, 1});
+    c.spoil(p);
+    ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
+    EXPECT_EQ(r.status, RunStatus::Failed);
+    EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+  }
+}

@@ -34,7 +34,8 @@ std::unique_ptr<oldb::PythonJob> runAsync(const std::string& module, const std::
                                           const PythonSuccess& onSuccess,
                                           const PythonFailure& onError,
                                           const ArgumentMaker& makeArguments);
-inline std::string toPython(const QString& text)
+// By value, so that it wins over the template for QString lvalues and rvalues alike.
+inline std::string toPython(QString text)
 {
     return text.toStdString();  // UTF-8
 }

@@ -3,16 +3,45 @@
 Importing this module installs one ``Dispatcher`` as ``sys._oldb_infra`` (once per
 interpreter).  The program calls ``sys._oldb_infra.dispatch(module, function, args)``
 and gets a ``concurrent.futures.Future``: ``result()`` returns the function's result
-or raises its error, and ``add_done_callback(fn)`` calls ``fn(future)`` on the thread
-that completes the future (a worker thread of the dispatcher).
+or raises its error, and ``add_done_callback(fn)`` calls ``fn(future)`` on a worker
+thread of the dispatcher, also when the future was already done: the caller (the
+program's GUI thread) never runs a done callback itself.
 """
 
 import concurrent.futures
 import importlib
+import logging
 import sys
 import threading
 
-__all__ = ["Dispatcher", "install"]
+__all__ = ["Dispatcher", "DispatchFuture", "install"]
+
+_LOGGER = logging.getLogger("oldb_infra")
+
+
+class DispatchFuture(concurrent.futures.Future):
+    """A future whose done callbacks always run on the dispatcher's threads."""
+
+    def __init__(self, executor):
+        super().__init__()
+        self._executor = executor
+
+    def add_done_callback(self, fn):
+        with self._condition:
+            if not self.done():
+                self._done_callbacks.append(fn)
+                return
+        try:
+            self._executor.submit(_invoke_callback, fn, self)
+        except RuntimeError:  # the dispatcher is shut down: run it here
+            _invoke_callback(fn, self)
+
+
+def _invoke_callback(fn, future):
+    try:
+        fn(future)
+    except Exception:
+        _LOGGER.exception("done callback of %r raised", future)
 
 
 class Dispatcher:
@@ -38,13 +67,26 @@ class Dispatcher:
         with self._lock:
             if self._closed:
                 raise RuntimeError("dispatch: the dispatcher is shut down")
-            return self._executor.submit(_call, module, function, args)
+            future = DispatchFuture(self._executor)
+            self._executor.submit(_run, future, module, function, args)
+            return future
 
     def shutdown(self, wait=False):
         """Refuses new calls; running calls finish on their own."""
         with self._lock:
             self._closed = True
         self._executor.shutdown(wait=wait)
+
+
+def _run(future, module, function, args):
+    if not future.set_running_or_notify_cancel():
+        return
+    try:
+        result = _call(module, function, args)
+    except BaseException as error:
+        future.set_exception(error)
+    else:
+        future.set_result(result)
 
 
 def _call(module, function, args):

@@ -63,6 +63,16 @@ class DispatcherTest(unittest.TestCase):
         self.assertTrue(done.wait(5))
         self.assertEqual(seen[0][0], 8)
 
+    def test_done_callback_of_a_finished_future_still_runs_on_a_worker(self):
+        future = self.dispatcher.dispatch(__name__, "_double", (1,))
+        future.result(timeout=5)
+        names = []
+        done = threading.Event()
+        future.add_done_callback(
+            lambda f: (names.append(threading.current_thread().name), done.set()))
+        self.assertTrue(done.wait(5))
+        self.assertTrue(names[0].startswith("oldb-dispatch"))
+
     def test_calls_run_on_the_dispatcher_threads(self):
         name = self.dispatcher.dispatch(__name__, "_thread_name", ()).result(timeout=5)
         self.assertTrue(name.startswith("oldb-dispatch"))

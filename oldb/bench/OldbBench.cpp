@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace oldb;
@@ -59,14 +60,8 @@ std::string project(size_t blocks, int fields)
     return path;
 }
 
-long rssKiB()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
+/// Bytes of heap in use.
+long heapBytes() { return static_cast<long>(mallinfo2().uordblks); }
 
 void BM_ReadDoubleColumn(benchmark::State& state)
 {
@@ -82,7 +77,7 @@ void BM_ReadDoubleColumn(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_ReadDoubleColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadDoubleColumn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_CopyProjectFileWithCp(benchmark::State& state)
 {
@@ -97,7 +92,7 @@ void BM_CopyProjectFileWithCp(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(size * state.iterations()));
     state.counters["file_MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_CopyProjectFileWithCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyProjectFileWithCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenProject(benchmark::State& state)
 {
@@ -118,13 +113,13 @@ void BM_OpenProjectMemory(benchmark::State& state)
     std::string path = project(blocks, 29);
     long delta = 0;
     for (auto _ : state) {
-        long before = rssKiB();
+        long before = heapBytes();
         P p = readProject(path);
         for (Id m : p->getModelIds())
             for (Id v : p->getModel(m)->getVariableIds()) benchmark::DoNotOptimize(p->getModel(m)->getVariable(v)->getInfo());
-        delta = rssKiB() - before;
+        delta = heapBytes() - before;
     }
-    state.counters["rss_delta_KiB"] = static_cast<double>(delta);
+    state.counters["heap_KiB"] = static_cast<double>(delta) / 1024.0;
 }
 BENCHMARK(BM_OpenProjectMemory)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -154,7 +149,23 @@ void BM_PushColumn(benchmark::State& state)
     for (auto _ : state) v->pushColumn(0, values);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 10000000 * sizeof(double)));
 }
-BENCHMARK(BM_PushColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PushColumn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+/// Closing folds the journal into the file: after one small push on a 10-million-block
+/// project this rewrites the whole file (the cost of keeping it one plain HDF5 file).
+void BM_CloseAfterSmallPush(benchmark::State& state)
+{
+    std::string path = project(10000000, 29);
+    for (auto _ : state) {
+        state.PauseTiming();
+        P p = readProject(path);
+        p->setSettings(ProjectSettings("ready"));
+        p->push();
+        state.ResumeTiming();
+        p.reset();
+    }
+}
+BENCHMARK(BM_CloseAfterSmallPush)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

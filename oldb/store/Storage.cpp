@@ -10,7 +10,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -222,7 +224,6 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
         H5Pset_chunk(dcpl, 1, &chunk);
         if (type != DataType::STRING) H5Pset_shuffle(dcpl);
         H5Pset_deflate(dcpl, 1);
-        if (type != DataType::STRING) H5Pset_fletcher32(dcpl);
     }
     if (fill && type == DataType::INT) {
         int32_t v = std::get<int32_t>(*fill);
@@ -242,11 +243,167 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
     return ds;
 }
 
+// ---- chunk codec: the shuffle + deflate pipeline of HDF5, run on several threads.
+// The HDF5 library serialises its own filters behind one lock; doing the same work
+// ourselves around direct chunk reads and writes lets every core decompress.
+
+template <class F>
+void parallelFor(size_t n, F f)
+{
+    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    if (n < 2 || workers < 2) {
+        for (size_t i = 0; i < n; ++i) f(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    auto run = [&] {
+        for (size_t i; (i = next++) < n;) {
+            try {
+                f(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> g(errorMutex);
+                if (!error) error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min<size_t>(workers, n); ++t) threads.emplace_back(run);
+    run();
+    for (auto& t : threads) t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+void shuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width)
+{
+    for (size_t i = 0; i < n; ++i)
+        for (size_t b = 0; b < width; ++b) out[b * n + i] = in[i * width + b];
+}
+
+void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width, size_t from, size_t count)
+{
+    for (size_t i = from; i < from + count; ++i)
+        for (size_t b = 0; b < width; ++b) out[(i - from) * width + b] = in[b * n + i];
+}
+
+/// True when the dataset's chunks are [shuffle, deflate] of kChunk values, the form
+/// this file writes; other files go through HDF5's own pipeline.
+bool directChunks(hid_t ds)
+{
+    Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
+    if (!dcpl.ok() || H5Pget_layout(dcpl) != H5D_CHUNKED || H5Pget_nfilters(dcpl) != 2) return false;
+    hsize_t chunk = 0;
+    if (H5Pget_chunk(dcpl, 1, &chunk) != 1 || chunk != kChunk) return false;
+    unsigned flags, config;
+    size_t nvals = 4;
+    unsigned vals[4];
+    return H5Pget_filter2(dcpl, 0, &flags, &nvals, vals, 0, nullptr, &config) == H5Z_FILTER_SHUFFLE &&
+           (nvals = 4, H5Pget_filter2(dcpl, 1, &flags, &nvals, vals, 0, nullptr, &config)) == H5Z_FILTER_DEFLATE;
+}
+
+void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width)
+{
+    size_t chunks = (n + kChunk - 1) / kChunk;
+    std::vector<std::vector<unsigned char>> packed(chunks);
+    parallelFor(chunks, [&](size_t c) {
+        // Edge chunks are stored whole, padded with zeros.
+        std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
+        size_t count = std::min<size_t>(kChunk, n - c * kChunk);
+        std::memcpy(raw.data(), static_cast<const unsigned char*>(data) + c * kChunk * width, count * width);
+        shuffle(raw.data(), shuffled.data(), kChunk, width);
+        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
+        packed[c].resize(size);
+        if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
+            throw IException(ErrorCode::INTERNAL, "Could not compress a column");
+        packed[c].resize(size);
+    });
+    for (size_t c = 0; c < chunks; ++c) {
+        hsize_t offset = c * kChunk;
+        if (H5Dwrite_chunk(ds, H5P_DEFAULT, 0, &offset, packed[c].size(), packed[c].data()) < 0)
+            ioError("Could not write the dataset " + path);
+    }
+}
+
+/// Reads values [first, first + count) through direct chunk reads; false when the
+/// dataset is not in the form this library writes.
+bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, uint64_t first, uint64_t count, void* out)
+{
+    if (!directChunks(ds)) return false;
+    size_t width = ref.dataType == DataType::INT ? 4 : 8;
+    size_t c0 = first / kChunk, c1 = (first + count - 1) / kChunk;
+    struct Raw {
+        std::vector<unsigned char> bytes;
+        uint32_t mask = 0;
+        bool stored = false;
+    };
+    std::vector<Raw> raws(c1 - c0 + 1);
+    for (size_t c = c0; c <= c1; ++c) {
+        hsize_t offset = c * kChunk, bytes = 0;
+        Raw& r = raws[c - c0];
+        unsigned mask = 0;
+        haddr_t addr;
+        if (H5Dget_chunk_info_by_coord(ds, &offset, &mask, &addr, &bytes) < 0) damaged(file, "chunk index of " + ref.path);
+        if (addr == HADDR_UNDEF || bytes == 0) continue;  // never written: the fill value
+        r.bytes.resize(bytes);
+        if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &r.mask, r.bytes.data()) < 0)
+            damaged(file, "dataset " + ref.path + " cannot be read");
+        r.stored = true;
+    }
+    Data fill = 0.0;
+    {
+        Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
+        if (ref.dataType == DataType::INT) {
+            int32_t v = 0;
+            H5Pget_fill_value(dcpl, H5T_NATIVE_INT32, &v);
+            fill = v;
+        } else {
+            double v = 0;
+            H5Pget_fill_value(dcpl, H5T_NATIVE_DOUBLE, &v);
+            fill = v;
+        }
+    }
+    parallelFor(raws.size(), [&](size_t k) {
+        size_t c = c0 + k;
+        size_t from = c == c0 ? first - c * kChunk : 0;
+        size_t until = std::min<uint64_t>(kChunk, first + count - c * kChunk);
+        unsigned char* dst = static_cast<unsigned char*>(out) + (c * kChunk + from - first) * width;
+        Raw& r = raws[k];
+        if (!r.stored) {
+            for (size_t i = from; i < until; ++i) {
+                if (ref.dataType == DataType::INT) std::memcpy(dst + (i - from) * width, &std::get<int32_t>(fill), 4);
+                else std::memcpy(dst + (i - from) * width, &std::get<double>(fill), 8);
+            }
+            return;
+        }
+        std::vector<unsigned char> plain;
+        const unsigned char* shuffled = r.bytes.data();
+        if (!(r.mask & 2u)) {  // deflated
+            plain.resize(kChunk * width);
+            uLongf size = static_cast<uLongf>(plain.size());
+            if (uncompress(plain.data(), &size, r.bytes.data(), static_cast<uLong>(r.bytes.size())) != Z_OK ||
+                size != plain.size())
+                damaged(file, "dataset " + ref.path + " fails its checksum");
+            shuffled = plain.data();
+        } else if (r.bytes.size() < kChunk * width) {
+            damaged(file, "dataset " + ref.path + " has a short chunk");
+        }
+        if (!(r.mask & 1u)) unshuffle(shuffled, dst, kChunk, width, from, until - from);
+        else std::memcpy(dst, shuffled + from * width, (until - from) * width);
+    });
+    return true;
+}
+
 void writeColumnDataset(hid_t file, const std::string& path, const Column& c)
 {
     Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr), H5Dclose);
     if (c.size() == 0) return;
     herr_t rc;
+    if (c.dataType() != DataType::STRING) {
+        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
+        writeNumericChunks(ds, path, p, c.size(), c.dataType() == DataType::INT ? 4 : 8);
+        return;
+    }
     if (c.dataType() == DataType::STRING) {
         auto& v = std::get<std::vector<std::string>>(c.store());
         std::vector<const char*> ptrs(v.size());
@@ -362,6 +519,10 @@ std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnR
         H5Dvlen_reclaim(st, mspace, H5P_DEFAULT, ptrs.data());
     } else {
         void* p = std::visit([](auto& v) -> void* { return v.data(); }, c->store());
+        if (readNumericChunks(ds, snap.file->path, ref, first, count, p)) {
+            c->setModified(false);
+            return c;
+        }
         if (H5Dread(ds, memType(ref.dataType), mspace, fspace, H5P_DEFAULT, p) < 0)
             damaged(snap.file->path, "dataset " + ref.path + " cannot be read (checksum or compression failure)");
     }

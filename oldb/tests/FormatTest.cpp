@@ -1,0 +1,72 @@
+// The file reads with plain HDF5 calls, the way a data scientist's h5py would.
+#include "TempProject.h"
+
+#include <hdf5.h>
+
+using namespace oldb;
+using oldb::testing::TempDir;
+
+namespace {
+
+TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
+{
+    TempDir dir;
+    std::string path = dir.file("plain.h5");
+    const size_t n = 100 * 100 * 70;  // several chunks, the last one partial
+    std::vector<double> values(n);
+    for (size_t i = 0; i < n; ++i) values[i] = i * 0.25;
+    Id m, v;
+    {
+        P p = createProject(path, "Pit");
+        m = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {100, 100, 70})));
+        v = p->getModel(m)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, values));
+        // Ranges across chunk edges through the library, before and after the fold.
+        auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 262140, 10);
+        EXPECT_EQ(std::get<double>(part->getData(9)), 262149 * 0.25);
+    }
+    {
+        P p = readProject(path);
+        auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 524280, 20);
+        EXPECT_EQ(std::get<double>(part->getData(19)), 524299 * 0.25);
+        auto valid = p->getModel(m)->getVariable(IModel::IS_VALID_ID)->readColumnRange(0, n - 3, 3);
+        EXPECT_EQ(std::get<int32_t>(valid->getData(2)), 0);
+    }
+
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    int64_t format = 0;
+    hid_t a = H5Aopen(f, "oldb_format", H5P_DEFAULT);
+    H5Aread(a, H5T_NATIVE_INT64, &format);
+    H5Aclose(a);
+    EXPECT_EQ(format, 1);
+
+    std::string dset = "/models/" + std::to_string(m) + "/variables/" + std::to_string(v) + "/0";
+    hid_t d = H5Dopen2(f, dset.c_str(), H5P_DEFAULT);
+    ASSERT_GE(d, 0);
+    std::vector<double> back(n);
+    ASSERT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()), 0);
+    EXPECT_EQ(back, values);
+    H5Dclose(d);
+
+    std::string valid = "/models/" + std::to_string(m) + "/variables/1/0";
+    d = H5Dopen2(f, valid.c_str(), H5P_DEFAULT);
+    std::vector<int32_t> flags(n, 7);
+    ASSERT_GE(H5Dread(d, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, flags.data()), 0);
+    EXPECT_EQ(flags, std::vector<int32_t>(n, 0));
+    H5Dclose(d);
+
+    d = H5Dopen2(f, "/oldb/state", H5P_DEFAULT);
+    hid_t t = H5Tcopy(H5T_C_S1);
+    H5Tset_size(t, H5T_VARIABLE);
+    char* text = nullptr;
+    ASSERT_GE(H5Dread(d, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text), 0);
+    std::string json(text);
+    H5free_memory(text);
+    H5Tclose(t);
+    H5Dclose(d);
+    H5Fclose(f);
+    EXPECT_NE(json.find("\"name\":\"Cu\""), std::string::npos);
+    EXPECT_NE(json.find("\"dataset\":\"" + dset + "\""), std::string::npos);
+}
+
+}  // namespace

@@ -68,11 +68,18 @@ std::shared_ptr<Core> makeCore(const std::string& path, std::shared_ptr<store::S
     for (auto& q : state.queue)
         if (q.outcome == QueueOutcome::RUNNING) q.outcome = QueueOutcome::WAITING;
     return std::shared_ptr<Core>(new Core(path, std::move(storage), std::move(state)), [](Core* c) {
+        std::string path = c->path;
+        {
+            std::lock_guard<std::mutex> g(Core::registryMutex());
+            Core::closing().insert(path);
+        }
+        delete c;  // folds the journal into the file; other paths open meanwhile
         std::lock_guard<std::mutex> g(Core::registryMutex());
         auto& r = Core::registry();
-        auto it = r.find(c->path);
+        auto it = r.find(path);
         if (it != r.end() && it->second.expired()) r.erase(it);
-        delete c;  // folds the journal into the file
+        Core::closing().erase(path);
+        Core::closed().notify_all();
     });
 }
 
@@ -81,7 +88,8 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
     impl::Reporter rep(callbacks);
     std::shared_ptr<Core> core;
     {
-        std::lock_guard<std::mutex> g(Core::registryMutex());
+        std::unique_lock<std::mutex> g(Core::registryMutex());
+        Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
         auto& r = Core::registry();
         auto it = r.find(canon);
         if (it != r.end()) core = it->second.lock();
@@ -100,7 +108,8 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
 
 bool isOpen(const std::string& canon)
 {
-    std::lock_guard<std::mutex> g(Core::registryMutex());
+    std::unique_lock<std::mutex> g(Core::registryMutex());
+    Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
     auto& r = Core::registry();
     auto it = r.find(canon);
     return it != r.end() && !it->second.expired();
@@ -182,14 +191,16 @@ std::string readProjectName(const std::string& projectFilePath)
 {
     return logged("readProjectName", [&] {
         std::string canon = impl::canonicalPath(projectFilePath);
+        std::shared_ptr<Core> core;  // outlives the registry lock: its release may close it
         {
-            std::lock_guard<std::mutex> g(Core::registryMutex());
+            std::unique_lock<std::mutex> g(Core::registryMutex());
+            Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
             auto it = Core::registry().find(canon);
-            if (it != Core::registry().end())
-                if (auto core = it->second.lock()) {
-                    auto l = core->lock();
-                    return core->committed.settings.name;
-                }
+            if (it != Core::registry().end()) core = it->second.lock();
+        }
+        if (core) {
+            auto l = core->lock();
+            return core->committed.settings.name;
         }
         store::ProjectState state;
         store::Storage::open(canon, state, false);

@@ -79,6 +79,17 @@ std::map<std::string, std::weak_ptr<Core>>& Core::registry()
     return r;
 }
 
+std::set<std::string>& Core::closing()
+{
+    static std::set<std::string> c;
+    return c;
+}
+std::condition_variable& Core::closed()
+{
+    static std::condition_variable c;
+    return c;
+}
+
 std::shared_ptr<IProject> Core::projectHandle() { return std::shared_ptr<IProject>(shared_from_this(), project_.get()); }
 std::shared_ptr<IQueue> Core::queueHandle() { return std::shared_ptr<IQueue>(shared_from_this(), queue_.get()); }
 

@@ -8,7 +8,9 @@
 #include "oldb/store/State.h"
 #include "oldb/store/Storage.h"
 
+#include <condition_variable>
 #include <map>
+#include <set>
 #include <mutex>
 
 namespace oldb::impl {
@@ -87,6 +89,9 @@ public:
     /// Registry of open projects by canonical path.
     static std::mutex& registryMutex();
     static std::map<std::string, std::weak_ptr<Core>>& registry();
+    /// Paths whose project is being closed (folded); opening them waits.
+    static std::set<std::string>& closing();
+    static std::condition_variable& closed();
 
 private:
     std::recursive_mutex mutex_;

@@ -602,22 +602,11 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                          "point.");
         }
         header[c].name = splitHeaderName(t);
-        if (header[c].name.base.empty())
-            fail("Column " + std::to_string(c + 1) + " of the header has no name.");
-        header[c].text = std::string(trim(t));
     }
-    {
-        std::map<std::pair<std::string, long long>, size_t> seen;
-        for (size_t c = 0; c < header.size(); ++c) {
-            const HeaderName& n = header[c].name;
-            auto key = std::make_pair(n.base, n.index ? static_cast<long long>(*n.index) : -1LL);
-            auto [it, fresh] = seen.emplace(key, c);
-            if (!fresh)
-                fail("Columns " + std::to_string(it->second + 1) + " and " +
-                     std::to_string(c + 1) + " of the header both name the field '" + n.base +
-                     (n.index ? " {" + std::to_string(*n.index) + "}" : std::string()) + "'.");
-        }
-    }
+    std::vector<std::string> headerCells;
+    for (const HeaderColumn& h : header) headerCells.push_back(h.text);
+    const HeaderGrouping grouping = groupHeaderColumns(headerCells);
+    for (HeaderColumn& h : header) h.text = std::string(trim(h.text));
     const size_t nCols = header.size();
     const char* const dataBegin = hs.pos();
     const size_t firstDataLine = hs.line();
@@ -777,21 +766,16 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         });
 
     // Group the columns into fields, in the order of each field's first column.
-    std::map<std::string, size_t> fieldOfBase;
-    for (size_t c = 0; c < nCols; ++c) {
-        const HeaderName& n = header[c].name;
-        auto it = fieldOfBase.find(n.base);
-        if (it == fieldOfBase.end()) {
-            it = fieldOfBase.emplace(n.base, model.fields.size()).first;
-            CsvField f;
-            f.name = n.base;
-            if (n.prefixType) {
-                f.type = *n.prefixType;
-                f.typeFromPrefix = true;
-            }
-            model.fields.push_back(std::move(f));
+    model.fields.resize(grouping.fieldNames.size());
+    for (size_t i = 0; i < grouping.fieldNames.size(); ++i) {
+        model.fields[i].name = grouping.fieldNames[i];
+        if (grouping.fieldPrefixTypes[i]) {
+            model.fields[i].type = *grouping.fieldPrefixTypes[i];
+            model.fields[i].typeFromPrefix = true;
         }
-        CsvField& f = model.fields[it->second];
+    }
+    for (size_t c = 0; c < nCols; ++c) {
+        CsvField& f = model.fields[grouping.fieldOfColumn[c]];
         f.csvColumns.push_back(c);
         f.columns.push_back(std::move(columns[c]));
     }

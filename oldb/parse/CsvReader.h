@@ -12,7 +12,9 @@ namespace oldb {
 
 /// Options of the reader; the defaults suit every caller but tests and benchmarks.
 struct CsvReadOptions {
-    unsigned threads = 0;  ///< worker threads; 0 = one per core, at most 8
+    /// Worker threads; 0 = one per core (2 to 8); 1 = on the calling thread, with
+    /// progress and cancellation between phases only (small files, tests).
+    unsigned threads = 0;
 };
 
 /// Reads a CSV block model file into typed columns, one field per column group.

@@ -108,8 +108,20 @@ void appendCell(std::string& out, const CsvColumnView& c, size_t row)
     }
 }
 
-/// Fields in written order: X, Y, Z, then the rest as given.
-std::vector<const CsvFieldView*> writtenOrder(const std::vector<CsvFieldView>& fields)
+/// Header text of a field's first column.
+std::string firstName(const CsvFieldView& f, const CsvWriteOptions& options)
+{
+    std::string name = f.name;
+    const char prefix = typePrefix(f.type);
+    const bool startsLikePrefix = !name.empty() && typeOfPrefix(name.front()).has_value();
+    if (prefix && (options.includeTypePrefixes || startsLikePrefix)) name.insert(name.begin(), prefix);
+    return name;
+}
+
+/// Fields in written order: X, Y, Z, then the rest as given; but a field named like
+/// "<other field> {k}" goes before that field, or it would read back as its column.
+std::vector<const CsvFieldView*> writtenOrder(const std::vector<CsvFieldView>& fields,
+                                              const CsvWriteOptions& options)
 {
     std::vector<const CsvFieldView*> out;
     for (VariableType t : {VariableType::X, VariableType::Y, VariableType::Z})
@@ -118,6 +130,17 @@ std::vector<const CsvFieldView*> writtenOrder(const std::vector<CsvFieldView>& f
     for (const auto& f : fields)
         if (f.type != VariableType::X && f.type != VariableType::Y && f.type != VariableType::Z)
             out.push_back(&f);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const HeaderName n = splitHeaderName(firstName(*out[i], options));
+        if (!n.index) continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (splitHeaderName(firstName(*out[j], options)).full != n.base) continue;
+            const CsvFieldView* f = out[i];
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+            out.insert(out.begin() + static_cast<std::ptrdiff_t>(j), f);
+            break;
+        }
+    }
     return out;
 }
 
@@ -131,8 +154,22 @@ Plan makePlan(const std::vector<CsvFieldView>& fields, const CsvWriteOptions& op
 {
     Plan plan;
     std::vector<std::string> names = csvHeader(fields, options);
-    for (const CsvFieldView* f : writtenOrder(fields))
+    const std::vector<const CsvFieldView*> order = writtenOrder(fields, options);
+    for (const CsvFieldView* f : order)
         for (const CsvColumnView& c : f->columns) plan.columns.push_back(&c);
+    // The header must read back to the same fields.
+    try {
+        HeaderGrouping g = groupHeaderColumns(names);
+        bool same = g.fieldNames.size() == order.size();
+        for (size_t i = 0; same && i < order.size(); ++i)
+            same = static_cast<size_t>(std::count(g.fieldOfColumn.begin(), g.fieldOfColumn.end(), i)) ==
+                   order[i]->columns.size();
+        if (!same)
+            throw IException(ErrorCode::PARSE, "Their names would group differently on import.");
+    } catch (const IException& e) {
+        throw IException(ErrorCode::INVALID_ARGUMENT,
+                         "The fields cannot be written as CSV that reads back: " + e.message());
+    }
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) plan.header += ',';
         appendText(plan.header, names[i]);
@@ -205,12 +242,8 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
                                    const CsvWriteOptions& options)
 {
     std::vector<std::string> out;
-    for (const CsvFieldView* f : writtenOrder(fields)) {
-        std::string name = f->name;
-        char prefix = typePrefix(f->type);
-        bool startsLikePrefix = !name.empty() && typeOfPrefix(name.front()).has_value();
-        if (prefix && (options.includeTypePrefixes || startsLikePrefix))
-            name.insert(name.begin(), prefix);
+    for (const CsvFieldView* f : writtenOrder(fields, options)) {
+        const std::string name = firstName(*f, options);
         for (size_t k = 0; k < f->columns.size(); ++k)
             out.push_back(k == 0 ? name : name + " {" + std::to_string(k + 1) + "}");
     }

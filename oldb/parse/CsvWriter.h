@@ -31,12 +31,13 @@ struct CsvWriteOptions {
     bool includeTypePrefixes = false;
     /// Rows to write, in this order (e.g. the valid cells); null = every row.
     const std::vector<size_t>* rows = nullptr;
-    unsigned threads = 0;  ///< 0 = one per core, at most 8
+    unsigned threads = 0;  ///< 0 = one per core (2 to 8); 1 = on the calling thread
 };
 
 /// The header cells of `fields` in the written order: fields of type X, Y and Z
-/// first, then the others in the given order; column k > 0 of a field is named
-/// `<name> {k+1}`.
+/// first, then the others in the given order (except that a field named like
+/// `<other field> {k}` goes just before that field, so it does not read back as one
+/// of its columns); column k > 0 of a field is named `<name> {k+1}`.
 std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
                                    const CsvWriteOptions& options = {});
 
@@ -45,7 +46,7 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
 /// exact, else the shortest form of std::to_chars; missing and infinite values
 /// become empty cells. A file left half-written by a failure or abort is
 /// removed. Throws IException: 2 file, 3 bad input (columns of different sizes,
-/// rows out of range), 9 aborted.
+/// rows out of range, names that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
                    const CsvWriteOptions& options = {}, ProgressCallbacks* callbacks = nullptr);
 

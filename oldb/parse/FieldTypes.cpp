@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace oldb {
 
@@ -51,6 +52,7 @@ HeaderName splitHeaderName(std::string_view text)
             s = trim(s.substr(1));
         }
     }
+    out.full = std::string(s);
     // A trailing "{k}" with optional blanks inside the braces marks a simulation column.
     if (s.size() >= 3 && s.back() == '}') {
         size_t open = s.rfind('{');
@@ -68,6 +70,43 @@ HeaderName splitHeaderName(std::string_view text)
     }
     out.base = std::string(s);
     return out;
+}
+
+HeaderGrouping groupHeaderColumns(const std::vector<std::string>& cells)
+{
+    HeaderGrouping g;
+    std::map<std::string, size_t> fieldOfName;           // plain columns seen so far
+    std::map<std::pair<size_t, unsigned>, size_t> simulations;  // (field, k) -> column
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const HeaderName n = splitHeaderName(cells[c]);
+        if (n.full.empty())
+            throw IException(ErrorCode::PARSE,
+                             "Column " + std::to_string(c + 1) + " of the header has no name.");
+        auto base = n.index ? fieldOfName.find(n.base) : fieldOfName.end();
+        if (base != fieldOfName.end()) {
+            auto [it, fresh] = simulations.emplace(std::make_pair(base->second, *n.index), c);
+            if (!fresh)
+                throw IException(ErrorCode::PARSE,
+                                 "Columns " + std::to_string(it->second + 1) + " and " +
+                                     std::to_string(c + 1) + " of the header both name the field '" +
+                                     n.base + " {" + std::to_string(*n.index) + "}'.");
+            g.fieldOfColumn.push_back(base->second);
+            continue;
+        }
+        auto [it, fresh] = fieldOfName.emplace(n.full, g.fieldNames.size());
+        if (!fresh) {
+            size_t first = 0;
+            while (g.fieldOfColumn[first] != it->second) ++first;
+            throw IException(ErrorCode::PARSE, "Columns " + std::to_string(first + 1) + " and " +
+                                                   std::to_string(c + 1) +
+                                                   " of the header both name the field '" +
+                                                   n.full + "'.");
+        }
+        g.fieldOfColumn.push_back(g.fieldNames.size());
+        g.fieldNames.push_back(n.full);
+        g.fieldPrefixTypes.push_back(n.prefixType);
+    }
+    return g;
 }
 
 char typePrefix(VariableType type)

@@ -17,7 +17,21 @@ struct HeaderName {
     std::string base;                       ///< trimmed name without prefix and suffix
     std::optional<VariableType> prefixType; ///< type named by a leading prefix character
     std::optional<unsigned> index;          ///< k of a trailing " {k}"
+    std::string full;                       ///< trimmed name without prefix, suffix kept
 };
+
+/// The fields a header line makes: a `<base> {k}` column joins the field of an
+/// earlier plain column named `<base>`; any other column starts a field named by its
+/// text without prefix (so "Cu {2}" with no "Cu" before it is a field of that name).
+struct HeaderGrouping {
+    std::vector<size_t> fieldOfColumn;  ///< field index of each column
+    std::vector<std::string> fieldNames;
+    std::vector<std::optional<VariableType>> fieldPrefixTypes;  ///< prefix of the first column
+};
+
+/// Groups header cells into fields. Throws IException code 7 for a column without
+/// a name and for two columns naming the same field (columns counted from 1).
+HeaderGrouping groupHeaderColumns(const std::vector<std::string>& cells);
 
 /// Splits a header cell. At most one leading prefix character is taken.
 HeaderName splitHeaderName(std::string_view text);

@@ -13,8 +13,9 @@ namespace oldb {
 unsigned workerCount(unsigned requested)
 {
     if (requested) return requested;
+    // At least two, so that the default never runs inline (see runParallel).
     unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(n, 1u, 8u);
+    return std::clamp(n, 2u, 8u);
 }
 
 void runParallel(size_t tasks, unsigned threads, ProgressGate& gate,
@@ -22,6 +23,16 @@ void runParallel(size_t tasks, unsigned threads, ProgressGate& gate,
                  const std::function<void(size_t, const std::atomic<bool>&)>& task)
 {
     if (tasks == 0) return;
+    if (threads == 1) {
+        // On the calling thread: no thread start-up, progress between tasks only.
+        std::atomic<bool> stop{false};
+        for (size_t i = 0; i < tasks; ++i) {
+            if (share) gate.progress(share());
+            gate.checkAbort();
+            task(i, stop);
+        }
+        return;
+    }
     const size_t nThreads = std::min<size_t>(std::max(threads, 1u), tasks);
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};

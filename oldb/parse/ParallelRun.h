@@ -10,10 +10,11 @@
 
 namespace oldb {
 
-/// Threads to use for `requested` (0 = one per core, at most 8).
+/// Threads to use for `requested` (0 = one per core, at least 2 and at most 8).
 unsigned workerCount(unsigned requested);
 
-/// Runs task(i, stop) for i in [0, tasks) on up to `threads` threads. Tasks should
+/// Runs task(i, stop) for i in [0, tasks) on up to `threads` threads; with exactly one
+/// thread the tasks run on the calling thread, one after the other. Tasks should
 /// return early once `stop` is set. While waiting, the calling thread reports
 /// share() through the gate and sets `stop` when the gate is aborted, then throws
 /// IException code 9. An exception of a task is rethrown after all threads ended;

@@ -126,6 +126,15 @@ TEST(CsvReader, GroupsSimulationColumnsIntoOneField)
     EXPECT_EQ(m.fields[2].dataType, DataType::INT);
 }
 
+TEST(CsvReader, SimulationNamesWithoutAnEarlierBaseAreFieldsOfTheirOwn)
+{
+    CsvModel m = read("Cu {2},Cu,Au {1}\n1,2,3\n");
+    ASSERT_EQ(m.fields.size(), 3u);
+    EXPECT_EQ(m.fields[0].name, "Cu {2}");
+    EXPECT_EQ(m.fields[1].name, "Cu");
+    EXPECT_EQ(m.fields[2].name, "Au {1}");
+}
+
 TEST(CsvReader, GroupOfIntegerAndDecimalColumnsIsDecimal)
 {
     CsvModel m = read("g,g {2}\n1,1.5\n2,3\n");

@@ -187,6 +187,7 @@ TEST(CsvWriter, RoundTripsFilesFoundByFuzzing)
         {"two byte order marks and a NUL", std::string("\xEF\xBB\xBF\xEF\xBB\xBF" "aa\n\n1\0", 12)},
         {"name starting with a byte order mark", "\"\xEF\xBB\xBF" "a\",b\n1,2\n"},
         {"single column with a missing value", "a\n1\n\"\"\n3\n"},
+        {"field named like a simulation of a later field", "%Cu {2}{2},%Cu\r,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,5 +210,37 @@ TEST(CsvWriter, PrintsDoublesShortAndExact)
         std::vector<double> v{c.value};
         EXPECT_EQ(writeCsvModelText({{"v", VariableType::OTHER, {view(v)}}}),
                   std::string("v\n") + c.text + "\n");
+    }
+}
+
+TEST(CsvWriter, WritesFieldsNamedLikeSimulationsBeforeTheirBase)
+{
+    std::vector<double> a{1}, b{2};
+    std::vector<CsvFieldView> fields{{"Cu", VariableType::OTHER, {view(a)}},
+                                     {"Cu {2}", VariableType::OTHER, {view(b)}}};
+    EXPECT_EQ(writeCsvModelText(fields), "Cu {2},Cu\n2,1\n");
+    CsvModel m = readCsvModelText(writeCsvModelText(fields));
+    ASSERT_EQ(m.fields.size(), 2u);
+
+    // Even beside a two-column Cu, whose second column is also headed "Cu {2}".
+    fields[0].columns.push_back(view(b));
+    EXPECT_EQ(writeCsvModelText(fields), "Cu {2},Cu,Cu {2}\n2,1,2\n");
+    m = readCsvModelText(writeCsvModelText(fields));
+    ASSERT_EQ(m.fields.size(), 2u);
+    EXPECT_EQ(m.fields[0].columns.size(), 1u);
+    EXPECT_EQ(m.fields[1].columns.size(), 2u);
+}
+
+TEST(CsvWriter, RefusesNamesThatCannotReadBackApart)
+{
+    std::vector<double> a{1};
+    try {
+        writeCsvModelText({{"Cu", VariableType::OTHER, {view(a)}},
+                           {"Cu", VariableType::AVERAGE, {view(a)}}});
+        FAIL() << "two fields written under one name";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        EXPECT_EQ(e.message(), "The fields cannot be written as CSV that reads back: Columns 1 "
+                               "and 2 of the header both name the field 'Cu'.");
     }
 }

@@ -1,0 +1,223 @@
+// Speed of the parsing core on a large block model: reading a CSV of OLDB_BENCH_ROWS
+// rows (default 10 million) and 20 numeric columns, against reading the same file
+// raw; evaluating an expression with five references and an if(); writing the model
+// back. The CSV is generated once into the temporary folder and left there.
+
+#include "oldb/parse/CsvReader.h"
+#include "oldb/parse/CsvWriter.h"
+#include "oldb/parse/Expression.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace oldb;
+
+namespace {
+
+size_t rowCount()
+{
+    const char* env = std::getenv("OLDB_BENCH_ROWS");
+    return env ? std::strtoull(env, nullptr, 10) : 10'000'000;
+}
+
+std::string benchPath()
+{
+    return (std::filesystem::temp_directory_path() /
+            ("oldb_parse_bench_" + std::to_string(rowCount()) + ".csv"))
+        .string();
+}
+
+/// 20 columns: centroids of a 10 m grid and 17 smooth grade-like values.
+struct Columns {
+    std::vector<std::vector<double>> values;
+    std::vector<CsvFieldView> fields() const
+    {
+        std::vector<CsvFieldView> out;
+        for (size_t c = 0; c < values.size(); ++c) {
+            CsvFieldView f;
+            f.name = c == 0 ? "X" : c == 1 ? "Y" : c == 2 ? "Z" : "V" + std::to_string(c - 2);
+            f.type = c == 0 ? VariableType::X : c == 1 ? VariableType::Y
+                   : c == 2 ? VariableType::Z : VariableType::OTHER;
+            f.columns.push_back({DataType::DOUBLE, values[c].data(), values[c].size()});
+            out.push_back(std::move(f));
+        }
+        return out;
+    }
+};
+
+Columns makeColumns(size_t n)
+{
+    Columns c;
+    c.values.assign(20, std::vector<double>(n));
+    uint64_t s = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        c.values[0][i] = 5000.5 + 10.0 * static_cast<double>(i % 400);
+        c.values[1][i] = 8000.5 + 10.0 * static_cast<double>((i / 400) % 500);
+        c.values[2][i] = 2000.0 + 15.0 * static_cast<double>(i / 200000);
+        for (size_t k = 3; k < 20; ++k) {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            // Three to five significant decimals, as block models usually carry.
+            c.values[k][i] = static_cast<double>((s >> 40) % 100000) / 1000.0;
+        }
+    }
+    return c;
+}
+
+const std::string& ensureFile()
+{
+    static const std::string path = [] {
+        const std::string p = benchPath();
+        if (!std::filesystem::exists(p)) {
+            Columns c = makeColumns(rowCount());
+            writeCsvModel(p + ".part", c.fields());
+            std::filesystem::rename(p + ".part", p);
+        }
+        return p;
+    }();
+    return path;
+}
+
+/// Largest anonymous and file-backed resident memory seen while alive (MB).
+class MemoryWatch {
+public:
+    MemoryWatch()
+        : thread_([this] {
+              while (!stop_) {
+                  sample();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~MemoryWatch() { finish(); }
+    void finish()
+    {
+        if (stop_.exchange(true)) return;
+        thread_.join();
+        sample();
+    }
+    double anonMB() const { return anon_ / 1024.0; }
+    double fileMB() const { return file_ / 1024.0; }
+
+private:
+    void sample()
+    {
+        std::ifstream in("/proc/self/status");
+        std::string key;
+        long kb;
+        while (in >> key) {
+            if (key == "RssAnon:" && in >> kb) anon_ = std::max(anon_, kb);
+            else if (key == "RssFile:" && in >> kb) file_ = std::max(file_, kb);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    long anon_ = 0, file_ = 0;
+    std::thread thread_;
+};
+
+double baselineAnonMB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long kb;
+    while (in >> key)
+        if (key == "RssAnon:" && in >> kb) return kb / 1024.0;
+    return 0;
+}
+
+void BM_CatFile(benchmark::State& state)
+{
+    const std::string& path = ensureFile();
+    std::vector<char> buf(1 << 20);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ssize_t r;
+        while ((r = ::read(fd, buf.data(), buf.size())) > 0) bytes += static_cast<size_t>(r);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+/// The floor of any import on this machine: allocating and touching the columns.
+void BM_AllocateColumns(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::vector<double>> columns(20);
+        for (auto& c : columns) c.resize(rowCount());
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(20 * 8 * rowCount() * state.iterations()));
+}
+
+void BM_ReadCsv(benchmark::State& state)
+{
+    const std::string& path = ensureFile();
+    const size_t fileBytes = std::filesystem::file_size(path);
+    for (auto _ : state) {
+        const double before = baselineAnonMB();
+        MemoryWatch watch;
+        CsvModel m = readCsvModel(path);
+        watch.finish();
+        double columnsMB = 0;
+        for (const auto& f : m.fields)
+            for (const auto& c : f.columns)
+                columnsMB += static_cast<double>(c.size()) *
+                             (c.dataType == DataType::INT ? 4.0 : 8.0) / (1 << 20);
+        state.counters["blocks"] = static_cast<double>(m.blockCount);
+        state.counters["columns_MB"] = columnsMB;
+        // Resident memory of the process: anonymous (columns and work) and mapped file.
+        state.counters["anon_before_MB"] = before;
+        state.counters["peak_anon_MB"] = watch.anonMB();
+        state.counters["peak_file_MB"] = watch.fileMB();
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));
+}
+
+void BM_Expression(benchmark::State& state)
+{
+    static const Columns c = makeColumns(rowCount());
+    const Expression e("if([4] > 50, [5] * [6] - [7], [8] / 2)");
+    ExpressionContext ctx;
+    ctx.blockCount = rowCount();
+    for (Id id : {4, 5, 6, 7, 8}) ctx.inputs.push_back({DataType::DOUBLE, c.values[id - 1].data()});
+    for (auto _ : state) {
+        std::vector<double> out = e.evaluateAll(ctx);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(rowCount() * state.iterations()));
+}
+
+void BM_WriteCsv(benchmark::State& state)
+{
+    static const Columns c = makeColumns(rowCount());
+    const std::string out = benchPath() + ".out";
+    for (auto _ : state) writeCsvModel(out, c.fields());
+    state.SetBytesProcessed(
+        static_cast<int64_t>(std::filesystem::file_size(out) * state.iterations()));
+    std::filesystem::remove(out);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CatFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AllocateColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Expression)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

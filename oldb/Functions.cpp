@@ -127,11 +127,11 @@ std::shared_ptr<IProgress> createProgress(const ProgressCallbacks& callbacks)
 std::shared_ptr<IColumn> createColumn(DataType dataType, size_t size) { return std::make_shared<impl::Column>(dataType, size); }
 std::shared_ptr<IColumn> createColumn(std::vector<int32_t> values)
 {
-    return std::make_shared<impl::Column>(impl::Column::Store(std::move(values)));
+    return std::make_shared<impl::Column>(impl::Column::Store(impl::IntVector(values.begin(), values.end())));
 }
 std::shared_ptr<IColumn> createColumn(std::vector<double> values)
 {
-    return std::make_shared<impl::Column>(impl::Column::Store(std::move(values)));
+    return std::make_shared<impl::Column>(impl::Column::Store(impl::DoubleVector(values.begin(), values.end())));
 }
 std::shared_ptr<IColumn> createColumn(std::vector<std::string> values)
 {
@@ -168,7 +168,7 @@ std::shared_ptr<IVariable> createDetachedVariable(const VariableInfo& info, std:
 std::shared_ptr<ISurface> createTemporarySurface(const std::string& name, size_t size, double origin)
 {
     return std::make_shared<impl::DetachedSurface>(name, std::make_shared<impl::Column>(
-                                                             impl::Column::Store(std::vector<double>(size, origin))));
+                                                             impl::Column::Store(impl::DoubleVector(size, origin))));
 }
 
 std::shared_ptr<ISurface> createDetachedSurface(const std::string& name, std::shared_ptr<IColumn> elevations)

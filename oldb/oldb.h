@@ -14,7 +14,7 @@ using P = std::shared_ptr<IProject>;
 std::shared_ptr<IProgress> createProgress(const ProgressCallbacks& callbacks = {});
 /// A detached column of `size` values, each 0, 0.0 or "".
 std::shared_ptr<IColumn> createColumn(DataType dataType, size_t size);
-/// Detached columns that take over the given values (no copy).
+/// Detached columns holding the given values.
 std::shared_ptr<IColumn> createColumn(std::vector<int32_t> values);
 std::shared_ptr<IColumn> createColumn(std::vector<double> values);
 std::shared_ptr<IColumn> createColumn(std::vector<std::string> values);

@@ -7,12 +7,40 @@
 namespace oldb::impl {
 
 namespace {
+constexpr size_t kBig = 4u << 20;
+}
+
+template <class T>
+T* ColumnAllocator<T>::allocate(size_t n)
+{
+    size_t bytes = n * sizeof(T);
+    if (bytes >= kBig) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, bytes, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(bytes));
+}
+
+template <class T>
+void ColumnAllocator<T>::deallocate(T* p, size_t n) noexcept
+{
+    size_t bytes = n * sizeof(T);
+    if (bytes >= kBig) ::munmap(p, bytes);
+    else ::operator delete(p);
+}
+
+template struct ColumnAllocator<int32_t>;
+template struct ColumnAllocator<double>;
+
+namespace {
 Column::Store makeStore(DataType type, size_t size)
 {
     switch (type) {
-    case DataType::INT: return std::vector<int32_t>(size, 0);
-    case DataType::DOUBLE: return std::vector<double>(size, 0.0);
-    case DataType::STRING: return std::vector<std::string>(size);
+    case DataType::INT: return IntVector(size, 0);
+    case DataType::DOUBLE: return DoubleVector(size, 0.0);
+    case DataType::STRING: return TextVector(size);
     }
     throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown data type " + std::to_string(static_cast<int64_t>(type)));
 }
@@ -44,6 +72,15 @@ bool validAt(IColumn* isValid, size_t i)
 }  // namespace
 
 Column::Column(DataType type, size_t size) : store_(makeStore(type, size)) {}
+
+std::shared_ptr<Column> Column::unfilled(DataType type, size_t size)
+{
+    switch (type) {
+    case DataType::INT: return std::make_shared<Column>(Store(IntVector(size)));
+    case DataType::DOUBLE: return std::make_shared<Column>(Store(DoubleVector(size)));
+    default: return std::make_shared<Column>(type, size);
+    }
+}
 Column::Column(Store values) : store_(std::move(values)) {}
 
 size_t Column::size() const
@@ -163,8 +200,8 @@ std::shared_ptr<Column> Column::convert(IColumn& source, DataType type)
     if (auto* c = dynamic_cast<Column*>(&source)) {
         if (c->dataType() == type) return std::make_shared<Column>(c->store());
         if (type == DataType::DOUBLE && c->dataType() == DataType::INT) {
-            auto& in = std::get<std::vector<int32_t>>(c->store());
-            return std::make_shared<Column>(Store(std::vector<double>(in.begin(), in.end())));
+            auto& in = std::get<IntVector>(c->store());
+            return std::make_shared<Column>(Store(DoubleVector(in.begin(), in.end())));
         }
     }
     ColumnInfo info = source.getInfo();

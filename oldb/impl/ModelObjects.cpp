@@ -462,9 +462,9 @@ Id ModelImpl::createVariable(const Vector3v& coords, std::shared_ptr<IVariable> 
     size_t rows = info.nBlocks;
     if (xs->size() != rows || ys->size() != rows || zs->size() != rows)
         throw IException(ErrorCode::INVALID_ARGUMENT, "The coordinate fields do not have the rows of field '" + info.name + "'");
-    auto& x = std::get<std::vector<double>>(xs->store());
-    auto& y = std::get<std::vector<double>>(ys->store());
-    auto& z = std::get<std::vector<double>>(zs->store());
+    auto& x = std::get<DoubleVector>(xs->store());
+    auto& y = std::get<DoubleVector>(ys->store());
+    auto& z = std::get<DoubleVector>(zs->store());
     size_t cells = grid->get3DSize();
     std::vector<size_t> cellOfRow(rows);
     std::vector<int64_t> rowOfCell(cells, -1);

@@ -964,14 +964,15 @@ std::shared_ptr<IColumn> ResultImpl::readIndicator(const ResultIndicatorKey& key
     auto& m = state(core_->working).indicators;
     auto it = m.find(key);
     if (it == m.end()) throw IException(ErrorCode::NOT_FOUND, "No indicator is stored under this key");
-    return std::make_shared<Column>(Column::Store(it->second));
+    return std::make_shared<Column>(Column::Store(DoubleVector(it->second.begin(), it->second.end())));
 }
 
 void ResultImpl::pushIndicator(const ResultIndicatorKey& key, std::shared_ptr<IColumn> column)
 {
     if (!column) throw IException(ErrorCode::INVALID_ARGUMENT, "No column given");
     auto c = Column::convert(*column, DataType::DOUBLE);
-    auto& values = std::get<std::vector<double>>(c->store());
+    auto& stored = std::get<DoubleVector>(c->store());
+    std::vector<double> values(stored.begin(), stored.end());
     auto g = core_->lock();
     state(core_->working);
     core_->structural([&](ProjectState& s) { state(s).indicators[key] = values; });

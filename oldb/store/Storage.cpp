@@ -326,69 +326,50 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
 }
 
 /// Reads values [first, first + count) through direct chunk reads; false when the
-/// dataset is not in the form this library writes.
+/// dataset is not in the form this library writes. Each worker reads its chunks itself
+/// (HDF5 serialises the reads, which are cheap) into buffers it keeps, so that page
+/// faults and inflating run on every core.
 bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, uint64_t first, uint64_t count, void* out)
 {
     if (!directChunks(ds)) return false;
     size_t width = ref.dataType == DataType::INT ? 4 : 8;
     size_t c0 = first / kChunk, c1 = (first + count - 1) / kChunk;
-    struct Raw {
-        std::vector<unsigned char> bytes;
-        uint32_t mask = 0;
-        bool stored = false;
-    };
-    std::vector<Raw> raws(c1 - c0 + 1);
-    for (size_t c = c0; c <= c1; ++c) {
-        hsize_t offset = c * kChunk, bytes = 0;
-        Raw& r = raws[c - c0];
-        unsigned mask = 0;
-        haddr_t addr;
-        if (H5Dget_chunk_info_by_coord(ds, &offset, &mask, &addr, &bytes) < 0) damaged(file, "chunk index of " + ref.path);
-        if (addr == HADDR_UNDEF || bytes == 0) continue;  // never written: the fill value
-        r.bytes.resize(bytes);
-        if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &r.mask, r.bytes.data()) < 0)
-            damaged(file, "dataset " + ref.path + " cannot be read");
-        r.stored = true;
-    }
-    Data fill = 0.0;
+    unsigned char fill[8] = {};
     {
         Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
-        if (ref.dataType == DataType::INT) {
-            int32_t v = 0;
-            H5Pget_fill_value(dcpl, H5T_NATIVE_INT32, &v);
-            fill = v;
-        } else {
-            double v = 0;
-            H5Pget_fill_value(dcpl, H5T_NATIVE_DOUBLE, &v);
-            fill = v;
-        }
+        H5Pget_fill_value(dcpl, ref.dataType == DataType::INT ? H5T_NATIVE_INT32 : H5T_NATIVE_DOUBLE, fill);
     }
-    parallelFor(raws.size(), [&](size_t k) {
+    parallelFor(c1 - c0 + 1, [&](size_t k) {
+        quiet();
+        thread_local std::vector<unsigned char> raw, plain;
         size_t c = c0 + k;
         size_t from = c == c0 ? first - c * kChunk : 0;
         size_t until = std::min<uint64_t>(kChunk, first + count - c * kChunk);
         unsigned char* dst = static_cast<unsigned char*>(out) + (c * kChunk + from - first) * width;
-        Raw& r = raws[k];
-        if (!r.stored) {
-            for (size_t i = from; i < until; ++i) {
-                if (ref.dataType == DataType::INT) std::memcpy(dst + (i - from) * width, &std::get<int32_t>(fill), 4);
-                else std::memcpy(dst + (i - from) * width, &std::get<double>(fill), 8);
-            }
+
+        hsize_t offset = c * kChunk, bytes = 0;
+        unsigned mask = 0;
+        haddr_t addr;
+        if (H5Dget_chunk_info_by_coord(ds, &offset, &mask, &addr, &bytes) < 0) damaged(file, "chunk index of " + ref.path);
+        if (addr == HADDR_UNDEF || bytes == 0) {  // never written: the fill value
+            for (size_t i = from; i < until; ++i) std::memcpy(dst + (i - from) * width, fill, width);
             return;
         }
-        std::vector<unsigned char> plain;
-        const unsigned char* shuffled = r.bytes.data();
-        if (!(r.mask & 2u)) {  // deflated
-            plain.resize(kChunk * width);
-            uLongf size = static_cast<uLongf>(plain.size());
-            if (uncompress(plain.data(), &size, r.bytes.data(), static_cast<uLong>(r.bytes.size())) != Z_OK ||
-                size != plain.size())
+        if (raw.size() < bytes) raw.resize(bytes);
+        uint32_t filters = 0;
+        if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &filters, raw.data()) < 0)
+            damaged(file, "dataset " + ref.path + " cannot be read");
+        const unsigned char* shuffled = raw.data();
+        if (!(filters & 2u)) {  // deflated
+            if (plain.size() < kChunk * width) plain.resize(kChunk * width);
+            uLongf size = static_cast<uLongf>(kChunk * width);
+            if (uncompress(plain.data(), &size, raw.data(), static_cast<uLong>(bytes)) != Z_OK || size != kChunk * width)
                 damaged(file, "dataset " + ref.path + " fails its checksum");
             shuffled = plain.data();
-        } else if (r.bytes.size() < kChunk * width) {
+        } else if (bytes < kChunk * width) {
             damaged(file, "dataset " + ref.path + " has a short chunk");
         }
-        if (!(r.mask & 1u)) unshuffle(shuffled, dst, kChunk, width, from, until - from);
+        if (!(filters & 1u)) unshuffle(shuffled, dst, kChunk, width, from, until - from);
         else std::memcpy(dst, shuffled + from * width, (until - from) * width);
     });
     return true;
@@ -488,7 +469,7 @@ std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnR
             return std::make_shared<Column>(Column::Store(std::move(all)));
         }
         size_t width = ref.dataType == DataType::INT ? 4 : 8;
-        auto c = std::make_shared<Column>(ref.dataType, count);
+        auto c = Column::unfilled(ref.dataType, count);
         void* p = std::visit([](auto& v) -> void* { return v.data(); }, c->store());
         if (!readAll(fd, p, count * width, ref.offset + first * width))
             damaged(snap.journal->path, "a column in the journal is cut short");
@@ -504,7 +485,7 @@ std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnR
     Hid fspace(H5Dget_space(ds), H5Sclose);
     hssize_t n = H5Sget_simple_extent_npoints(fspace);
     if (n < 0 || static_cast<uint64_t>(n) != ref.size) damaged(snap.file->path, "dataset " + ref.path + " has a wrong size");
-    auto c = std::make_shared<Column>(ref.dataType, count);
+    auto c = Column::unfilled(ref.dataType, count);
     if (count == 0) return c;
     hsize_t start = first, cnt = count;
     H5Sselect_hyperslab(fspace, H5S_SELECT_SET, &start, nullptr, &cnt, nullptr);

@@ -9,6 +9,7 @@ with the wizard's result when the user closes it. ``stop`` closes every open win
 
 import collections
 import concurrent.futures
+import gc
 import queue
 import threading
 
@@ -96,6 +97,8 @@ class WizardHost:
                 backend.shutdown()
             except Exception:
                 pass
+            backend = None
+            gc.collect()  # toolkit objects must be freed on this thread
 
     def _serve_without_windows(self):
         message = "The help wizard cannot open a window (%s)." % self.ui_error

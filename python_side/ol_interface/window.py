@@ -1,5 +1,6 @@
 """tkinter drawing of a wizard session; used only on the wizard host's thread."""
 
+import gc
 import tkinter
 import traceback
 from tkinter import ttk
@@ -42,10 +43,14 @@ class TkBackend:
             window.close()
 
     def shutdown(self):
+        """Destroys every Tk object on this thread: Tcl aborts the process when one is
+        freed on another thread, so reference cycles are collected here too."""
         self.close_all()
+        self.windows.clear()
         if self.root is not None:
             self.root.destroy()
             self.root = None
+        gc.collect()
 
 
 class WizardWindow:
@@ -125,5 +130,6 @@ class WizardWindow:
         result = self.session.close()
         try:
             self.top.destroy()
+            self.hide_var = None  # a Tcl variable must die on the Tk thread
         finally:
             self.on_closed(result)

@@ -53,3 +53,36 @@ class WizardWindowTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display")
+class WizardHostWindowTest(unittest.TestCase):
+    def test_run_wizard_through_the_dispatcher_shows_a_window_until_closed(self):
+        import sys
+        import threading
+        import ol_interface
+        from ol_interface import app_wrapper, server
+
+        host = server.WizardHost()
+        old = ol_interface.set_wizard_host(host)
+        self.addCleanup(ol_interface.set_wizard_host, old)
+        self.addCleanup(host.stop)
+        ol_interface.start_server()
+        self.assertTrue(app_wrapper.is_server_ready())
+        self.assertIsNone(host.ui_error)
+        future = sys._oldb_infra.dispatch("ol_interface", "run_wizard", (
+            {"wizard_type": "onboarding_material_flow", "x_position": 0, "y_position": 0,
+             "width": 640, "height": 460, "do_not_show_again": True,
+             "remove_min_max": True, "resizable": False},))
+        opened = threading.Event()
+        for _ in range(500):
+            if host.open_count() == 1:
+                opened.set()
+                break
+            opened.wait(0.01)
+        self.assertTrue(opened.is_set())
+        self.assertFalse(future.done())
+        ol_interface.close_wizards()
+        self.assertEqual(future.result(timeout=10),
+                         {"success": True, "message": "", "window_closed": True,
+                          "do_not_show_again": True})

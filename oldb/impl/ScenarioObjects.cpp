@@ -195,6 +195,7 @@ Id copyScenarioNow(Core& core, Id scenarioId, Id treeId, bool copyResult)
     std::vector<std::pair<Id, store::SurfaceState>> newSurfs;
     if (copyResult && stored) {
         store::ResultState r = *stored;
+        r.serial = core.allocateId();
         r.variables.clear();
         r.surfaces.clear();
         for (auto& [k, id] : stored->variables) {
@@ -732,6 +733,7 @@ void ScenarioImpl::createResult(size_t nPeriods)
     eraseResultNow(*core_, id_);
     auto& s = st();
     store::ResultState r;
+    r.serial = core_->allocateId();
     r.nPeriods = nPeriods;
     std::vector<std::pair<Id, store::VariableState>> vars;
     std::vector<std::pair<Id, store::SurfaceState>> surfs;
@@ -974,8 +976,11 @@ void ResultImpl::pushIndicator(const ResultIndicatorKey& key, std::shared_ptr<IC
     auto& stored = std::get<DoubleVector>(c->store());
     std::vector<double> values(stored.begin(), stored.end());
     auto g = core_->lock();
-    state(core_->working);
-    core_->structural([&](ProjectState& s) { state(s).indicators[key] = values; });
+    uint64_t serial = state(core_->working).serial;
+    core_->storage->commitIndicator(scenarioId_, serial, key, values);
+    state(core_->working).indicators[key] = values;
+    state(core_->committed).indicators[key] = std::move(values);
+    if (core_->storage->wantsFold()) core_->storage->fold(core_->committed, core_->working);
 }
 
 std::vector<ResultIndicatorKey> ResultImpl::getIndicatorKeys()

@@ -265,6 +265,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
             for (auto& [k, v] : s.predefined) n.predefined[M(k)] = V(k, v);
             if (s.result) {
                 store::ResultState r;
+                r.serial = alloc();
                 r.settings = s.result->settings;
                 r.nPeriods = s.result->nPeriods;
                 for (auto& [k, v] : s.result->variables) r.variables[{M(std::get<0>(k)), std::get<1>(k)}] = V(std::get<0>(k), v);

@@ -300,7 +300,7 @@ ResultIndicatorKey indicatorKey(const Value& v)
             i[3].asU32(), i[4].asU32(), i[5].asU32()};
 }
 
-Value scenario(const ScenarioState& s)
+Value scenario(const ScenarioState& s, bool withIndicators)
 {
     Value o = Value::object();
     o.set("id", s.id);
@@ -438,6 +438,7 @@ Value scenario(const ScenarioState& s)
     if (s.result) {
         auto& r = *s.result;
         Value x = Value::object();
+        x.set("serial", r.serial);
         x.set("processingTime", r.settings.processingTime);
         x.set("warnings", strings(r.settings.warnings));
         x.set("nPeriods", r.nPeriods);
@@ -461,6 +462,7 @@ Value scenario(const ScenarioState& s)
         }
         x.set("surfaces", surfs);
         Value inds = Value::array();
+        if (withIndicators)
         for (auto& [k, v] : r.indicators) {
             Value e = Value::object();
             e.set("key", indicatorKey(k));
@@ -538,6 +540,7 @@ ScenarioState scenario(const Value& o)
     if (o.has("result")) {
         auto& x = o["result"];
         ResultState r;
+        r.serial = x.has("serial") ? x["serial"].asUInt() : 0;
         r.settings.processingTime = x["processingTime"].asDouble();
         r.settings.warnings = strings(x["warnings"]);
         r.nPeriods = x["nPeriods"].asUInt();
@@ -557,7 +560,7 @@ ScenarioState scenario(const Value& o)
 
 }  // namespace
 
-std::string toJson(const ProjectState& st)
+std::string toJson(const ProjectState& st, bool withIndicators)
 {
     Value o = Value::object();
     o.set("name", st.settings.name);
@@ -586,7 +589,7 @@ std::string toJson(const ProjectState& st)
     }
     o.set("trees", trees);
     Value scens = Value::array();
-    for (auto& s : st.scenarios) scens.push(scenario(s));
+    for (auto& s : st.scenarios) scens.push(scenario(s, withIndicators));
     o.set("scenarios", scens);
     Value queue = Value::array();
     for (auto& q : st.queue) {
@@ -630,6 +633,37 @@ ProjectState fromJson(const std::string& text)
     } catch (const std::out_of_range&) {
         throw IException(ErrorCode::UNSUPPORTED_FORMAT, "The project's record state is damaged: short entry");
     }
+}
+
+void carryIndicators(const ProjectState& from, ProjectState& to)
+{
+    for (auto& s : to.scenarios) {
+        if (!s.result) continue;
+        for (auto& o : from.scenarios)
+            if (o.id == s.id && o.result && o.result->serial == s.result->serial) {
+                for (auto& [k, v] : o.result->indicators) s.result->indicators.emplace(k, v);
+                break;
+            }
+    }
+}
+
+std::string indicatorJson(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values)
+{
+    Value o = Value::object();
+    o.set("scenarioId", scenarioId);
+    o.set("serial", serial);
+    o.set("key", indicatorKey(key));
+    o.set("values", doubles(values));
+    return o.dump();
+}
+
+bool applyIndicatorJson(ProjectState& state, const std::string& text)
+{
+    Value o = Value::parse(text);
+    auto* s = state.scenario(o["scenarioId"].asU32());
+    if (!s || !s->result || s->result->serial != o["serial"].asUInt()) return false;
+    s->result->indicators[indicatorKey(o["key"])] = doubles(o["values"]);
+    return true;
 }
 
 }  // namespace oldb::store

@@ -78,6 +78,7 @@ struct RangeState {
 };
 
 struct ResultState {
+    uint64_t serial = 0;  ///< identity of this result (a replaced result gets a new one)
     ResultSettings settings;
     uint64_t nPeriods = 0;
     std::map<std::tuple<Id, ResultVariableType>, Id> variables;
@@ -135,8 +136,16 @@ SurfaceState* findSurface(ModelState& model, Id id);
 /// Every column ref of the state, for remapping after the file was rewritten.
 std::vector<ColumnRef*> allColumnRefs(ProjectState& state);
 
-std::string toJson(const ProjectState& state);
+/// The state as JSON; without indicators for journal records (they travel on their own).
+std::string toJson(const ProjectState& state, bool withIndicators = true);
 /// IException 6 when the text is not a valid state.
 ProjectState fromJson(const std::string& text);
+/// Indicators of `from` whose result (scenario and serial) is still in `to`.
+void carryIndicators(const ProjectState& from, ProjectState& to);
+
+/// One indicator column as a journal record.
+std::string indicatorJson(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
+/// Applies such a record; false when its result is gone.
+bool applyIndicatorJson(ProjectState& state, const std::string& text);
 
 }  // namespace oldb::store

@@ -33,6 +33,7 @@ constexpr uint32_t kRecordMagic = 0x314A524Fu;  // "ORJ1"
 constexpr size_t kRecordHeader = 24;
 constexpr uint32_t kBlob = 1;
 constexpr uint32_t kMeta = 2;
+constexpr uint32_t kIndicator = 3;
 constexpr hsize_t kChunk = 262144;
 
 void quiet()
@@ -626,8 +627,6 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         } else {
             uint64_t pos = kJournalHeader;
             uint64_t valid = pos;
-            std::string lastMeta;
-            bool haveMeta = false;
             while (pos + kRecordHeader <= size) {
                 unsigned char h[kRecordHeader];
                 if (!readAll(fd, h, kRecordHeader, pos)) break;
@@ -638,23 +637,30 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
                 std::memcpy(&len, h + 8, 8);
                 std::memcpy(&pcrc, h + 16, 4);
                 std::memcpy(&hcrc, h + 20, 4);
-                if (magic != kRecordMagic || hcrc != crc(h, 20) || (type != kBlob && type != kMeta)) break;
+                if (magic != kRecordMagic || hcrc != crc(h, 20) || (type != kBlob && type != kMeta && type != kIndicator))
+                    break;
                 if (len > size - pos - kRecordHeader) break;
-                if (type == kMeta) {
+                if (type != kBlob) {
                     std::string payload(len, '\0');
                     if (!readAll(fd, payload.data(), len, pos + kRecordHeader)) break;
                     if (crc(payload.data(), len) != pcrc) break;
-                    lastMeta = std::move(payload);
-                    haveMeta = true;
+                    if (type == kMeta) {
+                        ProjectState next = fromJson(payload);
+                        carryIndicators(state, next);
+                        state = std::move(next);
+                        s->lastState_ = std::move(payload);
+                    } else {
+                        applyIndicatorJson(state, payload);
+                    }
                 }
                 pos += kRecordHeader + len;
                 valid = pos;
             }
-            if (haveMeta) state = fromJson(lastMeta);
             s->journalEnd_ = valid;
             s->journal_ = j;
         }
     }
+    if (s->lastState_.empty()) s->lastState_ = toJson(state, false);
     if (progress) progress(1.0);
     return s;
 }
@@ -798,20 +804,34 @@ ColumnRef Storage::write(const Column& column)
     return ref;
 }
 
-void Storage::commit(const ProjectState& committed)
+void Storage::append(uint32_t type, const std::string& payload)
 {
-    std::string json = toJson(committed);
-    std::lock_guard<std::mutex> g(mutex_);
     openJournalForAppend();
     // Column values first on disk, so that no record can name values a power cut lost.
     if (blobsUnsynced_ && ::fdatasync(journal_->fd) != 0) ioError("Could not sync the journal");
     blobsUnsynced_ = false;
-    auto header = recordHeader(kMeta, json.size(), crc(json.data(), json.size()));
+    auto header = recordHeader(type, payload.size(), crc(payload.data(), payload.size()));
     uint64_t pos = journalEnd_;
     if (!writeAll(journal_->fd, header.data(), header.size(), pos) ||
-        !writeAll(journal_->fd, json.data(), json.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
+        !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
         ioError("Could not write to the journal '" + journal_->path + "'");
-    journalEnd_ = pos + kRecordHeader + json.size();
+    journalEnd_ = pos + kRecordHeader + payload.size();
+}
+
+void Storage::commit(const ProjectState& committed)
+{
+    std::string json = toJson(committed, false);
+    std::lock_guard<std::mutex> g(mutex_);
+    if (json == lastState_ && !blobsUnsynced_) return;
+    append(kMeta, json);
+    lastState_ = std::move(json);
+}
+
+void Storage::commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values)
+{
+    std::string json = indicatorJson(scenarioId, serial, key, values);
+    std::lock_guard<std::mutex> g(mutex_);
+    append(kIndicator, json);
 }
 
 bool Storage::wantsFold()
@@ -983,6 +1003,7 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     journalEnd_ = 0;
     blobsUnsynced_ = false;
     staleJournal_ = false;
+    lastState_ = toJson(committed, false);
 }
 
 }  // namespace oldb::store

@@ -47,8 +47,11 @@ public:
                                               uint64_t count = UINT64_MAX);
     /// Appends the column's values to the journal; durable with the next commit.
     ColumnRef write(const impl::Column& column);
-    /// Appends the whole committed state to the journal and syncs it to disk.
+    /// Appends the committed record state (without indicators) to the journal and syncs
+    /// it to disk; nothing when it has not changed since the last commit.
     void commit(const ProjectState& committed);
+    /// Appends one indicator column of a result and syncs it to disk.
+    void commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
     /// True when the journal has grown enough to fold it into the file.
     bool wantsFold();
     /// Rewrites the file from `committed`, moves the refs of both states onto it and
@@ -61,6 +64,7 @@ public:
 private:
     Storage() = default;
     void openJournalForAppend();
+    void append(uint32_t type, const std::string& payload);
 
     std::mutex mutex_;
     std::string path_;
@@ -71,6 +75,7 @@ private:
     uint64_t journalEnd_ = 0;    ///< end of the valid records
     uint64_t fileBytes_ = 0;
     bool blobsUnsynced_ = false;
+    std::string lastState_;      ///< the state record last appended (or folded)
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
     int lockFd_ = -1;            ///< "<file>.lock", held while open for writing
 };

@@ -159,4 +159,47 @@ TEST(DurabilityTest, ATornJournalTailIsIgnored)
     EXPECT_EQ(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getInfo().name, "after");
 }
 
+TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
+{
+    TempDir dir;
+    std::string path = dir.file("ind.h5");
+    Fixture f = makeProject(path);
+    pid_t child = ::fork();
+    if (child == 0) {
+        P p = readProject(path);
+        auto s = p->getTree(f.tree)->getScenario(f.scenario);
+        s->attachModel(f.model);
+        s->push();
+        s->createResult(12);
+        auto r = s->getResult();
+        for (Id d = 2; d < 502; ++d)
+            r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, d},
+                             createColumn(std::vector<double>(12, double(d))));
+        // A later settings push must not carry the 500 indicators again.
+        auto before = std::filesystem::file_size(path + ".journal");
+        s->setSettings(ScenarioSettings("S1", "after indicators", 0));
+        s->push();
+        auto grown = std::filesystem::file_size(path + ".journal") - before;
+        ::_exit(grown < 20000 ? 0 : 1);  // dies without closing: only the journal holds it all
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a push rewrote the indicators";
+    P p = readProject(path);
+    auto s = p->getTree(f.tree)->getScenario(f.scenario);
+    EXPECT_EQ(s->getInfo().description, "after indicators");
+    auto r = s->getResult();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->getIndicatorKeys().size(), 500u);
+    auto col = r->readIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, 77});
+    EXPECT_EQ(std::get<double>(col->getData(11)), 77.0);
+    // A new result drops the old one's indicators, also across a reopen.
+    s->createResult(3);
+    EXPECT_TRUE(s->getResult()->getIndicatorKeys().empty());
+    s.reset();
+    p.reset();
+    EXPECT_TRUE(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getResult()->getIndicatorKeys().empty());
+}
+
 }  // namespace

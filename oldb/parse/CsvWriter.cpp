@@ -78,6 +78,13 @@ char* writeText(char* p, const std::string& s)
 
 size_t textRoom(const std::string& s) { return 2 * s.size() + 2; }
 
+/// Copies a few characters; a call to memcpy costs more than the copy here.
+inline char* copySmall(char* p, const char* from, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) p[i] = from[i];
+    return p + n;
+}
+
 /// Writes a finite double so that it reads back to the same value. Values with at
 /// most six decimals (block models nearly always) take a fast fixed-point path that
 /// is exact: m / 10^k is taken only when dividing back gives the very same double.
@@ -105,23 +112,16 @@ char* writeDouble(char* p, double v)
                 --n;
                 --decimals;
             }
-            if (decimals == 0) {
-                std::memcpy(p, digits, n);
-                return p + n;
-            }
+            if (decimals == 0) return copySmall(p, digits, n);
             if (n <= decimals) {
                 *p++ = '0';
                 *p++ = '.';
-                std::memset(p, '0', decimals - n);
-                p += decimals - n;
-                std::memcpy(p, digits, n);
-                return p + n;
+                for (size_t i = n; i < decimals; ++i) *p++ = '0';
+                return copySmall(p, digits, n);
             }
-            std::memcpy(p, digits, n - decimals);
-            p += n - decimals;
+            p = copySmall(p, digits, n - decimals);
             *p++ = '.';
-            std::memcpy(p, digits + n - decimals, decimals);
-            return p + decimals;
+            return copySmall(p, digits + n - decimals, decimals);
         }
     }
     return std::to_chars(p, p + kNumberRoom, v).ptr;

@@ -30,82 +30,133 @@ bool needsQuotes(const std::string& s)
     return s.find_first_of(",\"\r\n") != std::string::npos;
 }
 
-void appendText(std::string& out, const std::string& s)
+/// Growable output written through raw pointers: appending to a std::string cell by
+/// cell costs more than formatting the numbers.
+class CharBuffer {
+public:
+    /// Room for `n` more characters; write them, then pass the new end to setEnd.
+    char* room(size_t n)
+    {
+        if (size_ + n > cap_) grow(size_ + n);
+        return data_.get() + size_;
+    }
+    void setEnd(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    void grow(size_t need)
+    {
+        const size_t cap = std::max(need, cap_ * 2 + 4096);
+        std::unique_ptr<char[]> d(new char[cap]);
+        if (size_) std::memcpy(d.get(), data_.get(), size_);
+        data_ = std::move(d);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
+
+constexpr size_t kNumberRoom = 48;  ///< a number plus the slack of copySmall
+
+char* writeText(char* p, const std::string& s)
 {
     if (!needsQuotes(s)) {
-        out += s;
-        return;
+        std::memcpy(p, s.data(), s.size());
+        return p + s.size();
     }
-    out += '"';
+    *p++ = '"';
     for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
+        if (c == '"') *p++ = '"';
+        *p++ = c;
     }
-    out += '"';
+    *p++ = '"';
+    return p;
 }
 
-/// Appends a finite double so that it reads back to the same value. Values with at
+size_t textRoom(const std::string& s) { return 2 * s.size() + 2; }
+
+/// Copies n <= N characters by copying N: a fixed-size copy compiles to a few moves,
+/// while a call to memcpy costs more than the copy. `from` must hold N readable bytes
+/// and `p` have room for them.
+template <size_t N>
+inline char* copySmall(char* p, const char* from, size_t n)
+{
+    std::memcpy(p, from, N);
+    return p + n;
+}
+
+/// Writes a finite double so that it reads back to the same value. Values with at
 /// most six decimals (block models nearly always) take a fast fixed-point path that
-/// is exact: m / 10^k is tried only when dividing back gives the very same double.
-void appendDouble(std::string& out, double v)
+/// is exact: m / 10^k is taken only when dividing back gives the very same double.
+char* writeDouble(char* p, double v)
 {
     static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    char buf[64];
     if (v == 0) {
-        out += std::signbit(v) ? "-0" : "0";
-        return;
+        if (std::signbit(v)) *p++ = '-';
+        *p++ = '0';
+        return p;
     }
     if (std::fabs(v) < 1e15) {
-        for (int k = 0; k <= 6; ++k) {
+        for (size_t k = 0; k <= 6; ++k) {
             const double r = std::nearbyint(v * kPow10[k]);
             if (!(std::fabs(r) < 9e15) || r / kPow10[k] != v) continue;
             long long m = static_cast<long long>(r);
             if (m < 0) {
-                out += '-';
+                *p++ = '-';
                 m = -m;
             }
-            auto res = std::to_chars(buf, buf + sizeof buf, m);
-            std::string_view digits(buf, static_cast<size_t>(res.ptr - buf));
-            if (k == 0) {
-                out += digits;
-                return;
+            char digits[24] = {};
+            size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+            size_t decimals = k;
+            while (decimals > 0 && digits[n - 1] == '0') {
+                --n;
+                --decimals;
             }
-            const size_t k2 = static_cast<size_t>(k);
-            if (digits.size() <= k2) {
-                out += "0.";
-                out.append(k2 - digits.size(), '0');
-                out += digits;
-            } else {
-                out += digits.substr(0, digits.size() - k2);
-                out += '.';
-                out += digits.substr(digits.size() - k2);
+            if (decimals == 0) return copySmall<16>(p, digits, n);
+            if (n <= decimals) {
+                *p++ = '0';
+                *p++ = '.';
+                for (size_t i = n; i < decimals; ++i) *p++ = '0';
+                return copySmall<8>(p, digits, n);
             }
-            while (out.back() == '0') out.pop_back();
-            if (out.back() == '.') out.pop_back();
-            return;
+            p = copySmall<16>(p, digits, n - decimals);
+            *p++ = '.';
+            return copySmall<8>(p, digits + n - decimals, decimals);
         }
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    return std::to_chars(p, p + kNumberRoom, v).ptr;
 }
 
-void appendCell(std::string& out, const CsvColumnView& c, size_t row)
+void appendCell(CharBuffer& out, const CsvColumnView& c, size_t row)
 {
-    char buf[64];
     switch (c.dataType) {
     case DataType::INT: {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<const int32_t*>(c.data)[row]);
-        out.append(buf, r.ptr);
+        char* p = out.room(kNumberRoom);
+        out.setEnd(std::to_chars(p, p + kNumberRoom, static_cast<const int32_t*>(c.data)[row]).ptr);
         return;
     }
     case DataType::DOUBLE: {
-        double v = static_cast<const double*>(c.data)[row];
+        const double v = static_cast<const double*>(c.data)[row];
         if (!std::isfinite(v)) return;  // missing: an empty cell
-        appendDouble(out, v);
+        out.setEnd(writeDouble(out.room(kNumberRoom), v));
         return;
     }
-    case DataType::STRING: appendText(out, static_cast<const std::string*>(c.data)[row]); return;
+    case DataType::STRING: {
+        const std::string& s = static_cast<const std::string*>(c.data)[row];
+        out.setEnd(writeText(out.room(textRoom(s)), s));
+        return;
     }
+    }
+}
+
+void appendChar(CharBuffer& out, char c)
+{
+    char* p = out.room(1);
+    *p = c;
+    out.setEnd(p + 1);
 }
 
 /// Header text of a field's first column.
@@ -172,7 +223,9 @@ Plan makePlan(const std::vector<CsvFieldView>& fields, const CsvWriteOptions& op
     }
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) plan.header += ',';
-        appendText(plan.header, names[i]);
+        std::string cell(textRoom(names[i]), '\0');
+        cell.resize(static_cast<size_t>(writeText(cell.data(), names[i]) - cell.data()));
+        plan.header += cell;
     }
     plan.header += '\n';
     size_t size = plan.columns.empty() ? 0 : plan.columns.front()->size;
@@ -196,29 +249,33 @@ Plan makePlan(const std::vector<CsvFieldView>& fields, const CsvWriteOptions& op
 }
 
 void formatRows(const Plan& plan, const CsvWriteOptions& options, size_t first, size_t last,
-                std::string& out)
+                CharBuffer& out)
 {
     out.clear();
     for (size_t i = first; i < last; ++i) {
         size_t row = options.rows ? (*options.rows)[i] : i;
         const size_t lineStart = out.size();
         for (size_t c = 0; c < plan.columns.size(); ++c) {
-            if (c) out += ',';
+            if (c) appendChar(out, ',');
             appendCell(out, *plan.columns[c], row);
         }
         // An empty line would read back as no row at all.
-        if (out.size() == lineStart) out += "\"\"";
-        out += '\n';
+        if (out.size() == lineStart) {
+            appendChar(out, '"');
+            appendChar(out, '"');
+        }
+        appendChar(out, '\n');
     }
 }
 
 /// Formats rows in parallel batches and hands each formatted piece to `sink` in order.
 void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gate,
-             const std::function<void(const std::string&)>& sink)
+             const std::function<void(std::string_view)>& sink)
 {
     sink(plan.header);
     const unsigned threads = workerCount(options.threads);
-    std::vector<std::string> buffers(threads);
+    std::vector<CharBuffer> buffers(threads);
+    for (CharBuffer& b : buffers) b.room(kRowsPerTask * (plan.columns.size() * 12 + 1));
     size_t done = 0;
     while (done < plan.rowCount) {
         gate.progress(static_cast<double>(done) / static_cast<double>(plan.rowCount));
@@ -230,7 +287,7 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
             formatRows(plan, options, first, std::min(first + kRowsPerTask, done + batch),
                        buffers[t]);
         });
-        for (size_t t = 0; t < tasks; ++t) sink(buffers[t]);
+        for (size_t t = 0; t < tasks; ++t) sink(buffers[t].view());
         done += batch;
     }
     gate.progress(1.0);
@@ -266,7 +323,7 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
                          "Cannot write the CSV file '" + path + "': " + std::strerror(errno));
     try {
         gate.info("Writing blocks");
-        produce(plan, options, gate, [&](const std::string& piece) {
+        produce(plan, options, gate, [&](std::string_view piece) {
             if (!piece.empty() &&
                 std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size())
                 throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path +
@@ -288,7 +345,7 @@ std::string writeCsvModelText(const std::vector<CsvFieldView>& fields,
     ProgressGate gate(nullptr, "The CSV export");
     const Plan plan = makePlan(fields, options);
     std::string out;
-    produce(plan, options, gate, [&](const std::string& piece) { out += piece; });
+    produce(plan, options, gate, [&](std::string_view piece) { out += piece; });
     return out;
 }
 

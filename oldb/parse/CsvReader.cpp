@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include <fcntl.h>
@@ -594,14 +593,16 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t')
                 fail("Column " + std::to_string(c + 1) +
                      " of the header holds a control character.");
-        if (header.size() == 1) {
-            for (char sep : {';', '\t'})
-                if (t.find(sep) != std::string::npos)
-                    fail("The header is separated by " + separatorName(sep) +
-                         "; the file must use ',' to separate values and '.' as decimal "
-                         "point.");
-        }
         header[c].name = splitHeaderName(t);
+    }
+    // A header with more semicolons (or tabs) than commas was written with another
+    // separator; reading it with commas would only produce nonsense fields.
+    for (char sep : {';', '\t'}) {
+        size_t count = 0;
+        for (const HeaderColumn& h : header) count += static_cast<size_t>(std::count(h.text.begin(), h.text.end(), sep));
+        if (count > header.size() - 1)
+            fail("The header is separated by " + separatorName(sep) +
+                 "; the file must use ',' to separate values and '.' as decimal point.");
     }
     std::vector<std::string> headerCells;
     for (const HeaderColumn& h : header) headerCells.push_back(h.text);

@@ -64,6 +64,12 @@ TEST(CsvReader, GuessesCoordinatesTypesAndDataTypes)
     EXPECT_TRUE(m.warnings.empty());
 }
 
+TEST(CsvReader, AcceptsASemicolonInsideOneName)
+{
+    CsvModel m = read("X,Y,Z,\"a;b\"\n1,2,3,4\n");
+    EXPECT_EQ(m.fields[3].name, "a;b");
+}
+
 TEST(CsvReader, RecognisesCoordinateNamesOncePerAxis)
 {
     CsvModel m = read("east,North,ELEV,xc,v\n1,2,3,4,5\n");
@@ -239,6 +245,9 @@ TEST(CsvReader, RefusesMalformedFilesWithLineAndColumn)
          "as decimal point."},
         {"tabs", "X\tY\tZ\n1\t2\t3\n",
          "The header is separated by tabs; the file must use ',' to separate values and '.' "
+         "as decimal point."},
+        {"semicolons and a decimal comma in a name", "X;Y;Z;Cu,Au\n1;2;3;0,5\n",
+         "The header is separated by ';'; the file must use ',' to separate values and '.' "
          "as decimal point."},
         {"header only", "X,Y,Z,Cu\n", "The file has a header line but no blocks."},
         {"first line empty", "\nX,Y\n1,2\n",

@@ -877,6 +877,15 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
     std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", static_cast<int>(getpid()),
                   static_cast<unsigned>(std::random_device{}()));
     std::string tmp = path + suffix;
+    struct stat db {};
+    if (::stat(dirOf(path).c_str(), &db) != 0 || !S_ISDIR(db.st_mode)) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "The folder of '" + path + "' does not exist");
+    }
+    if ((db.st_mode & 0222) == 0 || ::access(dirOf(path).c_str(), W_OK) != 0) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "The folder of '" + path + "' is read-only");
+    }
     errno = 0;
     H5File out;
     out.path = tmp;

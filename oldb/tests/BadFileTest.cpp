@@ -134,14 +134,19 @@ TEST(BadFileTest, EveryBadInputGivesAClearException)
     }
 }
 
-TEST(BadFileTest, CreatingInAMissingFolderFails)
+TEST(BadFileTest, CreatingInAMissingOrReadOnlyFolderFails)
 {
     TempDir dir;
-    try {
-        createProject(dir.file("no/such/folder/p.h5"), "P");
-        ADD_FAILURE();
-    } catch (const IException& e) {
-        EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+    std::filesystem::create_directory(dir.file("locked"));
+    ::chmod(dir.file("locked").c_str(), 0555);
+    for (std::string path : {dir.file("no/such/folder/p.h5"), dir.file("locked/p.h5")}) {
+        SCOPED_TRACE(path);
+        try {
+            createProject(path, "P");
+            ADD_FAILURE();
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+        }
     }
 }
 

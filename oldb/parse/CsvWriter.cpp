@@ -275,7 +275,8 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
     sink(plan.header);
     const unsigned threads = workerCount(options.threads);
     std::vector<CharBuffer> buffers(threads);
-    for (CharBuffer& b : buffers) b.room(kRowsPerTask * (plan.columns.size() * 12 + 1));
+    const size_t rowsPerBuffer = std::min(plan.rowCount, kRowsPerTask);
+    for (CharBuffer& b : buffers) b.room(rowsPerBuffer * (plan.columns.size() * 12 + 1));
     size_t done = 0;
     while (done < plan.rowCount) {
         gate.progress(static_cast<double>(done) / static_cast<double>(plan.rowCount));

@@ -627,12 +627,20 @@ double Expression::evaluateAt(const ExpressionContext& context, size_t block) co
 std::vector<double> Expression::evaluateAll(const ExpressionContext& context,
                                             ProgressCallbacks* callbacks, unsigned threads) const
 {
+    checkContext(context);
+    std::vector<double> out(context.blockCount);
+    evaluateAllInto(context, out.data(), callbacks, threads);
+    return out;
+}
+
+void Expression::evaluateAllInto(const ExpressionContext& context, double* out,
+                                 ProgressCallbacks* callbacks, unsigned threads) const
+{
     ProgressGate gate(callbacks, "The expression evaluation");
     gate.info("Evaluating the expression");
     gate.progress(0.0);
     checkContext(context);
     gate.checkAbort();
-    std::vector<double> out(context.blockCount);
     constexpr size_t kBlocksPerTask = 1 << 16;
     const size_t tasks = (context.blockCount + kBlocksPerTask - 1) / kBlocksPerTask;
     std::atomic<size_t> done{0};
@@ -642,11 +650,10 @@ std::vector<double> Expression::evaluateAll(const ExpressionContext& context,
         [&](size_t t, const std::atomic<bool>&) {
             size_t first = t * kBlocksPerTask;
             size_t last = std::min(first + kBlocksPerTask, context.blockCount);
-            evaluate(context, first, last, out.data() + first);
+            evaluate(context, first, last, out + first);
             ++done;
         });
     gate.progress(1.0);
-    return out;
 }
 
 std::vector<int32_t> toIntValues(const std::vector<double>& values)

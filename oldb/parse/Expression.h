@@ -75,6 +75,9 @@ public:
     std::vector<double> evaluateAll(const ExpressionContext& context,
                                     ProgressCallbacks* callbacks = nullptr,
                                     unsigned threads = 0) const;
+    /// The same into caller storage of blockCount values (e.g. the new field's column).
+    void evaluateAllInto(const ExpressionContext& context, double* out,
+                         ProgressCallbacks* callbacks = nullptr, unsigned threads = 0) const;
 
     enum class Op : uint8_t;
     struct Instruction {

@@ -202,6 +202,22 @@ void BM_Expression(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(rowCount() * state.iterations()));
 }
 
+/// The same without allocating the result: what evaluation itself costs.
+void BM_ExpressionIntoColumn(benchmark::State& state)
+{
+    static const Columns c = makeColumns(rowCount());
+    const Expression e("if([4] > 50, [5] * [6] - [7], [8] / 2)");
+    ExpressionContext ctx;
+    ctx.blockCount = rowCount();
+    for (Id id : {4, 5, 6, 7, 8}) ctx.inputs.push_back({DataType::DOUBLE, c.values[id - 1].data()});
+    std::vector<double> out(rowCount());
+    for (auto _ : state) {
+        e.evaluateAllInto(ctx, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(rowCount() * state.iterations()));
+}
+
 void BM_WriteCsv(benchmark::State& state)
 {
     static const Columns c = makeColumns(rowCount());
@@ -218,6 +234,7 @@ BENCHMARK(BM_CatFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime
 BENCHMARK(BM_AllocateColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Expression)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExpressionIntoColumn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

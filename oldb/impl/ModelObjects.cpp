@@ -442,8 +442,10 @@ Id ModelImpl::createVariable(std::shared_ptr<IVariable> variable)
     VariableInfo info = variable->getInfo();
     std::vector<std::shared_ptr<Column>> cols;
     for (size_t k = 0; k < info.nColumns; ++k) {
+        // Columns are only read from here on: no copy when the type already fits.
         auto c = variable->readColumn(k);
-        cols.push_back(Column::convert(*c, info.dataType));
+        auto mine = std::dynamic_pointer_cast<Column>(c);
+        cols.push_back(mine && mine->dataType() == info.dataType ? mine : Column::convert(*c, info.dataType));
     }
     auto g = core_->lock();
     return addVariable(*core_, id_, *variable, cols);

@@ -3,6 +3,7 @@
 #include "TempProject.h"
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <signal.h>
@@ -51,6 +52,13 @@ Fixture makeProject(const std::string& path)
     } catch (...) {
         ::_exit(2);
     }
+}
+
+/// OLDB_KILL_ROUNDS raises the number of kills for a long run.
+int rounds(int fallback)
+{
+    const char* e = std::getenv("OLDB_KILL_ROUNDS");
+    return e ? std::max(1, std::atoi(e)) : fallback;
 }
 
 void killAndCheck(const std::string& path, const Fixture& f, int rounds, unsigned seed)
@@ -112,7 +120,7 @@ TEST(DurabilityTest, KilledPushLoopsNeverLoseACompletedChange)
     TempDir dir;
     std::string path = dir.file("kill.h5");
     Fixture f = makeProject(path);
-    killAndCheck(path, f, 12, 20261214u);
+    killAndCheck(path, f, rounds(12), 20261214u);
 }
 
 TEST(DurabilityTest, KillsDuringFoldsKeepTheProject)
@@ -122,7 +130,7 @@ TEST(DurabilityTest, KillsDuringFoldsKeepTheProject)
     TempDir dir;
     std::string path = dir.file("fold.h5");
     Fixture f = makeProject(path);
-    killAndCheck(path, f, 12, 7u);
+    killAndCheck(path, f, rounds(12), 7u);
 }
 
 TEST(DurabilityTest, ATornJournalTailIsIgnored)

@@ -9,7 +9,8 @@ The program calls, through its Python bridge:
   "height";
 * ``run_wizard(options)`` (through ``sys._oldb_infra.dispatch``): shows the wizard and
   returns, when the user closes it, a dict with "success", "message",
-  "window_closed" and "do_not_show_again";
+  "window_closed" and "do_not_show_again" (onboarding wizards) or "tree_id" and
+  "scenario_ids" (the project wizards "run_batch" and "sbc");
 * ``ol_interface.app_wrapper``: ``is_server_ready``, ``get_wizard_names`` and
   ``backend_context``.
 
@@ -24,9 +25,6 @@ from . import wizards as _wizards
 __all__ = ["start_server", "stop_server", "get_wizard_size", "run_wizard", "close_wizards"]
 
 _host = _server.WizardHost()
-
-# Wizards that work on a project; they need the project module, pyoldb.
-_PROJECT_WIZARDS = ("run_batch", "sbc")
 
 
 def wizard_host():
@@ -71,12 +69,31 @@ def run_wizard(options):
     if "project" in options:
         from . import app_wrapper
         app_wrapper.backend_context.project = options["project"]
+    if wizard_type in _wizards.PROJECT_WIZARDS:
+        return _run_project_wizard(wizard_type, options)
     wizard = _wizards.WIZARDS.get(wizard_type)
     if wizard is None:
-        if wizard_type in _PROJECT_WIZARDS:
-            message = ("The wizard '%s' needs the project module pyoldb, "
-                       "which is not available." % wizard_type)
-        else:
-            message = "Unknown wizard type: %s" % wizard_type
-        return _wizards.failed_result(message, options)
-    return _host.submit(wizard, options).result()
+        return _wizards.failed_result("Unknown wizard type: %s" % wizard_type, options)
+    session = _wizards.WizardSession(
+        wizard, do_not_show_again=bool(options.get("do_not_show_again", False)))
+    return _host.submit(session, options).result()
+
+
+def _run_project_wizard(wizard_type, options):
+    project = options.get("project")
+    if project is None:
+        return {"success": False, "message": "The wizard needs an open project.",
+                "window_closed": True}
+    if _host.is_open(wizard_type):
+        return {"success": False, "message": "Already open", "window_closed": False}
+    try:
+        session = _wizards.ScenarioPickSession.from_project(
+            wizard_type, project, options.get("current_scenario_id", 0),
+            options.get("current_tree_id", 0))
+    except Exception as error:
+        return {"success": False, "window_closed": True,
+                "message": "The project cannot be read: %s: %s" % (type(error).__name__, error)}
+    if not session.trees:
+        return {"success": False, "message": "The project has no decision tree.",
+                "window_closed": True}
+    return _host.submit(session, options).result()

@@ -18,6 +18,11 @@ from . import wizards
 _STOP = object()
 
 
+def _type_of(session):
+    wizard = getattr(session, "wizard", None)
+    return wizard.wizard_type if wizard is not None else getattr(session, "wizard_type", None)
+
+
 def _default_backend():
     from .window import TkBackend
     return TkBackend()
@@ -61,12 +66,17 @@ class WizardHost:
         self._requests.put(_STOP)
         thread.join(timeout)
 
-    def submit(self, wizard, options):
-        """Queues a wizard; the returned future completes with its result dict."""
+    def submit(self, session, options):
+        """Queues a wizard session; the returned future completes with its result."""
         self.start()
         future = concurrent.futures.Future()
-        self._requests.put((wizard, dict(options), future))
+        self._requests.put((session, dict(options), future))
         return future
+
+    def is_open(self, wizard_type):
+        """True while a window of that wizard type is open or waiting to open."""
+        with self._lock:
+            return any(_type_of(s) == wizard_type for s, _f in self._open.values())
 
     def close_all(self):
         """Closes every open wizard window (as if the user had closed it)."""
@@ -101,15 +111,18 @@ class WizardHost:
             gc.collect()  # toolkit objects must be freed on this thread
 
     def _serve_without_windows(self):
-        message = "The help wizard cannot open a window (%s)." % self.ui_error
+        message = "The wizard cannot open a window (%s)." % self.ui_error
         while True:
             item = self._requests.get()
             if item is _STOP:
                 return
             if item == "close_all":
                 continue
-            _wizard, options, future = item
-            future.set_result(wizards.failed_result(message, options))
+            session, options, future = item
+            result = wizards.failed_result(message, options)
+            if not isinstance(session, wizards.WizardSession):
+                result.pop("do_not_show_again", None)
+            future.set_result(result)
 
     def _poll(self, backend):
         while True:
@@ -125,9 +138,7 @@ class WizardHost:
                 continue
             self._open_one(backend, *item)
 
-    def _open_one(self, backend, wizard, options, future):
-        session = wizards.WizardSession(
-            wizard, do_not_show_again=bool(options.get("do_not_show_again", False)))
+    def _open_one(self, backend, session, options, future):
         with self._lock:
             key = self._next_id
             self._next_id += 1
@@ -144,9 +155,12 @@ class WizardHost:
         except Exception as error:
             with self._lock:
                 self._open.pop(key, None)
-            future.set_result(wizards.failed_result(
-                "The help wizard cannot open a window (%s: %s)." % (type(error).__name__, error),
-                options))
+            result = wizards.failed_result(
+                "The wizard cannot open a window (%s: %s)." % (type(error).__name__, error),
+                options)
+            if not isinstance(session, wizards.WizardSession):
+                result.pop("do_not_show_again", None)
+            future.set_result(result)
 
     def _finish_all(self):
         with self._lock:

@@ -18,7 +18,9 @@ class TkBackend:
         self.root.withdraw()
 
     def open_window(self, session, options, on_closed):
-        window = WizardWindow(self.root, session, options, on_closed)
+        from .wizards import ScenarioPickSession
+        kind = ScenarioPickWindow if isinstance(session, ScenarioPickSession) else WizardWindow
+        window = kind(self.root, session, options, on_closed)
         self.windows.append(window)
         return window
 
@@ -53,6 +55,20 @@ class TkBackend:
         gc.collect()
 
 
+def _place(top, options, width, height, resizable):
+    x = int(options.get("x_position") or 0)
+    y = int(options.get("y_position") or 0)
+    top.geometry("%dx%d+%d+%d" % (max(width, 200), max(height, 150), x, y))
+    top.resizable(resizable, resizable)
+    if options.get("frameless"):
+        top.overrideredirect(True)
+    elif options.get("remove_min_max"):
+        try:
+            top.attributes("-type", "dialog")  # X11: no minimise/maximise
+        except tkinter.TclError:
+            pass
+
+
 class WizardWindow:
     """A small window with the wizard's pages, Back/Next/Close buttons and the
     "Do not show this again" check box."""
@@ -64,18 +80,7 @@ class WizardWindow:
         self.top.title(session.wizard.title)
         width = int(options.get("width") or session.wizard.width)
         height = int(options.get("height") or session.wizard.height)
-        x = int(options.get("x_position") or 0)
-        y = int(options.get("y_position") or 0)
-        self.top.geometry("%dx%d+%d+%d" % (max(width, 200), max(height, 150), x, y))
-        resizable = bool(options.get("resizable", False))
-        self.top.resizable(resizable, resizable)
-        if options.get("frameless"):
-            self.top.overrideredirect(True)
-        elif options.get("remove_min_max"):
-            try:
-                self.top.attributes("-type", "dialog")  # X11: no minimise/maximise
-            except tkinter.TclError:
-                pass
+        _place(self.top, options, width, height, bool(options.get("resizable", False)))
         self.top.protocol("WM_DELETE_WINDOW", self.close)
 
         frame = ttk.Frame(self.top, padding=16)
@@ -133,3 +138,80 @@ class WizardWindow:
             self.hide_var = None  # a Tcl variable must die on the Tk thread
         finally:
             self.on_closed(result)
+
+
+class ScenarioPickWindow:
+    """The batch and super-best-case wizards: a tree, its scenarios to tick, and
+    Run / Cancel. Closing the window cancels."""
+
+    def __init__(self, root, session, options, on_closed):
+        self.session = session
+        self.on_closed = on_closed
+        self.done = False
+        self.top = tkinter.Toplevel(root)
+        self.top.title(session.title)
+        _place(self.top, options, int(options.get("width") or 650),
+               int(options.get("height") or 520), True)
+        self.top.protocol("WM_DELETE_WINDOW", self.close)
+
+        frame = ttk.Frame(self.top, padding=16)
+        frame.pack(fill="both", expand=True)
+        ttk.Label(frame, text=session.intro, wraplength=560, justify="left").pack(anchor="w")
+        row = ttk.Frame(frame)
+        row.pack(fill="x", pady=(12, 6))
+        ttk.Label(row, text="Decision tree:").pack(side="left")
+        self.tree_box = ttk.Combobox(row, state="readonly", values=session.tree_names())
+        self.tree_box.pack(side="left", fill="x", expand=True, padx=(8, 0))
+        self.tree_box.current(session.tree_index)
+        self.tree_box.bind("<<ComboboxSelected>>", self._tree_changed)
+        self.list_frame = ttk.Frame(frame)
+        self.list_frame.pack(fill="both", expand=True)
+        bottom = ttk.Frame(frame)
+        bottom.pack(fill="x", side="bottom")
+        self.run_button = ttk.Button(bottom, text="Run", command=self.run)
+        self.run_button.pack(side="right")
+        ttk.Button(bottom, text="Cancel", command=self.close).pack(side="right", padx=4)
+        self.vars = {}
+        self._fill()
+        self.top.lift()
+
+    def _fill(self):
+        for child in self.list_frame.winfo_children():
+            child.destroy()
+        self.vars = {}
+        for scenario in self.session.scenarios():
+            var = tkinter.BooleanVar(value=scenario["id"] in self.session.selected)
+            self.vars[scenario["id"]] = var
+            ttk.Checkbutton(self.list_frame, text=str(scenario.get("name", scenario["id"])),
+                            variable=var,
+                            command=lambda i=scenario["id"]: self._toggled(i)).pack(anchor="w")
+        self._update_run()
+
+    def _tree_changed(self, _event=None):
+        self.session.select_tree(self.tree_box.current())
+        self._fill()
+
+    def _toggled(self, scenario_id):
+        self.session.set_selected(scenario_id, self.vars[scenario_id].get())
+        self._update_run()
+
+    def _update_run(self):
+        self.run_button.state(["!disabled"] if self.session.can_run() else ["disabled"])
+
+    def _finish(self, result):
+        if self.done:
+            return
+        self.done = True
+        try:
+            self.top.destroy()
+            self.vars = {}  # Tcl variables must die on the Tk thread
+        finally:
+            self.on_closed(result)
+
+    def run(self):
+        if self.session.can_run():
+            self._finish(self.session.run())
+
+    def close(self):
+        if not self.done:
+            self._finish(self.session.close())

@@ -137,6 +137,9 @@ def wizard_names():
 
 def wizard_size(wizard_type):
     """The answer of ``get_wizard_size``: success, message, width and height."""
+    if wizard_type in PROJECT_WIZARDS:
+        width, height = PROJECT_WIZARD_SIZE
+        return {"success": True, "message": "", "width": width, "height": height}
     wizard = WIZARDS.get(wizard_type)
     if wizard is None:
         return {"success": False, "message": "Unknown wizard type: %s" % (wizard_type,)}
@@ -205,3 +208,90 @@ def failed_result(message, options):
         "window_closed": True,
         "do_not_show_again": bool(options.get("do_not_show_again", False)),
     }
+
+
+# Wizards that work on the open project. The program hands the project over as the
+# project module's (pyoldb) project object; the wizard reads the trees and scenarios
+# through its extractRunBatchData / extractSbcData.
+PROJECT_WIZARDS = {
+    "run_batch": ("Run batch", "extractRunBatchData",
+                  "Choose the scenarios of one tree to run one after another."),
+    "sbc": ("Run super best case", "extractSbcData",
+            "Choose the scenarios of one tree for a super best case run: the ultimate pit "
+            "and its pushbacks."),
+}
+PROJECT_WIZARD_SIZE = (650, 520)
+CANCELLED = "The wizard was cancelled by the user."
+
+
+@dataclass
+class ScenarioPickSession:
+    """One run of the batch or super-best-case wizard: a tree and its chosen scenarios.
+
+    Its result adds "tree_id" and "scenario_ids" (in the tree's order) when the user
+    runs; closing the window any other way is a cancellation ("cancelled" in the
+    message)."""
+
+    wizard_type: str
+    title: str
+    intro: str
+    trees: list
+    tree_index: int = 0
+    selected: set = field(default_factory=set)
+    closed: bool = False
+    ran: bool = False
+
+    @classmethod
+    def from_project(cls, wizard_type, project, current_scenario_id=0, current_tree_id=0):
+        title, method, intro = PROJECT_WIZARDS[wizard_type]
+        trees = list(getattr(project, method)(int(current_scenario_id), int(current_tree_id)))
+        session = cls(wizard_type, title, intro, trees)
+        start = next((i for i, t in enumerate(trees) if t.get("default")), 0)
+        session.select_tree(start)
+        return session
+
+    @property
+    def tree(self):
+        return self.trees[self.tree_index] if self.trees else None
+
+    def tree_names(self):
+        return [str(t.get("name", "")) for t in self.trees]
+
+    def scenarios(self):
+        return list(self.tree.get("scenarios", [])) if self.tree else []
+
+    def select_tree(self, index):
+        if not self.trees:
+            return
+        self.tree_index = max(0, min(int(index), len(self.trees) - 1))
+        self.selected = {s["id"] for s in self.scenarios() if s.get("default")}
+
+    def set_selected(self, scenario_id, chosen):
+        ids = {s["id"] for s in self.scenarios()}
+        if scenario_id not in ids:
+            return
+        if chosen:
+            self.selected.add(scenario_id)
+        else:
+            self.selected.discard(scenario_id)
+
+    def can_run(self):
+        return bool(self.selected)
+
+    def run(self):
+        if not self.can_run():
+            return None
+        self.ran = True
+        self.closed = True
+        return self.result()
+
+    def close(self):
+        self.closed = True
+        return self.result()
+
+    def result(self):
+        if not self.ran:
+            return {"success": False, "message": CANCELLED, "window_closed": self.closed}
+        ordered = [s["id"] for s in self.scenarios() if s["id"] in self.selected]
+        return {"success": True, "message": "", "window_closed": True,
+                "tree_id": int(self.tree["id"]), "scenario_ids": ordered}

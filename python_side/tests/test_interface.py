@@ -121,9 +121,10 @@ class InterfaceTest(unittest.TestCase):
         self.assertTrue(result["do_not_show_again"])
         self.assertIn("DISPLAY", result["message"])
 
-    def test_unknown_and_project_wizards_answer_at_once(self):
+    def test_unknown_and_projectless_wizards_answer_at_once(self):
         self.use_backend(StandInBackend())
-        for wizard_type, text in [("nope", "Unknown wizard type"), ("run_batch", "pyoldb")]:
+        for wizard_type, text in [("nope", "Unknown wizard type"),
+                                  ("run_batch", "needs an open project")]:
             with self.subTest(wizard_type=wizard_type):
                 result = ol_interface.run_wizard(self.options(wizard_type))
                 self.assertFalse(result["success"])
@@ -136,8 +137,10 @@ class InterfaceTest(unittest.TestCase):
         self.addCleanup(setattr, app_wrapper.backend_context, "project", None)
         project = object()  # stand-in for the project module's project object
         options = dict(self.options("sbc"), project=project)
-        ol_interface.run_wizard(options)
+        result = ol_interface.run_wizard(options)
         self.assertIs(app_wrapper.backend_context.project, project)
+        self.assertFalse(result["success"])
+        self.assertIn("cannot be read", result["message"])
         app_wrapper.backend_context.project = None
         self.assertIsNone(app_wrapper.backend_context.project)
 
@@ -148,3 +151,100 @@ class InterfaceTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class StandInProject:
+    """Stand-in for the project module's project object (pyoldb): just the wizard-data
+    readers, with two trees."""
+
+    def __init__(self):
+        self.asked = []
+
+    def _data(self, scenario_id, tree_id):
+        self.asked.append((scenario_id, tree_id))
+        trees = []
+        for tid, name, scenarios in [(1, "Base", [(11, "S1"), (12, "S2"), (13, "S3")]),
+                                     (2, "Prices", [(21, "High")])]:
+            trees.append({"id": tid, "name": name, "default": tid == tree_id, "scenarios": [
+                {"id": sid, "name": sname, "default": sid == scenario_id and tid == tree_id,
+                 "material_flow": [], "average": [], "geometric": [], "sum": []}
+                for sid, sname in scenarios]})
+        return trees
+
+    def extractRunBatchData(self, current_scenario_id=0, current_tree_id=0):
+        return self._data(current_scenario_id, current_tree_id)
+
+    def extractSbcData(self, current_scenario_id=0, current_tree_id=0):
+        return self._data(current_scenario_id, current_tree_id)
+
+
+class ProjectWizardTest(unittest.TestCase):
+    def setUp(self):
+        self.backend = StandInBackend()
+        host = server.WizardHost(lambda: self.backend)
+        old = ol_interface.set_wizard_host(host)
+        self.addCleanup(ol_interface.set_wizard_host, old)
+        self.addCleanup(host.stop)
+        self.addCleanup(setattr, app_wrapper.backend_context, "project", None)
+        self.project = StandInProject()
+
+    def request(self, wizard_type, scenario, tree):
+        return {"wizard_type": wizard_type, "project": self.project,
+                "current_scenario_id": scenario, "current_tree_id": tree,
+                "x_position": 0, "y_position": 0, "width": 650, "height": 650,
+                "frameless": False, "remove_min_max": True}
+
+    def start(self, wizard_type, scenario=12, tree=1):
+        future = sys._oldb_infra.dispatch("ol_interface", "run_wizard",
+                                          (self.request(wizard_type, scenario, tree),))
+        self.assertTrue(self.backend.opened.wait(5))
+        self.backend.opened.clear()
+        return future, self.backend.windows[-1]
+
+    def test_running_returns_the_tree_and_the_ticked_scenarios_in_tree_order(self):
+        future, (session, _options, on_closed) = self.start("run_batch")
+        self.assertEqual(self.project.asked, [(12, 1)])
+        self.assertEqual(session.selected, {12}, "the current scenario starts ticked")
+
+        def user():
+            session.set_selected(13, True)
+            session.set_selected(11, True)
+            session.set_selected(21, True)  # not in this tree: ignored
+            on_closed(session.run())
+        self.backend.actions.put(user)
+        self.assertEqual(future.result(timeout=5),
+                         {"success": True, "message": "", "window_closed": True,
+                          "tree_id": 1, "scenario_ids": [11, 12, 13]})
+
+    def test_switching_the_tree_starts_with_nothing_ticked(self):
+        from ol_interface import wizards
+        session = wizards.ScenarioPickSession.from_project("sbc", self.project, 0, 0)
+        self.assertEqual(session.tree_names(), ["Base", "Prices"])
+        self.assertFalse(session.can_run())
+        self.assertIsNone(session.run())
+        session.select_tree(1)
+        session.set_selected(21, True)
+        self.assertEqual(session.run()["scenario_ids"], [21])
+        self.assertEqual(session.run()["tree_id"], 2)
+
+    def test_closing_the_window_is_a_cancellation(self):
+        future, (session, _options, on_closed) = self.start("sbc")
+        self.backend.actions.put(lambda: on_closed(session.close()))
+        result = future.result(timeout=5)
+        self.assertFalse(result["success"])
+        self.assertTrue(result["window_closed"])
+        self.assertIn("cancelled", result["message"])
+
+    def test_a_second_request_while_open_answers_already_open(self):
+        future, (session, _options, on_closed) = self.start("run_batch")
+        second = ol_interface.run_wizard(self.request("run_batch", 0, 0))
+        self.assertEqual(second, {"success": False, "message": "Already open",
+                                  "window_closed": False})
+        self.backend.actions.put(lambda: on_closed(session.close()))
+        future.result(timeout=5)
+
+    def test_size_of_the_project_wizards(self):
+        for name in ("run_batch", "sbc"):
+            size = ol_interface.get_wizard_size(name)
+            self.assertTrue(size["success"])
+            self.assertEqual((size["width"], size["height"]), (650, 520))

@@ -86,3 +86,38 @@ class WizardHostWindowTest(unittest.TestCase):
         self.assertEqual(future.result(timeout=10),
                          {"success": True, "message": "", "window_closed": True,
                           "do_not_show_again": True})
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display")
+class ScenarioPickWindowTest(unittest.TestCase):
+    def test_user_picks_a_tree_and_scenarios_and_runs(self):
+        from ol_interface.window import TkBackend
+        trees = [{"id": 1, "name": "Base", "default": True, "scenarios": [
+                     {"id": 11, "name": "S1", "default": True},
+                     {"id": 12, "name": "S2", "default": False}]},
+                 {"id": 2, "name": "Prices", "default": False, "scenarios": [
+                     {"id": 21, "name": "High", "default": False}]}]
+
+        class StandInProject:  # stand-in for the project module's project object
+            def extractRunBatchData(self, scenario, tree):
+                return trees
+
+        backend = TkBackend()
+        backend.start()
+        self.addCleanup(backend.shutdown)
+        session = wizards.ScenarioPickSession.from_project("run_batch", StandInProject(), 11, 1)
+        results = []
+        window = backend.open_window(session, {"width": 500, "height": 300}, results.append)
+        self.assertEqual(str(window.run_button.state()), "()")
+        window.vars[12].set(True)
+        window._toggled(12)
+        window.tree_box.current(1)
+        window._tree_changed()
+        self.assertEqual(window.run_button.state(), ("disabled",))
+        window.tree_box.current(0)
+        window._tree_changed()
+        window.vars[12].set(True)
+        window._toggled(12)
+        window.run_button.invoke()
+        self.assertEqual(results, [{"success": True, "message": "", "window_closed": True,
+                                    "tree_id": 1, "scenario_ids": [11, 12]}])

@@ -39,14 +39,16 @@ std::string project(size_t blocks, int fields)
     Id m = p->createModel("BM", createGrid(GridInfo(0, {10, 10, 10}, {0, 0, 0}, {250, 200, nz})));
     for (int f = 0; f < fields; ++f) {
         std::vector<double> v(250 * 200 * nz);
-        // Grade-like values: smooth trends plus noise, four significant digits.
+        // Grade-like values: a smooth trend plus noise to three decimals, and 0 in the
+        // air and waste blocks (about 40 %), as block models hold them.
         uint64_t x = 88172645463325252ull + f;
         for (size_t i = 0; i < v.size(); ++i) {
             x ^= x << 13;
             x ^= x >> 7;
             x ^= x << 17;
             double noise = static_cast<double>(x % 10000) / 10000.0;
-            v[i] = std::round((1.0 + std::sin(i * 1e-4 + f) + noise) * 1000.0) / 1000.0;
+            bool waste = std::sin(i * 3e-4 + f) < -0.3;
+            v[i] = waste ? 0.0 : std::round((1.0 + std::sin(i * 1e-4 + f) + noise) * 1000.0) / 1000.0;
         }
         VariableInfo info;
         info.name = "field " + std::to_string(f);
@@ -156,11 +158,15 @@ BENCHMARK(BM_PushColumn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 void BM_CloseAfterSmallPush(benchmark::State& state)
 {
     std::string path = project(10000000, 29);
+    int k = 0;
     for (auto _ : state) {
         state.PauseTiming();
         P p = readProject(path);
-        p->setSettings(ProjectSettings("ready"));
-        p->push();
+        Id t = p->getTreeIds().empty() ? p->createTree("bench") : p->getTreeIds().front();
+        auto tree = p->getTree(t);
+        tree->setSettings(TreeSettings("bench", SortOrder::Ascending, static_cast<uint64_t>(++k)));
+        tree->push();
+        tree.reset();
         state.ResumeTiming();
         p.reset();
     }

@@ -307,6 +307,7 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
 {
     size_t chunks = (n + kChunk - 1) / kChunk;
     std::vector<std::vector<unsigned char>> packed(chunks);
+    std::vector<uint32_t> masks(chunks, 0);
     parallelFor(chunks, [&](size_t c) {
         // Edge chunks are stored whole, padded with zeros.
         std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
@@ -317,11 +318,18 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
         packed[c].resize(size);
         if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
             throw IException(ErrorCode::INTERNAL, "Could not compress a column");
-        packed[c].resize(size);
+        if (size > shuffled.size() * 9 / 10) {
+            // Deflate is an optional filter: a chunk it barely shrinks is stored without
+            // it (filter mask bit 1), as HDF5 itself does, and reads at memory speed.
+            packed[c] = std::move(shuffled);
+            masks[c] = 2u;
+        } else {
+            packed[c].resize(size);
+        }
     });
     for (size_t c = 0; c < chunks; ++c) {
         hsize_t offset = c * kChunk;
-        if (H5Dwrite_chunk(ds, H5P_DEFAULT, 0, &offset, packed[c].size(), packed[c].data()) < 0)
+        if (H5Dwrite_chunk(ds, H5P_DEFAULT, masks[c], &offset, packed[c].size(), packed[c].data()) < 0)
             ioError("Could not write the dataset " + path);
     }
 }

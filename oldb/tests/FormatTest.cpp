@@ -3,6 +3,9 @@
 
 #include <hdf5.h>
 
+#include <cmath>
+#include <cstring>
+
 using namespace oldb;
 using oldb::testing::TempDir;
 
@@ -15,6 +18,16 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
     const size_t n = 100 * 100 * 70;  // several chunks, the last one partial
     std::vector<double> values(n);
     for (size_t i = 0; i < n; ++i) values[i] = i * 0.25;
+    // The second chunk barely compresses: it is stored without deflate.
+    uint64_t x = 88172645463325252ull;
+    for (size_t i = 262144; i < 2 * 262144; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        double d;
+        std::memcpy(&d, &x, sizeof d);
+        values[i] = std::isfinite(d) ? d : 1.0;
+    }
     Id m, v;
     {
         P p = createProject(path, "Pit");
@@ -22,12 +35,18 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
         v = p->getModel(m)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, values));
         // Ranges across chunk edges through the library, before and after the fold.
         auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 262140, 10);
-        EXPECT_EQ(std::get<double>(part->getData(9)), 262149 * 0.25);
+        EXPECT_EQ(std::get<double>(part->getData(9)), values[262149]);
+        auto mid = p->getModel(m)->getVariable(v)->readColumnRange(0, 524280, 10);
+        EXPECT_EQ(std::get<double>(mid->getData(7)), values[524287]);
+        EXPECT_EQ(std::get<double>(mid->getData(9)), values[524289]);
     }
     {
         P p = readProject(path);
-        auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 524280, 20);
-        EXPECT_EQ(std::get<double>(part->getData(19)), 524299 * 0.25);
+        auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 262130, 20);
+        EXPECT_EQ(std::get<double>(part->getData(19)), values[262149]);
+        auto whole = p->getModel(m)->getVariable(v)->readColumn(0);
+        EXPECT_EQ(std::get<double>(whole->getData(n - 1)), values[n - 1]);
+        EXPECT_EQ(std::get<double>(whole->getData(300000)), values[300000]);
         auto valid = p->getModel(m)->getVariable(IModel::IS_VALID_ID)->readColumnRange(0, n - 3, 3);
         EXPECT_EQ(std::get<int32_t>(valid->getData(2)), 0);
     }
@@ -43,6 +62,12 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
     std::string dset = "/models/" + std::to_string(m) + "/variables/" + std::to_string(v) + "/0";
     hid_t d = H5Dopen2(f, dset.c_str(), H5P_DEFAULT);
     ASSERT_GE(d, 0);
+    hsize_t second = 262144;
+    unsigned mask = 0;
+    haddr_t addr;
+    hsize_t bytes = 0;
+    H5Dget_chunk_info_by_coord(d, &second, &mask, &addr, &bytes);
+    EXPECT_EQ(mask, 2u) << "the random chunk should skip deflate";
     std::vector<double> back(n);
     ASSERT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()), 0);
     EXPECT_EQ(back, values);

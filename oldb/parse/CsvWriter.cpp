@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <exception>
 
 namespace oldb {
 
@@ -269,27 +271,56 @@ void formatRows(const Plan& plan, const CsvWriteOptions& options, size_t first, 
 }
 
 /// Formats rows in parallel batches and hands each formatted piece to `sink` in order.
+/// With several threads, one batch is handed over on a helper thread while the next
+/// is formatted; `sink` is only ever called by one thread at a time.
 void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gate,
              const std::function<void(std::string_view)>& sink)
 {
     sink(plan.header);
     const unsigned threads = workerCount(options.threads);
-    std::vector<CharBuffer> buffers(threads);
     const size_t rowsPerBuffer = std::min(plan.rowCount, kRowsPerTask);
-    for (CharBuffer& b : buffers) b.room(rowsPerBuffer * (plan.columns.size() * 12 + 1));
-    size_t done = 0;
-    while (done < plan.rowCount) {
-        gate.progress(static_cast<double>(done) / static_cast<double>(plan.rowCount));
-        gate.checkAbort();
-        const size_t batch = std::min(plan.rowCount - done, kRowsPerTask * threads);
-        const size_t tasks = (batch + kRowsPerTask - 1) / kRowsPerTask;
-        runParallel(tasks, threads, gate, nullptr, [&](size_t t, const std::atomic<bool>&) {
-            size_t first = done + t * kRowsPerTask;
-            formatRows(plan, options, first, std::min(first + kRowsPerTask, done + batch),
-                       buffers[t]);
-        });
-        for (size_t t = 0; t < tasks; ++t) sink(buffers[t].view());
-        done += batch;
+    std::vector<CharBuffer> current(threads), previous(threads);
+    for (auto* set : {&current, &previous})
+        for (CharBuffer& b : *set) b.room(rowsPerBuffer * (plan.columns.size() * 12 + 1));
+    size_t pending = 0;  // filled buffers of `previous` still to hand over
+    std::thread handing;
+    std::exception_ptr handError;
+    auto finishHanding = [&] {
+        if (handing.joinable()) handing.join();
+        if (handError) std::rethrow_exception(handError);
+    };
+    try {
+        size_t done = 0;
+        while (done < plan.rowCount) {
+            gate.progress(static_cast<double>(done) / static_cast<double>(plan.rowCount));
+            gate.checkAbort();
+            const size_t batch = std::min(plan.rowCount - done, kRowsPerTask * threads);
+            const size_t tasks = (batch + kRowsPerTask - 1) / kRowsPerTask;
+            runParallel(tasks, threads, gate, nullptr, [&](size_t t, const std::atomic<bool>&) {
+                size_t first = done + t * kRowsPerTask;
+                formatRows(plan, options, first, std::min(first + kRowsPerTask, done + batch),
+                           current[t]);
+            });
+            done += batch;
+            finishHanding();
+            std::swap(current, previous);
+            pending = tasks;
+            if (threads == 1) {
+                for (size_t t = 0; t < pending; ++t) sink(previous[t].view());
+            } else {
+                handing = std::thread([&previous, &handError, &sink, pending] {
+                    try {
+                        for (size_t t = 0; t < pending; ++t) sink(previous[t].view());
+                    } catch (...) {
+                        handError = std::current_exception();
+                    }
+                });
+            }
+        }
+        finishHanding();
+    } catch (...) {
+        if (handing.joinable()) handing.join();
+        throw;
     }
     gate.progress(1.0);
 }

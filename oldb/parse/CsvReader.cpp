@@ -504,25 +504,30 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
-/// Makes a numeric column INT when every value is an integer in range.
+/// Makes a numeric column INT when every value is an integer in range; one pass finds
+/// that and the limits together.
 void finishNumericColumn(CsvColumn& c)
 {
     bool integral = true;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
     for (double v : c.doubles) {
-        if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v)) {
-            integral = false;
-            break;
-        }
+        // NaN fails every comparison: not integral, and no limit.
+        integral = integral && v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
     }
     if (integral) {
         c.ints.resize(c.doubles.size());
         for (size_t i = 0; i < c.doubles.size(); ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
         std::vector<double>().swap(c.doubles);
         c.dataType = DataType::INT;
-    } else {
-        c.dataType = DataType::DOUBLE;
+        updateMinMax(c);
+        return;
     }
-    updateMinMax(c);
+    c.dataType = DataType::DOUBLE;
+    c.min = lo;
+    c.max = hi;
 }
 
 std::string separatorName(char c) { return c == '\t' ? "tabs" : "';'"; }

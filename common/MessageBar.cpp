@@ -602,7 +602,7 @@ void MessageBar::offerToCloseWizard()
     if (!dialog)
         return;
     auto* layout = new QHBoxLayout(dialog);
-    auto* text = new QLabel(QStringLiteral("A help wizard is open."), dialog);
+    auto* text = new QLabel(QStringLiteral("A help wizard is open in its own window."), dialog);
     text->setObjectName(QStringLiteral("wizardOpenText"));
     auto* button = new QPushButton(QStringLiteral("Close wizard"), dialog);
     button->setObjectName(QStringLiteral("closeWizardButton"));
@@ -610,7 +610,10 @@ void MessageBar::offerToCloseWizard()
     layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, &MessageBar::closeWizardByUser);
     dialog->setStyleSheet(QStringLiteral("QDialog {background: #ffffff; border: 1px solid #92c744;}"));
-    const QSize size(320, 56);
+    dialog->setMinimumSize(0, 0);
+    dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize size(text->sizeHint().width() + button->sizeHint().width() + 48,
+                     qMax(56, button->sizeHint().height() + 24));
     dialog->setFixedSize(size);
     QWidget* top = dialog->parentWidget();
     const QPoint centre = top ? top->mapToGlobal(top->rect().center()) : QPoint(0, 0);

@@ -306,6 +306,7 @@ TEST_F(WizardLauncher, WizardThatNeverAnswersCanBeClosedByTheUser)
         5000));
     EXPECT_GT(bar.inputBlocker()->width(), 100);
     EXPECT_GE(bar.inputBlocker()->pos().x(), -100) << "the offer is on screen";
+    EXPECT_TRUE(bar.inputBlocker()->grab().save(QDir::tempPath() + QStringLiteral("/wizard-offer.png")));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(bar.isInputBlocked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return pythonEval<int>("len(closed_by_user)") == 1; }, 5000));

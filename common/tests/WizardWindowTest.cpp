@@ -5,6 +5,9 @@
 #include <pybind11/embed.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTest>
@@ -33,6 +36,10 @@ TEST(WizardWindow, OpensOverTheProgramAndReportsTheUsersChoiceWhenClosed)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return openWindows() == 1; }, 10000));
     EXPECT_TRUE(bar.isInputBlocked()) << "blocked while the wizard is open";
+    QTest::qWait(300);  // let the window system draw the wizard before the picture
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_FALSE(screen.isNull());
+    screen.save(QDir::tempPath() + QStringLiteral("/wizard-window.png"));
 
     run_sync("ol_interface", "close_wizards", nullptr, nullptr);  // as the user's close
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.isInputBlocked(); }, 10000));

@@ -87,7 +87,8 @@ class WizardWindow:
         frame.pack(fill="both", expand=True)
         self.heading = ttk.Label(frame, font=("TkDefaultFont", 14, "bold"))
         self.heading.pack(anchor="w")
-        self.body = ttk.Label(frame, justify="left", wraplength=max(width - 48, 150))
+        self.body = ttk.Label(frame, justify="left", anchor="nw",
+                              wraplength=max(width - 48, 150))
         self.body.pack(anchor="nw", fill="both", expand=True, pady=(12, 12))
         self.counter = ttk.Label(frame)
         self.counter.pack(anchor="e")

@@ -225,6 +225,7 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
         H5Pset_chunk(dcpl, 1, &chunk);
         if (type != DataType::STRING) H5Pset_shuffle(dcpl);
         H5Pset_deflate(dcpl, 1);
+        if (type != DataType::STRING) H5Pset_fletcher32(dcpl);
     }
     if (fill && type == DataType::INT) {
         int32_t v = std::get<int32_t>(*fill);
@@ -288,19 +289,51 @@ void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t wid
         for (size_t b = 0; b < width; ++b) out[(i - from) * width + b] = in[b * n + i];
 }
 
-/// True when the dataset's chunks are [shuffle, deflate] of kChunk values, the form
-/// this file writes; other files go through HDF5's own pipeline.
-bool directChunks(hid_t ds)
+/// HDF5's Fletcher-32 of a filtered chunk (its fletcher32 filter appends it, little-endian).
+uint32_t fletcher32(const unsigned char* data, size_t bytes)
+{
+    size_t len = bytes / 2;
+    uint32_t sum1 = 0, sum2 = 0;
+    while (len) {
+        size_t tlen = len > 360 ? 360 : len;
+        len -= tlen;
+        do {
+            sum1 += static_cast<uint32_t>((static_cast<uint16_t>(data[0]) << 8) | static_cast<uint16_t>(data[1]));
+            data += 2;
+            sum2 += sum1;
+        } while (--tlen);
+        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    }
+    if (bytes % 2) {
+        sum1 += static_cast<uint32_t>(static_cast<uint16_t>(*data) << 8);
+        sum2 += sum1;
+        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    }
+    sum1 = (sum1 & 0xffff) + (sum1 >> 16);
+    sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    return (sum2 << 16) | sum1;
+}
+
+/// 0 when the dataset's chunks are not in a form this library writes; 2 for
+/// [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other files go through
+/// HDF5's own pipeline.
+int directChunks(hid_t ds)
 {
     Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
-    if (!dcpl.ok() || H5Pget_layout(dcpl) != H5D_CHUNKED || H5Pget_nfilters(dcpl) != 2) return false;
+    if (!dcpl.ok() || H5Pget_layout(dcpl) != H5D_CHUNKED) return 0;
+    int n = H5Pget_nfilters(dcpl);
+    if (n != 2 && n != 3) return 0;
     hsize_t chunk = 0;
-    if (H5Pget_chunk(dcpl, 1, &chunk) != 1 || chunk != kChunk) return false;
-    unsigned flags, config;
-    size_t nvals = 4;
-    unsigned vals[4];
-    return H5Pget_filter2(dcpl, 0, &flags, &nvals, vals, 0, nullptr, &config) == H5Z_FILTER_SHUFFLE &&
-           (nvals = 4, H5Pget_filter2(dcpl, 1, &flags, &nvals, vals, 0, nullptr, &config)) == H5Z_FILTER_DEFLATE;
+    if (H5Pget_chunk(dcpl, 1, &chunk) != 1 || chunk != kChunk) return 0;
+    const H5Z_filter_t expected[3] = {H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    for (int i = 0; i < n; ++i) {
+        unsigned flags, config, vals[8];
+        size_t nvals = 8;
+        if (H5Pget_filter2(dcpl, static_cast<unsigned>(i), &flags, &nvals, vals, 0, nullptr, &config) != expected[i]) return 0;
+    }
+    return n;
 }
 
 void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width)
@@ -326,6 +359,8 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
         } else {
             packed[c].resize(size);
         }
+        uint32_t sum = fletcher32(packed[c].data(), packed[c].size());
+        for (int b = 0; b < 4; ++b) packed[c].push_back(static_cast<unsigned char>(sum >> (8 * b)));
     });
     for (size_t c = 0; c < chunks; ++c) {
         hsize_t offset = c * kChunk;
@@ -340,7 +375,8 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
 /// faults and inflating run on every core.
 bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, uint64_t first, uint64_t count, void* out)
 {
-    if (!directChunks(ds)) return false;
+    int form = directChunks(ds);
+    if (!form) return false;
     size_t width = ref.dataType == DataType::INT ? 4 : 8;
     size_t c0 = first / kChunk, c1 = (first + count - 1) / kChunk;
     unsigned char fill[8] = {};
@@ -368,6 +404,13 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
         uint32_t filters = 0;
         if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &filters, raw.data()) < 0)
             damaged(file, "dataset " + ref.path + " cannot be read");
+        if (form == 3 && !(filters & 4u)) {  // checksummed: verify and strip
+            if (bytes < 4) damaged(file, "dataset " + ref.path + " has a short chunk");
+            bytes -= 4;
+            uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
+                              static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
+            if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+        }
         const unsigned char* shuffled = raw.data();
         if (!(filters & 2u)) {  // deflated
             if (plain.size() < kChunk * width) plain.resize(kChunk * width);

@@ -14,13 +14,21 @@ using oldb::testing::TempDir;
 
 namespace {
 
-std::string writeProject(const TempDir& dir)
+std::string writeProject(const TempDir& dir, bool incompressible = false)
 {
     std::string path = dir.file("good.h5");
     P p = createProject(path, "Pit");
     Id m = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {100, 100, 10})));
     std::vector<double> v(100000);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(i * 0.001) * 1e3 + i;  // poorly compressible
+    for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(i * 0.001) * 1e3 + i;
+    uint64_t x = 88172645463325252ull;
+    if (incompressible)  // stored without deflate: only the checksum guards it
+        for (auto& d : v) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            d = static_cast<double>(x >> 11) * 0x1.0p-53;
+        }
     p->getModel(m)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, v));
     return path;  // closing folds everything into the file
 }
@@ -109,6 +117,13 @@ TEST(BadFileTest, EveryBadInputGivesAClearException)
          [](const TempDir& d) {
              auto p = writeProject(d);
              overwrite(p, 0.2, 0.8, '\x5a');
+             return p;
+         },
+         ErrorCode::UNSUPPORTED_FORMAT, "damaged"},
+        {"corrupted incompressible column",
+         [](const TempDir& d) {
+             auto p = writeProject(d, true);
+             overwrite(p, 0.3, 0.31, '\x5a');
              return p;
          },
          ErrorCode::UNSUPPORTED_FORMAT, "damaged"},

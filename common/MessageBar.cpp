@@ -142,13 +142,22 @@ void MessageBar::loadCatalog()
         qWarning() << "The help-text catalog :/strings is missing.";
         return;
     }
-    QDomDocument document;
-    const bool parsed = document.setContent(&file, false);
+    bool ok = false;
+    catalog_ = parseCatalog(file.readAll(), &ok);
     file.close();
-    if (!parsed) {
+    if (!ok)
         qWarning() << "The help-text catalog :/strings is not valid XML.";
-        return;
-    }
+}
+
+MessageBar::Catalog MessageBar::parseCatalog(const QByteArray& xml, bool* ok)
+{
+    Catalog catalog;
+    QDomDocument document;
+    const bool parsed = document.setContent(xml, false);
+    if (ok)
+        *ok = parsed;
+    if (!parsed)
+        return catalog;
     const QDomElement root = document.documentElement();
     for (QDomNode keyNode = root.firstChild(); !keyNode.isNull(); keyNode = keyNode.nextSibling()) {
         if (!keyNode.isElement())
@@ -156,9 +165,10 @@ void MessageBar::loadCatalog()
         const QString key = keyNode.toElement().tagName();
         for (QDomNode field = keyNode.firstChild(); !field.isNull(); field = field.nextSibling()) {
             if (field.isElement())
-                catalog_[key][field.toElement().tagName()] = field.toElement().text();
+                catalog[key][field.toElement().tagName()] = field.toElement().text();
         }
     }
+    return catalog;
 }
 
 QString MessageBar::textFor(const QString& key, const QString& field) const

@@ -49,6 +49,11 @@ public:
     QString showHelp(const QString& objectName, const QString& field);
     /// The catalog's key names (tests and diagnostics).
     QStringList catalogKeys() const;
+    /// Key -> field -> text.
+    using Catalog = QMap<QString, QMap<QString, QString>>;
+    /// Reads a catalog document: one element per key under the root, one child element
+    /// per field; a repeated key merges, later fields winning; attributes are ignored.
+    static Catalog parseCatalog(const QByteArray& xml, bool* ok = nullptr);
 
     // Bar.
     void hideHelperLink();
@@ -106,7 +111,7 @@ private:
     void closeWizardByUser();
 
     using Fields = QMap<QString, QString>;
-    QMap<QString, Fields> catalog_;
+    Catalog catalog_;
     QMap<QWidget*, int> timers_;
     int hideDelay_ = 600000;
     int blockerPatience_ = 20000;

@@ -472,3 +472,26 @@ TEST(StatusBar, ScreenshotWithMessageProgressAndLink)
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(QDir::tempPath() + QStringLiteral("/messagebar-status.png")));
 }
+
+TEST(HelpCatalog, DocumentFormatMergesRepeatedKeysAndKeepsLineBreaks)
+{
+    const QByteArray xml = R"(<?xml version="1.0"?>
+<widgets>
+  <!-- a comment -->
+  <alpha><tooltip note="tooltip,x">first</tooltip><query>Q1</query></alpha>
+  <empty></empty>
+  loose text
+  <alpha><tooltip>second</tooltip><extra>line one
+    line two</extra></alpha>
+</widgets>)";
+    bool ok = false;
+    const MessageBar::Catalog catalog = MessageBar::parseCatalog(xml, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(catalog.keys(), QStringList{QStringLiteral("alpha")}) << "a key without fields leaves no entry";
+    const auto fields = catalog.value(QStringLiteral("alpha"));
+    EXPECT_EQ(fields.value(QStringLiteral("tooltip")), QStringLiteral("second"));
+    EXPECT_EQ(fields.value(QStringLiteral("query")), QStringLiteral("Q1"));
+    EXPECT_EQ(fields.value(QStringLiteral("extra")), QStringLiteral("line one\n    line two"));
+    EXPECT_TRUE(MessageBar::parseCatalog("<widgets><broken></widgets>", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}

@@ -236,6 +236,9 @@ Id copyScenarioNow(Core& core, Id scenarioId, Id treeId, bool copyResult)
         for (auto& [m, v] : newVars) core.model(st, m).variables.push_back(v);
         for (auto& [m, s] : newSurfs) core.model(st, m).surfaces.push_back(s);
     });
+    // State records leave indicators out: the copy's travel as records of their own.
+    if (copy.result)
+        for (auto& [k, v] : copy.result->indicators) core.storage->commitIndicator(copy.id, copy.result->serial, k, v);
     return copy.id;
 }
 

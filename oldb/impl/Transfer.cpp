@@ -320,6 +320,11 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
     core_->committed = std::move(nextCommitted);
     core_->working = std::move(nextWorking);
     core_->commit();
+    // State records leave indicators out: the imported ones travel as records of their own.
+    for (auto& t : in.trees)
+        for (auto& sc : next.scenarios)
+            if (sc.treeId == treeMap[t.id] && sc.result && !core_->working.scenario(sc.id)->result->indicators.empty())
+                for (auto& [k, v] : sc.result->indicators) core_->storage->commitIndicator(sc.id, sc.result->serial, k, v);
 }
 
 }  // namespace oldb::impl

@@ -678,6 +678,7 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         } else {
             uint64_t pos = kJournalHeader;
             uint64_t valid = pos;
+            std::vector<std::string> indicators;
             while (pos + kRecordHeader <= size) {
                 unsigned char h[kRecordHeader];
                 if (!readAll(fd, h, kRecordHeader, pos)) break;
@@ -695,18 +696,21 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
                     std::string payload(len, '\0');
                     if (!readAll(fd, payload.data(), len, pos + kRecordHeader)) break;
                     if (crc(payload.data(), len) != pcrc) break;
-                    if (type == kMeta) {
-                        ProjectState next = fromJson(payload);
-                        carryIndicators(state, next);
-                        state = std::move(next);
-                        s->lastState_ = std::move(payload);
-                    } else {
-                        applyIndicatorJson(state, payload);
-                    }
+                    if (type == kMeta) s->lastState_ = std::move(payload);
+                    else indicators.push_back(std::move(payload));
                 }
                 pos += kRecordHeader + len;
                 valid = pos;
             }
+            // Only the last state record counts; result serials never repeat, so the
+            // indicators of a result are those the file held plus every indicator
+            // record naming its serial, in journal order.
+            if (!s->lastState_.empty()) {
+                ProjectState next = fromJson(s->lastState_);
+                carryIndicators(state, next);
+                state = std::move(next);
+            }
+            for (auto& i : indicators) applyIndicatorJson(state, i);
             s->journalEnd_ = valid;
             s->journal_ = j;
         }

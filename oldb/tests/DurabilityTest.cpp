@@ -183,6 +183,8 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
         for (Id d = 2; d < 502; ++d)
             r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, d},
                              createColumn(std::vector<double>(12, double(d))));
+        s->push();
+        s->copy(f.tree, true);  // the copy's indicators must survive the kill too
         // A later settings push must not carry the 500 indicators again.
         auto before = std::filesystem::file_size(path + ".journal");
         s->setSettings(ScenarioSettings("S1", "after indicators", 0));
@@ -202,6 +204,12 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
     EXPECT_EQ(r->getIndicatorKeys().size(), 500u);
     auto col = r->readIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, 77});
     EXPECT_EQ(std::get<double>(col->getData(11)), 77.0);
+    auto ids = p->getTree(f.tree)->getScenarioIds();
+    ASSERT_EQ(ids.size(), 2u);
+    auto copyResult = p->getTree(f.tree)->getScenario(ids[1])->getResult();
+    ASSERT_NE(copyResult, nullptr);
+    EXPECT_EQ(copyResult->getIndicatorKeys().size(), 500u);
+    copyResult.reset();
     // A new result drops the old one's indicators, also across a reopen.
     s->createResult(3);
     EXPECT_TRUE(s->getResult()->getIndicatorKeys().empty());

@@ -1,0 +1,24 @@
+#pragma once
+// Indicators of a scenario's stored result, computed from its per-block result fields.
+
+#include "oldb/oldb.h"
+
+namespace oldb {
+
+/// Computes every indicator the result pages read and stores each with
+/// IResult::pushIndicator (one DOUBLE value per period): NPV {NPV, NONE}; production per
+/// destination and group; STOCK_IN / STOCK_OUT per process destination (zero: the
+/// engine processes what it mines in the same period); grade, average and sum per
+/// destination and group and held AVERAGE / SUM field of the scenario's first model;
+/// metal per process destination and AVERAGE field (tonnes x grade x recovery, grade
+/// read as a fraction of its unit: % / 100, ppm / 1e6). With simulations (a held field
+/// of more than one column) every family but stock is stored for MIN, P10, EXPECTED
+/// (the mean), P90 and MAX over the simulations (P10 / P90: 10th / 90th percentile).
+/// Tonnes = density x block volume (the scenario's density set-up; a missing or
+/// non-positive density value falls back to the default density). NPV of period t =
+/// value of the blocks mined in t at their destination, discounted by the years elapsed
+/// at the end of t. Needs a stored result; IException 5 without one. Polls
+/// callbacks->aborted between families (IException 9). Runs on the calling thread.
+void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+
+}  // namespace oldb

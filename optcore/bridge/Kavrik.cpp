@@ -1,0 +1,349 @@
+// The engine's calls over the project bridge.
+#include "optcore/Kavrik.h"
+
+#include "optcore/ScheduleChecker.h"
+#include "optcore/Scheduler.h"
+#include "optcore/bridge/Pushbacks.h"
+#include "optcore/bridge/ResultWriter.h"
+#include "optcore/bridge/ScenarioReader.h"
+
+#include "oldb/oldb.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace optcore;
+using namespace optcore::bridge;
+
+class Kavrik {
+public:
+    std::shared_ptr<oldb::IProject> project;
+    ScenarioSetup setup;
+    bool debug = false;
+    bool used = false;
+    std::vector<std::string> warnings;
+    uint64_t periods = 0;
+};
+
+namespace {
+
+const char* const ENGINE_VERSION = "optcore 1.0.0";
+// The project database this engine was built with and writes through.
+const char* const DATABASE_VERSION = "oldb 1.0";
+constexpr int KVSCN_SUPPORTED_VERSION = 3;
+
+thread_local std::string lastError;
+
+void setError(const std::string& text) { lastError = text; }
+
+uint64_t copyText(const std::string& text, char* buffer, uint64_t size)
+{
+    if (text.empty()) return 0;
+    const uint64_t need = text.size() + 1;
+    if (!buffer || size == 0) return need;
+    const uint64_t n = std::min<uint64_t>(size - 1, text.size());
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return need;
+}
+
+// Routes the core's plain callbacks to the project database's callbacks, mapping the
+// fraction of one stage onto [from, to] of the whole run.
+struct CallbackBridge {
+    oldb::ProgressCallbacks* target = nullptr;
+    double from = 0.0, to = 1.0;
+
+    Callbacks callbacks()
+    {
+        Callbacks c;
+        c.context = this;
+        c.progress = [](void* ctx, double f) {
+            auto* self = static_cast<CallbackBridge*>(ctx);
+            if (self->target && self->target->progress)
+                self->target->progress(self->target->context, self->from + std::clamp(f, 0.0, 1.0) * (self->to - self->from));
+        };
+        c.info = [](void* ctx, const char* text) {
+            auto* self = static_cast<CallbackBridge*>(ctx);
+            if (self->target && self->target->info) self->target->info(self->target->context, text);
+        };
+        c.cancelled = [](void* ctx) {
+            auto* self = static_cast<CallbackBridge*>(ctx);
+            return self->target && self->target->aborted && self->target->aborted(self->target->context);
+        };
+        return c;
+    }
+};
+
+// Time the scheduler may take when the scenario sets none: grows with the model.
+double defaultTimeLimit(BlockIndex blocks) { return std::clamp(5.0 + double(blocks) / 5000.0, 5.0, 600.0); }
+
+bool isHdf5(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    return in.gcount() == 8 && std::memcmp(sig, "\x89HDF\r\n\x1a\n", 8) == 0;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A legacy scenario file: the version attribute of its root "config" element becomes
+// the supported one; written beside the target and renamed over it.
+bool convertScenarioFile(const std::string& source, const std::string& target)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        setError("The file '" + source + "' cannot be read");
+        return false;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string text = buf.str();
+    size_t start = text.find("<config");
+    if (start == std::string::npos || (start + 7 < text.size() && !std::isspace((unsigned char)text[start + 7]) &&
+                                       text[start + 7] != '>' && text[start + 7] != '/')) {
+        setError("The file '" + source + "' is neither a project nor a scenario file (no config element)");
+        return false;
+    }
+    size_t end = text.find('>', start);
+    if (end == std::string::npos) {
+        setError("The scenario file '" + source + "' is damaged (unterminated config element)");
+        return false;
+    }
+    std::string tag = text.substr(start, end - start);
+    const std::string version = "version=\"" + std::to_string(KVSCN_SUPPORTED_VERSION) + "\"";
+    size_t v = tag.find("version=");
+    if (v != std::string::npos && v > 0 && std::isspace((unsigned char)tag[v - 1])) {
+        char quote = v + 8 < tag.size() ? tag[v + 8] : '"';
+        size_t close = tag.find(quote, v + 9);
+        if ((quote != '"' && quote != '\'') || close == std::string::npos) {
+            setError("The scenario file '" + source + "' has an unreadable version");
+            return false;
+        }
+        tag.replace(v, close + 1 - v, version);
+    } else {
+        tag.insert(7, " " + version);
+    }
+    text.replace(start, end - start, tag);
+    const std::string tmp = target + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            ::unlink(tmp.c_str());
+            setError("The file '" + target + "' cannot be written");
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        setError("The file '" + target + "' cannot be replaced");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Kavrik* createKavrikH5(std::shared_ptr<oldb::IProject> project, uint32_t treeId, uint32_t scenarioId,
+                       oldb::ProgressCallbacks* callbacks, int mode)
+{
+    lastError.clear();
+    if (!project) {
+        setError("No project given");
+        return nullptr;
+    }
+    try {
+        if (callbacks && callbacks->info) callbacks->info(callbacks->context, "Reading the scenario");
+        auto k = std::make_unique<Kavrik>();
+        k->project = project;
+        k->setup = ScenarioReader::readSetup(project, oldb::ScenarioKey{treeId, scenarioId}, mode);
+        return k.release();
+    } catch (const std::exception& e) {
+        setError(e.what());
+        return nullptr;
+    }
+}
+
+void setDebug(Kavrik* kavrik, bool debug)
+{
+    if (kavrik) kavrik->debug = debug;
+}
+
+int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
+{
+    lastError.clear();
+    if (!k) {
+        setError("No optimisation run given");
+        return KavrikResult::InvalidRun;
+    }
+    if (k->used) {
+        setError("This optimisation run has already been used; create a new one");
+        return KavrikResult::InvalidRun;
+    }
+    k->used = true;
+    k->warnings.clear();
+    k->periods = 0;
+    const auto start = std::chrono::steady_clock::now();
+    CallbackBridge outer{callbacks, 0.0, 1.0};
+    RunControl control(outer.callbacks());
+    auto debugLine = [&](const std::string& text) {
+        if (k->debug) std::cerr << "[optcore] " << text << std::endl;
+    };
+    try {
+        control.checkCancel();
+        control.setPhase(0.0, 0.3);
+        std::function<bool(const std::string&)> ask;
+        if (callbacks && callbacks->question)
+            ask = [callbacks](const std::string& text) { return callbacks->question(callbacks->context, text) != 1; };
+        ScenarioProblem built = ScenarioReader::buildProblem(k->project, k->setup, control, ask);
+        Problem& problem = built.problem;
+        std::vector<std::string> warnings = k->setup.warnings;
+        warnings.insert(warnings.end(), built.warnings.begin(), built.warnings.end());
+        debugLine("problem: " + std::to_string(problem.blockCount) + " blocks, " + std::to_string(problem.periodCount) +
+                  " periods, " + std::to_string(problem.destinationCount) + " destinations, " +
+                  std::to_string(problem.resources.size()) + " resource rows");
+
+        Schedule schedule;
+        int code = KavrikResult::Success;
+        std::string note;
+        if (k->setup.mode == KavrikMode::Pushbacks) {
+            control.setPhase(0.3, 0.9);
+            control.info("Computing nested pits and pushbacks");
+            schedule = Pushbacks::build(problem, problem.periodCount, control);
+        } else {
+            ScheduleOptions options;
+            options.timeLimitSeconds =
+                k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : defaultTimeLimit(problem.blockCount);
+            CallbackBridge inner{callbacks, 0.3, 0.9};
+            ScheduleResult r = Scheduler::solve(problem, options, inner.callbacks());
+            if (r.status == RunStatus::Interrupted) throw Interrupted();
+            if (r.status != RunStatus::Ok) throw BridgeError(KavrikResult::Failed, "The schedule could not be computed: " + r.message);
+            warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
+            schedule = std::move(r.schedule);
+            debugLine("objective " + std::to_string(r.objective) + ", LP bound " + std::to_string(r.lpBound));
+            // An independent check of what the scheduler returned.
+            CheckReport report = ScheduleChecker::check(problem, schedule);
+            if (!report.feasible) {
+                std::string first = report.violations.empty() ? std::string() : report.violations.front();
+                note = "the schedule breaks " + std::to_string(report.violationCount) + " constraint(s) it could not meet, first: " + first;
+                warnings.push_back("The schedule breaks " + std::to_string(report.violationCount) +
+                                   " constraint(s) it could not meet; first: " + first);
+                code = KavrikResult::SuccessWithViolations;
+            }
+        }
+        // Limits by value: nothing forbidden may be mined; forced blocks are reported.
+        if (!built.forbidden.empty()) {
+            const int T = problem.periodCount;
+            for (BlockIndex b = 0; b < problem.blockCount; ++b)
+                if (schedule.period[b] >= 0 && built.forbidden[size_t(b) * T + schedule.period[b]])
+                    throw BridgeError(KavrikResult::Failed, "The schedule mines block " + std::to_string(built.cellOfBlock[b]) +
+                                                                " where a restrict-mining surface or the vertical rate of advance forbids it");
+        }
+        long long late = 0;
+        for (auto& [b, last] : built.forced)
+            if (schedule.period[b] < 0 || schedule.period[b] > last) ++late;
+        if (late) {
+            warnings.push_back(std::to_string(late) + " blocks above a force-mining surface could not be mined within their "
+                               "period range (capacities or slopes do not allow it)");
+            if (note.empty()) note = std::to_string(late) + " blocks above a force-mining surface are not mined in time";
+            code = KavrikResult::SuccessWithViolations;
+        }
+
+        control.checkCancel();
+        control.setPhase(0.9, 1.0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        try {
+            ResultWriter::write(k->project, k->setup, built, schedule, seconds, warnings, control);
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw BridgeError(KavrikResult::WriteFailed, std::string("The result could not be written: ") + e.what());
+        }
+        k->warnings = warnings;
+        k->periods = uint64_t(problem.periodCount);
+        if (code == KavrikResult::SuccessWithViolations) setError("The result is stored, but " + note);
+        control.info("Optimization finished");
+        return code;
+    } catch (const Interrupted&) {
+        setError("Optimization canceled");
+        return KavrikResult::Cancelled;
+    } catch (const BridgeError& e) {
+        setError(e.what());
+        return e.code();
+    } catch (const std::exception& e) {
+        setError(e.what());
+        return KavrikResult::Failed;
+    }
+}
+
+uint64_t getKavrikNWarnings(Kavrik* kavrik) { return kavrik ? kavrik->warnings.size() : 0; }
+
+uint64_t getKavrikNPeriods(Kavrik* kavrik) { return kavrik ? kavrik->periods : 0; }
+
+uint64_t getKavrikWarning(Kavrik* kavrik, uint64_t index, char* buffer, uint64_t size)
+{
+    if (!kavrik || index >= kavrik->warnings.size()) return 0;
+    return copyText(kavrik->warnings[index], buffer, size);
+}
+
+uint64_t getKavrikErrorMessage(char* buffer, uint64_t size) { return copyText(lastError, buffer, size); }
+
+void destroyKavrik(Kavrik* kavrik) { delete kavrik; }
+
+uint64_t getModuleVersion(int selector, char* buffer, uint64_t size)
+{
+    if (selector == 0) return copyText(ENGINE_VERSION, buffer, size);
+    if (selector == 1) return copyText(DATABASE_VERSION, buffer, size);
+    return 0;
+}
+
+int getKvscnSupportedVersion() { return KVSCN_SUPPORTED_VERSION; }
+
+bool convertToSupportedVersion(const char* sourcePath, const char* targetPath)
+{
+    lastError.clear();
+    if (!sourcePath || !targetPath || !*sourcePath || !*targetPath) {
+        setError("A source and a target path are needed");
+        return false;
+    }
+    const std::string source = sourcePath, target = targetPath;
+    if (!exists(source)) {
+        setError("The file '" + source + "' does not exist");
+        return false;
+    }
+    char a[PATH_MAX], b[PATH_MAX];
+    if (::realpath(source.c_str(), a) && ::realpath(target.c_str(), b) && std::string(a) == std::string(b)) {
+        setError("The source and the target are the same file");
+        return false;
+    }
+    if (!isHdf5(source)) return convertScenarioFile(source, target);
+    if (exists(target + ".journal") && !exists(source + ".journal")) {
+        setError("The project '" + target + "' has changes in its journal that the copy '" + source +
+                 "' lacks; open and close the project once before converting it");
+        return false;
+    }
+    try {
+        // Written beside the target and renamed over it by the project database.
+        auto copy = oldb::copyProject(source, target, nullptr);
+        return copy != nullptr;
+    } catch (const std::exception& e) {
+        setError("The project could not be converted: " + std::string(e.what()));
+        return false;
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Reads one scenario of a project into the solver core's Problem.
+
+#include "optcore/Problem.h"
+#include "optcore/RunControl.h"
+
+#include "oldb/oldb.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace optcore::bridge {
+
+/// Failure of the bridge with the engine's result code (see Kavrik.h) and a text naming
+/// the item at fault.
+class BridgeError : public std::runtime_error {
+public:
+    BridgeError(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+/// One period range as the run uses it.
+struct RangeSetup {
+    oldb::Period from = 1;
+    oldb::Period to = oldb::UNDEFINED_PERIOD;  ///< UNDEFINED_PERIOD: open end
+    double timeframe = 1.0;                    ///< years per period
+    std::vector<oldb::Id> economicIds;         ///< per destination
+    std::vector<double> capacity;              ///< tonnes per period per destination; +inf none
+    std::vector<double> groupCapacity;         ///< per group; +inf none
+    double totalCapacity = oldb::UNLIMITED_VALUE;
+    oldb::OperationalConstraintSettings operational;
+    bool open() const { return to == oldb::UNDEFINED_PERIOD; }
+};
+
+/// What a run needs to know of a scenario besides its block data; read and checked by
+/// createKavrikH5 without touching any column.
+struct ScenarioSetup {
+    oldb::ScenarioKey key{0, 0};
+    int mode = 2;
+    std::string scenarioName;
+    oldb::Id modelId = oldb::UNDEFINED_ID;
+    std::string modelName;
+    oldb::GridInfo grid;
+    std::vector<oldb::Id> destinationIds;
+    std::vector<std::string> destinationNames;
+    std::vector<bool> isProcess;
+    std::vector<oldb::Id> groupIds;
+    std::vector<std::string> groupNames;
+    std::vector<std::vector<int>> groupMembers;  ///< destination indices
+    std::vector<RangeSetup> ranges;
+    oldb::ConfigurationSettings configuration;
+    oldb::EconomicSettings economics;
+    oldb::Id predefinedId = oldb::UNDEFINED_ID;
+    double timeLimitSeconds = 0.0;  ///< 0: chosen from the model size
+    std::vector<std::string> warnings;
+};
+
+/// The core problem of a scenario with the mapping back to the model.
+struct ScenarioProblem {
+    Problem problem;
+    std::vector<std::int64_t> cellOfBlock;  ///< model cell of every problem block
+    std::vector<double> periodYears;        ///< timeframe of every period
+    std::vector<int> rangeOfPeriod;         ///< index into ScenarioSetup::ranges
+    bool periodsEstimated = false;
+    /// Blocks that must be mined by the end of a period (force-mining surfaces):
+    /// (block, last allowed period, 0-based).
+    std::vector<std::pair<BlockIndex, int>> forced;
+    /// Blocks that may not be mined in a period (restrict-mining surfaces and the
+    /// vertical rate of advance): flag per block and period, empty when none.
+    std::vector<std::uint8_t> forbidden;
+    std::vector<std::string> warnings;
+};
+
+/// Builds the solver's view of a scenario. Throws BridgeError naming the item at fault.
+class ScenarioReader {
+public:
+    /// Longest horizon the engine schedules; an open-ended last range whose estimate
+    /// needs more periods ends the run with -5.
+    static constexpr int MAX_PERIODS = 100;
+
+    /// Reads and checks the scenario's settings (no block data).
+    static ScenarioSetup readSetup(std::shared_ptr<oldb::IProject> project, const oldb::ScenarioKey& key, int mode);
+    /// Reads the block data and builds the problem; polls `control` for a cancel.
+    /// `askQuestion` (may be empty) is asked before a long open horizon is accepted; it
+    /// answers true to go on.
+    static ScenarioProblem buildProblem(std::shared_ptr<oldb::IProject> project, ScenarioSetup& setup,
+                                        RunControl& control,
+                                        const std::function<bool(const std::string&)>& askQuestion = {});
+};
+
+}  // namespace optcore::bridge

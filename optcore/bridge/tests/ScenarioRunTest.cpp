@@ -1,0 +1,374 @@
+// End-to-end runs of the engine through real project files.
+#include "optcore/bridge/tests/RunHelpers.h"
+#include "optcore/bridge/tests/TinyProject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace optcore::bridge::testing {
+namespace {
+
+// Every mined block needs every block of its 45-degree cone above it mined no later:
+// checked on cell coordinates, without the engine's precedence code.
+void expectSlopesHold(const TinyProject& t, double slopeDegrees)
+{
+    auto period = t.resultField(ResultVariableType::PERIOD_MINED);
+    GridInfo g = t.getModel()->getGrid()->getInfo();
+    const size_t nx = g.sizes.x, ny = g.sizes.y, nz = g.sizes.z;
+    const double reach = g.spacings.z / std::tan(slopeDegrees * M_PI / 180.0);
+    for (size_t k = 0; k < nz; ++k)
+        for (size_t j = 0; j < ny; ++j)
+            for (size_t i = 0; i < nx; ++i) {
+                const int p = period[i + nx * (j + ny * k)];
+                if (p == 0) continue;
+                for (size_t k2 = k + 1; k2 < nz; ++k2)
+                    for (size_t j2 = 0; j2 < ny; ++j2)
+                        for (size_t i2 = 0; i2 < nx; ++i2) {
+                            double h = std::hypot((double(i2) - double(i)) * g.spacings.x, (double(j2) - double(j)) * g.spacings.y);
+                            if (h > reach * double(k2 - k) + 1e-9) continue;
+                            const int above = period[i2 + nx * (j2 + ny * k2)];
+                            EXPECT_TRUE(above >= 1 && above <= p)
+                                << "cell " << i << "," << j << "," << k << " mined in " << p << " before " << i2 << "," << j2 << "," << k2;
+                        }
+            }
+}
+
+double column(std::shared_ptr<IResult> r, const ResultIndicatorKey& key, size_t t)
+{
+    return std::get<double>(r->readIndicator(key)->getData(t));
+}
+
+TEST(ScenarioRun, TinyScenarioReachesTheHandCheckedOptimumAndStoresEverything)
+{
+    TempDir dir;
+    TinyProject t(dir.file("tiny.h5"));
+    const size_t variablesBefore = t.getModel()->getVariableIds().size();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_TRUE(run.created) << run.error;
+    ASSERT_EQ(run.code, 0) << run.error;
+    EXPECT_EQ(run.periods, 2u);
+    EXPECT_TRUE(run.error.empty());
+
+    // Read back from a reopened file: what the engine wrote reached the project.
+    t.scenario.reset();
+    t.project.reset();
+    t.project = readProject(dir.file("tiny.h5"));
+    t.scenario = t.project->getTree(t.tree)->getScenario(t.scenarioId);
+    auto result = t.scenario->getResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->getInfo().nPeriods, 2u);
+    EXPECT_GT(result->getInfo().processingTime, 0.0);
+    EXPECT_EQ(t.getModel()->getVariableIds().size(), variablesBefore + 4);
+
+    auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
+    auto period = t.resultField(ResultVariableType::PERIOD_MINED);
+    auto processed = t.resultField(ResultVariableType::PERIOD_PROCESSED);
+    auto dest = t.resultField(ResultVariableType::DESTINATION);
+    // Ore in period 2 to the plant; the bottom waste stays; top waste to the dump.
+    EXPECT_EQ(mined, (std::vector<int32_t>{0, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(period[1], 2);
+    EXPECT_EQ(processed[1], 2);
+    EXPECT_EQ(dest[1], int32_t(t.plant));
+    int wasteIn1 = 0;
+    for (int c : {3, 4, 5}) {
+        EXPECT_EQ(dest[c], int32_t(t.dump));
+        EXPECT_EQ(processed[c], 0);
+        wasteIn1 += period[c] == 1;
+    }
+    EXPECT_EQ(wasteIn1, 1);
+    expectSlopesHold(t, 45.0);
+
+    // NPV recomputed here from the values: per period, discounted by elapsed years.
+    std::vector<double> plantValue{-3000, 10000, -3000, -3000, -3000, -3000};
+    std::vector<double> npv(2, 0.0);
+    std::vector<double> plantTonnes(2, 0.0), dumpTonnes(2, 0.0);
+    for (int c = 0; c < 6; ++c) {
+        if (!mined[c]) continue;
+        double v = dest[c] == int32_t(t.plant) ? plantValue[c] : -1000.0;
+        npv[period[c] - 1] += v / std::pow(1.1, period[c]);
+        (dest[c] == int32_t(t.plant) ? plantTonnes : dumpTonnes)[period[c] - 1] += 2000.0;
+    }
+    EXPECT_NEAR(npv[0] + npv[1], TINY_BEST_NPV, 1e-6);
+    for (size_t p = 0; p < 2; ++p) {
+        EXPECT_NEAR(column(result, {ResultIndicatorType::NPV}, p), npv[p], 1e-6);
+        EXPECT_LE(plantTonnes[p], 2000.0);
+        EXPECT_LE(dumpTonnes[p], 4000.0);
+        EXPECT_NEAR(column(result, {ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, t.plant}, p),
+                    plantTonnes[p], 1e-9);
+        EXPECT_NEAR(column(result, {ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, t.dump}, p),
+                    dumpTonnes[p], 1e-9);
+        EXPECT_EQ(column(result, {ResultIndicatorType::PRODUCTION, ResultType::STOCK_IN, RouteType::DESTINATION, t.plant}, p), 0.0);
+    }
+    // Grade 2 % of the ore at the plant; metal = 2,000 t x 2 % x 90 % recovery.
+    ResultIndicatorKey grade{ResultIndicatorType::GRADE, ResultType::EXPECTED, RouteType::DESTINATION, t.plant, t.model, t.grade};
+    EXPECT_NEAR(column(result, grade, 1), 2.0, 1e-12);
+    ResultIndicatorKey metal{ResultIndicatorType::METAL, ResultType::EXPECTED, RouteType::DESTINATION, t.plant, t.model, t.grade};
+    EXPECT_NEAR(column(result, metal, 1), 36.0, 1e-9);
+    EXPECT_NO_THROW(result->readIndicator({ResultIndicatorType::GRADE, ResultType::EXPECTED, RouteType::DESTINATION, t.dump, t.model, t.grade}));
+    EXPECT_NO_THROW(result->readIndicator({ResultIndicatorType::AVERAGE, ResultType::EXPECTED, RouteType::DESTINATION, t.dump, t.model, t.grade}));
+
+    // Pit surfaces: after period 2 the middle column is down to the model's floor.
+    auto model = t.getModel();
+    auto surface = [&](Period p) {
+        return model->getSurface(result->getSurfaceId({t.model, ResultSurfaceType::PERIOD, p}))->readColumn();
+    };
+    EXPECT_DOUBLE_EQ(std::get<double>(surface(2)->getData(1)), 100.0);
+    EXPECT_DOUBLE_EQ(std::get<double>(surface(2)->getData(0)), 110.0);
+    auto topo = model->getSurface(result->getSurfaceId({t.model, ResultSurfaceType::TOPOGRAPHY}))->readColumn();
+    EXPECT_DOUBLE_EQ(std::get<double>(topo->getData(0)), 120.0);
+}
+
+TEST(ScenarioRun, OpenEndedRangeGetsAnEstimatedHorizon)
+{
+    TempDir dir;
+    TinyProject t(dir.file("open.h5"));
+    t.scenario->setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    EXPECT_GE(run.periods, 2u);
+    EXPECT_EQ(t.scenario->getResult()->getInfo().nPeriods, run.periods);
+    EXPECT_TRUE(anyContains(run.warnings, "open-ended"));
+}
+
+TEST(ScenarioRun, TooManyPeriodsEndsWithMinusFiveAndNoResult)
+{
+    TempDir dir;
+    TinyProject t(dir.file("long.h5"));
+    // Open horizon with a plant that takes 10 t a period: hundreds of periods.
+    t.scenario->setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
+    t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, 10.0);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    EXPECT_EQ(run.code, KavrikResult::TooManyPeriods);
+    EXPECT_NE(run.error.find("limit of 100"), std::string::npos) << run.error;
+    EXPECT_FALSE(hasResult(t.project, t.key()));
+
+    // Explicit ranges beyond the limit as well.
+    t.scenario->setPeriodSettings(1, PeriodSettings(150, 1.0, ""));
+    t.scenario->push();
+    EXPECT_EQ(runEngine(t.project, t.key()).code, KavrikResult::TooManyPeriods);
+}
+
+TEST(ScenarioRun, DeclinedLongHorizonQuestionEndsWithMinusFive)
+{
+    TempDir dir;
+    TinyProject t(dir.file("ask.h5"));
+    t.scenario->setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
+    t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, 2000.0 / 60.0);
+    t.scenario->push();
+    int asked = 0;
+    ProgressCallbacks callbacks;
+    callbacks.question = [&](void*, const std::string& text) {
+        ++asked;
+        EXPECT_NE(text.find("periods"), std::string::npos);
+        return 1;  // No
+    };
+    RunOutcome run = runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.code, KavrikResult::TooManyPeriods);
+    EXPECT_FALSE(hasResult(t.project, t.key()));
+}
+
+TEST(ScenarioRun, CancelLeavesTheProjectUntouched)
+{
+    for (int pollsBeforeCancel : {0, 1, 5, 40}) {
+        TempDir dir;
+        TinyProject t(dir.file("cancel.h5"));
+        auto model = t.getModel();
+        const size_t variables = model->getVariableIds().size(), surfaces = model->getSurfaceIds().size();
+        int polls = 0;
+        ProgressCallbacks callbacks;
+        callbacks.aborted = [&](void*) { return polls++ >= pollsBeforeCancel; };
+        RunOutcome run = runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks);
+        EXPECT_EQ(run.code, KavrikResult::Cancelled) << "cancel after " << pollsBeforeCancel << " polls";
+        EXPECT_EQ(run.error, "Optimization canceled");
+        EXPECT_FALSE(hasResult(t.project, t.key()));
+        EXPECT_EQ(model->getVariableIds().size(), variables);
+        EXPECT_EQ(model->getSurfaceIds().size(), surfaces);
+    }
+}
+
+TEST(ScenarioRun, ProgressIsAFractionAndCallbacksStayOnTheCallingThread)
+{
+    TempDir dir;
+    TinyProject t(dir.file("progress.h5"));
+    std::vector<double> values;
+    std::vector<std::string> texts;
+    const auto caller = std::this_thread::get_id();
+    bool otherThread = false;
+    ProgressCallbacks callbacks;
+    callbacks.progress = [&](void*, double v) {
+        values.push_back(v);
+        otherThread = otherThread || std::this_thread::get_id() != caller;
+    };
+    callbacks.info = [&](void*, const std::string& s) {
+        texts.push_back(s);
+        otherThread = otherThread || std::this_thread::get_id() != caller;
+    };
+    callbacks.aborted = [&](void*) {
+        otherThread = otherThread || std::this_thread::get_id() != caller;
+        return false;
+    };
+    ASSERT_EQ(runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks).code, 0);
+    EXPECT_FALSE(otherThread);
+    ASSERT_FALSE(values.empty());
+    for (double v : values) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
+    EXPECT_FALSE(texts.empty());
+}
+
+TEST(ScenarioRun, RestrictMiningSurfaceKeepsTheOreInTheGround)
+{
+    TempDir dir;
+    TinyProject t(dir.file("restrict.h5"));
+    // Over the middle column the surface lies at 112 m: the bottom block (centre 105 m)
+    // lies below it and may not be mined; the top blocks (centre 115 m) may.
+    Id s = t.surface("NoGo", {std::nan(""), 112.0, std::nan("")});
+    OperationalConstraintSettings op;
+    op.restrictMiningId = s;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
+    EXPECT_EQ(mined[1], 0);
+    EXPECT_NEAR(column(t.scenario->getResult(), {ResultIndicatorType::NPV}, 0) +
+                    column(t.scenario->getResult(), {ResultIndicatorType::NPV}, 1), 0.0, 1e-9);
+}
+
+TEST(ScenarioRun, ForceMiningSurfaceMinesTheBlocksAboveIt)
+{
+    TempDir dir;
+    TinyProject t(dir.file("force.h5"));
+    // Ore is worthless now: nothing would be mined without the force surface.
+    t.scenario->setEconomicId({1, t.plant, t.model}, t.dumpValue);
+    Id s = t.surface("MustGo", {111.0, 111.0, std::nan("")});
+    OperationalConstraintSettings op;
+    op.forceMiningId = s;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
+    EXPECT_EQ(mined[3], 1);
+    EXPECT_EQ(mined[4], 1);
+    EXPECT_EQ(mined[5], 0);
+    expectSlopesHold(t, 45.0);
+}
+
+TEST(ScenarioRun, UnmeetableForceMiningIsStoredWithMinusSix)
+{
+    TempDir dir;
+    TinyProject t(dir.file("late.h5"));
+    t.scenario->setPeriodSettings(1, PeriodSettings(1, 1.0, ""));
+    t.scenario->setProduction({1, RouteType::DESTINATION, t.dump}, 2000.0);
+    Id s = t.surface("MustGo", {104.0, 104.0, 104.0});  // all six blocks, room for two
+    OperationalConstraintSettings op;
+    op.forceMiningId = s;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    EXPECT_EQ(run.code, KavrikResult::SuccessWithViolations);
+    EXPECT_NE(run.error.find("force-mining"), std::string::npos) << run.error;
+    EXPECT_TRUE(hasResult(t.project, t.key()));
+    EXPECT_TRUE(anyContains(t.scenario->getResult()->getInfo().warnings, "force-mining"));
+}
+
+TEST(ScenarioRun, VerticalAdvanceDelaysTheOre)
+{
+    TempDir dir;
+    TinyProject t(dir.file("advance.h5"));
+    // With room for all four blocks in period 1, only the advance of one bench a period
+    // holds the ore back to period 2.
+    t.scenario->setPeriodSettings(1, PeriodSettings(3, 1.0, ""));
+    t.scenario->setProduction({1, RouteType::DESTINATION, t.dump}, 6000.0);
+    OperationalConstraintSettings op;
+    op.verticalAdvance = 10.0;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    auto period = t.resultField(ResultVariableType::PERIOD_MINED);
+    EXPECT_GE(period[1], 2);
+    for (int c : {3, 4, 5})
+        if (period[c]) EXPECT_GE(period[c], 1);
+}
+
+TEST(ScenarioRun, GeometricWidthsAreReportedAsCorrections)
+{
+    TempDir dir;
+    TinyProject t(dir.file("width.h5"));
+    OperationalConstraintSettings op;
+    op.miningWidth = 30.0;
+    op.bottomWidth = 20.0;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum mining width of 30 m"));
+    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum bottom width of 20 m"));
+}
+
+TEST(ScenarioRun, PredefinedDestinationIsHonoured)
+{
+    TempDir dir;
+    TinyProject t(dir.file("fixed.h5"));
+    // The ore must go to the dump (index 2): mining it then loses money, so nothing is mined.
+    t.getModel()->getVariable(t.predefined)->pushColumn(0, createColumn(std::vector<int32_t>{0, 2, 0, 0, 0, 0}));
+    t.scenario->setPredefinedDestinationsId(t.model, t.predefined);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
+    auto dest = t.resultField(ResultVariableType::DESTINATION);
+    if (mined[1]) EXPECT_EQ(dest[1], int32_t(t.dump));
+    EXPECT_EQ(mined[1], 0);
+}
+
+TEST(ScenarioRun, AverageConstraintLimitsTheGradeAtThePlant)
+{
+    TempDir dir;
+    TinyProject t(dir.file("blend.h5"));
+    // At most 1 % Cu at the plant: the 2 % ore alone breaks it, so it is not processed.
+    AverageConstraintSettings a;
+    a.averageMax = 1.0;
+    t.scenario->setAverageConstraintSettings({1, RouteType::DESTINATION, t.plant, t.model, t.grade}, a);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_TRUE(run.code == 0 || run.code == KavrikResult::SuccessWithViolations) << run.error;
+    auto result = t.scenario->getResult();
+    ResultIndicatorKey grade{ResultIndicatorType::GRADE, ResultType::EXPECTED, RouteType::DESTINATION, t.plant, t.model, t.grade};
+    for (size_t p = 0; p < 2; ++p) EXPECT_LE(column(result, grade, p), 1.0 + 1e-9);
+}
+
+TEST(ScenarioRun, PushbacksAndSuperBestCaseStoreResults)
+{
+    for (int mode : {KavrikMode::Pushbacks, KavrikMode::SuperBestCase, KavrikMode::Unset}) {
+        TempDir dir;
+        TinyProject t(dir.file("modes.h5"));
+        RunOutcome run = runEngine(t.project, t.key(), mode);
+        ASSERT_EQ(run.code, 0) << "mode " << mode << ": " << run.error;
+        EXPECT_TRUE(hasResult(t.project, t.key()));
+        auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
+        EXPECT_EQ(mined[1], 1) << "mode " << mode;
+        expectSlopesHold(t, 45.0);
+    }
+}
+
+TEST(ScenarioRun, SecondRunReplacesTheFirstResult)
+{
+    TempDir dir;
+    TinyProject t(dir.file("again.h5"));
+    ASSERT_EQ(runEngine(t.project, t.key()).code, 0);
+    const size_t variables = t.getModel()->getVariableIds().size();
+    ASSERT_EQ(runEngine(t.project, t.key()).code, 0);
+    EXPECT_EQ(t.getModel()->getVariableIds().size(), variables);
+}
+
+}  // namespace
+}  // namespace optcore::bridge::testing

@@ -411,6 +411,12 @@ std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridG
     if (!validGrid(grid))
         throw IException(ErrorCode::INVALID_ARGUMENT,
                          "The grid needs positive block dimensions and counts.");
+    // Every model column holds one value per cell, so a grid beyond 2^32 cells could
+    // never be stored; refuse it before sizing anything by it.
+    const double cellCount = static_cast<double>(grid.sizes.x) * static_cast<double>(grid.sizes.y) *
+                             static_cast<double>(grid.sizes.z);
+    if (cellCount > 4294967296.0)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The grid has too many blocks.");
     const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
     std::vector<size_t> cells(coords.count);
     std::vector<bool> taken(grid.size3D(), false);

@@ -76,7 +76,8 @@ std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& co
 
 /// Linear cell index of every row, for placing rows into a model. IException code 7
 /// naming the first row (counted from 1) that lacks a coordinate, lies off the grid,
-/// or shares a cell with an earlier row; code 9 when aborted.
+/// or shares a cell with an earlier row; code 3 for a grid without blocks or of more
+/// than 2^32 blocks; code 9 when aborted.
 std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
                                     ProgressCallbacks* callbacks = nullptr);
 

@@ -225,6 +225,9 @@ TEST(GridInference, RefusesNonPositiveSpacingsAndStopsWhenAborted)
     Blocks b = blocksOf(grid(0, {10, 10, 10}, {0, 0, 0}, {2, 2, 2}));
     EXPECT_EQ(errorOf([&] { parseSizesFromCoordinates(b.columns(), {0, 10, 10}, {0, 0, 0}); }),
               "3: The block dimensions must be positive.");
+    GridGeometry huge = grid(0, {10, 10, 10}, {0, 0, 0}, {1000000, 1000000, 1000});
+    EXPECT_EQ(errorOf([&] { placeRowsInGrid(b.columns(), huge); }),
+              "3: The grid has too many blocks.");
     ProgressCallbacks cb;
     cb.aborted = [](void*) { return true; };
     GridGeometry g = grid(0, {10, 10, 10}, {0, 0, 0}, {2, 2, 2});

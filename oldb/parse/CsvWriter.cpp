@@ -277,7 +277,8 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
              const std::function<void(std::string_view)>& sink)
 {
     sink(plan.header);
-    const unsigned threads = workerCount(options.threads);
+    // One batch is quicker to format here than to hand to a thread.
+    const unsigned threads = plan.rowCount <= kRowsPerTask ? 1u : workerCount(options.threads);
     const size_t rowsPerBuffer = std::min(plan.rowCount, kRowsPerTask);
     std::vector<CharBuffer> current(threads), previous(threads);
     for (auto* set : {&current, &previous})

@@ -823,10 +823,8 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         f.unit = defaultUnit(f.type);
         try {
             convertFieldType(f, f.type);
-        } catch (const IException&) {
-            model.warnings.push_back("The field '" + f.name +
-                                     "' holds text, so its type prefix was ignored and it "
-                                     "is skipped.");
+        } catch (const IException& e) {
+            model.warnings.push_back(e.message() + " It is read as Skip.");
             f.type = VariableType::SKIP;
             f.unit = defaultUnit(f.type);
         }

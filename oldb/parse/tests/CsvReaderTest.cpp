@@ -118,6 +118,16 @@ TEST(CsvReader, PrefixedTypesTakeTheirDataType)
     EXPECT_EQ(m.fields[2].dataType, DataType::DOUBLE);
 }
 
+TEST(CsvReader, PrefixedTypeThatCannotHoldTheValuesBecomesSkip)
+{
+    CsvModel m = read("X,+Dest\n1,3000000000\n");
+    EXPECT_EQ(m.fields[1].type, VariableType::SKIP);
+    EXPECT_EQ(m.fields[1].dataType, DataType::DOUBLE);
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_EQ(m.warnings[0], "The field 'Dest' holds values outside the integer range and cannot "
+                             "become Predefined destinations. It is read as Skip.");
+}
+
 TEST(CsvReader, GroupsSimulationColumnsIntoOneField)
 {
     CsvModel m = read("X,%Cu,Au,%Cu {2},Cu {3}\n1,0.1,5,0.2,0.3\n2,0.4,6,0.5,0.6\n");

@@ -67,20 +67,31 @@ void runParallel(size_t tasks, unsigned threads, ProgressGate& gate,
     for (size_t t = 0; t < nThreads; ++t) pool.emplace_back(worker);
 
     bool aborted = false;
+    std::exception_ptr callbackError;
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (running > 0) {
             done.wait_for(lock, std::chrono::milliseconds(50));
             lock.unlock();
-            if (share) gate.progress(share());
-            if (!aborted && gate.aborted()) {
-                aborted = true;
-                stop = true;
+            // A throwing callback (a Python one, say) stops the work like a cancel, and
+            // its exception leaves only after every thread has ended.
+            if (!callbackError) {
+                try {
+                    if (share) gate.progress(share());
+                    if (!aborted && gate.aborted()) {
+                        aborted = true;
+                        stop = true;
+                    }
+                } catch (...) {
+                    callbackError = std::current_exception();
+                    stop = true;
+                }
             }
             lock.lock();
         }
     }
     for (auto& t : pool) t.join();
+    if (callbackError) std::rethrow_exception(callbackError);
     if (aborted) gate.throwAborted();
     for (auto& e : errors)
         if (e) std::rethrow_exception(e);

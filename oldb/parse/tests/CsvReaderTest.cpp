@@ -375,6 +375,22 @@ TEST(CsvReader, ReportsProgressAndStopsWhenAborted)
     }
 }
 
+TEST(CsvReader, AThrowingCallbackEndsTheReadCleanly)
+{
+    std::string text = "X,Cu\n";
+    for (int i = 0; i < 400000; ++i) text += std::to_string(i) + ",1.5\n";
+    // The second question comes while the workers count the rows.
+    int calls = 0;
+    ProgressCallbacks cb;
+    cb.aborted = [&](void*) -> bool {
+        if (++calls == 2) throw std::runtime_error("stop here");
+        return false;
+    };
+    CsvReadOptions o;
+    o.threads = 4;
+    EXPECT_THROW(readCsvModelText(text, &cb, o), std::runtime_error);
+}
+
 TEST(CsvReader, ReadsFilesAndReportsMissingOnes)
 {
     const std::string path = ::testing::TempDir() + "/reader_test.csv";

@@ -8,6 +8,7 @@ PACKAGES=(
   libvtk9-dev libvtk9-qt-dev libhdf5-dev
   pybind11-dev python3-dev python3-numpy python3-tk
   libboost-filesystem-dev libboost-timer-dev libxlsxwriter-dev libfast-float-dev
+  libexpat1-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
   coinor-libclp-dev
 )

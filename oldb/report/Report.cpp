@@ -1,0 +1,206 @@
+#include "oldb/report/Report.h"
+
+#include "oldb/report/ReportFiles.h"
+#include "oldb/report/ReportWorkbook.h"
+#include "oldb/report/Steps.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace oldb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Raw view of an INT or DOUBLE column as doubles; a missing column reads as 0.
+struct Values {
+    std::shared_ptr<IColumn> column;
+    const void* data = nullptr;
+    DataType type = DataType::INT;
+    size_t size = 0;
+    explicit Values(std::shared_ptr<IColumn> c = nullptr) : column(std::move(c))
+    {
+        if (!column) return;
+        ColumnInfo info = column->getInfo();
+        type = info.dataType;
+        size = info.size;
+        if (type != DataType::STRING) data = column->getRawData();
+    }
+    double at(size_t i) const
+    {
+        if (!data || i >= size) return 0.0;
+        return type == DataType::INT ? static_cast<const int32_t*>(data)[i] : static_cast<const double*>(data)[i];
+    }
+};
+
+Values resultField(const std::shared_ptr<IModel>& model, const std::shared_ptr<IResult>& result, Id modelId,
+                   ResultVariableType type)
+{
+    Id id = result->getVariableId({modelId, type});
+    if (id == UNDEFINED_ID || !model->hasVariable(id)) return Values();
+    auto variable = model->getVariable(id);
+    if (variable->getInfo().nColumns == 0) return Values();
+    return Values(variable->readColumn(0));
+}
+
+// Writes MinedBlocks.csv or AllBlocks.csv; returns the number of mined blocks.
+uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const std::string& path, FileType which,
+                       const report::Steps& steps)
+{
+    report::PendingFile pending(path);
+    report::CsvOut out(pending.tempPath());
+    for (const char* h : {"Model", "X", "Y", "Z", "Period Mined", "Period Processed", "Destination Id", "Destination"})
+        out.text(h);
+    out.endRow();
+
+    std::map<Id, std::string> destinationNames;
+    for (Id d : scenario.getDestinationIds()) destinationNames[d] = project->getDestination(d)->getInfo().name;
+    auto destinationName = [&](Id d) -> std::string {
+        auto it = destinationNames.find(d);
+        if (it != destinationNames.end()) return it->second;
+        std::string name;
+        try {
+            name = project->getDestination(d)->getInfo().name;
+        } catch (const IException&) {
+        }
+        return destinationNames[d] = name;
+    };
+
+    auto shared = std::shared_ptr<IResult>(&result, [](IResult*) {});
+    uint64_t mined = 0;
+    std::vector<Id> models = scenario.getModelIds();
+    for (size_t mi = 0; mi < models.size(); ++mi) {
+        Id m = models[mi];
+        auto model = project->getModel(m);
+        Values minedBlock = resultField(model, shared, m, ResultVariableType::MINED_BLOCK);
+        if (!minedBlock.column) continue;
+        Values periodMined = resultField(model, shared, m, ResultVariableType::PERIOD_MINED);
+        Values periodProcessed = resultField(model, shared, m, ResultVariableType::PERIOD_PROCESSED);
+        Values destination = resultField(model, shared, m, ResultVariableType::DESTINATION);
+        Values valid(model->getVariable(IModel::IS_VALID_ID)->readColumn(0));
+        auto grid = model->getGrid();
+        const std::string modelName = model->getInfo().name;
+        const size_t n = grid->get3DSize();
+        for (size_t i = 0; i < n; ++i) {
+            if ((i & 0xFFFF) == 0) {
+                steps.checkAbort();
+                steps.progress(0.1 + 0.4 * (mi + double(i) / n) / models.size());
+            }
+            bool isMined = minedBlock.at(i) != 0;
+            if (isMined) ++mined;
+            if (!isMined && (which == FileType::MINED || valid.at(i) == 0)) continue;
+            Vector3d c = grid->get3DCoords(i);
+            out.text(modelName);
+            out.number(c.x);
+            out.number(c.y);
+            out.number(c.z);
+            out.integer(static_cast<long long>(periodMined.at(i)));
+            out.integer(static_cast<long long>(periodProcessed.at(i)));
+            Id d = static_cast<Id>(destination.at(i));
+            out.integer(d);
+            out.text(d == UNDEFINED_ID ? std::string() : destinationName(d));
+            out.endRow();
+        }
+    }
+    out.close();
+    pending.commit();
+    return mined;
+}
+
+void writeSurface(IModel& model, Id surfaceId, const std::string& path)
+{
+    report::PendingFile pending(path);
+    report::CsvOut out(pending.tempPath());
+    for (const char* h : {"X", "Y", "Z"}) out.text(h);
+    out.endRow();
+    Values elevations(model.getSurface(surfaceId)->readColumn());
+    auto grid = model.getGrid();
+    const size_t n = grid->get2DSize();
+    for (size_t i = 0; i < n; ++i) {
+        Vector2d c = grid->get2DCoords(i);
+        out.number(c.x);
+        out.number(c.y);
+        out.number(i < elevations.size ? elevations.at(i) : std::nan(""));
+        out.endRow();
+    }
+    out.close();
+    pending.commit();
+}
+
+}  // namespace
+
+void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks)
+{
+    if (!project) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    report::Steps steps(callbacks, "Writing the report");
+    steps.info("Reading the result");
+    steps.progress(0.0);
+    auto tree = project->getTree(key.treeId);
+    auto scenario = tree->getScenario(key.scenarioId);
+    auto result = scenario->getResult();
+    if (!result)
+        throw IException(ErrorCode::NOT_FOUND,
+                         "The scenario '" + scenario->getInfo().name + "' has no result to report");
+
+    const std::string folder = resultFolder(project, key);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder))
+        throw IException(ErrorCode::FILE_IO, "Cannot create the result folder " + folder +
+                                                 (ec ? ": " + ec.message() : std::string()));
+    const std::string stem = safePathComponent(scenario->getInfo().name);
+    const ReportsSettings settings = scenario->getReportsSettings();
+    std::set<std::string> written;
+
+    steps.info("Writing the block schedule");
+    const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
+    uint64_t minedBlocks = writeSchedule(project, *scenario, *result, folder + "/" + blocksName, settings.fileBlocks, steps);
+    written.insert(blocksName);
+    steps.checkAbort();
+
+    std::vector<Id> models = scenario->getModelIds();
+    if (settings.fileSurfaces && !models.empty()) {
+        steps.info("Writing the result surfaces");
+        Id m = models.front();
+        auto model = project->getModel(m);
+        auto surfaceFile = [&](Id id, const std::string& name) {
+            if (id == UNDEFINED_ID || !model->hasSurface(id)) return false;
+            writeSurface(*model, id, folder + "/" + name);
+            written.insert(name);
+            return true;
+        };
+        surfaceFile(result->getSurfaceId({m, ResultSurfaceType::TOPOGRAPHY}), "TopographySurface.csv");
+        const uint64_t nPeriods = result->getInfo().nPeriods;
+        Id last = UNDEFINED_ID;
+        for (uint64_t p = 1; p <= nPeriods; ++p) {
+            steps.checkAbort();
+            steps.progress(0.5 + 0.2 * double(p) / nPeriods);
+            Id id = result->getSurfaceId({m, ResultSurfaceType::PERIOD, static_cast<Period>(p)});
+            if (surfaceFile(id, "Surface-" + std::to_string(p) + ".csv")) last = id;
+        }
+        surfaceFile(last, "UltimatePitSurface.csv");
+    }
+
+    steps.info("Writing the spreadsheet");
+    steps.progress(0.7);
+    steps.checkAbort();
+    report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + ".xlsx");
+    written.insert(stem + ".xlsx");
+
+    // Files of an earlier export that this one did not write again would describe an
+    // older result; remove them.
+    static const std::regex ours("(AllBlocks|MinedBlocks|TopographySurface|UltimatePitSurface|Surface-[0-9]+)\\.csv");
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(ec) && std::regex_match(name, ours) && !written.count(name))
+            fs::remove(entry.path(), ec);
+    }
+    steps.progress(1.0);
+    steps.info("Report written");
+}
+
+}  // namespace oldb

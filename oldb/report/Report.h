@@ -1,0 +1,36 @@
+#pragma once
+// Report files of a scenario's result and the result folder they go to.
+
+#include "oldb/oldb.h"
+
+#include <string>
+
+namespace oldb {
+
+/// Maps one name (project, tree or scenario) to a single safe path component, so that
+/// a folder built from names can never leave the folder it is built under. Names that
+/// are already safe come back unchanged. Otherwise "/", "\\", control characters and
+/// invalid UTF-8 become "_", "", "." and ".." become underscores, and a name longer than
+/// 120 bytes is cut at a character boundary; every changed name ends in "~" and 8 hex
+/// digits of a hash of the original, so two different names never share a component.
+/// Pure function, thread-safe. The desktop builds its result paths with it as well.
+std::string safePathComponent(const std::string& name);
+
+/// Absolute result folder of a scenario: the folder of the project file, then the
+/// safe components of the project name, the tree name and the scenario name, joined by
+/// "/". Does not create it. IException 4 for an unknown tree or scenario.
+std::string resultFolder(P project, const ScenarioKey& key);
+
+/// Writes the report of the scenario's stored result into its result folder (created
+/// when missing): "<scenario>.xlsx" (summary, one sheet per indicator family with the
+/// periods as rows, the scenario's parameters), the schedule "MinedBlocks.csv" or
+/// "AllBlocks.csv" (ReportsSettings.fileBlocks) and, with ReportsSettings.fileSurfaces,
+/// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
+/// "<scenario>" is the scenario's safe path component. Files are written under temporary
+/// names and renamed when complete; existing report files are replaced. Indicators that
+/// are not stored are left out. IException 5 without a stored result, 2 when a file
+/// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling
+/// thread; progress 0..1 through `callbacks`.
+void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+
+}  // namespace oldb

@@ -1,0 +1,51 @@
+#pragma once
+// Writers of the single report files: a file written under a temporary name and
+// renamed when complete, and plain CSV output.
+
+#include <cstdio>
+#include <string>
+
+namespace oldb::report {
+
+/// A report file in the making: written to "<final>.part", renamed over `final` by
+/// commit(); dropped (removed) when destroyed uncommitted.
+class PendingFile {
+public:
+    explicit PendingFile(std::string finalPath);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    const std::string& tempPath() const { return temp_; }
+    const std::string& finalPath() const { return final_; }
+    /// IException 2 when the rename fails.
+    void commit();
+
+private:
+    std::string final_, temp_;
+    bool committed_ = false;
+};
+
+/// Buffered CSV output to a PendingFile's temporary path. Cells are quoted when they
+/// hold a separator, a quote or a line end; texts are cleaned to valid UTF-8.
+class CsvOut {
+public:
+    explicit CsvOut(const std::string& path);
+    ~CsvOut();
+    CsvOut(const CsvOut&) = delete;
+    CsvOut& operator=(const CsvOut&) = delete;
+    void text(const std::string& value);
+    /// Shortest text that reads back to the same double; NaN and infinities as empty cells.
+    void number(double value);
+    void integer(long long value);
+    void endRow();
+    /// Flushes and closes; IException 2 on any write failure.
+    void close();
+
+private:
+    void separator();
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    bool first_ = true;
+};
+
+}  // namespace oldb::report

@@ -1,0 +1,131 @@
+#include "oldb/report/Report.h"
+#include "oldb/report/Text.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace oldb {
+
+namespace report {
+
+size_t utf8CharLength(const std::string& s, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+std::string cleanCellText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t n = utf8CharLength(text, i);
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (n == 0) {
+            out += '_';
+            ++i;
+            continue;
+        }
+        if (n == 1 && ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)) {
+            out += '_';
+        } else if (n == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+            out += '_';  // U+FFFE and U+FFFF are not allowed in XML either
+        } else {
+            out.append(text, i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+uint32_t hash32(const std::string& text)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+}  // namespace report
+
+namespace {
+// A component plus ".xlsx" must stay well under the usual 255-byte name limit.
+constexpr size_t MAX_COMPONENT = 200;
+}  // namespace
+
+std::string safePathComponent(const std::string& name)
+{
+    std::string out;
+    bool changed = false;
+    for (size_t i = 0; i < name.size();) {
+        size_t n = report::utf8CharLength(name, i);
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F || c == '/' || c == '\\'))) {
+            out += '_';
+            changed = true;
+            i += n == 0 ? 1 : n;
+            continue;
+        }
+        if (out.size() + n > MAX_COMPONENT) {
+            changed = true;
+            break;
+        }
+        out.append(name, i, n);
+        i += n;
+    }
+    if (out.empty() || out.find_first_not_of('.') == std::string::npos) {
+        // "", "." and ".." name no folder of their own.
+        out.assign(out.empty() ? 1 : out.size(), '_');
+        changed = true;
+    }
+    if (!changed) return out;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "~%08x", report::hash32(name));
+    const size_t room = MAX_COMPONENT - 9;
+    if (out.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out + suffix;
+}
+
+std::string resultFolder(P project, const ScenarioKey& key)
+{
+    if (!project) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    auto tree = project->getTree(key.treeId);
+    auto scenario = tree->getScenario(key.scenarioId);
+    ProjectInfo info = project->getInfo();
+    std::filesystem::path base = std::filesystem::absolute(std::filesystem::path(info.filePath)).parent_path();
+    std::filesystem::path folder = base / safePathComponent(info.name) / safePathComponent(tree->getInfo().name) /
+                                   safePathComponent(scenario->getInfo().name);
+    return folder.lexically_normal().generic_string();
+}
+
+}  // namespace oldb

@@ -1,0 +1,274 @@
+#include "oldb/report/Report.h"
+
+#include "TempProject.h"
+#include "ZipReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace oldb;
+using oldb::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Every file below the folder, relative to it.
+std::set<std::string> filesBelow(const std::string& folder)
+{
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), folder).generic_string());
+    return out;
+}
+
+// A project with one scenario whose result mines 10 of the 24 blocks of a 4 x 3 x 2
+// model in two periods: blocks 0-4 in period 1, 5-9 in period 2; even blocks to the
+// plant, odd ones to the dump. Blocks 20-23 hold no block.
+class ExportResultTest : public ::testing::Test {
+protected:
+    void build(const std::string& projectName = "Pit", const std::string& treeName = "Base",
+               const std::string& scenarioName = "S1")
+    {
+        fs::create_directories(dir.path() + "/mine");
+        p = createProject(dir.path() + "/mine/pit.h5", projectName);
+        tree = p->createTree(treeName);
+        model = p->createModel("BM", createGrid(oldb::testing::smallGrid()));
+        auto bm = p->getModel(model);
+        cu = bm->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, std::vector<double>(24, 0.5)));
+        std::vector<int32_t> valid(24, 1);
+        for (int i = 20; i < 24; ++i) valid[i] = 0;
+        bm->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(valid));
+        plant = p->createDestination("Plant", DestinationType::PROCESS);
+        dump = p->createDestination("Dump", DestinationType::DUMP);
+        scenarioId = p->getTree(tree)->createScenario(scenarioName);
+        auto s = scenario();
+        s->attachModel(model);
+        s->attachDestination(plant);
+        s->attachDestination(dump);
+        total = s->createGroup(GroupSettings("Total"));
+        s->attachGroupDestination({total, plant});
+        s->attachGroupDestination({total, dump});
+        s->createPeriod(PeriodSettings(1, 1.0, "first"));
+        s->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 0.5, "rest"));
+        s->setProduction({1, RouteType::DESTINATION, plant}, 1e6);
+        s->setEconomicSettings(EconomicSettings(0.08, 0, 0, 0));
+        s->push();
+
+        createResult(p, key(), 2);
+        auto r = s->getResult();
+        auto column = [&](ResultVariableType type, auto value) {
+            std::vector<int32_t> v(24, 0);
+            for (int i = 0; i < 10; ++i) v[i] = value(i);
+            bm->getVariable(r->getVariableId({model, type}))->pushColumn(0, createColumn(v));
+        };
+        column(ResultVariableType::MINED_BLOCK, [](int) { return 1; });
+        column(ResultVariableType::PERIOD_MINED, [](int i) { return i < 5 ? 1 : 2; });
+        column(ResultVariableType::PERIOD_PROCESSED, [](int i) { return i < 5 ? 1 : 2; });
+        column(ResultVariableType::DESTINATION, [&](int i) { return int32_t(i % 2 == 0 ? plant : dump); });
+        std::vector<double> topo(12, 340.0);
+        topo[5] = std::nan("");
+        bm->getSurface(r->getSurfaceId({model}))->pushColumn(createColumn(topo));
+        for (Period t = 1; t <= 2; ++t)
+            bm->getSurface(r->getSurfaceId({model, ResultSurfaceType::PERIOD, t}))
+                ->pushColumn(createColumn(std::vector<double>(12, 340.0 - 10.0 * t)));
+        r->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{1e6, 2.5e6}));
+        r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, plant},
+                         createColumn(std::vector<double>{12500, 7500}));
+        r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::GROUP, total},
+                         createColumn(std::vector<double>{25000, 15000}));
+        r->pushIndicator({ResultIndicatorType::GRADE, ResultType::EXPECTED, RouteType::DESTINATION, plant, model, cu},
+                         createColumn(std::vector<double>{0.5, 0.25}));
+        r->pushIndicator({ResultIndicatorType::GRADE, ResultType::P90, RouteType::DESTINATION, plant, model, cu},
+                         createColumn(std::vector<double>{0.4, 0.2}));
+        r->setSettings(ResultSettings(12.5, {"Warning 1: capacity not reached"}));
+        r->push();
+    }
+    std::shared_ptr<IScenario> scenario() { return p->getTree(tree)->getScenario(scenarioId); }
+    ScenarioKey key() const { return {tree, scenarioId}; }
+    std::string folder() { return resultFolder(p, key()); }
+
+    TempDir dir;
+    P p;
+    Id tree = 0, model = 0, cu = 0, plant = 0, dump = 0, total = 0, scenarioId = 0;
+};
+
+}  // namespace
+
+TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
+{
+    build();
+    std::vector<double> shares;
+    ProgressCallbacks callbacks;
+    callbacks.progress = [&](void*, double v) { shares.push_back(v); };
+    exportResult(p, key(), &callbacks);
+
+    EXPECT_EQ(folder(), dir.path() + "/mine/Pit/Base/S1");
+    EXPECT_EQ(filesBelow(folder()),
+              (std::set<std::string>{"S1.xlsx", "MinedBlocks.csv", "TopographySurface.csv", "Surface-1.csv",
+                                     "Surface-2.csv", "UltimatePitSurface.csv"}));
+    ASSERT_FALSE(shares.empty());
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+
+    auto blocks = lines(readText(folder() + "/MinedBlocks.csv"));
+    ASSERT_EQ(blocks.size(), 11u);
+    EXPECT_EQ(blocks[0], "Model,X,Y,Z,Period Mined,Period Processed,Destination Id,Destination");
+    // Block 0 is the corner cell: centroid (105, 205, 305), plant, period 1.
+    EXPECT_EQ(blocks[1], "BM,105,205,305,1,1," + std::to_string(plant) + ",Plant");
+    // Block 9: ix 1, iy 2, period 2, dump.
+    EXPECT_EQ(blocks[10], "BM,115,225,305,2,2," + std::to_string(dump) + ",Dump");
+
+    auto topo = lines(readText(folder() + "/TopographySurface.csv"));
+    ASSERT_EQ(topo.size(), 13u);
+    EXPECT_EQ(topo[0], "X,Y,Z");
+    EXPECT_EQ(topo[1], "105,205,340");
+    EXPECT_EQ(topo[6], "115,215,");  // cell 5 has no elevation
+    EXPECT_EQ(readText(folder() + "/UltimatePitSurface.csv"), readText(folder() + "/Surface-2.csv"));
+    EXPECT_EQ(lines(readText(folder() + "/Surface-2.csv"))[1], "105,205,320");
+}
+
+TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
+{
+    build();
+    exportResult(p, key());
+    auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
+    ASSERT_FALSE(parts.empty()) << "not a readable zip";
+    for (const auto& [name, content] : parts)
+        if (name.size() > 4 && (name.substr(name.size() - 4) == ".xml" || name.substr(name.size() - 5) == ".rels"))
+            EXPECT_EQ(oldb::testing::xmlError(content), "") << name;
+
+    const std::string& workbook = parts["xl/workbook.xml"];
+    size_t at = 0;
+    for (const char* sheet : {"Summary", "NPV", "Production", "Grade", "Parameters"}) {
+        size_t next = workbook.find(std::string("name=\"") + sheet + "\"", at);
+        ASSERT_NE(next, std::string::npos) << sheet;
+        at = next;  // in this order
+    }
+    EXPECT_EQ(workbook.find("name=\"Stock\""), std::string::npos);  // nothing stored for it
+    const std::string& strings = parts["xl/sharedStrings.xml"];
+    for (const char* text : {"Pit", "Base", "S1", "Plant", "Dump", "Total", "Warning 1: capacity not reached",
+                             "Cu (%)", "P90", "Cumulative", "first", "&lt;end&gt;"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    // Sheet 2 is the NPV sheet: both periods, the total and the running sum.
+    const std::string& npv = parts["xl/worksheets/sheet2.xml"];
+    for (const char* v : {"<v>1000000</v>", "<v>2500000</v>", "<v>3500000</v>"})
+        EXPECT_NE(npv.find(v), std::string::npos) << v;
+    EXPECT_NE(parts["xl/worksheets/sheet1.xml"].find("<v>12.5</v>"), std::string::npos);  // processing time
+    EXPECT_EQ(parts.count("xl/charts/chart1.xml"), 1u);
+}
+
+TEST_F(ExportResultTest, AllBlocksReplacesMinedBlocksAndSurfacesCanBeLeftOut)
+{
+    build();
+    exportResult(p, key());
+    auto s = scenario();
+    s->setReportsSettings(ReportsSettings(false, FileType::ALL, true, true));
+    s->push();
+    exportResult(p, key());
+    EXPECT_EQ(filesBelow(folder()), (std::set<std::string>{"S1.xlsx", "AllBlocks.csv"}));
+    auto blocks = lines(readText(folder() + "/AllBlocks.csv"));
+    ASSERT_EQ(blocks.size(), 21u);  // every one of the 20 blocks
+    EXPECT_EQ(blocks[20], "BM,135,215,315,0,0,0,");  // block 19, the last with a block
+}
+
+TEST_F(ExportResultTest, HostileNamesStayInsideTheProjectFolder)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"..", "..", ".."},
+        {"/", "/etc", "/tmp/x"},
+        {"a/../../x", "../../../y", "..\\..\\z"},
+        {"", "", ""},
+        {std::string(300, 'p'), std::string(300, 't'), std::string(300, 's')},
+        {"ctl\x01\x02", "tab\there", "new\nline \xff"}};
+    for (const auto& names : cases) {
+        TempDir fresh;
+        std::swap(dir, fresh);
+        build(names[0], names[1], names[2]);
+        exportResult(p, key());
+        std::set<std::string> top;
+        for (const auto& e : fs::directory_iterator(dir.path())) top.insert(e.path().filename().string());
+        EXPECT_EQ(top, std::set<std::string>{"mine"});
+        std::string f = folder();
+        EXPECT_EQ(f.rfind(dir.path() + "/mine/", 0), 0u) << f;
+        EXPECT_EQ(std::count(f.begin() + dir.path().size(), f.end(), '/'), 4);
+        EXPECT_TRUE(fs::is_regular_file(f + "/" + safePathComponent(names[2]) + ".xlsx"));
+        auto parts = oldb::testing::readZip(f + "/" + safePathComponent(names[2]) + ".xlsx");
+        EXPECT_EQ(oldb::testing::xmlError(parts["xl/sharedStrings.xml"]), "");
+        p.reset();
+    }
+}
+
+TEST_F(ExportResultTest, CancelLeavesNoFiles)
+{
+    build();
+    ProgressCallbacks callbacks;
+    int polls = 0;
+    for (int stopAt : {1, 2, 3, 5}) {
+        polls = 0;
+        callbacks.aborted = [&](void*) { return ++polls >= stopAt; };
+        try {
+            exportResult(p, key(), &callbacks);
+            FAIL() << "not cancelled";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::ABORTED);
+        }
+        if (fs::exists(folder())) {
+            for (const std::string& f : filesBelow(folder())) {
+                EXPECT_EQ(f.find(".part"), std::string::npos) << f;
+                EXPECT_NE(f, "S1.xlsx");
+            }
+        }
+    }
+}
+
+TEST_F(ExportResultTest, RefusesScenariosWithoutResultAndUnknownKeys)
+{
+    build();
+    Id bare = p->getTree(tree)->createScenario("Empty");
+    const std::vector<std::pair<ScenarioKey, int>> cases = {
+        {{tree, bare}, ErrorCode::NOT_FOUND}, {{tree, 424242}, ErrorCode::UNKNOWN_ID}, {{424242, scenarioId}, ErrorCode::UNKNOWN_ID}};
+    for (const auto& [k, code] : cases) {
+        try {
+            exportResult(p, k);
+            FAIL() << "accepted";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), code) << e.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/mine/Pit/Base/Empty"));
+}
+
+TEST_F(ExportResultTest, ResultWithoutIndicatorsStillGivesSummaryAndParameters)
+{
+    build();
+    auto s = scenario();
+    createResult(p, key(), 3);  // a fresh result: no indicators, nothing mined
+    exportResult(p, key());
+    auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
+    const std::string& workbook = parts["xl/workbook.xml"];
+    EXPECT_NE(workbook.find("name=\"Summary\""), std::string::npos);
+    EXPECT_NE(workbook.find("name=\"Parameters\""), std::string::npos);
+    EXPECT_EQ(workbook.find("name=\"NPV\""), std::string::npos);
+    EXPECT_EQ(lines(readText(folder() + "/MinedBlocks.csv")).size(), 1u);
+}

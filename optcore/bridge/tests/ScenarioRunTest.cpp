@@ -370,5 +370,83 @@ TEST(ScenarioRun, SecondRunReplacesTheFirstResult)
     EXPECT_EQ(t.getModel()->getVariableIds().size(), variables);
 }
 
+
+TEST(ScenarioRun, GroupAndTotalCapacitiesBoundEveryPeriod)
+{
+    struct Case {
+        const char* name;
+        bool group;
+        double capacity;
+    };
+    for (Case c : {Case{"group of both", true, 2000.0}, Case{"total mining", false, 4000.0}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TinyProject t(dir.file("group.h5"));
+        t.scenario->setPeriodSettings(1, PeriodSettings(4, 1.0, ""));
+        Id g = UNDEFINED_ID;
+        if (c.group) {
+            g = t.scenario->createGroup(GroupSettings("Both"));
+            t.scenario->attachGroupDestination({g, t.plant});
+            t.scenario->attachGroupDestination({g, t.dump});
+            t.scenario->setProduction({1, RouteType::GROUP, g}, c.capacity);
+        } else {
+            t.scenario->setProduction({1, RouteType::NONE, UNDEFINED_ID}, c.capacity);
+        }
+        t.scenario->push();
+        RunOutcome run = runEngine(t.project, t.key());
+        ASSERT_EQ(run.code, 0) << run.error;
+        auto period = t.resultField(ResultVariableType::PERIOD_MINED);
+        std::vector<double> tonnes(4, 0.0);
+        for (int p : period)
+            if (p) tonnes[p - 1] += 2000.0;
+        for (size_t p = 0; p < 4; ++p) EXPECT_LE(tonnes[p], c.capacity + 1e-9);
+        EXPECT_EQ(t.resultField(ResultVariableType::MINED_BLOCK)[1], 1);
+        expectSlopesHold(t, 45.0);
+        if (c.group) {
+            auto result = t.scenario->getResult();
+            for (size_t p = 0; p < 4; ++p)
+                EXPECT_NEAR(column(result, {ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::GROUP, g}, p),
+                            tonnes[p], 1e-9);
+        }
+    }
+}
+
+TEST(ScenarioRun, SumConstraintAndSimulationStatistics)
+{
+    TempDir dir;
+    TinyProject t(dir.file("sims.h5"));
+    // A SUM field (one column) and an AVERAGE field of two simulations.
+    Id waste = createVariable(t.project, t.model,
+                              TinyProject::field("WasteUnits", VariableType::SUM, {1, 0, 1, 1, 1, 1}));
+    VariableInfo info;
+    info.name = "Au";
+    info.type = VariableType::AVERAGE;
+    info.dataType = DataType::DOUBLE;
+    info.unit = VariableUnit::PPM;
+    Id au = createVariable(t.project, t.model,
+                           createDetachedVariable(info, {createColumn(std::vector<double>{0, 1, 0, 0, 0, 0}),
+                                                         createColumn(std::vector<double>{0, 3, 0, 0, 0, 0})}));
+    // At most one waste unit a period at the dump: the three waste blocks need three periods.
+    t.scenario->setPeriodSettings(1, PeriodSettings(3, 1.0, ""));
+    SumConstraintSettings sum;
+    sum.averageMax = 1.0;
+    t.scenario->setSumConstraintSettings({1, RouteType::DESTINATION, t.dump, t.model, waste}, sum);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    auto result = t.scenario->getResult();
+    ResultIndicatorKey sumKey{ResultIndicatorType::SUM, ResultType::EXPECTED, RouteType::DESTINATION, t.dump, t.model, waste};
+    for (size_t p = 0; p < 3; ++p) EXPECT_LE(column(result, sumKey, p), 1.0 + 1e-9);
+    // The ore (period 3) has 1 and 3 ppm in the two simulations.
+    auto at = [&](ResultType type) {
+        return column(result, {ResultIndicatorType::GRADE, type, RouteType::DESTINATION, t.plant, t.model, au}, 2);
+    };
+    EXPECT_DOUBLE_EQ(at(ResultType::MIN), 1.0);
+    EXPECT_DOUBLE_EQ(at(ResultType::EXPECTED), 2.0);
+    EXPECT_DOUBLE_EQ(at(ResultType::MAX), 3.0);
+    EXPECT_LE(at(ResultType::P10), at(ResultType::P90));
+    EXPECT_NO_THROW(result->readIndicator({ResultIndicatorType::NPV, ResultType::P90}));
+}
+
 }  // namespace
 }  // namespace optcore::bridge::testing

@@ -1,0 +1,173 @@
+// Runs the real kavrik binary against project files made with the database.
+#include "optcore/bridge/tests/TinyProject.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace oldb;
+using optcore::bridge::testing::TempDir;
+using optcore::bridge::testing::TINY_BEST_NPV;
+using optcore::bridge::testing::TinyProject;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Arguments are the test's own and never hold a quote.
+Outcome kavrik(const TempDir& dir, const std::string& args)
+{
+    const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+    const std::string command =
+        "'" KAVRIK_PATH "' " + args + " > '" + out + "' 2> '" + err + "' < /dev/null";
+    const int status = std::system(command.c_str());
+    Outcome r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+const std::string kUsage =
+    "Usage 1: kavrik -h PROJECT.h5 -s SCENARIO_ID -t TREE_ID [-v][-d][-u]\n"
+    "Usage 2: kavrik -h PROJECT.h5 -l [ -l list tree and scenarios ]\n";
+const std::string kBars =
+    "\n0%   10   20   30   40   50   60   70   80   90   100%\n"
+    "|----|----|----|----|----|----|----|----|----|----|\n";
+
+class KavrikEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file("Tiny.h5");
+        TinyProject tiny(path);
+        tree = tiny.tree;
+        scenario = tiny.scenarioId;
+        // The project closes here, so the runner can open it.
+    }
+    std::string ids(uint64_t t, uint64_t s) const
+    {
+        return "-t " + std::to_string(t) + " -s " + std::to_string(s);
+    }
+
+    TempDir dir;
+    std::string path;
+    Id tree = 0, scenario = 0;
+};
+
+}  // namespace
+
+TEST_F(KavrikEndToEnd, CommandLineMistakesAndListings)
+{
+    struct Case {
+        const char* name;
+        std::string args;
+        int exitCode;
+        std::string outContains, errContains;
+    } cases[] = {
+        {"no project", "-d", 1, "", kUsage},
+        {"-l as last word prints usage", "-h '" + path + "' -l", 1, "", kUsage},
+        {"unknown option", "-h '" + path + "' -x", 1, "", kUsage},
+        {"missing file reported before -v", "-h '" + dir.file("missing.h5") + "' -v", 1, "",
+         "File \"" + dir.file("missing.h5") + "\" does not exists\n"},
+        {"listing", "-h '" + path + "' -l -l", 1,
+         "- Id, Name  (1)\n- " + std::to_string(tree) + ", Base\n---- " +
+             std::to_string(scenario) + ", S1\n",
+         ""},
+        {"tree id 0", "-h '" + path + "' -t 0 -s 1", 1,
+         "Invalid tree id: 0\nTree list:\n[" + std::to_string(tree) + "]Base\n\n", ""},
+        {"tree id above 32 bits is not cut to its low bits",
+         "-h '" + path + "' " + ids((uint64_t(1) << 32) + tree, scenario), 1,
+         "Invalid tree id: " + std::to_string((uint64_t(1) << 32) + tree), ""},
+        {"scenario id that is not a number", "-h '" + path + "' -t " + std::to_string(tree) + " -s abc",
+         1, "Scenario list for tree:" + std::to_string(tree) + "\n[" + std::to_string(scenario) + "]S1\n",
+         "Invalid scenario name: 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = kavrik(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.out.find(c.outContains), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(KavrikEndToEnd, VersionEndsAtOnceWithBothTexts)
+{
+    const Outcome r = kavrik(dir, "-v -x");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("optcore "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("oldb "), std::string::npos) << r.out;
+}
+
+TEST_F(KavrikEndToEnd, NotAProjectIsAnInvalidModel)
+{
+    const std::string bogus = dir.file("bogus.h5");
+    std::ofstream(bogus) << "not a project";
+    const Outcome r = kavrik(dir, "-h '" + bogus + "' -l x");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Invalid project model: " + bogus), std::string::npos) << r.err;
+}
+
+TEST_F(KavrikEndToEnd, ProjectWithoutTreesHasAnInvalidTreeList)
+{
+    const std::string empty = dir.file("Empty.h5");
+    createProject(empty, "Empty");
+    const Outcome r = kavrik(dir, "-h '" + empty + "' -t 0 -s 0");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Invalid tree list\n"), std::string::npos) << r.out;
+}
+
+TEST_F(KavrikEndToEnd, RunStoresTheScheduleTheEngineReported)
+{
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario) + " -d");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(kBars, 0), 0u) << r.out;  // the bar is drawn before the project opens
+    EXPECT_NE(r.out.find(std::string(51, '*')), std::string::npos) << r.out;
+
+    auto project = readProject(path);
+    auto s = project->getTree(tree)->getScenario(scenario);
+    ASSERT_TRUE(s->getInfo().hasResult);
+    auto result = s->getResult();
+    double npv = 0;
+    auto column = result->readIndicator(ResultIndicatorKey{ResultIndicatorType::NPV});
+    for (size_t t = 0; t < column->getInfo().size; ++t)
+        npv += std::get<double>(column->getData(t));
+    EXPECT_NEAR(npv, TINY_BEST_NPV, 1e-6);
+}
+
+TEST_F(KavrikEndToEnd, UpgradeKeepsABackupOfTheFormerBytes)
+{
+    const std::string before = slurp(path);
+    const Outcome r = kavrik(dir, "-u -h '" + path + "' -l x");
+    EXPECT_EQ(r.exitCode, 1);  // a listing ends with 1
+    EXPECT_EQ(slurp(path + ".backup"), before);
+    EXPECT_NE(r.out.find("- Id, Name  (1)"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(KavrikEndToEnd, FailedEngineCreationEndsWithOne)
+{
+    {
+        auto project = readProject(path);
+        auto s = project->getTree(tree)->getScenario(scenario);
+        for (Id d : s->getDestinationIds())
+            s->detachDestination(d);
+        s->push();
+    }
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Error initializing Kavrik: "), std::string::npos) << r.err;
+}

@@ -171,3 +171,18 @@ TEST_F(KavrikEndToEnd, FailedEngineCreationEndsWithOne)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Error initializing Kavrik: "), std::string::npos) << r.err;
 }
+
+TEST_F(KavrikEndToEnd, RunTheEngineRefusesEndsWithTwo)
+{
+    {
+        auto project = readProject(path);
+        auto s = project->getTree(tree)->getScenario(scenario);
+        const Period first = s->getPeriodFroms().front();
+        s->setPeriodSettings(first, PeriodSettings(500, 1.0, ""));  // far too many periods
+        s->push();
+    }
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("Error running optimization: "), std::string::npos) << r.err;
+    EXPECT_FALSE(readProject(path)->getTree(tree)->getScenario(scenario)->getInfo().hasResult);
+}

@@ -105,7 +105,17 @@ Id Core::allocateId()
 void Core::commit()
 {
     storage->commit(committed);
-    if (storage->wantsFold()) storage->fold(committed, working);
+    foldIfDue();
+}
+
+void Core::foldIfDue()
+{
+    if (!storage->wantsFold()) return;
+    try {
+        storage->fold(committed, working);
+    } catch (const IException&) {
+        // The change is safe in the journal already; the fold is tried again later.
+    }
 }
 
 store::ModelState& Core::model(store::ProjectState& s, Id id)

@@ -53,6 +53,8 @@ public:
     /// Writes the committed state to the journal (and folds it into the file when the
     /// journal has grown). Callers hold the lock.
     void commit();
+    /// Folds the journal into the file when it has grown; a failed fold loses nothing.
+    void foldIfDue();
     /// Applies a structural change to both states and commits it.
     template <class F>
     void structural(F&& f)

@@ -983,7 +983,7 @@ void ResultImpl::pushIndicator(const ResultIndicatorKey& key, std::shared_ptr<IC
     core_->storage->commitIndicator(scenarioId_, serial, key, values);
     state(core_->working).indicators[key] = values;
     state(core_->committed).indicators[key] = std::move(values);
-    if (core_->storage->wantsFold()) core_->storage->fold(core_->committed, core_->working);
+    core_->foldIfDue();
 }
 
 std::vector<ResultIndicatorKey> ResultImpl::getIndicatorKeys()

@@ -218,4 +218,24 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
     EXPECT_TRUE(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getResult()->getIndicatorKeys().empty());
 }
 
+TEST(DurabilityTest, AFoldThatCannotWriteLosesNothing)
+{
+    TempDir dir;
+    std::string folder = dir.file("pit");
+    std::filesystem::create_directory(folder);
+    std::string path = folder + "/p.h5";
+    Fixture f = makeProject(path);
+    {
+        P p = readProject(path);
+        auto s = p->getTree(f.tree)->getScenario(f.scenario);
+        s->setSettings(ScenarioSettings("S1", "journal only", 0));
+        s->push();
+        ::chmod(folder.c_str(), 0555);  // the fold at close cannot write its new file
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::exists(path + ".journal"));
+    P p = readProject(path);
+    EXPECT_EQ(p->getTree(f.tree)->getScenario(f.scenario)->getInfo().description, "journal only");
+}
+
 }  // namespace

@@ -114,4 +114,46 @@ void readResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks 
 void updateResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
 void eraseResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
 
+// ---- parsing, grids and export (implemented in oldb/parse)
+/// One detached field per CSV field, in column order (see oldb/parse/README.md for the
+/// dialect). IException 2 (unreadable file), 7 (malformed, with line and column), 9.
+std::vector<std::shared_ptr<IVariable>> parseCsvVariables(const std::string& path,
+                                                          ProgressCallbacks* callbacks = nullptr);
+/// A detached copy of the field converted to `type`, with the type's data type and a
+/// valid unit. IException 3 when the values cannot take the type.
+std::shared_ptr<IVariable> parseVariableType(std::shared_ptr<IVariable> variable, VariableType type);
+/// Places the rows of every field into the cells their coordinates fall into and sets
+/// "isValid" to 1 in those cells; all or nothing. IException 7 naming the first row off
+/// the grid or sharing a cell, 9 when aborted (the model is then unchanged).
+std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
+                                const std::vector<std::shared_ptr<IVariable>>& variables,
+                                ProgressCallbacks* callbacks = nullptr);
+/// Writes the valid blocks of the model as CSV that reads back to the same fields.
+void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath,
+                      const ModelCsvExportSettings& settings = {}, ProgressCallbacks* callbacks = nullptr);
+/// Evaluates an expression over "[id]" references into a detached field of one value
+/// per cell. IException 7 whose message starts with "[position] ".
+std::shared_ptr<IVariable> parseExpression(const std::string& name, VariableType type, DataType dataType,
+                                           const std::string& expression, std::shared_ptr<IModel> model,
+                                           ProgressCallbacks* callbacks = nullptr);
+/// The expression's value in the block holding `coords` (NaN outside the grid).
+Data parseExpressionPreview(const Vector3d& coords, size_t columnIndex, DataType dataType,
+                            const std::string& expression, std::shared_ptr<IModel> model);
+/// A detached surface of one elevation per XY cell from a CSV of X, Y, Z rows; cells
+/// without a row hold NaN. IException 7 for rows off the grid or in one cell twice.
+std::shared_ptr<ISurface> parseCsvSurface(const std::string& surfaceFilePath, std::shared_ptr<IGrid> grid);
+/// The grid the coordinate fields fill; empty when none fits.
+std::shared_ptr<IGrid> parseGrid(const Vector3v& coords);
+Vector3d parseSpacings(const Vector3v& coords);
+Vector3d parseOrigins(const Vector3v& coords, const Vector3d& spacing);
+Vector3s parseSizes(const Vector3v& coords, const Vector3d& spacing, const Vector3d& origin);
+Vector3d parseSpacings(const Vector3v& coords, double azimuth, const Vector3d& origins);
+Vector3s parseSizes(const Vector3v& coords, double azimuth, const Vector3d& spacing, const Vector3d& origin);
+/// True when every row lies within 1 % of the spacing of a cell centroid of the grid.
+bool isValidGrid(const Vector3v& coords, std::shared_ptr<IGrid> grid);
+/// isValidGrid with progress; IException 9 when aborted. `progress` may be null.
+bool isValidImportGrid(const Vector3v& coords, std::shared_ptr<IGrid> grid, std::shared_ptr<IProgress> progress);
+Vector3d parseImportSpacings(const Vector3v& coords, double azimuth, const Vector3d& origins,
+                             std::shared_ptr<IProgress> progress);
+
 }  // namespace oldb

@@ -275,7 +275,7 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         } catch (const std::exception& e) {
             throw BridgeError(KavrikResult::WriteFailed, std::string("The result could not be written: ") + e.what());
         }
-        k->warnings = warnings;
+        k->warnings = k->project->getTree(k->setup.key.treeId)->getScenario(k->setup.key.scenarioId)->getResult()->getInfo().warnings;
         k->periods = uint64_t(problem.periodCount);
         if (code == KavrikResult::SuccessWithViolations) setError("The result is stored, but " + note);
         control.info("Optimization finished");

@@ -1,5 +1,6 @@
 #include "optcore/bridge/ResultWriter.h"
 
+#include "oldb/report/Report.h"
 #include "oldb/results/Indicators.h"
 
 #include <cmath>
@@ -84,18 +85,50 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
         result->push();
         control.info("Computing the indicators");
         generateIndicators(project, s.key, nullptr);
-        control.progress(0.9);
-        exportReport(project, s.key);
+        control.progress(0.7);
+        control.info("Writing the report");
+        std::string failed = exportReport(project, s.key, control);
+        if (!failed.empty()) {
+            std::vector<std::string> all = warnings;
+            all.push_back(failed);
+            result->setSettings(ResultSettings(processingTime, all));
+            result->push();
+        }
         control.progress(1.0);
     } catch (...) {
+        // The topography the result made is part of it here; a user's own stays.
         try {
+            Id topo = UNDEFINED_ID;
+            if (auto result = sc->getResult()) topo = result->getSurfaceId({s.modelId, ResultSurfaceType::TOPOGRAPHY});
             sc->eraseResult();
+            if (!hadTopography && topo != UNDEFINED_ID) model->eraseSurface(topo);
         } catch (...) {
         }
         throw;
     }
 }
 
-void ResultWriter::exportReport(std::shared_ptr<IProject>, const ScenarioKey&) {}
+std::string ResultWriter::exportReport(std::shared_ptr<IProject> project, const ScenarioKey& key, RunControl& control)
+{
+    ProgressCallbacks callbacks;
+    callbacks.context = &control;
+    callbacks.aborted = [](void* c) {
+        try {
+            static_cast<RunControl*>(c)->checkCancel();
+            return false;
+        } catch (const Interrupted&) {
+            return true;
+        }
+    };
+    try {
+        exportResult(project, key, &callbacks);
+        return {};
+    } catch (const IException& e) {
+        if (e.code() == ErrorCode::ABORTED) throw Interrupted();
+        return std::string("The report files could not be written: ") + e.message();
+    } catch (const std::exception& e) {
+        return std::string("The report files could not be written: ") + e.what();
+    }
+}
 
 }  // namespace optcore::bridge

@@ -9,17 +9,22 @@ namespace optcore::bridge {
 /// PERIOD_MINED and PERIOD_PROCESSED 1-based, 0 when not mined / not processed,
 /// DESTINATION the destination id, 0 when not mined), the pit surface after every period
 /// (per XY column the bottom of the lowest mined block, else the column's top; NaN over
-/// columns without blocks), the topography when the model had none, ResultSettings and
-/// the indicators (oldb::generateIndicators). Anything that fails on the way erases the
-/// new result before the error is passed on, so no partial result stays behind.
+/// columns without blocks), the topography when the model had none, ResultSettings, the
+/// indicators (oldb::generateIndicators) and the report files. Anything that fails on
+/// the way (the report files aside, which become a warning) and a cancel while the
+/// report is written erase the new result before the error is passed on, so no partial
+/// result stays behind.
 class ResultWriter {
 public:
     static void write(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup, const ScenarioProblem& built,
                       const Schedule& schedule, double processingTime, const std::vector<std::string>& warnings,
                       RunControl& control);
-    /// Call point of the spreadsheet report: writes nothing yet (the report export of the
-    /// project database is not there); kept so that the run reaches it in its place.
-    static void exportReport(std::shared_ptr<oldb::IProject> project, const oldb::ScenarioKey& key);
+    /// Writes the report files of the stored result into the scenario's result folder
+    /// (oldb::exportResult). A failure to write them does not undo the result: it is
+    /// returned as a warning text (empty on success). A cancel through `control` throws
+    /// Interrupted (the export leaves no partial file).
+    static std::string exportReport(std::shared_ptr<oldb::IProject> project, const oldb::ScenarioKey& key,
+                                    RunControl& control);
 };
 
 }  // namespace optcore::bridge

@@ -2,6 +2,8 @@
 #include "optcore/bridge/tests/RunHelpers.h"
 #include "optcore/bridge/tests/TinyProject.h"
 
+#include "oldb/report/Report.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +120,9 @@ TEST(ScenarioRun, TinyScenarioReachesTheHandCheckedOptimumAndStoresEverything)
     EXPECT_DOUBLE_EQ(std::get<double>(surface(2)->getData(0)), 110.0);
     auto topo = model->getSurface(result->getSurfaceId({t.model, ResultSurfaceType::TOPOGRAPHY}))->readColumn();
     EXPECT_DOUBLE_EQ(std::get<double>(topo->getData(0)), 120.0);
+
+    // The report went into the scenario's result folder.
+    EXPECT_TRUE(std::filesystem::exists(resultFolder(t.project, t.key()) + "/S1.xlsx"));
 }
 
 TEST(ScenarioRun, OpenEndedRangeGetsAnEstimatedHorizon)
@@ -174,16 +179,28 @@ TEST(ScenarioRun, DeclinedLongHorizonQuestionEndsWithMinusFive)
 
 TEST(ScenarioRun, CancelLeavesTheProjectUntouched)
 {
-    for (int pollsBeforeCancel : {0, 1, 5, 40}) {
+    // Cancel at the first polls, and once the result is being written (the report is the
+    // last stage that honours it).
+    struct Case {
+        int pollsBeforeCancel;
+        const char* afterText;
+    };
+    for (Case c : {Case{0, nullptr}, Case{1, nullptr}, Case{3, nullptr}, Case{0, "Writing the result"},
+                   Case{0, "Writing the report"}}) {
+        SCOPED_TRACE(c.afterText ? c.afterText : std::to_string(c.pollsBeforeCancel));
         TempDir dir;
         TinyProject t(dir.file("cancel.h5"));
         auto model = t.getModel();
         const size_t variables = model->getVariableIds().size(), surfaces = model->getSurfaceIds().size();
         int polls = 0;
+        bool armed = c.afterText == nullptr;
         ProgressCallbacks callbacks;
-        callbacks.aborted = [&](void*) { return polls++ >= pollsBeforeCancel; };
+        callbacks.info = [&](void*, const std::string& text) {
+            if (c.afterText && text == c.afterText) armed = true;
+        };
+        callbacks.aborted = [&](void*) { return armed && polls++ >= c.pollsBeforeCancel; };
         RunOutcome run = runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks);
-        EXPECT_EQ(run.code, KavrikResult::Cancelled) << "cancel after " << pollsBeforeCancel << " polls";
+        EXPECT_EQ(run.code, KavrikResult::Cancelled);
         EXPECT_EQ(run.error, "Optimization canceled");
         EXPECT_FALSE(hasResult(t.project, t.key()));
         EXPECT_EQ(model->getVariableIds().size(), variables);

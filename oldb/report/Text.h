@@ -1,6 +1,7 @@
 #pragma once
 // Text cleaning shared by the report writers and the result folder names.
 
+#include <cstdint>
 #include <string>
 
 namespace oldb::report {

@@ -1,0 +1,28 @@
+#pragma once
+// Legacy projects: a folder with an XML project file (".kvprj") and XML scenario files
+// (".kvscn"), laid out as oldb/legacy/LEGACY_FORMAT.md describes.
+
+#include "oldb/oldb.h"
+
+#include <string>
+
+namespace oldb {
+
+/// Converts a legacy project into "<folder>/<base name up to its first dot>.h5" beside it
+/// and returns the new project open: its model (block model CSV placed into the grid),
+/// destinations, trees and every scenario. All or nothing: the project is built under a
+/// temporary name and appears under its own name only when complete. IException 2 for a
+/// file that is missing or unreadable, 3 when the ".h5" exists already, 6 for a format
+/// version this library does not read, 7 for malformed XML or CSV, unknown names and
+/// paths that leave the project's folder, 9 when cancelled. Runs on the calling thread;
+/// progress 0..1 and status texts through `callbacks`.
+P convertOldToNewProject(const std::string& oldProjectFilePath, ProgressCallbacks* callbacks = nullptr);
+
+/// Imports a legacy scenario file as a new scenario of the tree and returns its id. The
+/// scenario is named after the file's base name (up to its last dot), made unique in the
+/// project with " (2)", " (3)", ...; models, destinations and fields are found by name in
+/// the project (missing destinations are created with the type the file gives). Nothing
+/// is added when the file is refused. IException 2, 4 (unknown tree), 6 or 7 as above.
+Id readOldScenario(P project, Id treeId, const std::string& oldScenarioFilePath);
+
+}  // namespace oldb

@@ -2,6 +2,9 @@
 // engine's calls. Reports the time of every stage and the peak memory.
 //
 //   optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]
+//                          [--cancel-after S]
+// With --cancel-after the run is cancelled after S seconds and the time it took to end
+// after the request is reported.
 
 #include "optcore/Kavrik.h"
 
@@ -47,6 +50,7 @@ int main(int argc, char** argv)
 {
     int side = 100, periods = 20;
     unsigned timeLimit = 120;
+    double cancelAfter = -1.0;
     std::string dir = "/tmp";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -54,6 +58,7 @@ int main(int argc, char** argv)
         else if (a == "--periods") periods = std::atoi(argv[i + 1]);
         else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
         else if (a == "--dir") dir = argv[i + 1];
+        else if (a == "--cancel-after") cancelAfter = std::atof(argv[i + 1]);
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 1;
@@ -125,6 +130,8 @@ int main(int argc, char** argv)
         std::printf("  [%6.1f s] %s\n", seconds(runStart), text.c_str());
         std::fflush(stdout);
     };
+    if (cancelAfter >= 0)
+        callbacks.aborted = [&](void*) { return seconds(runStart) >= cancelAfter; };
     Kavrik* k = createKavrikH5(project, tree, scenarioId, &callbacks, KavrikMode::PlainRun);
     if (!k) {
         std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
@@ -153,6 +160,9 @@ int main(int argc, char** argv)
     std::remove(path.c_str());
     std::remove((path + ".journal").c_str());
     std::remove((path + ".lock").c_str());
+    if (cancelAfter >= 0)
+        std::printf("CANCEL requested at %.1f s, run ended at %.2f s (%.2f s later), code %d, result stored: %s\n",
+                    cancelAfter, runSeconds, runSeconds - cancelAfter, code, npv != 0.0 ? "yes" : "no");
     std::printf("RESULT scenario blocks=%zu periods=%llu code=%d npv=%.0f build_s=%.1f run_s=%.1f peak_mb=%.0f %s\n", n,
                 (unsigned long long)nPeriods, code, npv, buildSeconds, runSeconds, peakMegabytes(), error.data());
     return code == 0 || code == -6 ? 0 : 1;

@@ -162,7 +162,7 @@ TEST(ScenarioRun, DeclinedLongHorizonQuestionEndsWithMinusFive)
     TempDir dir;
     TinyProject t(dir.file("ask.h5"));
     t.scenario->setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
-    t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, 2000.0 / 60.0);
+    t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, 2000.0 / 47.0);  // about 52 periods
     t.scenario->push();
     int asked = 0;
     ProgressCallbacks callbacks;
@@ -175,6 +175,14 @@ TEST(ScenarioRun, DeclinedLongHorizonQuestionEndsWithMinusFive)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(run.code, KavrikResult::TooManyPeriods);
     EXPECT_FALSE(hasResult(t.project, t.key()));
+
+    // Without a question callback nobody is asked and the long horizon is scheduled.
+    callbacks.question = nullptr;
+    run = runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.code, 0) << run.error;
+    EXPECT_GT(run.periods, 50u);
+    EXPECT_LE(run.periods, 100u);
 }
 
 TEST(ScenarioRun, CancelLeavesTheProjectUntouched)

@@ -259,6 +259,18 @@ TEST(KavrikCalls, ConvertRewritesAProjectCopyIntoACompleteCurrentFile)
     EXPECT_TRUE(project->getTree(trees[0])->getScenario(scenarios[0])->getInfo().hasResult);
 }
 
+TEST(KavrikCalls, ConvertRefusesATargetWhoseJournalTheCopyLacks)
+{
+    TempDir dir;
+    const std::string path = dir.file("open.h5"), backup = dir.file("open.h5.backup");
+    TinyProject t(path);  // open, with its changes in the journal beside the file
+    ASSERT_TRUE(std::filesystem::exists(path + ".journal"));
+    std::filesystem::copy_file(path, backup);
+    EXPECT_FALSE(convertToSupportedVersion(backup.c_str(), path.c_str()));
+    EXPECT_NE(engineError().find("journal"), std::string::npos) << engineError();
+    EXPECT_TRUE(t.project->hasTree(t.tree));
+}
+
 TEST(KavrikCalls, ConvertRefusesWithoutTouchingTheTarget)
 {
     TempDir dir;

@@ -1,6 +1,7 @@
 // CSV block models into projects and back: parseCsvVariables, parseVariableType,
 // createVariables and exportModelToCsv over the reader, writer and cell placement.
 #include "oldb/parse/Binding.h"
+#include "oldb/impl/Objects.h"
 #include "oldb/parse/CsvReader.h"
 #include "oldb/parse/CsvWriter.h"
 #include "oldb/parse/FieldTypes.h"
@@ -202,10 +203,15 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
         for (size_t c : cellOfRow) f[c] = 1;
         isValid->pushColumn(0, flags);
     } catch (...) {
-        for (Id id : ids) {
-            try {
-                model->eraseVariable(id);
-            } catch (...) {
+        // Taken back past the refusals of eraseVariable: new coordinate fields are
+        // needed by nothing yet.
+        if (auto* impl = dynamic_cast<impl::ProjectImpl*>(project.get())) {
+            auto lock = impl->core()->lock();
+            for (Id id : ids) {
+                try {
+                    impl::eraseVariableNow(*impl->core(), modelId, id);
+                } catch (...) {
+                }
             }
         }
         throw;

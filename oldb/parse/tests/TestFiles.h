@@ -1,0 +1,91 @@
+#pragma once
+// A fresh folder per test, files written into it, and small helpers over fields.
+
+#include "oldb/oldb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace oldb::testing {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "oldb-parse-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    /// Writes `text` byte for byte and returns the path.
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(file(name), std::ios::binary) << text;
+        return file(name);
+    }
+
+private:
+    std::string path_;
+};
+
+inline std::shared_ptr<IVariable> byName(const std::vector<std::shared_ptr<IVariable>>& vars, const std::string& name)
+{
+    for (auto& v : vars)
+        if (v->getInfo().name == name) return v;
+    ADD_FAILURE() << "no field " << name;
+    return nullptr;
+}
+
+/// The X, Y and Z fields of a parsed list (the last of each type, as the wizard takes them).
+inline Vector3v coordinatesOf(const std::vector<std::shared_ptr<IVariable>>& vars)
+{
+    Vector3v xyz;
+    for (auto& v : vars) {
+        VariableType t = v->getInfo().type;
+        if (t == VariableType::X) xyz.x = v;
+        if (t == VariableType::Y) xyz.y = v;
+        if (t == VariableType::Z) xyz.z = v;
+    }
+    return xyz;
+}
+
+inline std::vector<double> doublesOf(IColumn& c)
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < c.getInfo().size; ++i) out.push_back(std::get<double>(c.getData(i)));
+    return out;
+}
+
+inline std::vector<int32_t> intsOf(IColumn& c)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < c.getInfo().size; ++i) out.push_back(std::get<int32_t>(c.getData(i)));
+    return out;
+}
+
+/// Callbacks whose aborted answers true from its `after`-th question on.
+struct AbortAfter {
+    int after;
+    int asked = 0;
+    ProgressCallbacks callbacks()
+    {
+        ProgressCallbacks cb;
+        cb.context = this;
+        cb.aborted = [](void* c) {
+            auto* self = static_cast<AbortAfter*>(c);
+            return ++self->asked > self->after;
+        };
+        return cb;
+    }
+};
+
+}  // namespace oldb::testing

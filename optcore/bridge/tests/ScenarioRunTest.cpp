@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace optcore::bridge::testing {
@@ -383,6 +384,19 @@ TEST(ScenarioRun, PushbacksAndSuperBestCaseStoreResults)
         EXPECT_EQ(mined[1], 1) << "mode " << mode;
         expectSlopesHold(t, 45.0);
     }
+}
+
+TEST(ScenarioRun, AReportThatCannotBeWrittenIsAWarningAndTheResultStays)
+{
+    TempDir dir;
+    TinyProject t(dir.file("blocked.h5"));
+    // A file where the result folder's first component should go.
+    std::ofstream(dir.file("Tiny")) << "in the way";
+    RunOutcome run = runEngine(t.project, t.key());
+    ASSERT_EQ(run.code, 0) << run.error;
+    EXPECT_TRUE(anyContains(run.warnings, "The report files could not be written"));
+    EXPECT_TRUE(hasResult(t.project, t.key()));
+    EXPECT_TRUE(anyContains(t.scenario->getResult()->getInfo().warnings, "The report files could not be written"));
 }
 
 TEST(ScenarioRun, SecondRunReplacesTheFirstResult)

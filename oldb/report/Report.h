@@ -26,7 +26,10 @@ std::string resultFolder(P project, const ScenarioKey& key);
 /// periods as rows, the scenario's parameters), the schedule "MinedBlocks.csv" or
 /// "AllBlocks.csv" (ReportsSettings.fileBlocks) and, with ReportsSettings.fileSurfaces,
 /// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
-/// "<scenario>" is the scenario's safe path component. Files are written under temporary
+/// "<scenario>" is the scenario's safe path component. The schedule lists the blocks of
+/// every model of the scenario (column "Model"); the surface files are those of its first
+/// model. Report files of an earlier export that this one does not write again (another
+/// block choice, fewer periods) are removed. Files are written under temporary
 /// names and renamed when complete; existing report files are replaced. Indicators that
 /// are not stored are left out. IException 5 without a stored result, 2 when a file
 /// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling

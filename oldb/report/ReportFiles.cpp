@@ -3,6 +3,9 @@
 
 #include "oldb/Types.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,7 +14,12 @@
 
 namespace oldb::report {
 
-PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath)), temp_(final_ + ".part") {}
+// Unique per process and call, so that two exports of one scenario never share a file.
+PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath))
+{
+    static std::atomic<unsigned> serial{0};
+    temp_ = final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+}
 
 PendingFile::~PendingFile()
 {

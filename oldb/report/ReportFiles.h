@@ -7,7 +7,7 @@
 
 namespace oldb::report {
 
-/// A report file in the making: written to "<final>.part", renamed over `final` by
+/// A report file in the making: written to "<final>.<pid>-<n>.part", renamed over `final` by
 /// commit(); dropped (removed) when destroyed uncommitted.
 class PendingFile {
 public:

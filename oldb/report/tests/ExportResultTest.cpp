@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace oldb;
 using oldb::testing::TempDir;
@@ -271,4 +272,23 @@ TEST_F(ExportResultTest, ResultWithoutIndicatorsStillGivesSummaryAndParameters)
     EXPECT_NE(workbook.find("name=\"Parameters\""), std::string::npos);
     EXPECT_EQ(workbook.find("name=\"NPV\""), std::string::npos);
     EXPECT_EQ(lines(readText(folder() + "/MinedBlocks.csv")).size(), 1u);
+}
+
+TEST_F(ExportResultTest, TwoExportsOfOneScenarioAtOnceBothSucceed)
+{
+    build();
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            exportResult(p, key());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    exportResult(p, key());
+    other.join();
+    EXPECT_FALSE(failure);
+    auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
+    EXPECT_NE(parts["xl/workbook.xml"].find("name=\"Summary\""), std::string::npos);
+    for (const std::string& f : filesBelow(folder())) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
 }

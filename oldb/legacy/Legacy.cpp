@@ -121,12 +121,11 @@ private:
 void Converter::readLayout()
 {
     root_ = legacy::readXmlFile(file_, "legacy project");
+    // Missing or unreadable counts as the oldest layout.
     unsigned long version = 0;
-    try {
-        version = std::stoul(root_->attr("version", "0"));
-    } catch (const std::exception&) {
-        version = 0;  // unreadable counts as the oldest layout
-    }
+    const std::string text = root_->attr("version", "0");
+    if (!text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos)
+        version = std::stoul(text);
     if (version > PROJECT_VERSION)
         throw IException(ErrorCode::UNSUPPORTED_FORMAT, "The legacy project " + file_ + " has format version " +
                                                             std::to_string(version) + "; this program reads up to " +

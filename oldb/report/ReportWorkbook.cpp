@@ -307,6 +307,7 @@ void writeFamily(Book& book, const Names& names, IScenario& scenario, IResult& r
     lxw_format* format = family == 3 || family == 5 ? book.fine : book.decimal;
     size_t col = 1;
     std::vector<double> cumulative;
+    std::map<Id, std::vector<double>> stockIn;
     for (const ResultIndicatorKey& k : sorted) {
         std::string route = k.routeType == RouteType::NONE ? "Total" : names.route(k.routeType, k.routeId);
         std::string field;
@@ -329,6 +330,20 @@ void writeFamily(Book& book, const Names& names, IScenario& scenario, IResult& r
         if (f.summable) number(ws, firstRow + nPeriods, col, total, book.boldDecimal);
         if (family == 0 && k.resultType == ResultType::EXPECTED) cumulative = values;
         ++col;
+        // What lies on the stockpile at the end of each period, after its in and out flows.
+        if (k.resultType == ResultType::STOCK_IN) stockIn[k.routeId] = values;
+        auto in = stockIn.find(k.routeId);
+        if (k.resultType == ResultType::STOCK_OUT && in != stockIn.end()) {
+            text(ws, 0, col, route, book.bold);
+            text(ws, 1, col, field, book.bold);
+            text(ws, 2, col, "Stocked", book.bold);
+            double stocked = 0;
+            for (size_t p = 0; p < nPeriods && p < values.size() && p < in->second.size(); ++p) {
+                if (std::isfinite(in->second[p]) && std::isfinite(values[p])) stocked += in->second[p] - values[p];
+                number(ws, firstRow + p, col, stocked, format);
+            }
+            ++col;
+        }
     }
     worksheet_freeze_panes(ws, static_cast<lxw_row_t>(headerRows), 1);
 

@@ -102,6 +102,10 @@ protected:
                          createColumn(std::vector<double>{0.5, 0.25}));
         r->pushIndicator({ResultIndicatorType::GRADE, ResultType::P90, RouteType::DESTINATION, plant, model, cu},
                          createColumn(std::vector<double>{0.4, 0.2}));
+        r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_IN, RouteType::DESTINATION, plant},
+                         createColumn(std::vector<double>{4000, 1000}));
+        r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_OUT, RouteType::DESTINATION, plant},
+                         createColumn(std::vector<double>{500, 3000}));
         r->setSettings(ResultSettings(12.5, {"Warning 1: capacity not reached"}));
         r->push();
     }
@@ -161,15 +165,15 @@ TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
 
     const std::string& workbook = parts["xl/workbook.xml"];
     size_t at = 0;
-    for (const char* sheet : {"Summary", "NPV", "Production", "Grade", "Parameters"}) {
+    for (const char* sheet : {"Summary", "NPV", "Production", "Stock", "Grade", "Parameters"}) {
         size_t next = workbook.find(std::string("name=\"") + sheet + "\"", at);
         ASSERT_NE(next, std::string::npos) << sheet;
         at = next;  // in this order
     }
-    EXPECT_EQ(workbook.find("name=\"Stock\""), std::string::npos);  // nothing stored for it
+    EXPECT_EQ(workbook.find("name=\"Metal\""), std::string::npos);  // nothing stored for it
     const std::string& strings = parts["xl/sharedStrings.xml"];
     for (const char* text : {"Pit", "Base", "S1", "Plant", "Dump", "Total", "Warning 1: capacity not reached",
-                             "Cu (%)", "P90", "Cumulative", "first", "&lt;end&gt;"})
+                             "Cu (%)", "P90", "Cumulative", "first", "&lt;end&gt;", "Stock in", "Stocked"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
     // Sheet 2 is the NPV sheet: both periods, the total and the running sum.
     const std::string& npv = parts["xl/worksheets/sheet2.xml"];
@@ -177,6 +181,9 @@ TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
         EXPECT_NE(npv.find(v), std::string::npos) << v;
     EXPECT_NE(parts["xl/worksheets/sheet1.xml"].find("<v>12.5</v>"), std::string::npos);  // processing time
     EXPECT_EQ(parts.count("xl/charts/chart1.xml"), 1u);
+    // Sheet 4 is the stock: 4000 - 500 stocked after period 1, 3500 + 1000 - 3000 after period 2.
+    const std::string& stock = parts["xl/worksheets/sheet4.xml"];
+    for (const char* v : {"<v>3500</v>", "<v>1500</v>"}) EXPECT_NE(stock.find(v), std::string::npos) << v;
 }
 
 TEST_F(ExportResultTest, AllBlocksReplacesMinedBlocksAndSurfacesCanBeLeftOut)

@@ -157,3 +157,8 @@ Vector3d parseImportSpacings(const Vector3v& coords, double azimuth, const Vecto
                              std::shared_ptr<IProgress> progress);
 
 }  // namespace oldb
+
+// Results, reports and legacy projects, declared in their own folders.
+#include "oldb/legacy/Legacy.h"
+#include "oldb/report/Report.h"
+#include "oldb/results/Indicators.h"

@@ -225,7 +225,28 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         if (k->setup.mode == KavrikMode::Pushbacks) {
             control.setPhase(0.3, 0.9);
             control.info("Computing nested pits and pushbacks");
-            schedule = Pushbacks::build(problem, problem.periodCount, control);
+            if (built.forbidden.empty()) {
+                schedule = Pushbacks::build(problem, problem.periodCount, control);
+            } else {
+                // Pushbacks are not periods: a block takes its value of the first period
+                // that allows it; a block no period allows stays out.
+                Problem shells = problem;
+                const int T = problem.periodCount, D = problem.destinationCount;
+                std::vector<double> values(size_t(problem.blockCount) * D);
+                for (BlockIndex b = 0; b < problem.blockCount; ++b) {
+                    int t = 0;
+                    while (t + 1 < T && built.forbidden[size_t(b) * T + t]) ++t;
+                    const auto& from = problem.valueRanges[problem.rangeOfPeriod[t]];
+                    std::copy_n(from.begin() + size_t(b) * D, D, values.begin() + size_t(b) * D);
+                }
+                shells.valueRanges.assign(1, std::move(values));
+                shells.rangeOfPeriod.clear();
+                warnings.push_back("Correction applied: pushbacks are not periods, so the vertical rate of advance and the "
+                                   "force-mining deadlines do not shape them; blocks that no period allows are left out");
+                schedule = Pushbacks::build(shells, problem.periodCount, control);
+                built.forbidden.clear();
+                built.forced.clear();
+            }
         } else {
             ScheduleOptions options;
             options.timeLimitSeconds =

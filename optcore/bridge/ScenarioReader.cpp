@@ -568,7 +568,8 @@ ScenarioProblem ScenarioReader::buildProblem(std::shared_ptr<IProject> project, 
         // |values|); forced: a bonus of the same size while the deadline holds, larger than
         // any loss of mining it with its predecessors.
         std::vector<int> deadline(n, -1);
-        for (auto& [b, t] : out.forced) deadline[b] = std::max(deadline[b], t);
+        // The earliest range that forces a block sets its deadline.
+        for (auto& [b, t] : out.forced) deadline[b] = deadline[b] < 0 ? t : std::min(deadline[b], t);
         p.valueRanges.resize(T);
         p.rangeOfPeriod.resize(T);
         for (int t = 0; t < T; ++t) {

@@ -325,6 +325,22 @@ TEST(ScenarioRun, VerticalAdvanceDelaysTheOre)
         if (period[c]) EXPECT_GE(period[c], 1);
 }
 
+TEST(ScenarioRun, PushbacksLeaveOutWhatNoPeriodAllows)
+{
+    TempDir dir;
+    TinyProject t(dir.file("shells.h5"));
+    OperationalConstraintSettings op;
+    op.restrictMiningId = t.surface("NoGo", {std::nan(""), 112.0, std::nan("")});
+    op.verticalAdvance = 10.0;
+    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+    t.scenario->push();
+    RunOutcome run = runEngine(t.project, t.key(), KavrikMode::Pushbacks);
+    ASSERT_EQ(run.code, 0) << run.error;
+    EXPECT_TRUE(anyContains(run.warnings, "pushbacks are not periods"));
+    EXPECT_EQ(t.resultField(ResultVariableType::MINED_BLOCK)[1], 0);
+    expectSlopesHold(t, 45.0);
+}
+
 TEST(ScenarioRun, GeometricWidthsAreReportedAsCorrections)
 {
     TempDir dir;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,14 @@ int main(int argc, char** argv)
     using namespace oldb;
     const size_t nx = side, ny = side, nz = side, n = nx * ny * nz;
     const double dx = 20, dy = 20, dz = 15, density = 2.7, tonnes = dx * dy * dz * density;
-    const std::string path = dir + "/optcore_scenario_bench_" + std::to_string(::getpid()) + ".h5";
+    // A folder of its own: the project and the report files the run writes beside it.
+    std::string folderTemplate = dir + "/optcore_scenario_bench_XXXXXX";
+    if (!::mkdtemp(folderTemplate.data())) {
+        std::fprintf(stderr, "cannot create a folder in %s\n", dir.c_str());
+        return 1;
+    }
+    const std::string folder = folderTemplate;
+    const std::string path = folder + "/bench.h5";
     auto start = std::chrono::steady_clock::now();
 
     // A porphyry-like body: grade falls off from a steep axis; deeper is richer.
@@ -157,9 +165,8 @@ int main(int argc, char** argv)
     }
     sc.reset();
     project.reset();
-    std::remove(path.c_str());
-    std::remove((path + ".journal").c_str());
-    std::remove((path + ".lock").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     if (cancelAfter >= 0)
         std::printf("CANCEL requested at %.1f s, run ended at %.2f s (%.2f s later), code %d, result stored: %s\n",
                     cancelAfter, runSeconds, runSeconds - cancelAfter, code, npv != 0.0 ? "yes" : "no");

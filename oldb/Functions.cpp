@@ -348,8 +348,8 @@ Id createVariable(P project, Id modelId, std::shared_ptr<IVariable> variable, Pr
 Id createVariable(P project, Id modelId, const Vector3v& coords, std::shared_ptr<IVariable> variable,
                   ProgressCallbacks* callbacks)
 {
-    impl::Reporter(callbacks).checkAbort();
-    return need(project)->getModel(modelId)->createVariable(coords, variable);
+    // The same placement as an import: rows into cells, and "isValid" set where they land.
+    return createVariables(need(project), modelId, coords, {variable}, callbacks).front();
 }
 void readVariable(P project, const ModelVariableKey& key, ProgressCallbacks* callbacks)
 {

@@ -332,8 +332,9 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
         }
         result->pushIndicator(k, createColumn(mean));
         if (S > 1) {
-            auto withType = [&](ResultType rt) {
-                ResultIndicatorKey x = k;
+            // Captured by copy: a structured binding cannot be captured before C++20.
+            auto withType = [key = k](ResultType rt) {
+                ResultIndicatorKey x = key;
                 x.resultType = rt;
                 return x;
             };

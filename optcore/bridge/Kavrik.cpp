@@ -37,6 +37,23 @@ public:
 
 namespace {
 
+// The closing status text: the NPV the planner will find in the result (millions of the
+// model's money units), so a console run shows what it achieved.
+std::string finishedText(oldb::IResult& result, int periods)
+{
+    double npv = 0.0;
+    try {
+        auto column = result.readIndicator(oldb::ResultIndicatorKey{oldb::ResultIndicatorType::NPV});
+        for (size_t t = 0; t < column->getInfo().size; ++t)
+            npv += std::get<double>(column->getData(t));
+    } catch (const std::exception&) {
+        return "Optimization finished";
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "Optimization finished: NPV %.2f M over %d periods", npv / 1e6, periods);
+    return text;
+}
+
 const char* const ENGINE_VERSION = "optcore 1.0.0";
 // The project database this engine was built with and writes through.
 const char* const DATABASE_VERSION = "oldb 1.0";
@@ -296,10 +313,11 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         } catch (const std::exception& e) {
             throw BridgeError(KavrikResult::WriteFailed, std::string("The result could not be written: ") + e.what());
         }
-        k->warnings = k->project->getTree(k->setup.key.treeId)->getScenario(k->setup.key.scenarioId)->getResult()->getInfo().warnings;
+        auto stored = k->project->getTree(k->setup.key.treeId)->getScenario(k->setup.key.scenarioId)->getResult();
+        k->warnings = stored->getInfo().warnings;
         k->periods = uint64_t(problem.periodCount);
         if (code == KavrikResult::SuccessWithViolations) setError("The result is stored, but " + note);
-        control.info("Optimization finished");
+        control.info(finishedText(*stored, problem.periodCount));
         return code;
     } catch (const Interrupted&) {
         setError("Optimization canceled");

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main program.
+# Installs what is missing, builds, and starts the main program. Until the desktop
+# program is part of the build, the main job optimises the tutorial scenario with the
+# console runner on a fresh copy of the tutorial project and prints its NPV.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -8,4 +10,16 @@ build="${OL_BUILD_DIR:-$root/build}"
 if [ -x "$build/app/olgui" ]; then
   exec "$build/app/olgui" "$@"
 fi
-echo "The desktop program is not part of this build yet; the libraries and their tests are." >&2
+
+tutorial="$build/app/doc/Orelane/Tutorial"
+work="$build/run"
+rm -rf "$work"
+mkdir -p "$work"
+cp "$tutorial/Rivazu_Strategy_Optimization.h5" "$work/"
+project="$work/Rivazu_Strategy_Optimization.h5"
+listing=$("$build/runner/kavrik" -h "$project" -l all || true)
+echo "$listing" | grep -E '^-'
+tree=$(echo "$listing" | awk -F'[ ,]+' '/^- [0-9]/ {print $2; exit}')
+scenario=$(echo "$listing" | awk -F'[ ,]+' '/^---- [0-9]/ {print $2; exit}')
+"$build/runner/kavrik" -h "$project" -t "$tree" -s "$scenario" "$@"
+echo "Report: $(find "$work" -name '*.xlsx' | head -n 1)"

@@ -70,7 +70,7 @@ long long swapPass(const ScheduleModel& model, ActiveSchedule& s, RunControl& co
   };
   long long moves = 0;
   for (std::int32_t i = 0; i < m; ++i) {
-    if ((i & 63) == 0) {
+    if ((i & 15) == 0) {
       control.poll();
       if (control.elapsedSeconds() > deadline)
         return moves;
@@ -82,32 +82,54 @@ long long swapPass(const ScheduleModel& model, ActiveSchedule& s, RunControl& co
     const int ei = earliestOf(i, -1);
     for (int t = ei; t < ti; ++t) {
       bool done = false;
+      const double gainI = model.v(i, t, di) - model.v(i, ti, di);
+      if (gainI <= 0.0)
+        continue;
       for (std::int32_t j : inPeriod[t]) {
-        if (s.period[j] != t)
+        if (s.period[j] != t || j == i)
           continue;
         const int dj = s.destination[j];
-        const double gain =
-            model.v(i, t, di) + model.v(j, ti, dj) - model.v(i, ti, di) - model.v(j, t, dj);
-        if (gain <= 1e-9 * std::max(1.0, std::fabs(model.v(i, ti, di))))
-          continue;
-        // j must not be a predecessor of i unless i's other predecessors allow t (then j
-        // would follow i, which precedence forbids), nor have successors before ti.
+        // j leaves t for a later period tj: first i's old period (a plain exchange), else
+        // the latest its successors allow that has room.
+        const double tolerance = 1e-9 * std::max(1.0, std::fabs(model.v(i, ti, di)));
+        if (gainI + model.v(j, T - 1, dj) - model.v(j, t, dj) <= tolerance &&
+            gainI + model.v(j, ti, dj) - model.v(j, t, dj) <= tolerance)
+          continue; // no later period can pay for it (values fall or rise monotonically)
         bool jIsPred = false;
         for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
           jIsPred |= model.preds[k] == j;
-        if (jIsPred || earliestOf(i, -1) > t || latestOf(j, -1) < ti)
+        if (jIsPred)
           continue;
-        if (!rowsAllow(model, s.used, t, i, di, j, dj) ||
-            !rowsAllow(model, s.used, ti, j, dj, i, di))
+        const int lj = latestOf(j, -1);
+        int target = -1;
+        double gain = 0.0;
+        for (int tj = t + 1; tj <= lj; ++tj) {
+          const double g = gainI + model.v(j, tj, dj) - model.v(j, t, dj);
+          if (g <= tolerance || g <= gain)
+            continue;
+          bool ok;
+          if (tj == ti)
+            ok = rowsAllow(model, s.used, t, i, di, j, dj) &&
+                 rowsAllow(model, s.used, ti, j, dj, i, di);
+          else
+            ok = rowsAllow(model, s.used, t, i, di, j, dj) &&
+                 rowsAllow(model, s.used, ti, -1, 0, i, di) &&
+                 rowsAllow(model, s.used, tj, j, dj, -1, 0);
+          if (ok) {
+            target = tj;
+            gain = g;
+          }
+        }
+        if (target < 0)
           continue;
         ListScheduler::add(model, s.used, i, ti, di, -1.0);
         ListScheduler::add(model, s.used, j, t, dj, -1.0);
         ListScheduler::add(model, s.used, i, t, di, 1.0);
-        ListScheduler::add(model, s.used, j, ti, dj, 1.0);
+        ListScheduler::add(model, s.used, j, target, dj, 1.0);
         s.period[i] = t;
-        s.period[j] = ti;
+        s.period[j] = target;
         inPeriod[t].push_back(i);
-        inPeriod[ti].push_back(j);
+        inPeriod[target].push_back(j);
         s.value += gain;
         ++moves;
         done = true;

@@ -8,7 +8,20 @@ RunControl::RunControl(const Callbacks& callbacks, double timeLimitSeconds)
     : callbacks_(callbacks), start_(Clock::now()), lastPoll_(start_),
       timeLimit_(timeLimitSeconds) {}
 
+bool RunControl::cancelRequested() {
+  if (cancelled_)
+    return true;
+  auto now = Clock::now();
+  if (now - lastPoll_ < std::chrono::milliseconds(20))
+    return false;
+  lastPoll_ = now;
+  cancelled_ = callbacks_.cancelled && callbacks_.cancelled(callbacks_.context);
+  return cancelled_;
+}
+
 void RunControl::poll() {
+  if (cancelled_)
+    throw Interrupted();
   // Reading the clock costs about 20 ns; only every 256th call looks at it.
   if ((++pollCounter_ & 255u) != 0)
     return;
@@ -21,6 +34,8 @@ void RunControl::poll() {
 }
 
 void RunControl::checkCancel() {
+  if (cancelled_)
+    throw Interrupted();
   lastPoll_ = Clock::now();
   if (callbacks_.cancelled && callbacks_.cancelled(callbacks_.context))
     throw Interrupted();

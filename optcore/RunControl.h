@@ -35,6 +35,10 @@ public:
   void poll();
   /// Asks the cancel callback now (phase boundaries); throws Interrupted on a yes.
   void checkCancel();
+  /// Non-throwing poll for code that must not see exceptions (callbacks from a foreign
+  /// solver): rate-limited like poll(); a yes sticks, so the next poll() or checkCancel()
+  /// throws without asking again.
+  bool cancelRequested();
   /// True once the time limit (if any) has passed; never throws.
   bool timeUp() const;
   double elapsedSeconds() const;
@@ -56,6 +60,7 @@ private:
   double phaseTo_ = 1.0;
   double lastReported_ = -1.0;
   unsigned pollCounter_ = 0;
+  bool cancelled_ = false;
 };
 
 } // namespace optcore

@@ -3,7 +3,9 @@
 #include "optcore/BzDecomposition.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
+#include "optcore/MaxClosure.h"
 #include "optcore/ScheduleModel.h"
+#include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,77 @@ bool pitReductionValid(const Problem& p) {
         return false;
   }
   return true;
+}
+
+// Precedence among the active blocks, as the closure solver reads it.
+class ActivePrecedence : public Precedence {
+public:
+  explicit ActivePrecedence(const ScheduleModel& m) : m_(m) {}
+  BlockIndex blockCount() const override { return m_.activeCount(); }
+  int slotCount(BlockIndex i) const override {
+    return static_cast<int>(m_.predStart[i + 1] - m_.predStart[i]);
+  }
+  BlockIndex predecessor(BlockIndex i, int s) const override {
+    return m_.preds[m_.predStart[i] + s];
+  }
+
+private:
+  const ScheduleModel& m_;
+};
+
+// Nested pits: maximum closures of value minus lambda times the block's share of the
+// average period capacities, for falling lambda. Early pits are narrow and reach the
+// richest ground with the least stripping, which integer schedules need in their first
+// periods and the LP's fractional mining hides. Returns the first pit of every block
+// (the pit count when in none).
+std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
+                                        int pits) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  std::vector<double> capacity(model.R, 0.0);
+  for (int r = 0; r < model.R; ++r) {
+    int finite = 0;
+    for (int t = 0; t < T; ++t)
+      if (std::isfinite(model.upper[size_t(r) * T + t]) && model.upper[size_t(r) * T + t] > 0) {
+        capacity[r] += model.upper[size_t(r) * T + t];
+        ++finite;
+      }
+    capacity[r] = finite > 0 ? capacity[r] / finite : 0.0;
+  }
+  auto share = [&](std::int32_t i, int d) {
+    double x = 0.0;
+    for (int r = 0; r < model.R; ++r)
+      if (capacity[r] > 0)
+        x += std::max(0.0, model.q(r, i, d)) / capacity[r];
+    return x;
+  };
+  double lambdaMax = 0.0;
+  for (std::int32_t i = 0; i < m; ++i)
+    for (int d = 0; d < D; ++d)
+      if (model.allowed[size_t(i) * D + d] && share(i, d) > 0)
+        lambdaMax = std::max(lambdaMax, model.v(i, 0, d) / share(i, d));
+  std::vector<std::int32_t> rank(m, pits);
+  ActivePrecedence graph(model);
+  PseudoflowSolver solver;
+  std::vector<double> w(m);
+  for (int k = 0; k < pits; ++k) {
+    control.checkCancel();
+    // Geometric steps from lambdaMax down to about 1 % of it; the last pit has no penalty.
+    const double lambda = k + 1 == pits ? 0.0 : lambdaMax * std::pow(0.01, double(k) / (pits - 2));
+    for (std::int32_t i = 0; i < m; ++i) {
+      double best = -1e300;
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d])
+          best = std::max(best, model.v(i, 0, d) - lambda * share(i, d));
+      w[i] = best;
+    }
+    WeightScaling scaling = WeightScaling::choose(w);
+    ClosureResult pit = solver.solve(graph, scaling.toIntegers(w), &control);
+    for (std::int32_t i = 0; i < m; ++i)
+      if (pit.inClosure[i] && rank[i] == pits)
+        rank[i] = k;
+  }
+  return rank;
 }
 
 std::string money(double x) {
@@ -87,6 +160,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         minedBy[size_t(i) * T + k / D] = w;
     }
   }
+  std::vector<double> expectedPeriod(m);
+  for (std::int32_t i = 0; i < m; ++i) {
+    double e = 0.0, prev = 0.0;
+    for (int t = 0; t < T; ++t) {
+      e += t * (minedBy[size_t(i) * T + t] - prev);
+      prev = minedBy[size_t(i) * T + t];
+    }
+    expectedPeriod[i] = e + T * (1.0 - prev);
+  }
   std::vector<std::int32_t> topoRank(m);
   for (std::int32_t h = 0; h < m; ++h)
     topoRank[model.topoOrder[h]] = h;
@@ -110,8 +192,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.setPhase(0.75, 0.85);
   control.info("Rounding the relaxation");
   control.checkCancel();
-  // Orders: -1 expected period, -2 / -3 the Lagrangian closures, else an alpha-point.
-  std::vector<double> alphas = {-1.0, -2.0, -3.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
+  const int pitCount = 40;
+  const std::vector<std::int32_t> pitRank =
+      model.R > 0 ? nestedPitRank(model, control, pitCount) : std::vector<std::int32_t>(m, 0);
+  // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
+  // expected period / alpha 0.5, else an alpha-point.
+  std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
   std::vector<ActiveSchedule> rounded;
   std::vector<double> key(m);
@@ -131,7 +217,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         }
         expected += T * (1.0 - prev);
       }
-      if (alpha < -1.5) {
+      if (alpha < -3.5) {
+        key[i] = pitRank[i] + (alpha < -4.5 ? expected : expected) / (T + 1.0);
+        candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
+      } else if (alpha < -1.5) {
         const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
         key[i] = periods[i] + expected / (T + 1.0);
         candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
@@ -180,7 +269,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const size_t starts = std::min<size_t>(rounded.size(), 8);
   ActiveSchedule best = rounded.front();
   for (size_t k = 0; k < starts; ++k) {
-    const double left = options.timeLimitSeconds * 0.9 - control.elapsedSeconds();
+    const double left = options.timeLimitSeconds * 0.6 - control.elapsedSeconds();
     if (k > 0 && left <= 0)
       break;
     // The best rounding may take up to half of what is left; the others share the rest.
@@ -189,6 +278,55 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     if (rounded[k].value > best.value)
       best = rounded[k];
     control.progress(double(k + 1) / starts);
+  }
+
+  // Fix-and-optimize over windows of consecutive periods, sized so that each integer
+  // program stays small (about 2500 binaries), with the time left shared among them.
+  // A sweep without gain doubles the size; the time limit ends it.
+  long long binaryCap = 2500;
+  for (int sweep = 0; sweep < 8; ++sweep) {
+    std::vector<std::int32_t> minedIn(T, 0);
+    for (std::int32_t i = 0; i < m; ++i)
+      if (best.period[i] >= 0)
+        ++minedIn[best.period[i]];
+    std::vector<std::pair<int, int>> windows; // first, length
+    for (int t = 0; t + 1 < T;) {
+      int length = 1;
+      long long binaries = std::int64_t(minedIn[t]) * D;
+      while (t + length < T && length < T) {
+        long long more = (binaries / length + std::int64_t(minedIn[t + length]) * D) *
+                         (length + 1);
+        if (length >= 2 && more > binaryCap)
+          break;
+        binaries = binaries + std::int64_t(minedIn[t + length]) * D;
+        ++length;
+      }
+      windows.push_back({t, length});
+      if (t + length >= T)
+        break;
+      t += std::max(1, length - 1);
+    }
+    double gained = 0.0;
+    for (size_t w = 0; w < windows.size(); ++w) {
+      // Cbc may overrun its limit by a node or two: stop early enough to stay in time.
+      const double left = options.timeLimitSeconds * 0.7 - control.elapsedSeconds();
+      if (left <= 0.2)
+        break;
+      gained += WindowOptimizer::improve(model, best, windows[w].first, windows[w].second,
+                                         std::min(binaryCap / 800.0, left / (windows.size() - w)),
+                                         control);
+    }
+    control.info("Window optimisation gained " + money(gained));
+    const double left = options.timeLimitSeconds * 0.8 - control.elapsedSeconds();
+    if (left > 0.2)
+      LocalSearch::improve(model, best, control, left);
+    if (control.elapsedSeconds() > options.timeLimitSeconds * 0.7)
+      break;
+    if (gained <= 0.0) {
+      if (windows.size() == 1)
+        break; // already the whole horizon
+      binaryCap *= 2;
+    }
   }
 
   result.schedule = Schedule::empty(problem.blockCount);

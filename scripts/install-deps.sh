@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-filesystem-dev libboost-timer-dev libxlsxwriter-dev libfast-float-dev
   libexpat1-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
-  coinor-libclp-dev
+  coinor-libclp-dev coinor-libcbc-dev
 )
 
 missing=()

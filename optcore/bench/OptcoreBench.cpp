@@ -39,13 +39,19 @@ void usage() {
                "[--time-limit S] [--prec FILE] [--write-solution FILE]\n";
 }
 
-void printInfo(void*, const char* text) { std::cerr << "  " << text << '\n'; }
+const auto benchStart = std::chrono::steady_clock::now();
+
+void printInfo(void*, const char* text) {
+  const double t =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
+  std::fprintf(stderr, "  [%6.1f s] %s\n", t, text);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
   std::string base, problemText, precPath, solutionPath;
-  double timeLimit = 60.0;
+  double timeLimit = 50.0; // leaves room under a minute for reading and checking
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {

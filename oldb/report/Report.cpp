@@ -1,5 +1,7 @@
 #include "oldb/report/Report.h"
 
+#include "oldb/impl/ColumnView.h"
+
 #include "oldb/report/ReportFiles.h"
 #include "oldb/report/ReportWorkbook.h"
 #include "oldb/report/Steps.h"
@@ -16,35 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Raw view of an INT or DOUBLE column as doubles; a missing column reads as 0.
-struct Values {
-    std::shared_ptr<IColumn> column;
-    const void* data = nullptr;
-    DataType type = DataType::INT;
-    size_t size = 0;
-    explicit Values(std::shared_ptr<IColumn> c = nullptr) : column(std::move(c))
-    {
-        if (!column) return;
-        ColumnInfo info = column->getInfo();
-        type = info.dataType;
-        size = info.size;
-        if (type != DataType::STRING) data = column->getRawData();
-    }
-    double at(size_t i) const
-    {
-        if (!data || i >= size) return 0.0;
-        return type == DataType::INT ? static_cast<const int32_t*>(data)[i] : static_cast<const double*>(data)[i];
-    }
-};
+// Result fields read as doubles; a missing field reads as 0.
+using Values = impl::ColumnView;
 
 Values resultField(const std::shared_ptr<IModel>& model, const std::shared_ptr<IResult>& result, Id modelId,
                    ResultVariableType type)
 {
     Id id = result->getVariableId({modelId, type});
-    if (id == UNDEFINED_ID || !model->hasVariable(id)) return Values();
+    if (id == UNDEFINED_ID || !model->hasVariable(id)) return Values(nullptr, 0.0);
     auto variable = model->getVariable(id);
-    if (variable->getInfo().nColumns == 0) return Values();
-    return Values(variable->readColumn(0));
+    if (variable->getInfo().nColumns == 0) return Values(nullptr, 0.0);
+    return Values(variable->readColumn(0), 0.0);
 }
 
 // Writes MinedBlocks.csv or AllBlocks.csv; returns the number of mined blocks.
@@ -81,7 +65,7 @@ uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const st
         Values periodMined = resultField(model, shared, m, ResultVariableType::PERIOD_MINED);
         Values periodProcessed = resultField(model, shared, m, ResultVariableType::PERIOD_PROCESSED);
         Values destination = resultField(model, shared, m, ResultVariableType::DESTINATION);
-        Values valid(model->getVariable(IModel::IS_VALID_ID)->readColumn(0));
+        Values valid(model->getVariable(IModel::IS_VALID_ID)->readColumn(0), 0.0);
         auto grid = model->getGrid();
         const std::string modelName = model->getInfo().name;
         const size_t n = grid->get3DSize();

@@ -1,5 +1,7 @@
 #include "oldb/results/Indicators.h"
 
+#include "oldb/impl/ColumnView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,28 +11,7 @@ namespace oldb {
 
 namespace {
 
-// A read-only view of one column as doubles.
-struct ColumnView {
-    std::shared_ptr<IColumn> column;
-    const void* data = nullptr;
-    DataType type = DataType::DOUBLE;
-    size_t size = 0;
-
-    explicit ColumnView(std::shared_ptr<IColumn> c = nullptr) : column(std::move(c))
-    {
-        if (!column) return;
-        ColumnInfo info = column->getInfo();
-        type = info.dataType;
-        size = info.size;
-        if (type != DataType::STRING) data = column->getRawData();
-    }
-    double at(size_t i) const
-    {
-        if (!data || i >= size) return std::nan("");
-        if (type == DataType::INT) return static_cast<const int32_t*>(data)[i];
-        return static_cast<const double*>(data)[i];
-    }
-};
+using impl::ColumnView;
 
 ColumnView readField(const std::shared_ptr<IModel>& model, Id fieldId, size_t simulation)
 {

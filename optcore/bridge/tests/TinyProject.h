@@ -11,6 +11,7 @@
 // -2,000/1.1 + 9,000/1.21; not mining gives 0.
 
 #include "oldb/oldb.h"
+#include "oldb/tests/TempProject.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,7 @@ namespace optcore::bridge::testing {
 
 using namespace oldb;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "optcore-bridge-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using oldb::testing::TempDir;
 
 inline constexpr double TINY_BEST_NPV = -1000.0 / 1.1 + 8000.0 / 1.21;
 

@@ -94,7 +94,7 @@ long long swapPass(const ScheduleModel& model, ActiveSchedule& s, RunControl& co
         const double tolerance = 1e-9 * std::max(1.0, std::fabs(model.v(i, ti, di)));
         if (gainI + model.v(j, T - 1, dj) - model.v(j, t, dj) <= tolerance &&
             gainI + model.v(j, ti, dj) - model.v(j, t, dj) <= tolerance)
-          continue; // no later period can pay for it (values fall or rise monotonically)
+          continue; // cheap filter: with one value range values move monotonically in time
         bool jIsPred = false;
         for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
           jIsPred |= model.preds[k] == j;

@@ -218,7 +218,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         expected += T * (1.0 - prev);
       }
       if (alpha < -3.5) {
-        key[i] = pitRank[i] + (alpha < -4.5 ? expected : expected) / (T + 1.0);
+        // Nested pit first; inside a pit the expected period (-4) or the half-mined period (-5).
+        int half = 0;
+        while (half < T && x[half] < 0.5)
+          ++half;
+        key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
         candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
       } else if (alpha < -1.5) {
         const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;

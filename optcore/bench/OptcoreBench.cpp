@@ -36,7 +36,8 @@ const std::map<std::string, Published>& publishedValues() {
 
 void usage() {
   std::cerr << "usage: optcore_bench --minelib DIR/NAME --problem upit|cpit|pcpsp "
-               "[--time-limit S] [--prec FILE] [--write-solution FILE]\n";
+               "[--time-limit S] [--prec FILE] [--write-solution FILE]\n"
+               "  --time-limit: seconds for the scheduler (default 50)\n";
 }
 
 const auto benchStart = std::chrono::steady_clock::now();

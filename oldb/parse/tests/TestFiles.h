@@ -2,6 +2,7 @@
 // A fresh folder per test, files written into it, and small helpers over fields.
 
 #include "oldb/oldb.h"
+#include "oldb/tests/TempProject.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,6 @@
 #include <vector>
 
 namespace oldb::testing {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "oldb-parse-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    /// Writes `text` byte for byte and returns the path.
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(file(name), std::ios::binary) << text;
-        return file(name);
-    }
-
-private:
-    std::string path_;
-};
 
 inline std::shared_ptr<IVariable> byName(const std::vector<std::shared_ptr<IVariable>>& vars, const std::string& name)
 {

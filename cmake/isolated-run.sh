@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a test process with a home, config and data folder of its own, so that the
+# Runs a test process with a home, config, data and scratch folder of its own, so that the
 # settings store and the Documents folder never touch the user's, and parallel
 # tests never share a settings file. --xvfb also gives it a virtual display.
 set -u
@@ -11,6 +11,10 @@ mkdir -p "$tmp/home/Documents" "$tmp/config" "$tmp/data" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
 export XDG_RUNTIME_DIR="$tmp/runtime" OL_TEST_TMP="$tmp"
+# Scratch files too: tests that name a file in the temporary folder must not meet the
+# same name written by a test running beside them.
+mkdir -p "$tmp/scratch"
+export TMPDIR="$tmp/scratch" TEST_TMPDIR="$tmp/scratch/"
 unset XDG_DOCUMENTS_DIR
 if [ $xvfb -eq 1 ]; then
   unset QT_QPA_PLATFORM

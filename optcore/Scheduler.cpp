@@ -286,9 +286,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
   // Fix-and-optimize over windows of consecutive periods, sized so that each integer
   // program stays small (about 2500 binaries), with the time left shared among them.
-  // A sweep without gain doubles the size; the time limit ends it.
+  // Windows start at two periods: Cbc closes those or nearly, while on a whole horizon it
+  // rarely improves the warm start. A sweep without gain adds a period and doubles the
+  // binaries; the time limit ends it.
   long long binaryCap = 2500;
-  for (int sweep = 0; sweep < 8; ++sweep) {
+  int maxLength = 2;
+  for (int sweep = 0; sweep < 12; ++sweep) {
     std::vector<std::int32_t> minedIn(T, 0);
     for (std::int32_t i = 0; i < m; ++i)
       if (best.period[i] >= 0)
@@ -297,7 +300,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     for (int t = 0; t + 1 < T;) {
       int length = 1;
       long long binaries = std::int64_t(minedIn[t]) * D;
-      while (t + length < T && length < T) {
+      while (t + length < T && length < maxLength) {
         long long more = (binaries / length + std::int64_t(minedIn[t + length]) * D) *
                          (length + 1);
         if (length >= 2 && more > binaryCap)
@@ -330,6 +333,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (windows.size() == 1)
         break; // already the whole horizon
       binaryCap *= 2;
+      ++maxLength;
     }
   }
 

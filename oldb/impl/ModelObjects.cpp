@@ -2,6 +2,7 @@
 #include "oldb/impl/Detached.h"
 #include "oldb/impl/Grid.h"
 #include "oldb/impl/Objects.h"
+#include "oldb/parse/Binding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,50 +454,7 @@ Id ModelImpl::createVariable(std::shared_ptr<IVariable> variable)
 
 Id ModelImpl::createVariable(const Vector3v& coords, std::shared_ptr<IVariable> variable)
 {
-    if (!variable) throw IException(ErrorCode::INVALID_ARGUMENT, "No field given");
-    if (!coords.x || !coords.y || !coords.z)
-        throw IException(ErrorCode::INVALID_ARGUMENT, "Placing a field by coordinates needs the X, Y and Z fields");
-    VariableInfo info = variable->getInfo();
-    auto grid = getGrid();
-    auto xs = Column::convert(*coords.x->readColumn(0), DataType::DOUBLE);
-    auto ys = Column::convert(*coords.y->readColumn(0), DataType::DOUBLE);
-    auto zs = Column::convert(*coords.z->readColumn(0), DataType::DOUBLE);
-    size_t rows = info.nBlocks;
-    if (xs->size() != rows || ys->size() != rows || zs->size() != rows)
-        throw IException(ErrorCode::INVALID_ARGUMENT, "The coordinate fields do not have the rows of field '" + info.name + "'");
-    auto& x = std::get<DoubleVector>(xs->store());
-    auto& y = std::get<DoubleVector>(ys->store());
-    auto& z = std::get<DoubleVector>(zs->store());
-    size_t cells = grid->get3DSize();
-    std::vector<size_t> cellOfRow(rows);
-    std::vector<int64_t> rowOfCell(cells, -1);
-    for (size_t r = 0; r < rows; ++r) {
-        size_t c = grid->getIndex(Vector3d{x[r], y[r], z[r]});
-        if (c >= cells)
-            throw IException(ErrorCode::PARSE, "Row " + std::to_string(r + 1) + " lies outside the grid");
-        if (rowOfCell[c] >= 0)
-            throw IException(ErrorCode::PARSE, "Rows " + std::to_string(rowOfCell[c] + 1) + " and " + std::to_string(r + 1) +
-                                                   " fall into the same cell");
-        rowOfCell[c] = static_cast<int64_t>(r);
-        cellOfRow[r] = c;
-    }
-    std::vector<std::shared_ptr<Column>> cols;
-    for (size_t k = 0; k < info.nColumns; ++k) {
-        auto src = Column::convert(*variable->readColumn(k), info.dataType);
-        auto out = std::make_shared<Column>(info.dataType, cells);
-        std::visit(
-            [&](auto& dst) {
-                using V = std::decay_t<decltype(dst)>;
-                using T = typename V::value_type;
-                if constexpr (std::is_same_v<T, double>) std::fill(dst.begin(), dst.end(), std::nan(""));
-                auto& s = std::get<V>(src->store());
-                for (size_t r = 0; r < rows; ++r) dst[cellOfRow[r]] = s[r];
-            },
-            out->store());
-        cols.push_back(out);
-    }
-    auto g = core_->lock();
-    return addVariable(*core_, id_, *variable, cols);
+    return binding::placeVariables(*this, id_, *core_, coords, {variable}, nullptr).front();
 }
 
 bool ModelImpl::eraseVariable(Id id)

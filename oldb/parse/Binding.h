@@ -4,6 +4,7 @@
 
 #include "oldb/oldb.h"
 #include "oldb/impl/Column.h"
+#include "oldb/impl/Core.h"
 #include "oldb/parse/GridInference.h"
 
 #include <memory>
@@ -35,5 +36,12 @@ ProgressCallbacks callbacksOf(const std::shared_ptr<IProgress>& progress);
 
 /// The project's model, or IException 3/4 for no project or an unknown model.
 std::shared_ptr<IModel> modelOf(const P& project, Id modelId);
+
+/// Places the rows of every field into the cells of `model` their coordinates fall into
+/// and sets "isValid" there; all or nothing (the fields already added are taken back
+/// through `core`). The one placement behind createVariables and IModel::createVariable.
+std::vector<Id> placeVariables(IModel& model, Id modelId, impl::Core& core, const Vector3v& coords,
+                               const std::vector<std::shared_ptr<IVariable>>& variables,
+                               ProgressCallbacks* callbacks);
 
 }  // namespace oldb::binding

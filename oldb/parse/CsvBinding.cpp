@@ -162,13 +162,22 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
                                 const std::vector<std::shared_ptr<IVariable>>& variables, ProgressCallbacks* callbacks)
 {
     auto model = binding::modelOf(project, modelId);
+    auto* projectImpl = dynamic_cast<impl::ProjectImpl*>(project.get());
+    if (!projectImpl) throw IException(ErrorCode::INVALID_ARGUMENT, "The project is not one of this library");
+    return binding::placeVariables(*model, modelId, *projectImpl->core(), coords, variables, callbacks);
+}
+
+std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& core, const Vector3v& coords,
+                                        const std::vector<std::shared_ptr<IVariable>>& variables,
+                                        ProgressCallbacks* callbacks)
+{
     ProgressGate gate(callbacks, "Creating the fields");
     gate.checkAbort();
     gate.info("Placing the blocks into the grid");
     for (auto& v : variables)
         if (!v) throw IException(ErrorCode::INVALID_ARGUMENT, "No field given");
     binding::CoordinateData xyz(coords);
-    auto grid = model->getGrid();
+    auto grid = model.getGrid();
     size_t cells = grid->get3DSize();
     ProgressCallbacks placing = scaled(callbacks, 0.0, 0.3);
     std::vector<size_t> cellOfRow =
@@ -193,11 +202,11 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
             std::vector<std::shared_ptr<IColumn>> placed;
             for (size_t k = 0; k < info.nColumns; ++k)
                 placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
-            ids.push_back(model->createVariable(createDetachedVariable(info, std::move(placed))));
+            ids.push_back(model.createVariable(createDetachedVariable(info, std::move(placed))));
             gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
         }
         gate.checkAbort();
-        auto isValid = model->getVariable(IModel::IS_VALID_ID);
+        auto isValid = model.getVariable(IModel::IS_VALID_ID);
         auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
         auto& f = std::get<impl::IntVector>(flags->store());
         for (size_t c : cellOfRow) f[c] = 1;
@@ -205,13 +214,11 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
     } catch (...) {
         // Taken back past the refusals of eraseVariable: new coordinate fields are
         // needed by nothing yet.
-        if (auto* impl = dynamic_cast<impl::ProjectImpl*>(project.get())) {
-            auto lock = impl->core()->lock();
-            for (Id id : ids) {
-                try {
-                    impl::eraseVariableNow(*impl->core(), modelId, id);
-                } catch (...) {
-                }
+        auto lock = core.lock();
+        for (Id id : ids) {
+            try {
+                impl::eraseVariableNow(core, modelId, id);
+            } catch (...) {
             }
         }
         throw;

@@ -1,0 +1,132 @@
+#pragma once
+// The access object of one block model: grid and field queries, fields defined by
+// expressions, removal of fields and surfaces, and the model's density and slope
+// defaults.
+
+#include "oldb/oldb.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConstraintsModel;
+class oldbWrapper;
+
+/// Outcome of an expression operation.
+struct ErrorCalculator {
+    static constexpr int Success = -3;
+    static constexpr int FailureWithoutPosition = -2;
+
+    QString message;        ///< empty on success
+    int status = Success;   ///< -3 success, -2 failure without position, >= 0 failure at that position
+    double value = 0.0;     ///< the previewed value (previewExpression only)
+};
+Q_DECLARE_METATYPE(ErrorCalculator)
+
+/// Queries never throw: a failure of the database gives the neutral value (0, empty,
+/// UNDEFINED) and is reported once through the project wrapper's warning. Grid values
+/// are read once per wrapper: a model's grid never changes. Lives on the GUI thread;
+/// createVariable and removeVariable may run as pool jobs.
+class ModelFileWrapper : public QObject {
+    Q_OBJECT
+public:
+    ModelFileWrapper(QObject* parent, QSharedPointer<oldbWrapper> database, oldb::Id modelId);
+    ~ModelFileWrapper() override;
+
+    QString getProjectPath() const;
+    oldb::Id getModelId();
+    QString getName();
+    QSharedPointer<ConstraintsModel> getConstraintsModel() const;
+
+    double getAzimuth();
+    oldb::Vector3d getSpacings();
+    double getSpacingX();
+    double getSpacingY();
+    double getSpacingZ();
+    oldb::Vector3d getOrigins();
+    double getOriginX();
+    double getOriginY();
+    double getOriginZ();
+    oldb::Vector3s getSizes();
+    size_t getSizeX();
+    size_t getSizeY();
+    size_t getSizeZ();
+
+    std::shared_ptr<oldb::IVariable> getVariable(oldb::Id id);
+    bool hasVariable(oldb::Id id);
+    std::vector<oldb::Id> getVariableIds();
+    int getVariableCount();
+    int countVariablesOfType(oldb::VariableType type);
+    QString getVariableName(oldb::Id id);
+    /// First field named exactly so (case-sensitive); 0 when none.
+    oldb::Id getVariableId(const QString& name);
+    oldb::VariableUnit getVariableUnit(oldb::Id id);
+    uint64_t getColumnCount(oldb::Id id);
+    /// The stored expression with field ids shown as their names.
+    QString getExpression(oldb::Id id);
+    /// Names of the fields of that kind, leaving out one named exactly "IsValid".
+    QStringList getVariableNames(oldb::VariableType type);
+    /// The twelve kinds in the order lists show them.
+    static QList<oldb::VariableType> getVariableTypes();
+    bool hasSurface(oldb::Id surfaceId);
+
+    /// "[3] * 2" -> "[Au] * 2" where field 3 is Au; unknown ids stay as they are.
+    QString replaceIdsByNames(const QString& expression);
+    /// The number of the first "[n]" in a failure text; -1 when none.
+    static int parseErrorIndex(const QString& message);
+
+    /// Sets the unit in memory; the next push of the model stores it.
+    void setVariableUnit(oldb::Id id, oldb::VariableUnit unit);
+    /// Evaluates the expression into a new field and stores it. Safe on a pool thread.
+    ErrorCalculator createVariable(const QString& name, oldb::VariableType type, const QString& expression);
+    ErrorCalculator previewExpression(const oldb::Vector3d& position, const QString& expression);
+    bool removeVariable(oldb::Id variableId);
+    bool eraseSurface(oldb::Id surfaceId);
+
+    /// Offers the model's DENSITY and SLOPE fields to the defaults' back-end and
+    /// re-applies its field and default; false without a back-end.
+    bool updateConstraintsModel();
+    void refreshFieldLists();
+
+public slots:
+    /// Writes the density and slope configuration.
+    void updateGeneral();
+    /// Announces that fields changed in the database.
+    void updateOLDB();
+
+signals:
+    void startReading();
+    void finishReading();
+    /// Completed share, 0..1.
+    void setProgress(double value);
+    void setInfo(QString text);
+    void updatedColumn();
+    void surfaceRemoved();
+
+private:
+    const oldb::GridInfo& grid();
+    std::optional<oldb::VariableInfo> variableInfo(oldb::Id id);
+    void reportFailure(const QString& title);
+
+    oldb::Id modelId_;
+    QSharedPointer<oldbWrapper> database_;
+    std::shared_ptr<oldb::IModel> model_;
+    QSharedPointer<ConstraintsModel> constraintsModel_;
+    std::optional<oldb::GridInfo> grid_;
+};
+
+/// Display texts of the enumerations; "Unknown" for a value the tables lack.
+QString getVariableUnitName(oldb::VariableUnit unit);
+QString getVariableTypeName(oldb::VariableType type);
+/// One cell as a Qt value; invalid when the read fails.
+QVariant columnDataToVariant(std::shared_ptr<oldb::IColumn> column, uint64_t index);
+
+using SharedModel = QSharedPointer<ModelFileWrapper>;
+Q_DECLARE_METATYPE(SharedModel)

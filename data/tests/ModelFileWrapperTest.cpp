@@ -1,0 +1,193 @@
+#include "data/ModelFileWrapper.h"
+
+#include "common/StaticValues.h"
+#include "data/ConstraintsModel.h"
+#include "data/oldbWrapper.h"
+
+#include "ProjectFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using datatest::ProjectFixture;
+using oldb::Id;
+
+namespace {
+
+class ModelFileWrapperTest : public ::testing::Test {
+protected:
+    ModelFileWrapperTest()
+        : database(new oldbWrapper(nullptr, fx.qpath(), &cancel, true)), model(nullptr, database, fx.model)
+    {
+    }
+
+    QString idRef(Id id) const { return QStringLiteral("[%1]").arg(id); }
+
+    ProjectFixture fx;
+    bool cancel = false;
+    QSharedPointer<oldbWrapper> database;
+    ModelFileWrapper model;
+};
+
+}  // namespace
+
+TEST_F(ModelFileWrapperTest, AnswersGridAndFieldQueries)
+{
+    EXPECT_EQ(model.getModelId(), fx.model);
+    EXPECT_EQ(model.getName(), "Blocks");
+    EXPECT_EQ(model.getSizeX(), 4u);
+    EXPECT_EQ(model.getSizeY(), 3u);
+    EXPECT_EQ(model.getSizeZ(), 2u);
+    EXPECT_EQ(model.getSpacingZ(), 10.0);
+    EXPECT_EQ(model.getOriginY(), 200.0);
+    EXPECT_EQ(model.getAzimuth(), 0.0);
+
+    EXPECT_EQ(model.getVariableId("AU"), fx.grade);
+    EXPECT_EQ(model.getVariableId("au"), 0u) << "names are compared with their case";
+    EXPECT_EQ(model.getVariableName(fx.slope), "SLP");
+    EXPECT_EQ(model.getVariableName(999), "");
+    EXPECT_EQ(model.getVariableUnit(999), oldb::VariableUnit::UNDEFINED);
+    EXPECT_EQ(model.getColumnCount(fx.grade), 1u);
+    EXPECT_EQ(model.getColumnCount(999), 0u);
+    EXPECT_EQ(model.countVariablesOfType(oldb::VariableType::DENSITY), 1);
+    EXPECT_EQ(model.getVariableCount(), 5);  // with "isValid"
+    EXPECT_EQ(getVariableTypeName(oldb::VariableType(99)), "Unknown");
+    EXPECT_EQ(getVariableUnitName(oldb::VariableUnit(99)), "Unknown");
+
+    const auto types = ModelFileWrapper::getVariableTypes();
+    ASSERT_EQ(types.size(), 12);
+    EXPECT_EQ(types.front(), oldb::VariableType::X);
+    EXPECT_EQ(types[10], oldb::VariableType::OTHER);
+    EXPECT_EQ(types[11], oldb::VariableType::SKIP);
+}
+
+TEST_F(ModelFileWrapperTest, LeavesOutOnlyAFieldNamedExactlyIsValid)
+{
+    auto project = database->project;
+    using oldb::testing::doubleField;
+    oldb::createVariable(project, fx.model, doubleField("IsValid", oldb::VariableType::OTHER, fx.constant(1)));
+    oldb::createVariable(project, fx.model, doubleField("ISVALID", oldb::VariableType::OTHER, fx.constant(1)));
+    EXPECT_EQ(model.getVariableNames(oldb::VariableType::OTHER), QStringList{"ISVALID"});
+}
+
+TEST_F(ModelFileWrapperTest, ShowsExpressionsWithNames)
+{
+    struct Case {
+        QString stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {idRef(fx.grade) + " * 2 + [9999]", "[AU] * 2 + [9999]"},
+        {"[AU] + [0]", "[AU] + [0]"},
+        {idRef(fx.grade) + "+" + idRef(fx.value), "[AU]+[VAL]"},
+        {"[" + QString::number(4294967296ull + fx.grade) + "]", "[AU]"},  // low 32 bits
+        {"no references", "no references"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.replaceIdsByNames(c.stored), c.shown) << c.stored.toStdString();
+}
+
+TEST_F(ModelFileWrapperTest, FindsTheErrorPosition)
+{
+    EXPECT_EQ(ModelFileWrapper::parseErrorIndex("[12] unknown, later [3]"), 12);
+    EXPECT_EQ(ModelFileWrapper::parseErrorIndex("no position [x]"), -1);
+    EXPECT_EQ(ModelFileWrapper::parseErrorIndex(""), -1);
+}
+
+TEST_F(ModelFileWrapperTest, CreatesFieldsFromExpressions)
+{
+    QSignalSpy updated(&model, &ModelFileWrapper::updatedColumn);
+    QSignalSpy progress(&model, &ModelFileWrapper::setProgress);
+
+    const ErrorCalculator ok =
+        model.createVariable("AU2", oldb::VariableType::AVERAGE, idRef(fx.grade) + " * 2");
+    EXPECT_EQ(ok.status, ErrorCalculator::Success);
+    EXPECT_TRUE(ok.message.isEmpty());
+    EXPECT_EQ(updated.count(), 1);
+    const Id created = model.getVariableId("AU2");
+    ASSERT_NE(created, 0u);
+    EXPECT_EQ(model.getExpression(created), "[AU] * 2");
+    for (const QList<QVariant>& p : progress)
+        EXPECT_LE(p[0].toDouble(), 1.0) << "progress is a fraction";
+
+    EXPECT_EQ(database->project->getModel(fx.model)->getVariable(created)->getInfo().expression,
+              idRef(fx.grade).toStdString() + " * 2");
+
+    updated.clear();
+    const ErrorCalculator bad = model.createVariable("B", oldb::VariableType::AVERAGE, idRef(fx.grade) + " * * 2");
+    EXPECT_GE(bad.status, 0);
+    EXPECT_FALSE(bad.message.isEmpty());
+    EXPECT_EQ(bad.status, ModelFileWrapper::parseErrorIndex(bad.message));
+    EXPECT_EQ(updated.count(), 0);
+    EXPECT_EQ(model.getVariableId("B"), 0u);
+}
+
+TEST_F(ModelFileWrapperTest, PreviewsOneBlock)
+{
+    // Cell (1, 0, 0) is the second cell: grade 1.0.
+    const ErrorCalculator ok = model.previewExpression({115, 205, 305}, idRef(fx.grade) + " + 0.5");
+    EXPECT_EQ(ok.status, ErrorCalculator::Success);
+    EXPECT_DOUBLE_EQ(ok.value, 1.5);
+
+    const ErrorCalculator bad = model.previewExpression({115, 205, 305}, idRef(fx.grade) + " +");
+    EXPECT_NE(bad.status, ErrorCalculator::Success);
+    EXPECT_FALSE(bad.message.isEmpty());
+}
+
+TEST_F(ModelFileWrapperTest, RemovalsAnnounceThemselves)
+{
+    QSignalSpy updated(&model, &ModelFileWrapper::updatedColumn);
+    QSignalSpy removed(&model, &ModelFileWrapper::surfaceRemoved);
+
+    EXPECT_TRUE(model.removeVariable(fx.grade));
+    EXPECT_EQ(updated.count(), 2) << "its own signal and the database's erase announcement";
+    EXPECT_FALSE(model.hasVariable(fx.grade));
+
+    EXPECT_FALSE(model.eraseSurface(999));
+    EXPECT_EQ(removed.count(), 0);
+    const Id surface =
+        oldb::createSurface(database->project, fx.model, oldb::createTemporarySurface("topo", 12, 320.0));
+    ASSERT_TRUE(model.hasSurface(surface));
+    EXPECT_TRUE(model.eraseSurface(surface));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_FALSE(model.hasSurface(surface));
+}
+
+TEST_F(ModelFileWrapperTest, UnitChangesStayInMemoryUntilPushed)
+{
+    model.setVariableUnit(fx.grade, oldb::VariableUnit::PPM);
+    EXPECT_EQ(model.getVariableUnit(fx.grade), oldb::VariableUnit::PPM);
+    model.setVariableUnit(999, oldb::VariableUnit::PPM);  // ignored
+}
+
+TEST_F(ModelFileWrapperTest, OffersTheModelsDensityAndSlopeFields)
+{
+    auto defaults = model.getConstraintsModel();
+    EXPECT_EQ(defaults->getSlopeFields(), (QStringList{StaticValues::NONE, "SLP"}));
+    EXPECT_EQ(defaults->getDensityFields(), (QStringList{StaticValues::NONE, "DENS"}));
+
+    ASSERT_TRUE(model.removeVariable(fx.slope));
+    EXPECT_TRUE(model.updateConstraintsModel());
+    EXPECT_EQ(defaults->getSlopeFields(), QStringList{StaticValues::NONE});
+}
+
+TEST_F(ModelFileWrapperTest, AMissingModelAnswersNeutralValues)
+{
+    ModelFileWrapper missing(nullptr, database, 999);
+    EXPECT_EQ(missing.getName(), "");
+    EXPECT_EQ(missing.getSizeX(), 0u);
+    EXPECT_TRUE(missing.getVariableIds().empty());
+    EXPECT_EQ(missing.getVariableName(1), "");
+    const ErrorCalculator failed = missing.createVariable("X", oldb::VariableType::OTHER, "1");
+    EXPECT_EQ(failed.status, ErrorCalculator::FailureWithoutPosition);
+    EXPECT_FALSE(failed.message.isEmpty());
+    EXPECT_EQ(missing.getConstraintsModel()->getDensityField(), StaticValues::NONE);
+}
+
+TEST(ColumnDataToVariant, ReadsCellsAndGivesInvalidOnFailure)
+{
+    auto column = oldb::createColumn(std::vector<double>{1.5, 2.5});
+    EXPECT_EQ(columnDataToVariant(column, 1).toDouble(), 2.5);
+    EXPECT_FALSE(columnDataToVariant(column, 7).isValid());
+}

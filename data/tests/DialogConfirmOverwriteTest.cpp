@@ -343,6 +343,31 @@ TEST(DialogConfirmOverwrite, NothingListedMeansNothingToAskAndNothingTouched)
     EXPECT_TRUE(open.database->hasScenario(fx.tree, fx.scenario));
 }
 
+TEST(DialogConfirmOverwrite, WhatTheDatabaseStoresIsErasedEvenWithNothingToList)
+{
+    ProjectFixture fx;
+    OpenProject open(fx);
+    // A result over no model has no field or surface to name; a scenario without a name
+    // has no line of its own.
+    oldb::createResult(open.project(), {fx.tree, fx.scenario}, 1);
+    const oldb::Id unnamed = open.database->createScenario(QString(), fx.tree);
+    ASSERT_NE(unnamed, 0u);
+
+    struct Case {
+        int mode;
+        oldb::Id scenario;
+    };
+    for (const Case& c : {Case{0, fx.scenario}, Case{1, unnamed}}) {
+        SCOPED_TRACE(c.mode);
+        DialogConfirmOverwrite dialog(nullptr, c.mode, open.database, fx.tree, c.scenario, QString());
+        EXPECT_TRUE(dialog.listedItems().isEmpty()) << dialog.listedItems().join('\n').toStdString();
+        EXPECT_TRUE(dialog.hasItemsToDelete());
+        EXPECT_EQ(run(dialog, {"confirmOverwriteYes"}).result, QDialog::Accepted);
+    }
+    EXPECT_FALSE(oldb::hasResult(open.project(), {fx.tree, fx.scenario}));
+    EXPECT_FALSE(open.database->hasScenario(fx.tree, unnamed));
+}
+
 TEST(DialogConfirmOverwrite, InvalidParametersAreReported)
 {
     ProjectFixture fx;

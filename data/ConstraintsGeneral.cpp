@@ -118,20 +118,27 @@ QString ConstraintsGeneral::getSlopeDefault() { return defaultText(Kind::Slope);
 bool ConstraintsGeneral::isDensityDefaultValid() { return isDefaultValid(Kind::Density, 10.0); }
 bool ConstraintsGeneral::isSlopeDefaultValid() { return isDefaultValid(Kind::Slope, 90.0); }
 
+QString ConstraintsGeneral::variableName(Id variable)
+{
+    // Silent, as the wrapper's own variable lookups are.
+    try {
+        std::shared_ptr<oldb::IModel> model = scenario_->getModel(modelId());
+        if (model && model->hasVariable(variable))
+            return fromUtf8(model->getVariable(variable)->getInfo().name);
+    } catch (...) {
+    }
+    return QString();
+}
+
 QString ConstraintsGeneral::fieldName(Kind kind)
 {
     ConfigurationSettings settings;
     if (!readConfiguration(&settings))
         return QString();
-    const Id model = modelId();
     const Id variable = settings.*fieldOf(kind).variableId;
-    // Model reads are silent, as the wrapper's own variable lookups are.
-    try {
-        std::shared_ptr<oldb::IModel> m = scenario_->getModel(model);
-        if (!isInvalidId(variable) && m && m->hasVariable(variable) && scenario_->hasVariable(model, variable))
-            return fromUtf8(m->getVariable(variable)->getInfo().name);
-    } catch (...) {
-    }
+    const QString name = variableName(variable);
+    if (!isInvalidId(variable) && !name.isEmpty() && scenario_->hasVariable(modelId(), variable))
+        return name;
     return StaticValues::NONE;
 }
 
@@ -141,15 +148,8 @@ QString ConstraintsGeneral::getSlopeField() { return fieldName(Kind::Slope); }
 QStringList ConstraintsGeneral::fieldNames(Kind kind)
 {
     QStringList names;
-    const Id model = modelId();
-    try {
-        std::shared_ptr<oldb::IModel> m = scenario_->getModel(model);
-        if (m) {
-            for (Id id : scenario_->getVariableIdsByType(model, fieldOf(kind).type))
-                names << fromUtf8(m->getVariable(id)->getInfo().name);
-        }
-    } catch (...) {
-    }
+    for (Id id : scenario_->getVariableIdsByType(modelId(), fieldOf(kind).type))
+        names << variableName(id);
     names << StaticValues::NONE;
     return names;
 }
@@ -159,16 +159,9 @@ QStringList ConstraintsGeneral::getSlopeFields() { return fieldNames(Kind::Slope
 
 Id ConstraintsGeneral::fieldIdByName(Kind kind, const QString& name)
 {
-    const Id model = modelId();
-    try {
-        std::shared_ptr<oldb::IModel> m = scenario_->getModel(model);
-        if (!m)
-            return 0;
-        for (Id id : scenario_->getVariableIdsByType(model, fieldOf(kind).type))
-            if (fromUtf8(m->getVariable(id)->getInfo().name) == name)
-                return id;
-    } catch (...) {
-    }
+    for (Id id : scenario_->getVariableIdsByType(modelId(), fieldOf(kind).type))
+        if (variableName(id) == name)
+            return id;
     return 0;
 }
 
@@ -217,16 +210,7 @@ void ConstraintsGeneral::changeField(Kind kind, const QString& name)
         next.*field.variableId = 0;
     } else {
         const Id currentId = current.*field.variableId;
-        QString currentName;
-        if (currentId != 0) {
-            try {
-                std::shared_ptr<oldb::IModel> m = scenario_->getModel(modelId());
-                if (m && m->hasVariable(currentId))
-                    currentName = fromUtf8(m->getVariable(currentId)->getInfo().name);
-            } catch (...) {
-            }
-        }
-        if (currentName == name)
+        if ((currentId != 0 ? variableName(currentId) : QString()) == name)
             return;
         next.*field.variableId = fieldIdByName(kind, name);
     }

@@ -105,6 +105,8 @@ private:
     bool readConfiguration(oldb::ConfigurationSettings* settings);
     QString defaultText(Kind kind);
     bool isDefaultValid(Kind kind, double upper);
+    /// The model's name of a field; empty when the model lacks it.
+    QString variableName(oldb::Id variable);
     QString fieldName(Kind kind);
     QStringList fieldNames(Kind kind);
     /// The first scenario field of that kind named so; 0 when none.

@@ -23,6 +23,33 @@ namespace {
 
 constexpr Period kOpen = oldb::UNDEFINED_PERIOD;
 
+/// The table as shown: "From-To" per row.
+QStringList shownRows(ConstraintsRanges& ranges)
+{
+    QStringList rows;
+    for (int row = 0; row < ranges.rowCount(); ++row)
+        rows << ranges.getText(0, row) + "-" + ranges.getText(1, row);
+    return rows;
+}
+
+/// A project of its own whose scenario has ranges with these ends, of one-year periods.
+struct OwnRanges {
+    explicit OwnRanges(const std::vector<Period>& ends)
+        : database(new oldbWrapper(nullptr, fx.qpath(), &cancel, true)),
+          wrapper(new ScenarioWrapper(nullptr, database, fx.tree, fx.scenario)),
+          ranges(nullptr, wrapper)
+    {
+        for (Period to : ends)
+            wrapper->createPeriod(PeriodSettings(to, 1.0, ""));
+    }
+
+    ProjectFixture fx;
+    bool cancel = false;
+    QSharedPointer<oldbWrapper> database;
+    QSharedPointer<ScenarioWrapper> wrapper;
+    ConstraintsRanges ranges;
+};
+
 class ConstraintsRangesTest : public ::testing::Test {
 protected:
     ConstraintsRangesTest()
@@ -39,14 +66,7 @@ protected:
         for (Period to : ends)
             scenario()->createPeriod(PeriodSettings(to, 1.0, ""));
     }
-    /// The table as shown: "From-To" per row.
-    QStringList shown()
-    {
-        QStringList rows;
-        for (int row = 0; row < ranges.rowCount(); ++row)
-            rows << ranges.getText(0, row) + "-" + ranges.getText(1, row);
-        return rows;
-    }
+    QStringList shown() { return shownRows(ranges); }
     void giveResult() { oldb::createResult(database->project, oldb::ScenarioKey{fx.tree, fx.scenario}, 2); }
 
     ProjectFixture fx;
@@ -204,20 +224,12 @@ TEST_F(ConstraintsRangesTest, WritingTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProjectFixture own;
-        QSharedPointer<oldbWrapper> db(new oldbWrapper(nullptr, own.qpath(), &cancel, true));
-        QSharedPointer<ScenarioWrapper> w(new ScenarioWrapper(nullptr, db, own.tree, own.scenario));
-        for (Period to : c.ends)
-            w->createPeriod(PeriodSettings(to, 1.0, ""));
-        ConstraintsRanges r(nullptr, w);
-        RangeSignals seen(&r);
-        r.setData(1, c.row, c.to);
-        QStringList rows;
-        for (int row = 0; row < r.rowCount(); ++row)
-            rows << r.getText(0, row) + "-" + r.getText(1, row);
-        EXPECT_EQ(rows, c.expected);
+        OwnRanges own(c.ends);
+        RangeSignals seen(&own.ranges);
+        own.ranges.setData(1, c.row, c.to);
+        EXPECT_EQ(shownRows(own.ranges), c.expected);
         EXPECT_TRUE(seen.order.contains("edited"));
-        EXPECT_EQ(seen.order.last(), r.isValid(1, c.row) ? "changed" : "changed(invalid)");
+        EXPECT_EQ(seen.order.last(), own.ranges.isValid(1, c.row) ? "changed" : "changed(invalid)");
     }
 }
 
@@ -244,7 +256,7 @@ TEST_F(ConstraintsRangesTest, WritingTimeframeAndDescription)
         QVariant value;
         const char* timeframe;
         const char* description;
-        QStringList seen;
+        QStringList emitted;
     };
     const Case cases[] = {
         {"a preset", 2, 0.25, "0.250000", "", {"edited", "changed"}},
@@ -263,7 +275,7 @@ TEST_F(ConstraintsRangesTest, WritingTimeframeAndDescription)
         ranges.setData(c.column, 1, c.value);
         EXPECT_EQ(ranges.getText(2, 1), c.timeframe);
         EXPECT_EQ(ranges.getText(3, 1), QString::fromUtf8(c.description));
-        EXPECT_EQ(seen.order, c.seen);
+        EXPECT_EQ(seen.order, c.emitted);
     }
     EXPECT_EQ(shown(), (QStringList{"1-3", "4-<end>"}));
     EXPECT_EQ(ranges.getText(2, 0), "1.000000");
@@ -326,7 +338,7 @@ TEST_F(ConstraintsRangesTest, RemovingRows)
         std::vector<Period> ends;
         int row;
         QStringList expected;
-        QStringList seen;
+        QStringList emitted;
         QStringList warnings;
     };
     const QString lastRange = "The last period range cannot be removed.";
@@ -340,21 +352,13 @@ TEST_F(ConstraintsRangesTest, RemovingRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProjectFixture own;
-        QSharedPointer<oldbWrapper> db(new oldbWrapper(nullptr, own.qpath(), &cancel, true));
-        QSharedPointer<ScenarioWrapper> w(new ScenarioWrapper(nullptr, db, own.tree, own.scenario));
-        for (Period to : c.ends)
-            w->createPeriod(PeriodSettings(to, 1.0, ""));
-        ConstraintsRanges r(nullptr, w);
-        RangeSignals seen(&r);
-        r.removeRow(c.row);
-        QStringList rows;
-        for (int row = 0; row < r.rowCount(); ++row)
-            rows << r.getText(0, row) + "-" + r.getText(1, row);
-        EXPECT_EQ(rows, c.expected);
-        EXPECT_EQ(seen.order, c.seen);
+        OwnRanges own(c.ends);
+        RangeSignals seen(&own.ranges);
+        own.ranges.removeRow(c.row);
+        EXPECT_EQ(shownRows(own.ranges), c.expected);
+        EXPECT_EQ(seen.order, c.emitted);
         EXPECT_EQ(seen.warnings, c.warnings);
-        EXPECT_EQ(int(w->getPeriodFroms().size()), c.ends.empty() ? 0 : c.expected.size());
+        EXPECT_EQ(int(own.wrapper->getPeriodFroms().size()), c.ends.empty() ? 0 : c.expected.size());
     }
 }
 

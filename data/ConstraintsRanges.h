@@ -23,8 +23,10 @@ class ScenarioWrapper;
 /// range-based table has its row; the range itself is created by the first change
 /// that needs it: `ensureFirstRange`, which the pages call when they show a table and
 /// the other range-based back-ends before they write per-range values, `appendRow`,
-/// `duplicateRow` or a changed cell. `rowCount` is 0 only when the ranges cannot be
-/// read; then texts are empty, cells and table invalid and nothing is written.
+/// `duplicateRow` or a changed cell. Until then the scenario itself holds no range, so
+/// its own validation fails and a run cannot start: whoever validates or runs it calls
+/// `ensureFirstRange` first. `rowCount` is 0 only when the ranges cannot be read; then
+/// texts are empty, cells and table invalid and nothing is written.
 ///
 /// A change of a scenario that has results is refused with `warningText` and nothing
 /// is written; a value equal to the stored one is never refused and writes nothing.
@@ -61,7 +63,8 @@ public:
     /// The first range when there is none, else a copy of the last row.
     void appendRow();
     /// A new range at the end with the row's To, timeframe 1 and no description; a
-    /// negative row appends.
+    /// negative row appends. The shown range of a scenario without ranges is stored
+    /// first, so the table gains a row as it does for a stored one.
     void duplicateRow(int row);
     /// The last range stays.
     void removeRow(int row);

@@ -53,6 +53,15 @@ QString formatIntegerText(const QString& text)
     return ok ? QStringLiteral("%1").arg(value) : text;
 }
 
+std::optional<double> readNumber(const QString& text)
+{
+    bool ok = false;
+    double value = QLocale().toDouble(text, &ok);
+    if (!ok)
+        value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 QString doubleToText(double value)
 {
     if (std::isnan(value) || (std::isinf(value) && value < 0))

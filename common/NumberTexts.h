@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class QEvent;
 class QLineEdit;
 
@@ -17,6 +19,8 @@ QString formatLocaleNumber(const QString& text);
 QString normalizeNumberText(const QString& text);
 /// A text the locale reads as a 64-bit integer -> plain base 10; else unchanged.
 QString formatIntegerText(const QString& text);
+/// A typed number: the locale's form (grouping allowed), else the plain C form.
+std::optional<double> readNumber(const QString& text);
 /// -inf and NaN -> "<none>", +inf -> "<unlimited>", else 'g' with 15 significant digits.
 QString doubleToText(double value);
 /// Drops trailing zeros, then one trailing point ("12.500" -> "12.5", "12.000" -> "12").

@@ -1,11 +1,10 @@
 #include "data/ConstraintsModel.h"
 
 #include "common/MessageBar.h"
+#include "common/NumberTexts.h"
 #include "common/StaticValues.h"
 #include "data/FailureText.h"
 #include "data/oldbWrapper.h"
-
-#include <QLocale>
 
 #include <optional>
 
@@ -16,15 +15,6 @@ namespace {
 QString fromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::optional<double> readNumber(const QString& text)
-{
-    bool ok = false;
-    double value = QLocale().toDouble(text, &ok);
-    if (!ok)
-        value = text.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
 QString numberText(double value)

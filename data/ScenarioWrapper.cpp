@@ -60,11 +60,15 @@ bool ScenarioWrapper::write(const QString& title, F&& f)
 }
 
 template <class T, class F>
-T ScenarioWrapper::read(const QString& title, T fallback, F&& f)
+T ScenarioWrapper::read(const QString& title, T fallback, F&& f, bool* ok)
 {
+    if (ok)
+        *ok = true;
     try {
         return f(*getScenario());
     } catch (...) {
+        if (ok)
+            *ok = false;
         const QString text = failure::currentText(CodeSpacing::Spaced);
         if (readFailures_.shouldShow(title, text))
             emit warning(title, text);
@@ -426,6 +430,19 @@ bool ScenarioWrapper::hasSurface(Id modelId, Id surfaceId)
                         [&](oldb::IScenario& s) { return s.hasSurface(oldb::ModelSurfaceKey{modelId, surfaceId}); });
 }
 
+oldb::ConfigurationSettings ScenarioWrapper::getConfiguration(Id modelId, bool* ok)
+{
+    return read(
+        QStringLiteral("Error get configuration: "), oldb::ConfigurationSettings{},
+        [&](oldb::IScenario& s) { return s.getConfigurationSettings(modelId); }, ok);
+}
+
+bool ScenarioWrapper::updateConfiguration(Id modelId, const oldb::ConfigurationSettings& settings)
+{
+    return write(QStringLiteral("Error update configuration: "),
+                 [&](oldb::IScenario& s) { s.setConfigurationSettings(modelId, settings); });
+}
+
 // ---------------------------------------------------------------- period ranges
 
 std::vector<Period> ScenarioWrapper::getPeriodFroms()
@@ -447,28 +464,30 @@ Period ScenarioWrapper::createPeriod(const oldb::PeriodSettings& settings)
     return created;
 }
 
-void ScenarioWrapper::updatePeriod(Period periodFrom, const oldb::PeriodSettings& settings)
+bool ScenarioWrapper::updatePeriod(Period periodFrom, const oldb::PeriodSettings& settings)
 {
-    write(QStringLiteral("Error update period: "),
-          [&](oldb::IScenario& s) { s.setPeriodSettings(periodFrom, settings); });
+    return write(QStringLiteral("Error update period: "),
+                 [&](oldb::IScenario& s) { s.setPeriodSettings(periodFrom, settings); });
 }
 
-void ScenarioWrapper::erasePeriod(Period periodFrom)
+bool ScenarioWrapper::erasePeriod(Period periodFrom)
 {
-    write(QStringLiteral("Error erase period: "), [&](oldb::IScenario& s) { s.erasePeriod(periodFrom); });
+    return write(QStringLiteral("Error erase period: "), [&](oldb::IScenario& s) { s.erasePeriod(periodFrom); });
 }
 
 // ---------------------------------------------------------------- economics and production
 
-oldb::EconomicSettings ScenarioWrapper::getEconomicSettings()
+oldb::EconomicSettings ScenarioWrapper::getEconomicSettings(bool* ok)
 {
-    return read(QStringLiteral("Error get economics: "), oldb::EconomicSettings{},
-                [](oldb::IScenario& s) { return s.getEconomicSettings(); });
+    return read(
+        QStringLiteral("Error get economics: "), oldb::EconomicSettings{},
+        [](oldb::IScenario& s) { return s.getEconomicSettings(); }, ok);
 }
 
-void ScenarioWrapper::updateEconomics(const oldb::EconomicSettings& settings)
+bool ScenarioWrapper::updateEconomics(const oldb::EconomicSettings& settings)
 {
-    write(QStringLiteral("Error update economics: "), [&](oldb::IScenario& s) { s.setEconomicSettings(settings); });
+    return write(QStringLiteral("Error update economics: "),
+                 [&](oldb::IScenario& s) { s.setEconomicSettings(settings); });
 }
 
 bool ScenarioWrapper::hasEconomic(const oldb::PeriodEconomicKey& key)

@@ -78,17 +78,26 @@ public:
     bool hasVariable(oldb::Id modelId, oldb::Id variableId);
     std::vector<oldb::Id> getSurfaceIds(oldb::Id modelId);
     bool hasSurface(oldb::Id modelId, oldb::Id surfaceId);
+    /// The model's density and slope set-up in this scenario (the project's until the
+    /// scenario stores its own); the record's default when it cannot be read (warned).
+    oldb::ConfigurationSettings getConfiguration(oldb::Id modelId, bool* ok = nullptr);
+    /// False when the write failed (warned).
+    bool updateConfiguration(oldb::Id modelId, const oldb::ConfigurationSettings& settings);
 
     // ---- period ranges
     std::vector<oldb::Period> getPeriodFroms();
     oldb::PeriodSettings getPeriodSettings(oldb::Period periodFrom);
+    /// 0 when the range could not be created (warned).
     oldb::Period createPeriod(const oldb::PeriodSettings& settings);
-    void updatePeriod(oldb::Period periodFrom, const oldb::PeriodSettings& settings);
-    void erasePeriod(oldb::Period periodFrom);
+    /// False when the write failed (warned).
+    bool updatePeriod(oldb::Period periodFrom, const oldb::PeriodSettings& settings);
+    bool erasePeriod(oldb::Period periodFrom);
 
     // ---- economics and production
-    oldb::EconomicSettings getEconomicSettings();
-    void updateEconomics(const oldb::EconomicSettings& settings);
+    /// `ok`, when given, tells a stored record from the default given after a failure.
+    oldb::EconomicSettings getEconomicSettings(bool* ok = nullptr);
+    /// False when the write failed (warned).
+    bool updateEconomics(const oldb::EconomicSettings& settings);
     bool hasEconomic(const oldb::PeriodEconomicKey& key);
     oldb::Id getEconomicId(const oldb::PeriodEconomicKey& key);
     void updateEconomicValues(const oldb::PeriodEconomicKey& key, oldb::Id variableId);
@@ -117,10 +126,10 @@ private:
     /// Runs a write on the resolved scenario; a failure becomes `warning` (title, text).
     template <class F>
     bool write(const QString& title, F&& f);
-    /// Runs a read on the resolved scenario; a failure gives `fallback` and, unless
-    /// `silent`, a warning under `title`.
+    /// Runs a read on the resolved scenario; a failure gives `fallback`, clears `*ok`
+    /// and warns under `title` unless the same failure was just shown.
     template <class T, class F>
-    T read(const QString& title, T fallback, F&& f);
+    T read(const QString& title, T fallback, F&& f, bool* ok = nullptr);
     template <class T, class F>
     T readSilently(T fallback, F&& f);
     void refreshTotalGroup(oldb::IScenario& scenario);

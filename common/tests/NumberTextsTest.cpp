@@ -56,6 +56,17 @@ TEST(NumberTexts, DoubleToTextNamesInfinitiesAndNaN)
     EXPECT_EQ(doubleToText(0.1), "0.1");
 }
 
+TEST(NumberTexts, ReadNumberTakesTheLocaleFormThenThePlainForm)
+{
+    EXPECT_EQ(readNumber("1,234.5"), 1234.5);
+    EXPECT_EQ(readNumber("0.08"), 0.08);
+    EXPECT_EQ(readNumber("-3"), -3.0);
+    EXPECT_EQ(readNumber("1e-3"), 0.001);
+    EXPECT_FALSE(readNumber(""));
+    EXPECT_FALSE(readNumber("abc"));
+    EXPECT_FALSE(readNumber("<none>"));
+}
+
 TEST(NumberTexts, BlockValuesAsQtValuesAndTexts)
 {
     EXPECT_EQ(variantToText(oldb::Data(2.5)), "2.500000");

@@ -72,6 +72,22 @@ TEST_F(ScenarioWrapperTest, UnreadableScenarioGivesNeutralValuesAndWarnsOncePerF
     EXPECT_EQ(warnings[0][0].toString(), "Error update production: ");
     EXPECT_TRUE(warnings[0][1].toString().endsWith(" Code[4]")) << warnings[0][1].toString().toStdString();
 
+    // Writes whose callers act on success tell a failure apart; so do the reads they
+    // start from.
+    warnings.clear();
+    EXPECT_FALSE(w.updateEconomics(oldb::EconomicSettings()));
+    EXPECT_FALSE(w.updatePeriod(1, oldb::PeriodSettings()));
+    EXPECT_FALSE(w.erasePeriod(1));
+    EXPECT_FALSE(w.updateConfiguration(fx.model, oldb::ConfigurationSettings()));
+    EXPECT_EQ(w.createPeriod(oldb::PeriodSettings()), 0u);
+    EXPECT_EQ(warnings.count(), 5);
+    bool ok = true;
+    w.getEconomicSettings(&ok);
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_EQ(w.getConfiguration(fx.model, &ok).densityValue, 2.5);
+    EXPECT_FALSE(ok);
+
     // A failed validation is a record of status 0 with the bare message.
     warnings.clear();
     const oldb::ScenarioValidation v = w.validate();
@@ -188,6 +204,16 @@ TEST_F(ScenarioWrapperTest, PeriodsEconomicsAndResult)
     w.updateEconomicValues(key, fx.value);
     EXPECT_TRUE(w.hasEconomic(key));
     EXPECT_EQ(w.getEconomicId(key), fx.value);
+
+    bool ok = false;
+    EXPECT_TRUE(w.updateEconomics(oldb::EconomicSettings(0.1, 0, 2, 3)));
+    EXPECT_EQ(w.getEconomicSettings(&ok).miningCost, 3.0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(w.updateConfiguration(fx.model, oldb::ConfigurationSettings(2.7, fx.density, 40, 0)));
+    EXPECT_EQ(w.getConfiguration(fx.model, &ok).densityVariableId, fx.density);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(database->project->getConfigurationSettings(fx.model).densityVariableId, 0u)
+        << "the scenario's own set-up; the project's stays";
 
     EXPECT_FALSE(w.getResult());
     oldb::createResult(database->project, oldb::ScenarioKey{fx.tree, fx.scenario}, 2);

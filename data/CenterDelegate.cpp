@@ -1,0 +1,7 @@
+#include "data/CenterDelegate.h"
+
+void CenterDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Screenshots for a person to look at: PNG files named <test>-<step>.png in
+// $OL_SCREENSHOT_DIR, else in the build's screenshots folder, kept after the run.
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+namespace datatest {
+
+inline QString screenshotPath(const QString& test, const QString& step)
+{
+    QString dir = qEnvironmentVariable("OL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(OL_DEFAULT_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + test + QLatin1Char('-') + step + QStringLiteral(".png");
+}
+
+/// Renders the widget as it is now (also offscreen).
+inline bool saveScreenshot(QWidget* widget, const QString& test, const QString& step)
+{
+    return widget->grab().save(screenshotPath(test, step));
+}
+
+}  // namespace datatest

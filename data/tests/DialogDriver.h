@@ -111,17 +111,4 @@ private:
     BeforeClick beforeClick_;
 };
 
-/// Saves the widget as "<test>-<step>.png" in $OL_SCREENSHOT_DIR, else in the build
-/// folder's "screenshots"; returns the file path, empty when it could not be written.
-inline QString saveScreenshot(QWidget& widget, const QString& test, const QString& step)
-{
-    QString folder = qEnvironmentVariable("OL_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        folder = QStringLiteral(OL_TEST_BUILD_DIR "/screenshots");
-    if (!QDir().mkpath(folder))
-        return QString();
-    const QString file = folder + QLatin1Char('/') + test + QLatin1Char('-') + step + QStringLiteral(".png");
-    return widget.grab().save(file) ? file : QString();
-}
-
 }  // namespace datatest

@@ -17,10 +17,12 @@ inline QString screenshotPath(const QString& test, const QString& step)
     return dir + QLatin1Char('/') + test + QLatin1Char('-') + step + QStringLiteral(".png");
 }
 
-/// Renders the widget as it is now (also offscreen).
-inline bool saveScreenshot(QWidget* widget, const QString& test, const QString& step)
+/// Renders the widget as it is now (also offscreen); the file's path, empty when it
+/// could not be written.
+inline QString saveScreenshot(QWidget* widget, const QString& test, const QString& step)
 {
-    return widget->grab().save(screenshotPath(test, step));
+    const QString file = screenshotPath(test, step);
+    return widget->grab().save(file) ? file : QString();
 }
 
 }  // namespace datatest

@@ -1,0 +1,580 @@
+#include "data/ScenarioData.h"
+
+#include "data/ConstraintsGeneral.h"
+#include "data/ConstraintsModel.h"
+#include "data/ConstraintsRanges.h"
+#include "data/KavrikWorker.h"
+#include "data/ModelFileWrapper.h"
+#include "data/ProjectData.h"
+#include "data/ScenarioWrapper.h"
+#include "data/oldbWrapper.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+using oldb::Id;
+
+// At global scope: the registration function the resource compiler made lives there.
+static void initIconsResource()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+bool isSetId(Id id)
+{
+    return id != 0 && id != std::numeric_limits<Id>::max();
+}
+
+}  // namespace
+
+ScenarioData::ScenarioData(QObject* parent, QSharedPointer<oldbWrapper> database, Id treeId, Id scenarioId)
+    : QObject(parent),
+      database_(std::move(database)),
+      treeId_(treeId),
+      scenarioId_(scenarioId),
+      reportTime_(-std::numeric_limits<double>::infinity()),
+      reportNpv_(-std::numeric_limits<double>::infinity())
+{
+    scenarioWrapper_ = QSharedPointer<ScenarioWrapper>::create(nullptr, database_, treeId_, scenarioId_);
+    connect(scenarioWrapper_.data(), &ScenarioWrapper::warning, this, &ScenarioData::callWarning);
+    lastEdit_ = QDateTime::currentDateTime();
+    savedTime_ = QDateTime::currentDateTime();
+
+    if (ProjectData* owner = project()) {
+        QSharedPointer<ModelFileWrapper> model = owner->getModel(0);
+        if (model) {
+            modelId_ = model->getModelId();
+            models_.insert(modelId_, model);
+            connectModel(model.data());
+        } else {
+            qDebug() << "WARNING: Scenario without model!";
+        }
+    }
+}
+
+ScenarioData::~ScenarioData()
+{
+    stopRunAndWait();
+    closeQueueProgress();
+    models_.clear();
+    ranges_.reset();
+    general_.reset();
+    scenarioWrapper_.reset();
+    database_.reset();
+}
+
+ProjectData* ScenarioData::project() const
+{
+    return qobject_cast<ProjectData*>(parent());
+}
+
+void ScenarioData::connectModel(ModelFileWrapper* model)
+{
+    connect(model, &ModelFileWrapper::surfaceRemoved, this, &ScenarioData::updatedSurfaceLimis);
+    connect(model, &ModelFileWrapper::startReading, this, &ScenarioData::forwardStartReading);
+    connect(model, &ModelFileWrapper::setInfo, this, &ScenarioData::forwardSetInfo);
+    connect(model, &ModelFileWrapper::setProgress, this, &ScenarioData::forwardSetProgress);
+    connect(model, &ModelFileWrapper::finishReading, this, &ScenarioData::forwardFinishReading);
+}
+
+// ---------------------------------------------------------------- identity and settings
+
+Id ScenarioData::getTreeId() const
+{
+    return scenarioWrapper_ ? scenarioWrapper_->getTreeId() : 0;
+}
+
+Id ScenarioData::getScenarioId() const
+{
+    return scenarioWrapper_ ? scenarioWrapper_->getScenarioId() : 0;
+}
+
+QSharedPointer<ScenarioWrapper> ScenarioData::getScenarioWrapper() const
+{
+    return scenarioWrapper_;
+}
+
+QString ScenarioData::getName() const
+{
+    return scenarioWrapper_ ? scenarioWrapper_->getName() : QString();
+}
+
+void ScenarioData::rename(const QString& name)
+{
+    if (scenarioWrapper_)
+        scenarioWrapper_->rename(name);
+}
+
+QString ScenarioData::getDescription() const
+{
+    return scenarioWrapper_ ? scenarioWrapper_->getDescription() : QString();
+}
+
+void ScenarioData::setDescription(const QString& description)
+{
+    if (!scenarioWrapper_)
+        return;
+    scenarioWrapper_->updateDescription(description);
+    editedValues();
+}
+
+QString ScenarioData::getTimeLimit() const
+{
+    return QString::number(scenarioWrapper_ ? scenarioWrapper_->getTimeLimit() : -1);
+}
+
+void ScenarioData::setTimeLimit(const QString& text)
+{
+    if (!scenarioWrapper_)
+        return;
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok, 10);
+    // Only plain digits count: toULongLong would also take "+5" or " 5".
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    scenarioWrapper_->updateTimeLimit(ok && digits && value <= qulonglong(std::numeric_limits<int64_t>::max())
+                                          ? int64_t(value)
+                                          : -1);
+}
+
+QString ScenarioData::getProjectPath() const
+{
+    return database_ ? database_->getProjectPath() : QString();
+}
+
+// ---------------------------------------------------------------- run state
+
+int ScenarioData::getStatus() const
+{
+    return status_;
+}
+
+QVariant ScenarioData::statusDisplay() const
+{
+    static const char* const texts[] = {"Invalid General",    "Invalid Destinations", "Invalid Economic Values",
+                                        "Invalid Production", "Invalid Average",      "Invalid Sum",
+                                        "Invalid Geometric",  "Invalid Surface Limits", "Add to Queue"};
+    if (status_ >= InvalidGeneral && status_ <= Ready)
+        return QString::fromLatin1(texts[status_]);
+    switch (status_) {
+    case Queued:
+        return QStringLiteral("#%1 in queue");
+    case Running:
+        return progress();
+    case Optimized: {
+        const QFileInfo report(reportFile_);
+        return !reportFile_.isEmpty() && report.exists() ? QVariant(report.absoluteFilePath()) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ScenarioData::statusText() const
+{
+    static const char* const texts[] = {
+        "Fix general parameters",     "Fix destination parameters", "Fix economic values",
+        "Fix production constraints", "Fix average constraints",    "Fix sum constraints",
+        "Fix geometric constraints",  "Fix surface limits",         "Scenario ready to run",
+        "Scenario in queue waiting to run", "Scenario is running",  "Scenario optimized with report"};
+    if (status_ < InvalidGeneral || status_ > Optimized)
+        return QVariant();
+    return QString::fromLatin1(texts[status_]);
+}
+
+QVariant ScenarioData::statusIcon() const
+{
+    static const bool registered = (initIconsResource(), true);
+    (void)registered;
+    if (status_ >= InvalidGeneral && status_ <= InvalidSurfaceLimits)
+        return QImage(QStringLiteral(":/res/warning.svg"));
+    if (status_ == Ready)
+        return QImage(QStringLiteral(":/res/run.svg"));
+    if (status_ == Optimized)
+        return QImage(QStringLiteral(":/res/report.svg"));
+    return QVariant();
+}
+
+int ScenarioData::getRunResult() const
+{
+    return runResult_;
+}
+
+bool ScenarioData::isRunAllowed() const
+{
+    return status_ == Ready || status_ > Running;
+}
+
+bool ScenarioData::isCanceled() const
+{
+    return canceled_;
+}
+
+bool ScenarioData::isLoaded() const
+{
+    return !general_.isNull();
+}
+
+bool ScenarioData::isRemoved() const
+{
+    return removed_ || !database_ || !database_->hasScenario(treeId_, scenarioId_);
+}
+
+void ScenarioData::detach()
+{
+    removed_ = true;
+    stopRunAndWait();
+    if (cancelWatchdog_)
+        cancelWatchdog_->stop();
+    stopRemainingTimer();
+    disconnect(this, nullptr, nullptr, nullptr);
+    QObject::disconnect(nullptr, nullptr, this, nullptr);
+}
+
+// ---------------------------------------------------------------- persistence
+
+bool ScenarioData::commit()
+{
+    return scenarioWrapper_ && scenarioWrapper_->push();
+}
+
+bool ScenarioData::save()
+{
+    return commit();
+}
+
+void ScenarioData::reloadXml()
+{
+    if (scenarioWrapper_)
+        scenarioWrapper_->fetch();
+}
+
+bool ScenarioData::isModified() const
+{
+    return lastEdit_ > savedTime_;
+}
+
+void ScenarioData::editedValues()
+{
+    lastEdit_ = QDateTime::currentDateTime();
+    // Two stamps in the same millisecond must still order an edit after a save.
+    if (lastEdit_ <= savedTime_)
+        lastEdit_ = savedTime_.addMSecs(1);
+}
+
+// ---------------------------------------------------------------- models
+
+Id ScenarioData::getModelId() const
+{
+    if (isSetId(modelId_))
+        return modelId_;
+    return models_.isEmpty() ? modelId_ : models_.firstKey();
+}
+
+QSharedPointer<ModelFileWrapper> ScenarioData::getModel(Id modelId)
+{
+    if (!isSetId(modelId)) {
+        if (!models_.isEmpty())
+            return models_.first();
+    } else if (models_.contains(modelId)) {
+        return models_.value(modelId);
+    }
+    return loadModel(modelId);
+}
+
+QSharedPointer<ModelFileWrapper> ScenarioData::loadModel(Id modelId)
+{
+    ProjectData* owner = project();
+    if (!owner || !database_ || database_->getModels().empty() || !database_->hasModel(modelId))
+        return nullptr;
+    if (!scenarioWrapper_->hasModel(modelId) && !hasResult()) {
+        scenarioWrapper_->addModel(modelId);
+        scenarioWrapper_->push();
+    }
+    return owner->getModel(int(modelId));
+}
+
+QString ScenarioData::getModelName() const
+{
+    return models_.isEmpty() || !models_.first() ? QString() : models_.first()->getName();
+}
+
+void ScenarioData::addModel(QSharedPointer<ModelFileWrapper> model)
+{
+    if (!model)
+        return;
+    const Id id = model->getModelId();
+    if (models_.value(id) == model) {
+        editedValues();
+        return;
+    }
+    models_.insert(id, model);
+    scenarioWrapper_->addModel(id);
+    editedValues();
+}
+
+// ---------------------------------------------------------------- back-ends
+
+void ScenarioData::setupConstraints()
+{
+    ranges_ = QSharedPointer<ConstraintsRanges>::create(this, scenarioWrapper_);
+    general_ = QSharedPointer<ConstraintsGeneral>::create(this, scenarioWrapper_);
+    connect(general_.data(), &ConstraintsGeneral::statusChanged, this,
+            [this](bool valid) { updatedEconomics(valid); });
+    connect(general_.data(), &ConstraintsGeneral::hasEdited, this, &ScenarioData::editedValues);
+    connect(ranges_.data(), &ConstraintsRanges::dataChanged, this, [this](bool valid) { updatedEconomics(valid); });
+    connect(ranges_.data(), &ConstraintsRanges::hasEdited, this, &ScenarioData::editedValues);
+
+    ProjectData* owner = project();
+    if (models_.isEmpty() && owner && database_ && !database_->getModels().empty()) {
+        for (Id id : scenarioWrapper_->getModelIds()) {
+            if (QSharedPointer<ModelFileWrapper> model = owner->getModel(int(id)))
+                models_.insert(id, model);
+        }
+    }
+    for (auto it = models_.cbegin(); it != models_.cend(); ++it) {
+        if (!it.value())
+            continue;
+        QSharedPointer<ConstraintsModel> defaults = it.value()->getConstraintsModel();
+        if (defaults) {
+            connect(defaults.data(), &ConstraintsModel::statusChanged, this, [this] { updatedGeneral(true); },
+                    Qt::UniqueConnection);
+            connect(defaults.data(), &ConstraintsModel::hasEdited, this, &ScenarioData::editedValues,
+                    Qt::UniqueConnection);
+        }
+    }
+    editedValues();
+}
+
+void ScenarioData::resetConstraints()
+{
+    ranges_.reset();
+    general_.reset();
+    setupConstraints();
+}
+
+QSharedPointer<ConstraintsGeneral> ScenarioData::getGeneral() const
+{
+    return general_;
+}
+
+QSharedPointer<ConstraintsRanges> ScenarioData::getRanges() const
+{
+    return ranges_;
+}
+
+void ScenarioData::setOverwriteChoice(bool choice)
+{
+    overwriteChoice_ = choice;
+}
+
+void ScenarioData::addPeriodRange()
+{
+    // The economic values' back-end re-checks the cells of a new range; without it
+    // the economics step of the chain judges the range directly.
+    updatedEconomics(true);
+}
+
+QString ScenarioData::exportSurface() const { return exportSurface_; }
+QString ScenarioData::exportModelBlocks() const { return exportModelBlocks_; }
+QString ScenarioData::exportModelCoordinates() const { return exportModelCoordinates_; }
+QString ScenarioData::exportModelIndexes() const { return exportModelIndexes_; }
+QString ScenarioData::exportModel() const { return exportModel_; }
+void ScenarioData::setExportSurface(const QString& value) { exportSurface_ = value; }
+void ScenarioData::setExportModelBlocks(const QString& value) { exportModelBlocks_ = value; }
+void ScenarioData::setExportModelCoordinates(const QString& value) { exportModelCoordinates_ = value; }
+void ScenarioData::setExportModelIndexes(const QString& value) { exportModelIndexes_ = value; }
+void ScenarioData::setExportModel(const QString& value) { exportModel_ = value; }
+
+// ---------------------------------------------------------------- validation chain
+
+void ScenarioData::raiseTo(int value)
+{
+    if (status_ < value)
+        status_ = value;
+}
+
+void ScenarioData::lowerTo(int value)
+{
+    if (status_ > value && status_ != Queued && status_ != Running)
+        status_ = value;
+}
+
+void ScenarioData::decreaseStatus(Status status)
+{
+    lowerTo(status);
+}
+
+void ScenarioData::increaseStatus(Status status)
+{
+    raiseTo(status);
+}
+
+oldb::ScenarioValidation ScenarioData::validate()
+{
+    return scenarioWrapper_->validate();
+}
+
+QString ScenarioData::joinedErrors(const oldb::ScenarioValidation& validation)
+{
+    QString joined;
+    for (const std::string& error : validation.errors)
+        joined += QString::fromStdString(error) + QLatin1Char(' ');
+    return joined.trimmed();
+}
+
+bool ScenarioData::isSectionValid(int) const
+{
+    // Production, average, sum, geometric and surface-limit tables are judged by
+    // their back-ends once the scenario has them.
+    return true;
+}
+
+int ScenarioData::firstInvalidSection(const oldb::ScenarioValidation& v) const
+{
+    if (v.status != oldb::ScenarioStatus::CAN_RUN)
+        return std::min(int(v.status), int(InvalidEconomics));
+    for (int section = InvalidProduction; section <= InvalidSurfaceLimits; ++section)
+        if (!isSectionValid(section))
+            return section;
+    return Ready;
+}
+
+void ScenarioData::settleAt(int section)
+{
+    if (status_ != Queued && status_ != Running)
+        status_ = section;
+}
+
+void ScenarioData::updatedGeneral(bool enabled)
+{
+    if (isRemoved())
+        return;
+    const oldb::ScenarioValidation v = validate();
+    if (v.status != oldb::ScenarioStatus::INVALID_INPUT_DATA && enabled) {
+        raiseTo(v.status == oldb::ScenarioStatus::CAN_RUN ? int(Ready) : int(v.status));
+        if (!generalValid_) {
+            generalValid_ = true;
+            emit updatedGeneralStatus();
+        }
+        updatedDestination(status_ != Running);
+        return;
+    }
+    if ((status_ >= InvalidDestinations && status_ <= Ready) || status_ >= Optimized)
+        status_ = InvalidGeneral;
+    if (generalValid_) {
+        emit updatedGeneralStatus();
+        emit updatedStatus(status_);
+        generalValid_ = false;
+    }
+}
+
+void ScenarioData::updatedDestination(bool enabled, bool)
+{
+    const oldb::ScenarioValidation v = validate();
+    if (int(v.status) > int(oldb::ScenarioStatus::INVALID_DESTINATIONS) && enabled) {
+        emit warningDestinations(QString());
+        raiseTo(v.status == oldb::ScenarioStatus::CAN_RUN ? int(Ready) : int(v.status));
+        updatedEconomics(status_ != Running);
+        return;
+    }
+    emit warningDestinations(joinedErrors(v));
+    settleAt(std::min(firstInvalidSection(v), int(InvalidDestinations)));
+    emit updatedStatus(status_);
+}
+
+void ScenarioData::updatedEconomics(bool enabled, bool)
+{
+    const oldb::ScenarioValidation v = validate();
+    if (int(v.status) > int(oldb::ScenarioStatus::INVALID_ECONOMICS) && enabled) {
+        raiseTo(Ready);
+        updatedProduction(status_ != Running);
+        return;
+    }
+    qDebug().noquote() << joinedErrors(v);
+    settleAt(std::min(firstInvalidSection(v), int(InvalidEconomics)));
+    emit updatedStatus(status_);
+}
+
+void ScenarioData::runSection(int section, bool enabled)
+{
+    const oldb::ScenarioValidation v = validate();
+    // Each step judges its section again from the data (the database for the first
+    // three, the back-ends' tables for the others), so a scenario never shows ready
+    // with an invalid table, nor an earlier section's fault as a later one.
+    const int firstInvalid = firstInvalidSection(v);
+    if (enabled && firstInvalid > section) {
+        raiseTo(Ready);
+        switch (section) {
+        case InvalidProduction: updatedAverage(status_ != Running); break;
+        case InvalidAverage: updatedSum(status_ != Running); break;
+        case InvalidSum: updatedGeometrics(status_ != Running); break;
+        default: updatedSurfacelimits(status_ != Running); break;
+        }
+        return;
+    }
+    qDebug().noquote() << joinedErrors(v);
+    settleAt(std::min(firstInvalid, section));
+    emit updatedStatus(status_);
+}
+
+void ScenarioData::updatedProduction(bool enabled, bool) { runSection(InvalidProduction, enabled); }
+void ScenarioData::updatedAverage(bool enabled, bool) { runSection(InvalidAverage, enabled); }
+void ScenarioData::updatedSum(bool enabled, bool) { runSection(InvalidSum, enabled); }
+void ScenarioData::updatedGeometrics(bool enabled, bool) { runSection(InvalidGeometric, enabled); }
+
+void ScenarioData::updatedSurfacelimits(bool enabled, bool)
+{
+    const oldb::ScenarioValidation v = validate();
+    const int firstInvalid = firstInvalidSection(v);
+    if (!enabled || firstInvalid <= InvalidSurfaceLimits) {
+        qDebug().noquote() << joinedErrors(v);
+        settleAt(std::min(firstInvalid, int(InvalidSurfaceLimits)));
+        emit updatedStatus(status_);
+        return;
+    }
+    int before = status_;
+    if (int(v.status) >= int(InvalidProduction)) {
+        raiseTo(Ready);
+        before = status_;
+    } else if (before < InvalidSurfaceLimits) {
+        status_ = InvalidSurfaceLimits;
+    }
+    reportFile();
+    if (before == Running || !hasResult()) {
+        lowerTo(Ready);
+        emit updatedStatus(status_);
+        return;
+    }
+    if (status_ < Optimized)
+        status_ = Optimized;
+    emit updatedStatus(status_);
+}
+
+void ScenarioData::updatedReport(bool enabled, bool)
+{
+    reportFile();
+    if (enabled && hasResult())
+        raiseTo(Optimized);
+    else
+        lowerTo(Ready);
+    emit updatedStatus(status_);
+}
+
+void ScenarioData::updatedModel()
+{
+    updatedGeneral(true);
+}
+
+void ScenarioData::updatedSurfaceLimis()
+{
+    // The operational back-ends re-check their surfaces once the scenario has them.
+    updatedGeometrics(true);
+}

@@ -1,0 +1,316 @@
+#pragma once
+// The in-memory state of one opened scenario: its access object, the back-ends of its
+// parameter tables, its run state with the validation chain that keeps it current,
+// its results and reports, and the driver of its optimisation runs.
+
+#include "data/KavrikHandle.h"
+#include "oldb/oldb.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include <memory>
+
+class ConstraintsGeneral;
+class ConstraintsRanges;
+class KavrikWorker;
+class ModelFileWrapper;
+class ProjectData;
+class QMessageBox;
+class QThread;
+class QTimer;
+class ScenarioWrapper;
+class oldbWrapper;
+
+/// Lives on the GUI thread. The only value shared with another thread is the cancel
+/// flag of a run, which the worker reads under its own mutex.
+class ScenarioData : public QObject {
+    Q_OBJECT
+public:
+    /// The run state. 0 to 7 name the first invalid section in the fixed order below.
+    enum Status {
+        InvalidGeneral = 0,
+        InvalidDestinations = 1,
+        InvalidEconomics = 2,
+        InvalidProduction = 3,
+        InvalidAverage = 4,
+        InvalidSum = 5,
+        InvalidGeometric = 6,
+        InvalidSurfaceLimits = 7,
+        Ready = 8,
+        Queued = 9,
+        Running = 10,
+        Optimized = 11,
+    };
+    Q_ENUM(Status)
+    enum RunResult { NoRun = 0, RunCompleted = 1, RunFailed = 2, RunCanceled = 3 };
+    enum RunMode { ModeUnset = -1, ModeSuperBestCase = 0, ModePushbacks = 1, ModePlainRun = 2 };
+
+    /// `parent` is the project state that keeps this scenario; the constructor asks it
+    /// for the scenario's model.
+    ScenarioData(QObject* parent, QSharedPointer<oldbWrapper> database, oldb::Id treeId, oldb::Id scenarioId);
+    ~ScenarioData() override;
+
+    // ---- identity and settings
+    oldb::Id getTreeId() const;
+    oldb::Id getScenarioId() const;
+    QSharedPointer<ScenarioWrapper> getScenarioWrapper() const;
+    QString getName() const;
+    void rename(const QString& name);
+    QString getDescription() const;
+    void setDescription(const QString& description);
+    /// The limit in seconds as text, "-1" for none.
+    QString getTimeLimit() const;
+    /// Stores the number, or -1 (no limit) for anything that is no unsigned number.
+    void setTimeLimit(const QString& text);
+    QString getProjectPath() const;
+
+    // ---- run state
+    int getStatus() const;
+    QVariant statusDisplay() const;
+    QVariant statusText() const;
+    QVariant statusIcon() const;
+    int getRunResult() const;
+    bool isRunAllowed() const;
+    bool isCanceled() const;
+    /// True once the back-ends are built.
+    bool isLoaded() const;
+    /// The scenario left the project (detached, or erased from the database).
+    bool isRemoved() const;
+    /// Cuts every connection and cancels a run; the project calls it when it drops
+    /// the scenario.
+    void detach();
+
+    // ---- persistence
+    /// Persists pending changes; false when the database refused them.
+    bool commit();
+    /// As commit: a failed push is reported as failed.
+    bool save();
+    void reloadXml();
+    bool isModified() const;
+
+    // ---- models
+    oldb::Id getModelId() const;
+    /// A set id: that model (attached on demand when the scenario has no result);
+    /// 0 or all ones: the scenario's first model.
+    QSharedPointer<ModelFileWrapper> getModel(oldb::Id modelId);
+    QString getModelName() const;
+    void addModel(QSharedPointer<ModelFileWrapper> model);
+
+    // ---- back-ends
+    void setupConstraints();
+    void resetConstraints();
+    QSharedPointer<ConstraintsGeneral> getGeneral() const;
+    QSharedPointer<ConstraintsRanges> getRanges() const;
+    void setOverwriteChoice(bool choice);
+    /// Called after a period range was added: re-checks the new range's economics.
+    void addPeriodRange();
+
+    // ---- results and reports
+    bool hasResult() const;
+    std::shared_ptr<oldb::IResult> getResult();
+    QString getResultPath() const;
+    bool exportResult();
+    /// Removes the stored result after the checks; false when locked or failed.
+    bool deleteResults();
+    void openReportXlsx();
+
+    // ---- runs
+    /// True when nothing limits the schedule but slopes and values: such a run is
+    /// a super best case.
+    bool isUnconstrained();
+    bool prepareRun(bool save = true);
+    bool prepareOverwriteRun();
+    void enqueuePreparedRun();
+    bool retryFromQueue();
+    bool prepareForQueue();
+    bool startFromQueue();
+    void forceCancel();
+    void setRunMode(int mode);
+    int getRunMode() const;
+    /// Brings back how the last run ended, for a reopened project's queue.
+    void restoreRunOutcome(RunResult result, int runMode);
+    double progress() const;
+    QString progressInfo() const;
+    QString remainingTimeText() const;
+    QString startTimeText() const;
+    QString errorMessage() const;
+    /// Closes the run's tracker in the project's queue.
+    void closeQueueProgress();
+
+public slots:
+    // The validation chain; each step decides its section and passes on or stops.
+    void updatedGeneral(bool enabled = true);
+    void updatedDestination(bool enabled = false, bool preValidated = false);
+    void updatedEconomics(bool enabled = false, bool preValidated = false);
+    void updatedProduction(bool enabled = false, bool preValidated = false);
+    void updatedAverage(bool enabled = false, bool preValidated = false);
+    void updatedSum(bool enabled = false, bool preValidated = false);
+    void updatedGeometrics(bool enabled = false, bool preValidated = false);
+    void updatedSurfacelimits(bool enabled = false, bool preValidated = false);
+    void updatedReport(bool enabled = false, bool preValidated = false);
+    void updatedModel();
+    void updatedSurfaceLimis();
+    void decreaseStatus(ScenarioData::Status status);
+    void increaseStatus(ScenarioData::Status status);
+    void editedValues();
+
+    bool saveScenario();
+    QString reportFile();
+    void setReportFile(const QString& path);
+    double reportNpv() const;
+    double reportTime() const;
+
+    QString exportSurface() const;
+    QString exportModelBlocks() const;
+    QString exportModelCoordinates() const;
+    QString exportModelIndexes() const;
+    QString exportModel() const;
+    void setExportSurface(const QString& value);
+    void setExportModelBlocks(const QString& value);
+    void setExportModelCoordinates(const QString& value);
+    void setExportModelIndexes(const QString& value);
+    void setExportModel(const QString& value);
+
+    void on_run_clicked();
+    void runWithOverwrite();
+    void on_runPushbacks_clicked();
+    void on_runSBC_clicked();
+    void on_cancelRun_clicked();
+
+    void forwardProgressSignal(double value);
+    void forwardProgressInfoSignal(const QString& text);
+    void forwardRefreshSignal();
+    void forwardQuestionSignal(const QString& text);
+    void forwardAbortedSignal();
+    void forwardKavrikComplete(Kavrik* kavrik);
+    /// Hands the answer of a pending engine question to the worker.
+    void forwardResolveQuestion(int reply);
+    void forwardRunFinished(bool succeeded, bool canceled, const QString& message);
+    void forwardFinishWorker();
+    void forwardProgressClose();
+    void forwardStartReading();
+    void forwardFinishReading();
+    void forwardSetProgress(double value);
+    void forwardSetInfo(const QString& text);
+    void setRemaingTime(const QString& text);
+    void setStartTime(const QString& text);
+    void remaingTime();
+    void onCancelWatchdogTick();
+
+signals:
+    void scenarioUpdated(QString path);
+    void updatedGeneralStatus();
+    void updatedStatus(int status);
+    void destinationChanged();
+    void warningGroups(QString text);
+    void warningDestinations(QString text);
+    void progressSignal(double value);
+    void questionSignal(QString text);
+    void refreshSignal();
+    void abortedSignal();
+    void progressInfoSignal(QString text);
+    void progressClose();
+    void kavrikComplete(Kavrik* kavrik);
+    void finishWorker();
+    void sendRemaingTime(QString text);
+    void sendStartTime(QString text);
+    void sendToQueue();
+    void runMineOptimization(int mode);
+    void callWarning(QString title, QString text);
+    void forwardAbort();
+    void startReading();
+    void finishReading();
+    void setProgress(double progress);
+    void setInfo(QString info);
+    void callRunSBC(oldb::Id treeId, oldb::Id scenarioId);
+    void callRunPushbacks();
+    /// A cancelled run did not stop within the grace time; it is still waited for.
+    void runStuck(QString reason);
+
+private:
+    ProjectData* project() const;
+    /// Raise: set when lower. Lower: set when higher, never leaving Queued or Running.
+    void raiseTo(int value);
+    void lowerTo(int value);
+    oldb::ScenarioValidation validate();
+    static QString joinedErrors(const oldb::ScenarioValidation& validation);
+    /// A section the database does not judge, judged from its back-end's table;
+    /// a section without a back-end is valid.
+    bool isSectionValid(int section) const;
+    /// The first invalid section as the data says now; Ready when none.
+    int firstInvalidSection(const oldb::ScenarioValidation& validation) const;
+    /// Shows that section, never leaving Queued or Running.
+    void settleAt(int section);
+    void runSection(int section, bool enabled);
+    void clearResultState();
+    /// The project's queue holds the scenario as waiting or running.
+    bool isQueuedInProject() const;
+    QString reportPathIn(const QString& folder, const QString& suffix) const;
+    void connectModel(ModelFileWrapper* model);
+    QSharedPointer<ModelFileWrapper> loadModel(oldb::Id modelId);
+    void stopRemainingTimer();
+    /// Cancels a run cooperatively (flag, tracker, pending question) and waits for its
+    /// thread; closing a project or the program never hangs on a run.
+    void stopRunAndWait();
+    void closeQuestion(int reply);
+    void setCanceledFlag(bool value);
+    void recordQueueOutcome(oldb::QueueOutcome outcome);
+
+    QSharedPointer<oldbWrapper> database_;
+    QSharedPointer<ScenarioWrapper> scenarioWrapper_;
+    bool overwriteChoice_ = false;
+    QSharedPointer<ConstraintsRanges> ranges_;
+    QSharedPointer<ConstraintsGeneral> general_;
+    QString exportSurface_ = QStringLiteral("true");
+    QString exportModelBlocks_ = QStringLiteral("mined");
+    QString exportModelCoordinates_ = QStringLiteral("true");
+    QString exportModelIndexes_ = QStringLiteral("true");
+    QString exportModel_ = QStringLiteral("true");
+    bool generalValid_ = false;
+    oldb::Id treeId_;
+    oldb::Id scenarioId_;
+    QString reportFile_;
+    double reportTime_;
+    double reportNpv_;
+    QMap<oldb::Id, QSharedPointer<ModelFileWrapper>> models_;
+    oldb::Id modelId_ = 0;
+    QDateTime lastEdit_;
+    QDateTime savedTime_;
+
+    // The current or last run.
+    QPointer<QThread> workerThread_;
+    QPointer<KavrikWorker> worker_;
+    std::shared_ptr<oldb::IProgress> queueProgress_;
+    bool canceled_ = false;
+    QString remainingTimeText_;
+    QString startTimeText_;
+    int runMode_ = ModeUnset;
+    int runResult_ = NoRun;
+    QString runMessage_;
+    QTimer* remainingTimer_ = nullptr;
+    QDateTime runStart_;
+    int lastPercent_ = -1;
+    QTime remainingTime_;
+    QTime remainingReference_;
+    int remainingDays_ = 0;
+    double progressValue_ = -1.0;
+    QString infoText_;
+    bool removed_ = false;
+    QTimer* cancelWatchdog_ = nullptr;
+    int watchdogElapsed_ = 0;
+    bool stuckReported_ = false;
+    QPointer<QMessageBox> questionBox_;
+
+    int status_ = InvalidGeneral;
+};
+
+using SharedScenario = QSharedPointer<ScenarioData>;
+Q_DECLARE_METATYPE(SharedScenario)

@@ -4,7 +4,7 @@ import os
 import unittest
 
 import pyoldb
-from fixtures import ScratchTest, SmallProject, coordinates
+from fixtures import ScratchTest, SmallProject, vector3d, vector3s
 
 E = pyoldb
 
@@ -89,7 +89,7 @@ class ProjectFunctionsTest(ScratchTest):
         self.assertTrue(E.eraseSurface(p, E.ModelSurfaceKey(s.model, other)))
 
         csv = self.write("top.csv", "X,Y,Z\n5,5,100\n15,5,101\n5,15,102\n15,15,103\n")
-        grid = E.createGrid(E.GridInfo(0.0, _v3d(10, 10, 10), _v3d(0, 0, 0), _v3s(2, 2, 1)))
+        grid = E.createGrid(E.GridInfo(0.0, vector3d(10, 10, 10), vector3d(0, 0, 0), vector3s(2, 2, 1)))
         parsed = E.parseCsvSurface(csv, grid)
         self.assertIsInstance(parsed, E.ISurface)
 
@@ -143,8 +143,8 @@ class ProjectFunctionsTest(ScratchTest):
         cu = s.field_id("Cu")
         twice = E.parseExpression("Twice", E.OTHER, E.DOUBLE, "[%d] * 2" % cu, model)
         self.assertIsInstance(twice, E.IVariable)
-        self.assertEqual(E.parseExpressionPreview(_v3d(5, 5, 5), 0, E.DOUBLE, "[%d] * 2" % cu, model), 3.0)
-        self.assertIsInstance(E.parseExpressionPreview(_v3d(5, 5, 5), 0, E.INT, "1 + 1", model), int)
+        self.assertEqual(E.parseExpressionPreview(vector3d(5, 5, 5), 0, E.DOUBLE, "[%d] * 2" % cu, model), 3.0)
+        self.assertIsInstance(E.parseExpressionPreview(vector3d(5, 5, 5), 0, E.INT, "1 + 1", model), int)
         self.assertIsInstance(E.parseVariableType(s.fields[8], E.OTHER), E.IVariable)
         with self.assertRaises(RuntimeError):
             E.parseExpression("Bad", E.OTHER, E.DOUBLE, "[", model)
@@ -211,18 +211,6 @@ class UnitTablesTest(unittest.TestCase):
         self.assertEqual(E.VARIABLES_UNITS_NAMES[E.PERCENT], "%")
         self.assertNotIn(5, E.VARIABLES_UNITS_NAMES)
         self.assertEqual(E.VARIABLES_VALID_UNITS[E.AVERAGE], [E.PERCENT, E.PPM])
-
-
-def _v3d(x, y, z):
-    v = E.Vector3d()
-    v.x, v.y, v.z = x, y, z
-    return v
-
-
-def _v3s(x, y, z):
-    v = E.Vector3s()
-    v.x, v.y, v.z = x, y, z
-    return v
 
 
 if __name__ == "__main__":

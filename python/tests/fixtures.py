@@ -2,7 +2,10 @@
 
 import os
 import shutil
+import sys
 import tempfile
+import threading
+import time
 import unittest
 
 import pyoldb
@@ -79,3 +82,99 @@ class SmallProject:
 
     def field_id(self, name):
         return dict((n, i) for i, n in pyoldb.listVariables(self.project, self.model))[name]
+
+
+class LockWatch(unittest.TestCase):
+    """Tells whether calls give up the interpreter lock. With a switch interval far
+    longer than the test, a waiting thread gets the lock only when the running thread
+    gives it up, so a counter moved by that thread during a loop of calls shows that the
+    calls released it."""
+
+    def setUp(self):
+        super().setUp()
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(600)
+        self.addCleanup(sys.setswitchinterval, interval)
+
+    def runs_beside(self, call, repeats):
+        stop = threading.Event()
+        started = threading.Event()
+        counter = [0]
+
+        def spin():
+            started.set()
+            while not stop.is_set():
+                counter[0] += 1
+                time.sleep(0)
+
+        spinner = threading.Thread(target=spin)
+        spinner.start()
+        started.wait(30)
+        try:
+            before = counter[0]
+            for i in range(repeats):
+                call(i)
+            moved = counter[0] - before
+        finally:
+            stop.set()
+            spinner.join()
+        return moved
+
+
+def filled_field(name, var_type, data_type, values):
+    """A memory-only field of one column holding `values` in the grid's cell order."""
+    field = pyoldb.createTemporaryVariable(name, var_type, 1, data_type, len(values))
+    column = field.readColumn(0)
+    for i, v in enumerate(values):
+        column.setData(i, v)
+    return field
+
+
+class TinyProject:
+    """A scenario the engine can optimise at once, made through the module: a 3 x 1 x 2
+    grid of 10 m blocks (2,000 t each), ore in the middle of the bottom level, a plant
+    of one block and a dump of two blocks a period, two periods, discount 10 %. The best
+    schedule is worth -1,000 / 1.1 + 8,000 / 1.21."""
+
+    BEST_NPV = -1000.0 / 1.1 + 8000.0 / 1.21
+
+    def __init__(self, folder, name="Tiny"):
+        E = pyoldb
+        self.path = os.path.join(folder, name + ".h5")
+        p = self.project = E.createProject(self.path, name)
+        grid = E.createGrid(E.GridInfo(0.0, vector3d(10, 10, 10), vector3d(0, 0, 100), vector3s(3, 1, 2)))
+        self.model = p.createModel("Pit", grid)
+        m = p.getModel(self.model)
+        valid = E.createColumn(E.INT, 6)
+        for i in range(6):
+            valid.setData(i, 1)
+        m.getVariable(E.IModel.IS_VALID_ID).pushColumn(0, valid)
+        self.plant_value = m.createVariable(filled_field("PlantValue", E.ECONOMIC, E.DOUBLE,
+                                                         [-3000, 10000, -3000, -3000, -3000, -3000]))
+        self.dump_value = m.createVariable(filled_field("DumpValue", E.ECONOMIC, E.DOUBLE, [-1000] * 6))
+        self.grade = m.createVariable(filled_field("Cu", E.AVERAGE, E.DOUBLE, [0.1, 2.0, 0.1, 0, 0, 0]))
+        m.getVariable(self.grade).setSettings(E.VariableSettings("Cu", E.PERCENT))
+        m.push()
+        self.plant = p.createDestination("Plant", E.PROCESS)
+        self.dump = p.createDestination("Dump", E.DUMP)
+        self.tree = p.createTree("Base")
+        t = p.getTree(self.tree)
+        self.scenario_id = t.createScenario("S1")
+        s = t.getScenario(self.scenario_id)
+        s.attachModel(self.model)
+        s.attachDestination(self.plant)
+        s.attachDestination(self.dump)
+        first = s.createPeriod(E.PeriodSettings(2, 1.0, ""))
+        s.setEconomicId(E.PeriodEconomicKey(first, self.plant, self.model), self.plant_value)
+        s.setEconomicId(E.PeriodEconomicKey(first, self.dump, self.model), self.dump_value)
+        s.setProduction(E.PeriodRouteKey(first, E.RouteType.DESTINATION, self.plant), 2000.0)
+        s.setProduction(E.PeriodRouteKey(first, E.RouteType.DESTINATION, self.dump), 4000.0)
+        s.setEconomicSettings(E.EconomicSettings(0.1, 0.0, 0.0, 0.0))
+        s.setConfigurationSettings(self.model, E.ConfigurationSettings(2.0, 0, 45.0, 0))
+        s.setRecoverySettings(E.RecoveryKey(self.plant, self.model, self.grade), E.RecoverySettings(0.9))
+        s.setSettings(E.ScenarioSettings("S1", "", 1))
+        s.push()
+
+    def close(self):
+        """Lets go of the project so that another program can open the file."""
+        self.project = None

@@ -2,13 +2,11 @@
 
 import importlib
 import sys
-import threading
-import time
 import unittest
 
 import pyoldb
 from docs import doc_texts
-from fixtures import ScratchTest, SmallProject, small_grid_info
+from fixtures import LockWatch, ScratchTest, SmallProject, small_grid_info
 
 # Every module function, in registration order, with the text of each overload.
 FUNCTION_DOCS = [
@@ -219,41 +217,9 @@ class FailureTest(ScratchTest):
         self.assertTrue(pyoldb.hasModel(project, model_id))
 
 
-class LockReleaseTest(ScratchTest):
+class LockReleaseTest(LockWatch, ScratchTest):
     """The six lock-releasing functions let another Python thread run while the library
-    works. With a switch interval far longer than the test, a waiting thread gets the
-    interpreter lock only when the running thread gives it up, so a counter moved by
-    that thread during a loop of calls shows that the calls released it."""
-
-    def setUp(self):
-        super().setUp()
-        interval = sys.getswitchinterval()
-        sys.setswitchinterval(600)
-        self.addCleanup(sys.setswitchinterval, interval)
-
-    def runs_beside(self, call, repeats):
-        stop = threading.Event()
-        started = threading.Event()
-        counter = [0]
-
-        def spin():
-            started.set()
-            while not stop.is_set():
-                counter[0] += 1
-                time.sleep(0)
-
-        spinner = threading.Thread(target=spin)
-        spinner.start()
-        started.wait(30)
-        try:
-            before = counter[0]
-            for i in range(repeats):
-                call(i)
-            moved = counter[0] - before
-        finally:
-            stop.set()
-            spinner.join()
-        return moved
+    works; the others keep the lock."""
 
     def test_each_lock_releasing_function_lets_another_thread_run(self):
         small = SmallProject(self.folder)

@@ -61,8 +61,7 @@ class ProjectFunctionsTest(ScratchTest):
         self.assertTrue(E.eraseVariable(p, E.ModelVariableKey(s.model, cu_copy)))
         self.assertIsNone(E.readVariable(p, cu))
         self.assertIsNone(E.updateVariable(p, cu))
-        self.assertFalse(E.eraseVariable(p, E.ModelVariableKey(s.model, E.IModel.IS_VALID_ID
-                                                                if hasattr(E.IModel, "IS_VALID_ID") else 1)))
+        self.assertFalse(E.eraseVariable(p, E.ModelVariableKey(s.model, E.IModel.IS_VALID_ID)))
 
         second = E.copyModel(p, s.model)
         self.assertEqual(len(E.listModels(p)), 2)
@@ -139,22 +138,15 @@ class ProjectFunctionsTest(ScratchTest):
         self.assertTrue(E.isValidImportGrid(s.coords, grid, E.createProgress()))
         self.assertEqual(E.parseImportSpacings(s.coords, 0.0, origin, E.createProgress()).y, 10.0)
 
-        model = self._model(s)
+        model = s.project.getModel(s.model)
         cu = s.field_id("Cu")
         twice = E.parseExpression("Twice", E.OTHER, E.DOUBLE, "[%d] * 2" % cu, model)
         self.assertIsInstance(twice, E.IVariable)
         self.assertEqual(E.parseExpressionPreview(vector3d(5, 5, 5), 0, E.DOUBLE, "[%d] * 2" % cu, model), 3.0)
         self.assertIsInstance(E.parseExpressionPreview(vector3d(5, 5, 5), 0, E.INT, "1 + 1", model), int)
-        self.assertIsInstance(E.parseVariableType(s.fields[8], E.OTHER), E.IVariable)
+        self.assertIsInstance(E.parseVariableType(s.fields[7], E.OTHER), E.IVariable)
         with self.assertRaises(RuntimeError):
             E.parseExpression("Bad", E.OTHER, E.DOUBLE, "[", model)
-
-    def _model(self, s):
-        # No model getter until the project object has its methods: read the model back
-        # through a function that returns it.
-        if hasattr(E.IProject, "getModel"):
-            return s.project.getModel(s.model)
-        self.skipTest("the project object has no methods yet")
 
     def test_logger_writes_failed_operations(self):
         log = self.path("oldb.log")

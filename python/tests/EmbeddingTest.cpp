@@ -61,3 +61,27 @@ TEST_F(Embedded, PythonKeepsTheProjectAliveAfterCppLetsGo)
     handed = py::none();
     EXPECT_TRUE(watch.expired());
 }
+
+TEST_F(Embedded, QueueChangedFromPythonIsSeenByCppAndBack)
+{
+    std::shared_ptr<IQueue> queue = project->getQueue();
+    py::gil_scoped_acquire gil;
+    py::module_::import("pyoldb");
+    py::dict scope;
+    scope["project"] = py::cast(project);
+    scope["tree"] = base;
+    scope["scenario"] = scenario;
+    py::exec("queue = project.getQueue()\n"
+             "queue.enqueue(tree, scenario, 4)\n",
+             scope);
+    ASSERT_EQ(queue->size(), 1u);
+    const QueueItemData item = queue->item(0);
+    EXPECT_EQ(item.treeId, base);
+    EXPECT_EQ(item.scenarioId, scenario);
+    EXPECT_EQ(item.priority, 4);
+
+    queue->setPriority(0, 1);
+    EXPECT_EQ(py::eval("queue.priority(0)", scope).cast<int>(), 1);
+    py::exec("queue.remove(queue.find(tree, scenario))\n", scope);
+    EXPECT_EQ(queue->size(), 0u);
+}

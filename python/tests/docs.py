@@ -16,3 +16,13 @@ def doc_texts(obj):
             continue
         texts.append(line)
     return texts
+
+
+def check_method_docs(test, cls, table, ignore=()):
+    """Asserts that `cls` registers the methods of `table` (name, texts), in that order,
+    each carrying its texts."""
+    registered = [n for n in vars(cls) if not n.startswith("_") and n not in ignore]
+    test.assertEqual(registered, [name for name, _ in table], cls.__name__)
+    for name, texts in table:
+        with test.subTest(cls=cls.__name__, method=name):
+            test.assertEqual(doc_texts(getattr(cls, name)), texts)

@@ -6,7 +6,7 @@ import sys
 import unittest
 
 import pyoldb
-from docs import doc_texts
+from docs import check_method_docs
 from fixtures import ScratchTest, SmallProject, vector3d, vector3s
 
 E = pyoldb
@@ -129,10 +129,7 @@ class ColumnTest(unittest.TestCase):
             "getMaxData": ["Returns the maximum value in the column.",
                            "Returns the maximum value in the column, filtering by validity."],
         }
-        self.assertEqual([n for n in vars(E.IColumn) if not n.startswith("_")], list(expected))
-        for name, texts in expected.items():
-            with self.subTest(name):
-                self.assertEqual(doc_texts(getattr(E.IColumn, name)), texts)
+        check_method_docs(self, E.IColumn, expected.items())
         self.assertIn("(self: object) -> object", E.IColumn.getAllData.__doc__)
         cache = {
             "readVariable": ["Reads and caches a variable column selected by the variable owner and column index."],
@@ -140,10 +137,7 @@ class ColumnTest(unittest.TestCase):
             "readIndicator": ["Reads and caches a result indicator column selected by its key."],
             "clear": [], "clearVariables": [], "clearSurfaces": [], "clearIndicators": [],
         }
-        self.assertEqual([n for n in vars(E.IColumnDataCache) if not n.startswith("_")], list(cache))
-        for name, texts in cache.items():
-            with self.subTest(name):
-                self.assertEqual(doc_texts(getattr(E.IColumnDataCache, name)), texts)
+        check_method_docs(self, E.IColumnDataCache, cache.items())
 
 
 class ColumnCacheTest(ScratchTest):
@@ -223,10 +217,7 @@ class GridTest(unittest.TestCase):
             "get3DCoords": ["Calculates XYZ coordinates from a 3D linear index.",
                             "Calculates XYZ coordinates from 3D cell indices (ix, iy, iz)."],
         }
-        self.assertEqual([n for n in vars(E.IGrid) if not n.startswith("_")], list(expected))
-        for name, texts in expected.items():
-            with self.subTest(name):
-                self.assertEqual(doc_texts(getattr(E.IGrid, name)), texts)
+        check_method_docs(self, E.IGrid, expected.items())
 
 
 if __name__ == "__main__":

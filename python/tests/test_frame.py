@@ -1,12 +1,17 @@
 """The module frame: import, registration, argument conversion and failures."""
 
+import faulthandler
 import importlib
 import sys
+import threading
+import time
 import unittest
 
 import pyoldb
 from docs import doc_texts
-from fixtures import LockWatch, ScratchTest, SmallProject, small_grid_info
+from fixtures import LockWatch, ScratchTest, SmallProject, vector3d, vector3s
+
+PATIENCE = 60  # seconds before a wait counts as a deadlock
 
 # Every module function, in registration order, with the text of each overload.
 FUNCTION_DOCS = [
@@ -221,24 +226,79 @@ class LockReleaseTest(LockWatch, ScratchTest):
     """The six lock-releasing functions let another Python thread run while the library
     works; the others keep the lock."""
 
-    def test_each_lock_releasing_function_lets_another_thread_run(self):
+    def test_project_file_functions_wait_inside_the_library_without_the_lock(self):
+        """Each waits, inside the library, for another thread that is opening the same
+        file and whose progress callback goes on only when a third Python thread says so;
+        were the lock kept while waiting, that thread could never run."""
         small = SmallProject(self.folder)
         path = small.path
-        coords, grid = small.coords, pyoldb.createGrid(small_grid_info())
         del small
+
+        def create_over_open_file():
+            with self.assertRaisesRegex(RuntimeError, "is open"):
+                pyoldb.createProject(path, "Again")
+
+        cases = [
+            ("readProjectName", lambda: pyoldb.readProjectName(path)),
+            ("readProject", lambda: pyoldb.readProject(path)),
+            ("createProject", create_over_open_file),
+            ("copyProject", lambda: pyoldb.copyProject(path, self.path("Copy.h5"))),
+        ]
+        for name, call in cases:
+            with self.subTest(name):
+                opening, go_on, opened = threading.Event(), threading.Event(), []
+                callbacks = pyoldb.ProgressCallbacks()
+
+                def progress(_context, _share):
+                    if not opening.is_set():
+                        opening.set()
+                        go_on.wait(PATIENCE)
+
+                callbacks.progress = progress
+                opener = threading.Thread(target=lambda: opened.append(pyoldb.readProject(path, callbacks)))
+                releaser = threading.Thread(target=lambda: (time.sleep(0.2), go_on.set()))
+                faulthandler.dump_traceback_later(PATIENCE, exit=True, file=sys.stderr)
+                try:
+                    opener.start()
+                    self.assertTrue(opening.wait(PATIENCE))
+                    releaser.start()
+                    call()
+                    opener.join()
+                    releaser.join()
+                finally:
+                    faulthandler.cancel_dump_traceback_later()
+                self.assertEqual(len(opened), 1)
+                del opened[:]  # closes the project for the next case
+
+    def test_grid_checks_let_another_thread_run(self):
+        coords, grid = self.large_coordinates()
         progress = pyoldb.createProgress()
         cases = [
-            ("readProjectName", lambda i: pyoldb.readProjectName(path), 100),
-            ("createProject", lambda i: pyoldb.createProject(self.path("New%d.h5" % i), "New"), 10),
-            ("readProject", lambda i: pyoldb.readProject(path), 10),
-            ("copyProject", lambda i: pyoldb.copyProject(path, self.path("Copy%d.h5" % i)), 10),
-            ("isValidImportGrid", lambda i: pyoldb.isValidImportGrid(coords, grid, progress), 300),
-            ("parseImportSpacings",
-             lambda i: pyoldb.parseImportSpacings(coords, 0.0, pyoldb.Vector3d(), progress), 300),
+            ("isValidImportGrid", lambda i: pyoldb.isValidImportGrid(coords, grid, progress)),
+            ("parseImportSpacings", lambda i: pyoldb.parseImportSpacings(coords, 0.0, pyoldb.Vector3d(), progress)),
         ]
-        for name, call, repeats in cases:
+        for name, call in cases:
             with self.subTest(name):
-                self.assertGreater(self.runs_beside(call, repeats), 0)
+                self.assertGreater(self.runs_beside(call, 20), 0)
+
+    @staticmethod
+    def large_coordinates():
+        """Coordinates of the 160,000 blocks of a 40 x 40 x 100 grid of 10 m cells: enough
+        work per grid check for a waiting thread to take the lock meanwhile."""
+        import numpy
+        nx, ny, nz = 40, 40, 100
+        index = numpy.arange(nx * ny * nz)
+        coords = pyoldb.Vector3v()
+        fields = []
+        for name, var_type, values in (("X", pyoldb.X, index % nx), ("Y", pyoldb.Y, index // nx % ny),
+                                       ("Z", pyoldb.Z, index // (nx * ny))):
+            field = pyoldb.createTemporaryVariable(name, var_type, 1, pyoldb.DOUBLE, len(index))
+            field.readColumn(0).getAllData()[:] = values * 10.0 + 5.0
+            fields.append(field)
+        coords.x, coords.y, coords.z = fields
+        grid = pyoldb.createGrid(pyoldb.GridInfo(0.0, vector3d(10, 10, 10), vector3d(0, 0, 0),
+                                                 vector3s(nx, ny, nz)))
+        return coords, grid
 
     def test_a_lock_keeping_function_lets_no_thread_run(self):
         small = SmallProject(self.folder)

@@ -9,7 +9,7 @@ import unittest
 
 import pyoldb
 import method_docs
-from docs import doc_texts
+from docs import check_method_docs
 from fixtures import LockWatch, ScratchTest, SmallProject, TinyProject, filled_field
 
 E = pyoldb
@@ -23,11 +23,7 @@ class DocstringTest(unittest.TestCase):
                  (E.IResult, method_docs.RESULT), (E.ITree, method_docs.TREE), (E.IQueue, method_docs.QUEUE),
                  (E.IScenario, method_docs.SCENARIO), (E.IProject, method_docs.PROJECT)]
         for cls, table in cases:
-            registered = [n for n in vars(cls) if not n.startswith("_") and n != "IS_VALID_ID"]
-            self.assertEqual(registered, [n for n, _ in table], cls.__name__)
-            for name, texts in table:
-                with self.subTest(cls=cls.__name__, method=name):
-                    self.assertEqual(doc_texts(getattr(cls, name)), texts)
+            check_method_docs(self, cls, table, ignore={"IS_VALID_ID"})
         self.assertEqual(len(method_docs.SCENARIO), 61)
         self.assertEqual(len(method_docs.PROJECT), 30)
 
@@ -505,7 +501,7 @@ class ObjectLockTest(LockWatch, ScratchTest):
         ]
         for name, call in releasing:
             with self.subTest(name):
-                self.assertGreater(self.runs_beside(call, 30), 0)
+                self.assertGreater(self.runs_beside(call, 20), 0)
         keeping = [
             ("IScenario.getSettings", lambda i: scenario.getSettings()),
             ("IProject.getTreeIds", lambda i: p.getTreeIds()),

@@ -5,7 +5,7 @@ import pickle
 import unittest
 
 import pyoldb
-from docs import doc_texts
+from docs import check_method_docs
 
 E = pyoldb
 
@@ -307,11 +307,7 @@ class ProgressTypesTest(unittest.TestCase):
             "isAbortRequested": "Returns whether native cancellation was requested.",
             "snapshot": "Returns an atomic progress snapshot.",
         }
-        registered = [n for n in vars(E.IProgress) if not n.startswith("_")]
-        self.assertEqual(registered, list(methods))
-        for name, text in methods.items():
-            with self.subTest(name):
-                self.assertEqual(doc_texts(getattr(E.IProgress, name)), [text])
+        check_method_docs(self, E.IProgress, [(name, [text]) for name, text in methods.items()])
 
     def test_tracker_forwards_to_the_callbacks(self):
         cb = E.ProgressCallbacks()

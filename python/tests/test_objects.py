@@ -378,10 +378,9 @@ class ScenarioTest(ScratchTest):
 
         cu = small.field_id("Cu")
         constraint = E.PeriodVariableConstraintKey(first, R.DESTINATION, small.plant, small.model, cu)
-        with self.assertRaisesRegex(RuntimeError, "\\w") as caught:
+        with self.assertRaisesRegex(RuntimeError, "^No average constraint is stored under this key$"):
             s.getAverageConstraintSettings(constraint)
-        self.assertNotEqual(str(caught.exception), "Caught an unknown exception!")
-        with self.assertRaises(RuntimeError):
+        with self.assertRaisesRegex(RuntimeError, "^No sum constraint is stored under this key$"):
             s.getSumConstraintSettings(constraint)
         bounds = E.AverageConstraintSettings()
         bounds.averageMax = 1.2

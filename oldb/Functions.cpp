@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,24 +84,53 @@ std::shared_ptr<Core> makeCore(const std::string& path, std::shared_ptr<store::S
     });
 }
 
+// Paths being read by an opener, which works without the registry locked: its progress
+// callbacks may wait for a thread (a Python caller holding the interpreter lock) that
+// needs the registry itself. Guarded by the registry mutex; changes notify Core::closed().
+std::set<std::string>& opening()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// Waits until no thread closes or opens the path. Called with the registry mutex held.
+void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
+{
+    Core::closed().wait(g, [&] { return !Core::closing().count(canon) && !opening().count(canon); });
+}
+
 std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* callbacks)
 {
     impl::Reporter rep(callbacks);
     std::shared_ptr<Core> core;
     {
         std::unique_lock<std::mutex> g(Core::registryMutex());
-        Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
+        waitForSettled(g, canon);
         auto& r = Core::registry();
         auto it = r.find(canon);
         if (it != r.end()) core = it->second.lock();
-        if (!core) {
+        if (!core) opening().insert(canon);
+    }
+    if (!core) {
+        auto settle = [&](std::shared_ptr<Core> opened) {
+            {
+                std::lock_guard<std::mutex> g(Core::registryMutex());
+                if (opened) Core::registry()[canon] = opened;
+                opening().erase(canon);
+            }
+            Core::closed().notify_all();
+        };
+        try {
             rep.checkAbort();
             rep.info("Opening project");
             store::ProjectState state;
             auto storage = store::Storage::open(canon, state, true, rep.scaled(0.0, 1.0));
             core = makeCore(canon, storage, std::move(state));
-            r[canon] = core;
+        } catch (...) {
+            settle(nullptr);
+            throw;
         }
+        settle(core);
     }
     rep.progress(1.0);
     return core;
@@ -109,7 +139,7 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
 bool isOpen(const std::string& canon)
 {
     std::unique_lock<std::mutex> g(Core::registryMutex());
-    Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
+    waitForSettled(g, canon);
     auto& r = Core::registry();
     auto it = r.find(canon);
     return it != r.end() && !it->second.expired();
@@ -194,7 +224,7 @@ std::string readProjectName(const std::string& projectFilePath)
         std::shared_ptr<Core> core;  // outlives the registry lock: its release may close it
         {
             std::unique_lock<std::mutex> g(Core::registryMutex());
-            Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
+            waitForSettled(g, canon);
             auto it = Core::registry().find(canon);
             if (it != Core::registry().end()) core = it->second.lock();
         }

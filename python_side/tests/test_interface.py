@@ -7,6 +7,7 @@ import unittest
 
 import ol_interface
 from ol_interface import app_wrapper, server
+from projects import WizardProject
 
 
 class StandInBackend:
@@ -135,7 +136,7 @@ class InterfaceTest(unittest.TestCase):
     def test_a_handed_over_project_is_kept_in_the_backend_context(self):
         self.use_backend(StandInBackend())
         self.addCleanup(setattr, app_wrapper.backend_context, "project", None)
-        project = object()  # stand-in for the project module's project object
+        project = object()  # an object that is no project: it has no wizard-data readers
         options = dict(self.options("sbc"), project=project)
         result = ol_interface.run_wizard(options)
         self.assertIs(app_wrapper.backend_context.project, project)
@@ -153,31 +154,6 @@ if __name__ == "__main__":
     unittest.main()
 
 
-class StandInProject:
-    """Stand-in for the project module's project object (pyoldb): just the wizard-data
-    readers, with two trees."""
-
-    def __init__(self):
-        self.asked = []
-
-    def _data(self, scenario_id, tree_id):
-        self.asked.append((scenario_id, tree_id))
-        trees = []
-        for tid, name, scenarios in [(1, "Base", [(11, "S1"), (12, "S2"), (13, "S3")]),
-                                     (2, "Prices", [(21, "High")])]:
-            trees.append({"id": tid, "name": name, "default": tid == tree_id, "scenarios": [
-                {"id": sid, "name": sname, "default": sid == scenario_id and tid == tree_id,
-                 "material_flow": [], "average": [], "geometric": [], "sum": []}
-                for sid, sname in scenarios]})
-        return trees
-
-    def extractRunBatchData(self, current_scenario_id=0, current_tree_id=0):
-        return self._data(current_scenario_id, current_tree_id)
-
-    def extractSbcData(self, current_scenario_id=0, current_tree_id=0):
-        return self._data(current_scenario_id, current_tree_id)
-
-
 class ProjectWizardTest(unittest.TestCase):
     def setUp(self):
         self.backend = StandInBackend()
@@ -185,8 +161,10 @@ class ProjectWizardTest(unittest.TestCase):
         old = ol_interface.set_wizard_host(host)
         self.addCleanup(ol_interface.set_wizard_host, old)
         self.addCleanup(host.stop)
+        self.real = WizardProject()
+        self.addCleanup(self.real.close)
         self.addCleanup(setattr, app_wrapper.backend_context, "project", None)
-        self.project = StandInProject()
+        self.project = self.real.project
 
     def request(self, wizard_type, scenario, tree):
         return {"wizard_type": wizard_type, "project": self.project,
@@ -194,7 +172,9 @@ class ProjectWizardTest(unittest.TestCase):
                 "x_position": 0, "y_position": 0, "width": 650, "height": 650,
                 "frameless": False, "remove_min_max": True}
 
-    def start(self, wizard_type, scenario=12, tree=1):
+    def start(self, wizard_type, scenario=None, tree=None):
+        scenario = self.real.s2 if scenario is None else scenario
+        tree = self.real.base if tree is None else tree
         future = sys._oldb_infra.dispatch("ol_interface", "run_wizard",
                                           (self.request(wizard_type, scenario, tree),))
         self.assertTrue(self.backend.opened.wait(5))
@@ -202,19 +182,19 @@ class ProjectWizardTest(unittest.TestCase):
         return future, self.backend.windows[-1]
 
     def test_running_returns_the_tree_and_the_ticked_scenarios_in_tree_order(self):
+        r = self.real
         future, (session, _options, on_closed) = self.start("run_batch")
-        self.assertEqual(self.project.asked, [(12, 1)])
-        self.assertEqual(session.selected, {12}, "the current scenario starts ticked")
+        self.assertEqual(session.selected, {r.s2}, "the current scenario starts ticked")
 
         def user():
-            session.set_selected(13, True)
-            session.set_selected(11, True)
-            session.set_selected(21, True)  # not in this tree: ignored
+            session.set_selected(r.s3, True)
+            session.set_selected(r.s1, True)
+            session.set_selected(r.high, True)  # not in this tree: ignored
             on_closed(session.run())
         self.backend.actions.put(user)
         self.assertEqual(future.result(timeout=5),
                          {"success": True, "message": "", "window_closed": True,
-                          "tree_id": 1, "scenario_ids": [11, 12, 13]})
+                          "tree_id": r.base, "scenario_ids": [r.s1, r.s2, r.s3]})
 
     def test_switching_the_tree_starts_with_nothing_ticked(self):
         from ol_interface import wizards
@@ -223,9 +203,9 @@ class ProjectWizardTest(unittest.TestCase):
         self.assertFalse(session.can_run())
         self.assertIsNone(session.run())
         session.select_tree(1)
-        session.set_selected(21, True)
-        self.assertEqual(session.run()["scenario_ids"], [21])
-        self.assertEqual(session.run()["tree_id"], 2)
+        session.set_selected(self.real.high, True)
+        self.assertEqual(session.run()["scenario_ids"], [self.real.high])
+        self.assertEqual(session.run()["tree_id"], self.real.prices)
 
     def test_closing_the_window_is_a_cancellation(self):
         future, (session, _options, on_closed) = self.start("sbc")

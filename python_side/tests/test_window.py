@@ -4,6 +4,7 @@ import os
 import unittest
 
 from ol_interface import wizards
+from projects import WizardProject
 
 
 @unittest.skipUnless(os.environ.get("DISPLAY"), "needs a display")
@@ -92,32 +93,24 @@ class WizardHostWindowTest(unittest.TestCase):
 class ScenarioPickWindowTest(unittest.TestCase):
     def test_user_picks_a_tree_and_scenarios_and_runs(self):
         from ol_interface.window import TkBackend
-        trees = [{"id": 1, "name": "Base", "default": True, "scenarios": [
-                     {"id": 11, "name": "S1", "default": True},
-                     {"id": 12, "name": "S2", "default": False}]},
-                 {"id": 2, "name": "Prices", "default": False, "scenarios": [
-                     {"id": 21, "name": "High", "default": False}]}]
-
-        class StandInProject:  # stand-in for the project module's project object
-            def extractRunBatchData(self, scenario, tree):
-                return trees
-
+        real = WizardProject()
+        self.addCleanup(real.close)
         backend = TkBackend()
         backend.start()
         self.addCleanup(backend.shutdown)
-        session = wizards.ScenarioPickSession.from_project("run_batch", StandInProject(), 11, 1)
+        session = wizards.ScenarioPickSession.from_project("run_batch", real.project, real.s1, real.base)
         results = []
         window = backend.open_window(session, {"width": 500, "height": 300}, results.append)
         self.assertEqual(str(window.run_button.state()), "()")
-        window.vars[12].set(True)
-        window._toggled(12)
+        window.vars[real.s2].set(True)
+        window._toggled(real.s2)
         window.tree_box.current(1)
         window._tree_changed()
         self.assertEqual(window.run_button.state(), ("disabled",))
         window.tree_box.current(0)
         window._tree_changed()
-        window.vars[12].set(True)
-        window._toggled(12)
+        window.vars[real.s2].set(True)
+        window._toggled(real.s2)
         window.run_button.invoke()
         self.assertEqual(results, [{"success": True, "message": "", "window_closed": True,
-                                    "tree_id": 1, "scenario_ids": [11, 12]}])
+                                    "tree_id": real.base, "scenario_ids": [real.s1, real.s2]}])

@@ -55,6 +55,12 @@ auto logged(const char* what, F&& f) -> decltype(f())
     }
 }
 
+P need(P p)
+{
+    if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    return p;
+}
+
 Core& coreOf(const P& project)
 {
     auto* p = dynamic_cast<impl::ProjectImpl*>(project.get());
@@ -83,6 +89,21 @@ std::shared_ptr<Core> makeCore(const std::string& path, std::shared_ptr<store::S
     });
 }
 
+/// The open project at this path, or at another name of the same file. Callers hold
+/// the registry mutex.
+std::shared_ptr<Core> findOpen(const std::string& canon)
+{
+    auto& r = Core::registry();
+    auto it = r.find(canon);
+    if (it != r.end())
+        if (auto core = it->second.lock()) return core;
+    store::FileIdentity id;
+    if (!store::fileIdentity(canon, id)) return nullptr;
+    for (auto& [path, weak] : r)
+        if (auto core = weak.lock(); core && core->storage->identity() == id) return core;
+    return nullptr;
+}
+
 std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* callbacks)
 {
     impl::Reporter rep(callbacks);
@@ -91,8 +112,7 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
         std::unique_lock<std::mutex> g(Core::registryMutex());
         Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
         auto& r = Core::registry();
-        auto it = r.find(canon);
-        if (it != r.end()) core = it->second.lock();
+        core = findOpen(canon);
         if (!core) {
             rep.checkAbort();
             rep.info("Opening project");
@@ -110,9 +130,7 @@ bool isOpen(const std::string& canon)
 {
     std::unique_lock<std::mutex> g(Core::registryMutex());
     Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
-    auto& r = Core::registry();
-    auto it = r.find(canon);
-    return it != r.end() && !it->second.expired();
+    return findOpen(canon) != nullptr;
 }
 
 }  // namespace
@@ -195,8 +213,7 @@ std::string readProjectName(const std::string& projectFilePath)
         {
             std::unique_lock<std::mutex> g(Core::registryMutex());
             Core::closed().wait(g, [&] { return !Core::closing().count(canon); });
-            auto it = Core::registry().find(canon);
-            if (it != Core::registry().end()) core = it->second.lock();
+            core = findOpen(canon);
         }
         if (core) {
             auto l = core->lock();
@@ -258,7 +275,15 @@ void eraseProject(const std::string& projectFilePath)
         if (::unlink(canon.c_str()) != 0)
             throw IException(ErrorCode::FILE_IO, "The project file '" + canon + "' cannot be erased");
         ::unlink((canon + ".journal").c_str());
-        ::unlink((canon + ".lock").c_str());
+    });  // the lock file goes with the lock
+}
+
+void compactProject(P project)
+{
+    logged("compactProject", [&] {
+        Core& core = coreOf(need(project));
+        auto g = core.lock();
+        if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
     });
 }
 
@@ -289,12 +314,6 @@ P copyProject(const std::string& projectFilePath, const std::string& copyProject
 }
 
 // ---------------------------------------------------------------- models
-
-static P need(P p)
-{
-    if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
-    return p;
-}
 
 template <class GetIds, class GetName>
 static IdNameList listOf(GetIds ids, GetName name)

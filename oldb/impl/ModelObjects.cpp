@@ -44,6 +44,10 @@ Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std:
                VariableSource vsource)
 {
     VariableInfo info = source.getInfo();
+    // A nameless field could not be told apart on any page nor written as CSV.
+    if (info.name.find_first_not_of(" \t") == std::string::npos)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "A field needs a name");
+    if (columns.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has no column");
     auto& m = core.model(core.working, modelId);
     GridInfo g = m.grid;
     uint64_t cells = g.sizes.x * g.sizes.y * g.sizes.z;

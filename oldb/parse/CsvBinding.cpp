@@ -8,6 +8,7 @@
 #include "oldb/parse/ProgressGate.h"
 
 #include <cmath>
+#include <set>
 
 namespace oldb {
 
@@ -164,7 +165,15 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
     auto model = binding::modelOf(project, modelId);
     auto* projectImpl = dynamic_cast<impl::ProjectImpl*>(project.get());
     if (!projectImpl) throw IException(ErrorCode::INVALID_ARGUMENT, "The project is not one of this library");
-    return binding::placeVariables(*model, modelId, *projectImpl->core(), coords, variables, callbacks);
+    try {
+        return binding::placeVariables(*model, modelId, *projectImpl->core(), coords, variables, callbacks);
+    } catch (const std::bad_alloc&) {
+        // The model is left as it was (placeVariables takes back what it added).
+        const size_t cells = model->getGrid()->get3DSize();
+        throw IException(ErrorCode::INTERNAL, "Not enough memory to place the fields into the grid of " +
+                                                  std::to_string(cells) + " cells (" +
+                                                  std::to_string(cells * 8 / 1000000) + " MB a field)");
+    }
 }
 
 std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& core, const Vector3v& coords,
@@ -247,6 +256,11 @@ void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, con
     std::vector<std::shared_ptr<IColumn>> keep;
     std::vector<CsvFieldView> fields;
     bool hasAxis[3] = {false, false, false};
+    std::set<std::string> names;
+    for (Id id : model->getVariableIds()) {
+        auto v = model->getVariable(id);
+        names.insert(v->getSettings().name);
+    }
     for (Id id : model->getVariableIds()) {
         if (id == IModel::IS_VALID_ID) continue;
         auto v = model->getVariable(id);
@@ -254,6 +268,12 @@ void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, con
         if (info.source != VariableSource::USER || info.nColumns == 0) continue;
         CsvFieldView view;
         view.name = info.name;
+        if (view.name.find_first_not_of(" \t") == std::string::npos) {
+            // Older projects may hold a nameless field: it goes out under a name of its own.
+            view.name = "Field " + std::to_string(id);
+            for (int k = 2; names.count(view.name); ++k) view.name = "Field " + std::to_string(id) + " (" + std::to_string(k) + ")";
+            names.insert(view.name);
+        }
         view.type = info.type;
         for (size_t k = 0; k < info.nColumns; ++k) {
             auto c = v->readColumn(k);

@@ -199,38 +199,31 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
                                                               std::to_string(cellOfRow.size()));
     }
 
-    // Each field joins the model at once; a failure or an abort on the way takes back
-    // the fields already added, so the model is left as it was.
+    // The fields go to the journal one by one (so that about one placed copy is held at a
+    // time) and join the model together with the new "isValid" in one commit: one sync,
+    // and at most one fold of the file. A failure or an abort before it changes nothing.
     std::vector<Id> ids;
-    try {
-        gate.info("Creating the fields");
-        for (size_t i = 0; i < variables.size(); ++i) {
-            gate.checkAbort();
-            IVariable& v = *variables[i];
-            VariableInfo info = v.getInfo();
-            std::vector<std::shared_ptr<IColumn>> placed;
-            for (size_t k = 0; k < info.nColumns; ++k)
-                placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
-            ids.push_back(model.createVariable(createDetachedVariable(info, std::move(placed))));
-            gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
-        }
+    gate.info("Creating the fields");
+    std::vector<store::VariableState> staged;
+    for (size_t i = 0; i < variables.size(); ++i) {
         gate.checkAbort();
-        auto isValid = model.getVariable(IModel::IS_VALID_ID);
-        auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
-        auto& f = std::get<impl::IntVector>(flags->store());
-        for (size_t c : cellOfRow) f[c] = 1;
-        isValid->pushColumn(0, flags);
-    } catch (...) {
-        // Taken back past the refusals of eraseVariable: new coordinate fields are
-        // needed by nothing yet.
+        IVariable& v = *variables[i];
+        VariableInfo info = v.getInfo();
+        std::vector<std::shared_ptr<Column>> placed;
+        for (size_t k = 0; k < info.nColumns; ++k)
+            placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
         auto lock = core.lock();
-        for (Id id : ids) {
-            try {
-                impl::eraseVariableNow(core, modelId, id);
-            } catch (...) {
-            }
-        }
-        throw;
+        staged.push_back(impl::stageVariable(core, modelId, info, placed));
+        gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
+    }
+    gate.checkAbort();
+    auto isValid = model.getVariable(IModel::IS_VALID_ID);
+    auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
+    auto& f = std::get<impl::IntVector>(flags->store());
+    for (size_t c : cellOfRow) f[c] = 1;
+    {
+        auto lock = core.lock();
+        ids = impl::commitVariables(core, modelId, std::move(staged), flags.get());
     }
     gate.progress(1.0);
     return ids;

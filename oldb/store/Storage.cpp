@@ -228,9 +228,17 @@ bool readIntAttr(hid_t obj, const char* name, int64_t& out)
     return attr.ok() && H5Aread(attr, H5T_NATIVE_INT64, &out) >= 0;
 }
 
-/// Creates a chunked, compressed, checksummed dataset for a column; without data the
-/// cells read as `fill`.
-hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill)
+/// How a numeric column's chunks are stored. Every form keeps HDF5's Fletcher-32 per
+/// chunk, so a damaged chunk is found by any reader.
+enum class Pipeline {
+    Packed,  ///< shuffle + deflate (level 1) + Fletcher-32: columns that shrink a lot
+    Plain,   ///< Fletcher-32 only: columns deflate barely shrinks; they read at memory speed
+};
+
+/// Creates a chunked, checksummed dataset for a column; without data the cells read as
+/// `fill`. Text columns are deflated.
+hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill,
+                          Pipeline pipeline = Pipeline::Packed)
 {
     Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(lcpl, 1);
@@ -239,9 +247,15 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
     if (n > 0) {
         hsize_t chunk = std::min(n, kChunk);
         H5Pset_chunk(dcpl, 1, &chunk);
-        if (type != DataType::STRING) H5Pset_shuffle(dcpl);
-        H5Pset_deflate(dcpl, 1);
-        if (type != DataType::STRING) H5Pset_fletcher32(dcpl);
+        if (type == DataType::STRING) {
+            H5Pset_deflate(dcpl, 1);
+        } else {
+            if (pipeline == Pipeline::Packed) {
+                H5Pset_shuffle(dcpl);
+                H5Pset_deflate(dcpl, 1);
+            }
+            H5Pset_fletcher32(dcpl);
+        }
     }
     if (fill && type == DataType::INT) {
         int32_t v = std::get<int32_t>(*fill);
@@ -332,18 +346,20 @@ uint32_t fletcher32(const unsigned char* data, size_t bytes)
     return (sum2 << 16) | sum1;
 }
 
-/// 0 when the dataset's chunks are not in a form this library writes; 2 for
-/// [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other files go through
-/// HDF5's own pipeline.
+/// 0 when the dataset's chunks are not in a form this library writes; 1 for
+/// [fletcher32]; 2 for [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other
+/// files go through HDF5's own pipeline.
 int directChunks(hid_t ds)
 {
     Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
     if (!dcpl.ok() || H5Pget_layout(dcpl) != H5D_CHUNKED) return 0;
     int n = H5Pget_nfilters(dcpl);
-    if (n != 2 && n != 3) return 0;
+    if (n < 1 || n > 3) return 0;
     hsize_t chunk = 0;
     if (H5Pget_chunk(dcpl, 1, &chunk) != 1 || chunk != kChunk) return 0;
-    const H5Z_filter_t expected[3] = {H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t packed[3] = {H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t plain[1] = {H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t* expected = n == 1 ? plain : packed;
     for (int i = 0; i < n; ++i) {
         unsigned flags, config, vals[8];
         size_t nvals = 8;
@@ -352,28 +368,64 @@ int directChunks(hid_t ds)
     return n;
 }
 
-void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width)
+/// Shuffle + deflate is worth its cost (a tenfold slower read) only where it at least
+/// halves a column: judged on up to four chunks spread over the column.
+Pipeline choosePipeline(const void* data, size_t n, size_t width)
+{
+    const size_t chunks = (n + kChunk - 1) / kChunk;
+    const size_t samples = std::min<size_t>(4, chunks);
+    std::vector<size_t> raw(samples), packed(samples);
+    parallelFor(samples, [&](size_t k) {
+        size_t c = k * chunks / samples;
+        size_t count = std::min<size_t>(kChunk, n - c * kChunk);
+        std::vector<unsigned char> shuffled(count * width);
+        shuffle(static_cast<const unsigned char*>(data) + c * kChunk * width, shuffled.data(), count, width);
+        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
+        std::vector<unsigned char> out(size);
+        if (compress2(out.data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
+            size = shuffled.size();
+        raw[k] = shuffled.size();
+        packed[k] = size;
+    });
+    size_t r = 0, p = 0;
+    for (size_t k = 0; k < samples; ++k) {
+        r += raw[k];
+        p += packed[k];
+    }
+    return p * 2 <= r ? Pipeline::Packed : Pipeline::Plain;
+}
+
+void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width, Pipeline pipeline)
 {
     size_t chunks = (n + kChunk - 1) / kChunk;
     std::vector<std::vector<unsigned char>> packed(chunks);
     std::vector<uint32_t> masks(chunks, 0);
     parallelFor(chunks, [&](size_t c) {
         // Edge chunks are stored whole, padded with zeros.
-        std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
         size_t count = std::min<size_t>(kChunk, n - c * kChunk);
-        std::memcpy(raw.data(), static_cast<const unsigned char*>(data) + c * kChunk * width, count * width);
-        shuffle(raw.data(), shuffled.data(), kChunk, width);
-        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
-        packed[c].resize(size);
-        if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
-            throw IException(ErrorCode::INTERNAL, "Could not compress a column");
-        if (size > shuffled.size() * 9 / 10) {
-            // Deflate is an optional filter: a chunk it barely shrinks is stored without
-            // it (filter mask bit 1), as HDF5 itself does, and reads at memory speed.
-            packed[c] = std::move(shuffled);
-            masks[c] = 2u;
+        const unsigned char* values = static_cast<const unsigned char*>(data) + c * kChunk * width;
+        if (pipeline == Pipeline::Plain) {
+            // A column shorter than a chunk has a chunk of its own length.
+            const size_t chunkValues = std::min<size_t>(n, kChunk);
+            packed[c].assign(chunkValues * width + 4, 0);
+            std::memcpy(packed[c].data(), values, count * width);
+            packed[c].resize(chunkValues * width);
         } else {
+            std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
+            std::memcpy(raw.data(), values, count * width);
+            shuffle(raw.data(), shuffled.data(), kChunk, width);
+            uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
             packed[c].resize(size);
+            if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
+                throw IException(ErrorCode::INTERNAL, "Could not compress a column");
+            if (size > shuffled.size() * 9 / 10) {
+                // Deflate is an optional filter: a chunk it barely shrinks is stored without
+                // it (filter mask bit 1), as HDF5 itself does.
+                packed[c] = std::move(shuffled);
+                masks[c] = 2u;
+            } else {
+                packed[c].resize(size);
+            }
         }
         uint32_t sum = fletcher32(packed[c].data(), packed[c].size());
         for (int b = 0; b < 4; ++b) packed[c].push_back(static_cast<unsigned char>(sum >> (8 * b)));
@@ -382,6 +434,7 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
         hsize_t offset = c * kChunk;
         if (H5Dwrite_chunk(ds, H5P_DEFAULT, masks[c], &offset, packed[c].size(), packed[c].data()) < 0)
             ioError("Could not write the dataset " + path);
+        std::vector<unsigned char>().swap(packed[c]);
     }
 }
 
@@ -400,6 +453,18 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
         Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
         H5Pget_fill_value(dcpl, ref.dataType == DataType::INT ? H5T_NATIVE_INT32 : H5T_NATIVE_DOUBLE, fill);
     }
+    // Plain chunks are read by the workers themselves, straight from the file into the
+    // column: no copy, no lock of HDF5's, only the checksum to compute.
+    int fd = -1;
+    haddr_t base = 0;
+    if (form == 1) {
+        Hid fileId(H5Iget_file_id(ds), H5Fclose);
+        void* handle = nullptr;
+        if (fileId.ok() && H5Fget_vfd_handle(fileId, H5P_DEFAULT, &handle) >= 0 && handle) fd = *static_cast<int*>(handle);
+        Hid fcpl(H5Fget_create_plist(fileId), H5Pclose);
+        hsize_t userblock = 0;
+        if (fcpl.ok() && H5Pget_userblock(fcpl, &userblock) >= 0) base = userblock;
+    }
     parallelFor(c1 - c0 + 1, [&](size_t k) {
         quiet();
         thread_local std::vector<unsigned char> raw, plain;
@@ -416,10 +481,39 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             for (size_t i = from; i < until; ++i) std::memcpy(dst + (i - from) * width, fill, width);
             return;
         }
+        if (form == 1 && fd >= 0) {
+            const size_t chunkBytes = kChunk * width;
+            if (bytes != chunkBytes + 4 || mask != 0) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
+            const bool whole = from == 0 && until == kChunk;
+            unsigned char* target = dst;
+            if (!whole) {
+                if (raw.size() < chunkBytes) raw.resize(chunkBytes);
+                target = raw.data();
+            }
+            unsigned char sum[4];
+            if (!readAll(fd, target, chunkBytes, base + addr) || !readAll(fd, sum, 4, base + addr + chunkBytes))
+                damaged(file, "dataset " + ref.path + " is cut short");
+            uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
+                              static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
+            if (stored != fletcher32(target, chunkBytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!whole) std::memcpy(dst, target + from * width, (until - from) * width);
+            return;
+        }
         if (raw.size() < bytes) raw.resize(bytes);
         uint32_t filters = 0;
         if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &filters, raw.data()) < 0)
             damaged(file, "dataset " + ref.path + " cannot be read");
+        if (form == 1) {  // no descriptor of the file: the same through HDF5
+            if (filters & 1u) filters = 2u | 1u;  // checksum left out: nothing else to undo
+            else {
+                if (bytes != kChunk * width + 4) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
+                bytes -= 4;
+                uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
+                                  static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
+                if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+                filters = 2u | 1u;
+            }
+        }
         if (form == 3 && !(filters & 4u)) {  // checksummed: verify and strip
             if (bytes < 4) damaged(file, "dataset " + ref.path + " has a short chunk");
             bytes -= 4;
@@ -445,14 +539,17 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
 
 void writeColumnDataset(hid_t file, const std::string& path, const Column& c)
 {
+    if (c.dataType() != DataType::STRING) {
+        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
+        const size_t width = c.dataType() == DataType::INT ? 4 : 8;
+        const Pipeline pipeline = c.size() ? choosePipeline(p, c.size(), width) : Pipeline::Packed;
+        Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr, pipeline), H5Dclose);
+        if (c.size()) writeNumericChunks(ds, path, p, c.size(), width, pipeline);
+        return;
+    }
     Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr), H5Dclose);
     if (c.size() == 0) return;
     herr_t rc;
-    if (c.dataType() != DataType::STRING) {
-        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
-        writeNumericChunks(ds, path, p, c.size(), c.dataType() == DataType::INT ? 4 : 8);
-        return;
-    }
     if (c.dataType() == DataType::STRING) {
         auto& v = std::get<std::vector<std::string>>(c.store());
         std::vector<const char*> ptrs(v.size());

@@ -404,16 +404,16 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
         // Edge chunks are stored whole, padded with zeros.
         size_t count = std::min<size_t>(kChunk, n - c * kChunk);
         const unsigned char* values = static_cast<const unsigned char*>(data) + c * kChunk * width;
+        // A column shorter than a chunk has a chunk of its own length.
+        const size_t chunkValues = std::min<size_t>(n, kChunk);
         if (pipeline == Pipeline::Plain) {
-            // A column shorter than a chunk has a chunk of its own length.
-            const size_t chunkValues = std::min<size_t>(n, kChunk);
             packed[c].assign(chunkValues * width + 4, 0);
             std::memcpy(packed[c].data(), values, count * width);
             packed[c].resize(chunkValues * width);
         } else {
-            std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
+            std::vector<unsigned char> raw(chunkValues * width, 0), shuffled(chunkValues * width);
             std::memcpy(raw.data(), values, count * width);
-            shuffle(raw.data(), shuffled.data(), kChunk, width);
+            shuffle(raw.data(), shuffled.data(), chunkValues, width);
             uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
             packed[c].resize(size);
             if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)

@@ -56,6 +56,12 @@ auto logged(const char* what, F&& f) -> decltype(f())
     }
 }
 
+P need(P p)
+{
+    if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    return p;
+}
+
 Core& coreOf(const P& project)
 {
     auto* p = dynamic_cast<impl::ProjectImpl*>(project.get());
@@ -99,6 +105,21 @@ void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
     Core::closed().wait(g, [&] { return !Core::closing().count(canon) && !opening().count(canon); });
 }
 
+/// The open project at this path, or at another name of the same file. Callers hold
+/// the registry mutex.
+std::shared_ptr<Core> findOpen(const std::string& canon)
+{
+    auto& r = Core::registry();
+    auto it = r.find(canon);
+    if (it != r.end())
+        if (auto core = it->second.lock()) return core;
+    store::FileIdentity id;
+    if (!store::fileIdentity(canon, id)) return nullptr;
+    for (auto& [path, weak] : r)
+        if (auto core = weak.lock(); core && core->storage->identity() == id) return core;
+    return nullptr;
+}
+
 std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* callbacks)
 {
     impl::Reporter rep(callbacks);
@@ -106,9 +127,7 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
     {
         std::unique_lock<std::mutex> g(Core::registryMutex());
         waitForSettled(g, canon);
-        auto& r = Core::registry();
-        auto it = r.find(canon);
-        if (it != r.end()) core = it->second.lock();
+        core = findOpen(canon);
         if (!core) opening().insert(canon);
     }
     if (!core) {
@@ -140,9 +159,7 @@ bool isOpen(const std::string& canon)
 {
     std::unique_lock<std::mutex> g(Core::registryMutex());
     waitForSettled(g, canon);
-    auto& r = Core::registry();
-    auto it = r.find(canon);
-    return it != r.end() && !it->second.expired();
+    return findOpen(canon) != nullptr;
 }
 
 }  // namespace
@@ -225,8 +242,7 @@ std::string readProjectName(const std::string& projectFilePath)
         {
             std::unique_lock<std::mutex> g(Core::registryMutex());
             waitForSettled(g, canon);
-            auto it = Core::registry().find(canon);
-            if (it != Core::registry().end()) core = it->second.lock();
+            core = findOpen(canon);
         }
         if (core) {
             auto l = core->lock();
@@ -288,7 +304,15 @@ void eraseProject(const std::string& projectFilePath)
         if (::unlink(canon.c_str()) != 0)
             throw IException(ErrorCode::FILE_IO, "The project file '" + canon + "' cannot be erased");
         ::unlink((canon + ".journal").c_str());
-        ::unlink((canon + ".lock").c_str());
+    });  // the lock file goes with the lock
+}
+
+void compactProject(P project)
+{
+    logged("compactProject", [&] {
+        Core& core = coreOf(need(project));
+        auto g = core.lock();
+        if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
     });
 }
 
@@ -319,12 +343,6 @@ P copyProject(const std::string& projectFilePath, const std::string& copyProject
 }
 
 // ---------------------------------------------------------------- models
-
-static P need(P p)
-{
-    if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
-    return p;
-}
 
 template <class GetIds, class GetName>
 static IdNameList listOf(GetIds ids, GetName name)

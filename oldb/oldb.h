@@ -46,6 +46,10 @@ P createProject(const std::string& projectFilePath, const std::string& projectNa
 /// IException 2 (missing, unreadable, read-only) or 6 (not a project, damaged, newer).
 P readProject(const std::string& projectFilePath, ProgressCallbacks* callbacks = nullptr);
 void updateProject(P project);
+/// Folds the journal into the project file now, as closing the project does, so that the
+/// caller learns whether it worked. IException 2 when the disk lacks the space for the
+/// new file: nothing is lost (every change stays in the journal beside the file).
+void compactProject(P project);
 /// Deletes the project file; IException 8 while it is open in this process.
 void eraseProject(const std::string& projectFilePath);
 P copyProject(const std::string& projectFilePath, const std::string& copyProjectFilePath,
@@ -142,7 +146,9 @@ Data parseExpressionPreview(const Vector3d& coords, size_t columnIndex, DataType
 /// A detached surface of one elevation per XY cell from a CSV of X, Y, Z rows; cells
 /// without a row hold NaN. IException 7 for rows off the grid or in one cell twice.
 std::shared_ptr<ISurface> parseCsvSurface(const std::string& surfaceFilePath, std::shared_ptr<IGrid> grid);
-/// The grid the coordinate fields fill; empty when none fits.
+/// The grid the coordinate fields fill; empty when none fits. IException 3, giving the
+/// grid's size and the memory a field of it takes, when that grid is far larger than the
+/// rows warrant (over 1,000 cells a row, and over 1 GB a field).
 std::shared_ptr<IGrid> parseGrid(const Vector3v& coords);
 Vector3d parseSpacings(const Vector3v& coords);
 Vector3d parseOrigins(const Vector3v& coords, const Vector3d& spacing);

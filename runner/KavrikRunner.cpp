@@ -7,7 +7,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +80,41 @@ void listProject(const std::shared_ptr<oldb::IProject>& project, std::ostream& o
     }
 }
 
+// -u: a backup, then the conversion from it over the project. False after a failure
+// (reported on `err`); the project is then left as it was.
+bool upgradeProject(const std::string& path, std::ostream& out, std::ostream& err)
+{
+    // Changes still in the journal are folded into the file first: the backup copies
+    // the file alone, and the conversion refuses a journal its source lacks.
+    if (::access((path + ".journal").c_str(), F_OK) == 0) {
+        try {
+            oldb::readProject(path).reset();
+        } catch (const oldb::IException& e) {
+            err << "The project \"" << path << "\" was not upgraded: " << e.message() << "\n";
+            return false;
+        }
+    }
+    std::string problem;
+    const std::string backup = backupProject(path, problem);
+    if (backup.empty()) {
+        err << "Could not make a backup of \"" << path << "\" (" << problem << "); the project was not upgraded\n";
+        return false;
+    }
+    if (backup != path + ".backup")
+        out << "Backup of the project: " << backup << "\n";
+    if (!convertToSupportedVersion(backup.c_str(), path.c_str())) {
+        // The conversion replaces the project only once the new file is complete, so
+        // the project is as it was and the backup this run made is not needed.
+        err << "The project \"" << path << "\" could not be upgraded: " << engineError() << "\n";
+        std::remove(backup.c_str());
+        return false;
+    }
+    return true;
+}
+
+// runMineOptimization: the result could not be written into the project.
+constexpr int kResultNotWritten = -4;
+
 struct KavrikHandle {
     Kavrik* kavrik = nullptr;
     ~KavrikHandle()
@@ -98,7 +135,8 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
                 return kExitUsage;
             break;
         case OptionEvent::Version:
-            out << "optcore " << moduleVersion(0) << "\n" << "oldb " << moduleVersion(1) << "\n";
+            // Each text names its module already ("oldb 1.0", "optcore 1.0.0").
+            out << moduleVersion(1) << "\n" << moduleVersion(0) << "\n";
             return kExitOk;
         case OptionEvent::Usage:
             printUsage(err);
@@ -115,14 +153,8 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     }
     const std::string& path = options.projectPath;
 
-    if (options.upgrade) {
-        const std::string backup = path + ".backup";
-        if (backupProject(path, backup))
-            convertToSupportedVersion(backup.c_str(), path.c_str());
-        else
-            err << "Could not make the backup \"" << backup
-                << "\"; the project was not upgraded\n";
-    }
+    if (options.upgrade && !upgradeProject(path, out, err))
+        return kExitUsage;
 
     boost::system::error_code ec;
     const auto status = boost::filesystem::status(boost::filesystem::path(path), ec);
@@ -187,49 +219,122 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     }
     setDebug(handle.kavrik, options.debug);
     const int result = runMineOptimization(handle.kavrik, callbacks.get());
+    int exitCode = kExitOk;
     if (result != 0) {
         const std::string message = engineError();
         err << message << "\n" << "Error running optimization: " << message << "\n";
         // -6 is a success of the engine too; everything else must be visible to scripts.
-        if (result != -6)
-            return kExitRunFailed;
+        // A result that could not be written (-4: a full disk, say) is a file error.
+        if (result == kResultNotWritten)
+            exitCode = kExitUsage;
+        else if (result != -6)
+            exitCode = kExitRunFailed;
     }
-    return kExitOk;
+    // Closing folds the journal into the file; done here so that a failure (a full
+    // disk) is told rather than lost. Every change stays safe in the journal then.
+    try {
+        oldb::compactProject(project);
+    } catch (const oldb::IException& e) {
+        err << "The project \"" << path << "\" could not be saved: " << e.message() << "\n";
+        return kExitUsage;
+    }
+    return exitCode;
 }
 
 }  // namespace
 
-bool backupProject(const std::string& projectPath, const std::string& backupPath)
+namespace {
+
+bool sameBytes(const std::string& a, const std::string& b)
 {
-    // Streamed in chunks: a project of millions of blocks does not fit in memory twice.
     constexpr std::streamsize kChunk = 1 << 20;
-    bool ok = false;
-    {
-        std::ifstream in(projectPath, std::ios::binary);
-        std::ofstream out(backupPath, std::ios::binary | std::ios::trunc);
-        if (in && out) {
-            std::vector<char> buffer(kChunk);
-            while (in.read(buffer.data(), kChunk) || in.gcount() > 0)
-                out.write(buffer.data(), in.gcount());
-            ok = !in.bad() && static_cast<bool>(out.flush());
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    if (!x || !y)
+        return false;
+    std::vector<char> bx(kChunk), by(kChunk);
+    for (;;) {
+        x.read(bx.data(), kChunk);
+        y.read(by.data(), kChunk);
+        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
+            return false;
+        if (x.gcount() == 0)
+            return !x.bad() && !y.bad();
+    }
+}
+
+}  // namespace
+
+std::string backupProject(const std::string& projectPath, std::string& problem)
+{
+    const int in = ::open(projectPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        problem = std::strerror(errno);
+        return {};
+    }
+    // O_EXCL: the file is made by this call, or another name is tried; an existing file
+    // or folder at a candidate name is never opened for writing.
+    std::string backup;
+    int fd = -1;
+    for (int n = 0; n < 1000 && fd < 0; ++n) {
+        backup = projectPath + ".backup" + (n ? "." + std::to_string(n) : std::string());
+        fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            problem = "cannot create \"" + backup + "\": " + std::strerror(errno);
+            ::close(in);
+            return {};
         }
     }
-    if (ok) {
-        std::ifstream a(projectPath, std::ios::binary), b(backupPath, std::ios::binary);
-        std::vector<char> x(kChunk), y(kChunk);
-        while (ok) {
-            a.read(x.data(), kChunk);
-            b.read(y.data(), kChunk);
-            if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin()))
+    if (fd < 0) {
+        problem = "every backup name up to \"" + backup + "\" is taken";
+        ::close(in);
+        return {};
+    }
+    // Streamed in chunks: a project of millions of blocks does not fit in memory twice.
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t r = ::read(in, buffer.data(), buffer.size());
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            problem = std::string("cannot read the project: ") + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (r == 0)
+            break;
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(r - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                problem = "cannot write \"" + backup + "\": " + std::strerror(errno);
                 ok = false;
-            else if (a.gcount() == 0)
                 break;
+            }
+            done += w;
         }
-        ok = ok && !a.bad() && !b.bad();
+        if (!ok)
+            break;
     }
-    if (!ok)
-        std::remove(backupPath.c_str());
-    return ok;
+    ::close(in);
+    if (ok && ::fsync(fd) != 0) {
+        problem = "cannot write \"" + backup + "\": " + std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        problem = "cannot write \"" + backup + "\": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && !sameBytes(projectPath, backup)) {
+        problem = "the copy \"" + backup + "\" differs from the project";
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(backup.c_str());  // made by this call (O_EXCL above)
+        return {};
+    }
+    return backup;
 }
 
 int runKavrik(const std::vector<std::string>& words, std::ostream& out, std::ostream& err)

@@ -16,8 +16,11 @@ inline constexpr int kExitRunFailed = 2;  ///< the engine accepted the run but i
 /// `out`, errors to `err`. Never throws.
 int runKavrik(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
-/// Copies the project to `<path>.backup` and checks the copy byte for byte. False (and
-/// no backup left behind) when the copy cannot be made or differs.
-bool backupProject(const std::string& projectPath, const std::string& backupPath);
+/// Copies the project into a backup file made for this call and checks the copy byte for
+/// byte. The backup is `<path>.backup`, or `<path>.backup.<n>` (n = 1, 2, ...) when that
+/// name is taken: nothing that stands at a path already is ever touched. Returns the
+/// backup's path, or an empty text with the reason in `problem` (no file of this call is
+/// left behind then).
+std::string backupProject(const std::string& projectPath, std::string& problem);
 
 }  // namespace runner

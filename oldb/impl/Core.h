@@ -56,12 +56,21 @@ public:
     /// Folds the journal into the file when it has grown; a failed fold loses nothing.
     void foldIfDue();
     /// Applies a structural change to both states and commits it.
+    /// A change whose commit fails (a full disk) is taken back from both states, so
+    /// that it does not reach the file later with another commit.
     template <class F>
     void structural(F&& f)
     {
+        store::ProjectState workingBefore = working, committedBefore = committed;
         f(working);
         f(committed);
-        commit();
+        try {
+            commit();
+        } catch (...) {
+            working = std::move(workingBefore);
+            committed = std::move(committedBefore);
+            throw;
+        }
     }
 
     // Lookups that throw IException 4 (unknown id).

@@ -40,10 +40,13 @@ static ColumnRef fillRef(DataType type, uint64_t size, Data value)
     return r;
 }
 
-Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std::shared_ptr<Column>>& columns,
-               VariableSource vsource)
+store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info,
+                                   const std::vector<std::shared_ptr<Column>>& columns, VariableSource vsource)
 {
-    VariableInfo info = source.getInfo();
+    // A nameless field could not be told apart on any page nor written as CSV.
+    if (info.name.find_first_not_of(" \t") == std::string::npos)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "A field needs a name");
+    if (columns.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has no column");
     auto& m = core.model(core.working, modelId);
     GridInfo g = m.grid;
     uint64_t cells = g.sizes.x * g.sizes.y * g.sizes.z;
@@ -59,9 +62,27 @@ Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std:
     v.nBlocks = cells;
     v.expression = info.expression;
     for (auto& c : columns) v.columns.push_back(core.storage->write(*c));
-    v.id = core.allocateId();
-    core.structural([&](ProjectState& s) { core.model(s, modelId).variables.push_back(v); });
-    return v.id;
+    return v;
+}
+
+std::vector<Id> commitVariables(Core& core, Id modelId, std::vector<store::VariableState> staged, const Column* validity)
+{
+    std::vector<Id> ids;
+    for (auto& v : staged) ids.push_back(v.id = core.allocateId());
+    // The new flags reach holders of the shared "isValid" column too; the commit below
+    // makes them durable with the fields.
+    if (validity) core.replaceVariableColumn(modelId, IModel::IS_VALID_ID, 0, *validity);
+    core.structural([&](ProjectState& s) {
+        auto& m = core.model(s, modelId);
+        for (auto& v : staged) m.variables.push_back(v);
+    });
+    return ids;
+}
+
+Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std::shared_ptr<Column>>& columns,
+               VariableSource vsource)
+{
+    return commitVariables(core, modelId, {stageVariable(core, modelId, source.getInfo(), columns, vsource)}).front();
 }
 
 // ---------------------------------------------------------------- refusals

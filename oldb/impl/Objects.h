@@ -289,6 +289,15 @@ void reorderItems(std::vector<T>& items, const std::vector<Id>& orderedIds)
     items = std::move(out);
 }
 store::ColumnRef makeFillRef(DataType type, uint64_t size, Data value);
+/// A field's record with its columns already in the journal, not yet part of the model
+/// (see commitVariables). Callers hold the project lock.
+store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info,
+                                   const std::vector<std::shared_ptr<Column>>& columns,
+                                   VariableSource vsource = VariableSource::USER);
+/// Adds staged fields to the model in one commit, and sets "isValid" to `validity` when
+/// given (same size as the grid).
+std::vector<Id> commitVariables(Core& core, Id modelId, std::vector<store::VariableState> staged,
+                                const Column* validity = nullptr);
 /// Adds a field made from any variable (values per grid cell) to a model.
 Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std::shared_ptr<Column>>& columns,
                VariableSource vsource = VariableSource::USER);

@@ -8,6 +8,7 @@
 #include "oldb/parse/ProgressGate.h"
 
 #include <cmath>
+#include <set>
 
 namespace oldb {
 
@@ -164,7 +165,15 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
     auto model = binding::modelOf(project, modelId);
     auto* projectImpl = dynamic_cast<impl::ProjectImpl*>(project.get());
     if (!projectImpl) throw IException(ErrorCode::INVALID_ARGUMENT, "The project is not one of this library");
-    return binding::placeVariables(*model, modelId, *projectImpl->core(), coords, variables, callbacks);
+    try {
+        return binding::placeVariables(*model, modelId, *projectImpl->core(), coords, variables, callbacks);
+    } catch (const std::bad_alloc&) {
+        // The model is left as it was (placeVariables takes back what it added).
+        const size_t cells = model->getGrid()->get3DSize();
+        throw IException(ErrorCode::INTERNAL, "Not enough memory to place the fields into the grid of " +
+                                                  std::to_string(cells) + " cells (" +
+                                                  std::to_string(cells * 8 / 1000000) + " MB a field)");
+    }
 }
 
 std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& core, const Vector3v& coords,
@@ -190,38 +199,31 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
                                                               std::to_string(cellOfRow.size()));
     }
 
-    // Each field joins the model at once; a failure or an abort on the way takes back
-    // the fields already added, so the model is left as it was.
+    // The fields go to the journal one by one (so that about one placed copy is held at a
+    // time) and join the model together with the new "isValid" in one commit: one sync,
+    // and at most one fold of the file. A failure or an abort before it changes nothing.
     std::vector<Id> ids;
-    try {
-        gate.info("Creating the fields");
-        for (size_t i = 0; i < variables.size(); ++i) {
-            gate.checkAbort();
-            IVariable& v = *variables[i];
-            VariableInfo info = v.getInfo();
-            std::vector<std::shared_ptr<IColumn>> placed;
-            for (size_t k = 0; k < info.nColumns; ++k)
-                placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
-            ids.push_back(model.createVariable(createDetachedVariable(info, std::move(placed))));
-            gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
-        }
+    gate.info("Creating the fields");
+    std::vector<store::VariableState> staged;
+    for (size_t i = 0; i < variables.size(); ++i) {
         gate.checkAbort();
-        auto isValid = model.getVariable(IModel::IS_VALID_ID);
-        auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
-        auto& f = std::get<impl::IntVector>(flags->store());
-        for (size_t c : cellOfRow) f[c] = 1;
-        isValid->pushColumn(0, flags);
-    } catch (...) {
-        // Taken back past the refusals of eraseVariable: new coordinate fields are
-        // needed by nothing yet.
+        IVariable& v = *variables[i];
+        VariableInfo info = v.getInfo();
+        std::vector<std::shared_ptr<Column>> placed;
+        for (size_t k = 0; k < info.nColumns; ++k)
+            placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
         auto lock = core.lock();
-        for (Id id : ids) {
-            try {
-                impl::eraseVariableNow(core, modelId, id);
-            } catch (...) {
-            }
-        }
-        throw;
+        staged.push_back(impl::stageVariable(core, modelId, info, placed));
+        gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
+    }
+    gate.checkAbort();
+    auto isValid = model.getVariable(IModel::IS_VALID_ID);
+    auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
+    auto& f = std::get<impl::IntVector>(flags->store());
+    for (size_t c : cellOfRow) f[c] = 1;
+    {
+        auto lock = core.lock();
+        ids = impl::commitVariables(core, modelId, std::move(staged), flags.get());
     }
     gate.progress(1.0);
     return ids;
@@ -247,6 +249,11 @@ void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, con
     std::vector<std::shared_ptr<IColumn>> keep;
     std::vector<CsvFieldView> fields;
     bool hasAxis[3] = {false, false, false};
+    std::set<std::string> names;
+    for (Id id : model->getVariableIds()) {
+        auto v = model->getVariable(id);
+        names.insert(v->getSettings().name);
+    }
     for (Id id : model->getVariableIds()) {
         if (id == IModel::IS_VALID_ID) continue;
         auto v = model->getVariable(id);
@@ -254,6 +261,12 @@ void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, con
         if (info.source != VariableSource::USER || info.nColumns == 0) continue;
         CsvFieldView view;
         view.name = info.name;
+        if (view.name.find_first_not_of(" \t") == std::string::npos) {
+            // Older projects may hold a nameless field: it goes out under a name of its own.
+            view.name = "Field " + std::to_string(id);
+            for (int k = 2; names.count(view.name); ++k) view.name = "Field " + std::to_string(id) + " (" + std::to_string(k) + ")";
+            names.insert(view.name);
+        }
         view.type = info.type;
         for (size_t k = 0; k < info.nColumns; ++k) {
             auto c = v->readColumn(k);

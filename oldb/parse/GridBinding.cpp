@@ -68,15 +68,17 @@ using binding::CoordinateData;
 
 std::shared_ptr<IGrid> parseGrid(const Vector3v& coords)
 {
+    std::unique_ptr<CoordinateData> c;
     try {
-        CoordinateData c(coords);
-        auto g = parseGridFromCoordinates(c.columns());
-        if (!g) return nullptr;
-        return createGrid(binding::infoOf(*g));
+        c = std::make_unique<CoordinateData>(coords);
     } catch (const IException&) {
         // Nothing to infer from: the caller switches to entering the grid by hand.
         return nullptr;
     }
+    // A grid far too large for the rows is refused with its size (not just "none").
+    auto g = parseGridFromCoordinates(c->columns());
+    if (!g) return nullptr;
+    return createGrid(binding::infoOf(*g));
 }
 
 Vector3d parseSpacings(const Vector3v& coords)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -351,10 +352,38 @@ Vector3d parseImportSpacingsFromCoordinates(const CoordinateColumns& coords, dou
     return spacingsInFrame(coords, azimuth, origins, &gate);
 }
 
+namespace {
+
+/// A few scattered rows can span a grid of billions of cells that no field of the model
+/// could be held in memory for: such a grid is refused with its size and cost.
+std::optional<GridGeometry> refuseAbsurd(std::optional<GridGeometry> g, size_t rows)
+{
+    if (!g) return g;
+    const double cells = double(g->sizes.x) * double(g->sizes.y) * double(g->sizes.z);
+    const double bytes = cells * sizeof(double);
+    if (cells > kMaxCellsPerRow * double(std::max<size_t>(rows, 1)) && bytes > kMaxSparseBytes) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "The grid that fits the %zu rows has %zu x %zu x %zu = %.0f cells, %.0f per row; each field "
+                      "of it would take %.1f GB of memory. Check the coordinates, or enter the grid by hand.",
+                      rows, g->sizes.x, g->sizes.y, g->sizes.z, cells, cells / double(std::max<size_t>(rows, 1)),
+                      bytes / 1e9);
+        throw IException(ErrorCode::INVALID_ARGUMENT, text);
+    }
+    return g;
+}
+
+}  // namespace
+
 std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& coords)
 {
     requireColumns(coords);
     if (coords.count == 0) return std::nullopt;
+    return refuseAbsurd(inferGrid(coords), coords.count);
+}
+
+std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords)
+{
     if (auto g = gridAt(coords, 0.0)) return g;
 
     // A turned grid: the nearest neighbour of a block seen from above lies along a grid axis.

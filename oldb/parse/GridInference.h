@@ -69,10 +69,19 @@ bool isValidImportGridFromCoordinates(const CoordinateColumns& coords, const Gri
 Vector3d parseImportSpacingsFromCoordinates(const CoordinateColumns& coords, double azimuth,
                                             const Vector3d& origins,
                                             ProgressCallbacks* callbacks);
+/// A grid of more cells per row than this, and whose one field of doubles would take
+/// more than kMaxSparseBytes, is not inferred: the rows are too scattered for it.
+inline constexpr double kMaxCellsPerRow = 1000.0;
+inline constexpr double kMaxSparseBytes = 1e9;
+
 /// Infers the whole grid, the azimuth included; empty when no grid fits the rows. An
 /// axis along which all rows share one coordinate gets one block, as large as the
-/// largest spacing inferred along the other axes.
+/// largest spacing inferred along the other axes. IException code 3, giving the grid's
+/// size and the memory a field of it takes, when it has more than kMaxCellsPerRow cells
+/// per row and a field of it takes more than kMaxSparseBytes.
 std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& coords);
+/// The same without the size rule.
+std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords);
 
 /// Linear cell index of every row, for placing rows into a model. IException code 7
 /// naming the first row (counted from 1) that lacks a coordinate, lies off the grid,

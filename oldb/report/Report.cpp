@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -115,6 +116,52 @@ void writeSurface(IModel& model, Id surfaceId, const std::string& path)
     pending.commit();
 }
 
+constexpr const char* kManifestHeader = "Scenario Id,File";
+
+/// The files the last export of this scenario into the folder wrote, by the lists the
+/// exports leave ("*_ReportFiles.csv" of this scenario's id).
+std::set<std::string> filesOfEarlierExport(const std::string& folder, Id scenarioId)
+{
+    std::set<std::string> out;
+    std::error_code ec;
+    static const std::regex listName(".*_ReportFiles\\.csv");
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, listName) || !entry.is_regular_file(ec)) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        if (!std::getline(in, line) || line != kManifestHeader) continue;
+        std::set<std::string> files;
+        bool ours = true;
+        while (ours && std::getline(in, line)) {
+            const auto comma = line.find(',');
+            if (comma == std::string::npos) continue;
+            ours = line.compare(0, comma, std::to_string(scenarioId)) == 0;
+            files.insert(line.substr(comma + 1));
+        }
+        if (ours) {
+            out.insert(files.begin(), files.end());
+            out.insert(name);
+        }
+    }
+    return out;
+}
+
+void writeManifest(const std::string& path, Id scenarioId, const std::set<std::string>& files)
+{
+    report::PendingFile pending(path);
+    report::CsvOut out(pending.tempPath());
+    for (const char* h : {"Scenario Id", "File"}) out.text(h);
+    out.endRow();
+    for (const std::string& name : files) {
+        out.integer(scenarioId);
+        out.text(name);
+        out.endRow();
+    }
+    out.close();
+    pending.commit();
+}
+
 }  // namespace
 
 void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks)
@@ -139,6 +186,8 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     const std::string stem = safePathComponent(scenario->getInfo().name);
     const ReportsSettings settings = scenario->getReportsSettings();
     std::set<std::string> written;
+    const std::string manifest = stem + "_ReportFiles.csv";
+    const std::set<std::string> before = filesOfEarlierExport(folder, key.scenarioId);
 
     steps.info("Writing the block schedule");
     const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
@@ -175,14 +224,13 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + ".xlsx");
     written.insert(stem + ".xlsx");
 
-    // Files of an earlier export that this one did not write again would describe an
-    // older result; remove them.
-    static const std::regex ours("(AllBlocks|MinedBlocks|TopographySurface|UltimatePitSurface|Surface-[0-9]+)\\.csv");
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(ec) && std::regex_match(name, ours) && !written.count(name))
-            fs::remove(entry.path(), ec);
-    }
+    // Files of this scenario's earlier export that this one did not write again would
+    // describe an older result; nothing else is removed.
+    for (const std::string& name : before)
+        if (!written.count(name) && name != manifest && name.find('/') == std::string::npos &&
+            fs::is_regular_file(folder + "/" + name, ec))
+            fs::remove(folder + "/" + name, ec);
+    writeManifest(folder + "/" + manifest, key.scenarioId, written);
     steps.progress(1.0);
     steps.info("Report written");
 }

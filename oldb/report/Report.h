@@ -16,9 +16,16 @@ namespace oldb {
 /// Pure function, thread-safe. The desktop builds its result paths with it as well.
 std::string safePathComponent(const std::string& name);
 
-/// Absolute result folder of a scenario: the folder of the project file, then the
-/// safe components of the project name, the tree name and the scenario name, joined by
-/// "/". Does not create it. IException 4 for an unknown tree or scenario.
+/// Absolute result folder of a scenario, THE rule every writer and reader of report
+/// files follows: the folder of the project file, then the safe component of the
+/// project name, of the tree and of the scenario, joined by "/". Trees (within the
+/// project) and scenarios (within their tree) that share a safe name get folders of
+/// their own: the one with the lowest id keeps the plain name, every other one is
+/// "<id>_<safe name>" (so the name after the first "_" is still the scenario's), and a
+/// plain name that equals such a numbered form is numbered too. The folder of a
+/// scenario may thus change when a namesake is created, renamed or erased; it is always
+/// unique at the time of the call. Does not create it. IException 4 for an unknown tree
+/// or scenario.
 std::string resultFolder(P project, const ScenarioKey& key);
 
 /// Writes the report of the scenario's stored result into its result folder (created
@@ -28,8 +35,10 @@ std::string resultFolder(P project, const ScenarioKey& key);
 /// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
 /// "<scenario>" is the scenario's safe path component. The schedule lists the blocks of
 /// every model of the scenario (column "Model"); the surface files are those of its first
-/// model. Report files of an earlier export that this one does not write again (another
-/// block choice, fewer periods) are removed. Files are written under temporary
+/// model. "<scenario>_ReportFiles.csv" lists the files an export wrote and the
+/// scenario's id; the next export of the same scenario removes the listed files it does
+/// not write again (another block choice, fewer periods) and nothing else, so files of
+/// other scenarios and of the user are never touched. Files are written under temporary
 /// names and renamed when complete; existing report files are replaced. Indicators that
 /// are not stored are left out. IException 5 without a stored result, 2 when a file
 /// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling

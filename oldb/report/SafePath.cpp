@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace oldb {
 
@@ -88,15 +91,49 @@ std::string safePathComponent(const std::string& name)
     return out + suffix;
 }
 
+namespace {
+
+/// Components of siblings sharing one folder: each sibling's safe name, but
+/// "<id>_<safe name>" for every sibling after the first (lowest id) of a name, and for
+/// any whose plain name equals such an id form. Id forms never equal each other, so
+/// every sibling gets a folder of its own.
+std::string uniqueComponent(Id id, const std::vector<std::pair<Id, std::string>>& siblings)
+{
+    std::map<Id, std::string> plain;
+    std::map<std::string, Id> firstOfName;
+    for (auto& [sid, name] : siblings) {
+        plain[sid] = safePathComponent(name);
+        auto it = firstOfName.find(plain[sid]);
+        if (it == firstOfName.end() || sid < it->second) firstOfName[plain[sid]] = sid;
+    }
+    auto idForm = [&](Id sid) { return std::to_string(sid) + "_" + plain[sid]; };
+    std::set<Id> numbered;
+    for (auto& [sid, name] : plain)
+        if (firstOfName[name] != sid) numbered.insert(sid);
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::set<std::string> taken;
+        for (Id sid : numbered) taken.insert(idForm(sid));
+        for (auto& [sid, name] : plain)
+            if (!numbered.count(sid) && taken.count(name)) changed = numbered.insert(sid).second || changed;
+    }
+    return numbered.count(id) ? idForm(id) : plain[id];
+}
+
+}  // namespace
+
 std::string resultFolder(P project, const ScenarioKey& key)
 {
     if (!project) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
     auto tree = project->getTree(key.treeId);
-    auto scenario = tree->getScenario(key.scenarioId);
+    tree->getScenario(key.scenarioId);
+    std::vector<std::pair<Id, std::string>> trees, scenarios;
+    for (Id t : project->getTreeIds()) trees.emplace_back(t, project->getTree(t)->getInfo().name);
+    for (Id s : tree->getScenarioIds()) scenarios.emplace_back(s, tree->getScenario(s)->getInfo().name);
     ProjectInfo info = project->getInfo();
     std::filesystem::path base = std::filesystem::absolute(std::filesystem::path(info.filePath)).parent_path();
-    std::filesystem::path folder = base / safePathComponent(info.name) / safePathComponent(tree->getInfo().name) /
-                                   safePathComponent(scenario->getInfo().name);
+    std::filesystem::path folder = base / safePathComponent(info.name) / uniqueComponent(key.treeId, trees) /
+                                   uniqueComponent(key.scenarioId, scenarios);
     return folder.lexically_normal().generic_string();
 }
 

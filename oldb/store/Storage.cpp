@@ -6,6 +6,9 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cmath>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -16,6 +19,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace oldb::store {
@@ -47,7 +51,19 @@ void quiet()
 
 [[noreturn]] void ioError(const std::string& what)
 {
+    if (errno == ENOSPC || errno == EDQUOT)
+        throw IException(ErrorCode::FILE_IO, what + ": there is not enough free space on the disk (" +
+                                                 std::strerror(errno) + ")");
     throw IException(ErrorCode::FILE_IO, what + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+}
+
+/// Test stand-in for a disk that fills: OLDB_TEST_JOURNAL_LIMIT bytes of journal at most.
+bool journalHasRoom(uint64_t end)
+{
+    const char* e = std::getenv("OLDB_TEST_JOURNAL_LIMIT");
+    if (!e || end <= std::strtoull(e, nullptr, 10)) return true;
+    errno = ENOSPC;
+    return false;
 }
 [[noreturn]] void damaged(const std::string& path, const std::string& what)
 {
@@ -212,9 +228,17 @@ bool readIntAttr(hid_t obj, const char* name, int64_t& out)
     return attr.ok() && H5Aread(attr, H5T_NATIVE_INT64, &out) >= 0;
 }
 
-/// Creates a chunked, compressed, checksummed dataset for a column; without data the
-/// cells read as `fill`.
-hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill)
+/// How a numeric column's chunks are stored. Every form keeps HDF5's Fletcher-32 per
+/// chunk, so a damaged chunk is found by any reader.
+enum class Pipeline {
+    Packed,  ///< shuffle + deflate (level 1) + Fletcher-32: columns that shrink a lot
+    Plain,   ///< Fletcher-32 only: columns deflate barely shrinks; they read at memory speed
+};
+
+/// Creates a chunked, checksummed dataset for a column; without data the cells read as
+/// `fill`. Text columns are deflated.
+hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill,
+                          Pipeline pipeline = Pipeline::Packed)
 {
     Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(lcpl, 1);
@@ -223,9 +247,15 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
     if (n > 0) {
         hsize_t chunk = std::min(n, kChunk);
         H5Pset_chunk(dcpl, 1, &chunk);
-        if (type != DataType::STRING) H5Pset_shuffle(dcpl);
-        H5Pset_deflate(dcpl, 1);
-        if (type != DataType::STRING) H5Pset_fletcher32(dcpl);
+        if (type == DataType::STRING) {
+            H5Pset_deflate(dcpl, 1);
+        } else {
+            if (pipeline == Pipeline::Packed) {
+                H5Pset_shuffle(dcpl);
+                H5Pset_deflate(dcpl, 1);
+            }
+            H5Pset_fletcher32(dcpl);
+        }
     }
     if (fill && type == DataType::INT) {
         int32_t v = std::get<int32_t>(*fill);
@@ -316,18 +346,20 @@ uint32_t fletcher32(const unsigned char* data, size_t bytes)
     return (sum2 << 16) | sum1;
 }
 
-/// 0 when the dataset's chunks are not in a form this library writes; 2 for
-/// [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other files go through
-/// HDF5's own pipeline.
+/// 0 when the dataset's chunks are not in a form this library writes; 1 for
+/// [fletcher32]; 2 for [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other
+/// files go through HDF5's own pipeline.
 int directChunks(hid_t ds)
 {
     Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
     if (!dcpl.ok() || H5Pget_layout(dcpl) != H5D_CHUNKED) return 0;
     int n = H5Pget_nfilters(dcpl);
-    if (n != 2 && n != 3) return 0;
+    if (n < 1 || n > 3) return 0;
     hsize_t chunk = 0;
     if (H5Pget_chunk(dcpl, 1, &chunk) != 1 || chunk != kChunk) return 0;
-    const H5Z_filter_t expected[3] = {H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t packed[3] = {H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t plain[1] = {H5Z_FILTER_FLETCHER32};
+    const H5Z_filter_t* expected = n == 1 ? plain : packed;
     for (int i = 0; i < n; ++i) {
         unsigned flags, config, vals[8];
         size_t nvals = 8;
@@ -336,28 +368,64 @@ int directChunks(hid_t ds)
     return n;
 }
 
-void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width)
+/// Shuffle + deflate is worth its cost (a tenfold slower read) only where it at least
+/// halves a column: judged on up to four chunks spread over the column.
+Pipeline choosePipeline(const void* data, size_t n, size_t width)
+{
+    const size_t chunks = (n + kChunk - 1) / kChunk;
+    const size_t samples = std::min<size_t>(4, chunks);
+    std::vector<size_t> raw(samples), packed(samples);
+    parallelFor(samples, [&](size_t k) {
+        size_t c = k * chunks / samples;
+        size_t count = std::min<size_t>(kChunk, n - c * kChunk);
+        std::vector<unsigned char> shuffled(count * width);
+        shuffle(static_cast<const unsigned char*>(data) + c * kChunk * width, shuffled.data(), count, width);
+        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
+        std::vector<unsigned char> out(size);
+        if (compress2(out.data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
+            size = shuffled.size();
+        raw[k] = shuffled.size();
+        packed[k] = size;
+    });
+    size_t r = 0, p = 0;
+    for (size_t k = 0; k < samples; ++k) {
+        r += raw[k];
+        p += packed[k];
+    }
+    return p * 2 <= r ? Pipeline::Packed : Pipeline::Plain;
+}
+
+void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width, Pipeline pipeline)
 {
     size_t chunks = (n + kChunk - 1) / kChunk;
     std::vector<std::vector<unsigned char>> packed(chunks);
     std::vector<uint32_t> masks(chunks, 0);
     parallelFor(chunks, [&](size_t c) {
         // Edge chunks are stored whole, padded with zeros.
-        std::vector<unsigned char> raw(kChunk * width, 0), shuffled(kChunk * width);
         size_t count = std::min<size_t>(kChunk, n - c * kChunk);
-        std::memcpy(raw.data(), static_cast<const unsigned char*>(data) + c * kChunk * width, count * width);
-        shuffle(raw.data(), shuffled.data(), kChunk, width);
-        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
-        packed[c].resize(size);
-        if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
-            throw IException(ErrorCode::INTERNAL, "Could not compress a column");
-        if (size > shuffled.size() * 9 / 10) {
-            // Deflate is an optional filter: a chunk it barely shrinks is stored without
-            // it (filter mask bit 1), as HDF5 itself does, and reads at memory speed.
-            packed[c] = std::move(shuffled);
-            masks[c] = 2u;
+        const unsigned char* values = static_cast<const unsigned char*>(data) + c * kChunk * width;
+        // A column shorter than a chunk has a chunk of its own length.
+        const size_t chunkValues = std::min<size_t>(n, kChunk);
+        if (pipeline == Pipeline::Plain) {
+            packed[c].assign(chunkValues * width + 4, 0);
+            std::memcpy(packed[c].data(), values, count * width);
+            packed[c].resize(chunkValues * width);
         } else {
+            std::vector<unsigned char> raw(chunkValues * width, 0), shuffled(chunkValues * width);
+            std::memcpy(raw.data(), values, count * width);
+            shuffle(raw.data(), shuffled.data(), chunkValues, width);
+            uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
             packed[c].resize(size);
+            if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
+                throw IException(ErrorCode::INTERNAL, "Could not compress a column");
+            if (size > shuffled.size() * 9 / 10) {
+                // Deflate is an optional filter: a chunk it barely shrinks is stored without
+                // it (filter mask bit 1), as HDF5 itself does.
+                packed[c] = std::move(shuffled);
+                masks[c] = 2u;
+            } else {
+                packed[c].resize(size);
+            }
         }
         uint32_t sum = fletcher32(packed[c].data(), packed[c].size());
         for (int b = 0; b < 4; ++b) packed[c].push_back(static_cast<unsigned char>(sum >> (8 * b)));
@@ -366,6 +434,7 @@ void writeNumericChunks(hid_t ds, const std::string& path, const void* data, siz
         hsize_t offset = c * kChunk;
         if (H5Dwrite_chunk(ds, H5P_DEFAULT, masks[c], &offset, packed[c].size(), packed[c].data()) < 0)
             ioError("Could not write the dataset " + path);
+        std::vector<unsigned char>().swap(packed[c]);
     }
 }
 
@@ -384,6 +453,18 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
         Hid dcpl(H5Dget_create_plist(ds), H5Pclose);
         H5Pget_fill_value(dcpl, ref.dataType == DataType::INT ? H5T_NATIVE_INT32 : H5T_NATIVE_DOUBLE, fill);
     }
+    // Plain chunks are read by the workers themselves, straight from the file into the
+    // column: no copy, no lock of HDF5's, only the checksum to compute.
+    int fd = -1;
+    haddr_t base = 0;
+    if (form == 1) {
+        Hid fileId(H5Iget_file_id(ds), H5Fclose);
+        void* handle = nullptr;
+        if (fileId.ok() && H5Fget_vfd_handle(fileId, H5P_DEFAULT, &handle) >= 0 && handle) fd = *static_cast<int*>(handle);
+        Hid fcpl(H5Fget_create_plist(fileId), H5Pclose);
+        hsize_t userblock = 0;
+        if (fcpl.ok() && H5Pget_userblock(fcpl, &userblock) >= 0) base = userblock;
+    }
     parallelFor(c1 - c0 + 1, [&](size_t k) {
         quiet();
         thread_local std::vector<unsigned char> raw, plain;
@@ -400,10 +481,39 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             for (size_t i = from; i < until; ++i) std::memcpy(dst + (i - from) * width, fill, width);
             return;
         }
+        if (form == 1 && fd >= 0) {
+            const size_t chunkBytes = kChunk * width;
+            if (bytes != chunkBytes + 4 || mask != 0) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
+            const bool whole = from == 0 && until == kChunk;
+            unsigned char* target = dst;
+            if (!whole) {
+                if (raw.size() < chunkBytes) raw.resize(chunkBytes);
+                target = raw.data();
+            }
+            unsigned char sum[4];
+            if (!readAll(fd, target, chunkBytes, base + addr) || !readAll(fd, sum, 4, base + addr + chunkBytes))
+                damaged(file, "dataset " + ref.path + " is cut short");
+            uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
+                              static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
+            if (stored != fletcher32(target, chunkBytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!whole) std::memcpy(dst, target + from * width, (until - from) * width);
+            return;
+        }
         if (raw.size() < bytes) raw.resize(bytes);
         uint32_t filters = 0;
         if (H5Dread_chunk(ds, H5P_DEFAULT, &offset, &filters, raw.data()) < 0)
             damaged(file, "dataset " + ref.path + " cannot be read");
+        if (form == 1) {  // no descriptor of the file: the same through HDF5
+            if (filters & 1u) filters = 2u | 1u;  // checksum left out: nothing else to undo
+            else {
+                if (bytes != kChunk * width + 4) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
+                bytes -= 4;
+                uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
+                                  static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
+                if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+                filters = 2u | 1u;
+            }
+        }
         if (form == 3 && !(filters & 4u)) {  // checksummed: verify and strip
             if (bytes < 4) damaged(file, "dataset " + ref.path + " has a short chunk");
             bytes -= 4;
@@ -429,14 +539,17 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
 
 void writeColumnDataset(hid_t file, const std::string& path, const Column& c)
 {
+    if (c.dataType() != DataType::STRING) {
+        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
+        const size_t width = c.dataType() == DataType::INT ? 4 : 8;
+        const Pipeline pipeline = c.size() ? choosePipeline(p, c.size(), width) : Pipeline::Packed;
+        Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr, pipeline), H5Dclose);
+        if (c.size()) writeNumericChunks(ds, path, p, c.size(), width, pipeline);
+        return;
+    }
     Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr), H5Dclose);
     if (c.size() == 0) return;
     herr_t rc;
-    if (c.dataType() != DataType::STRING) {
-        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
-        writeNumericChunks(ds, path, p, c.size(), c.dataType() == DataType::INT ? 4 : 8);
-        return;
-    }
     if (c.dataType() == DataType::STRING) {
         auto& v = std::get<std::vector<std::string>>(c.store());
         std::vector<const char*> ptrs(v.size());
@@ -481,6 +594,15 @@ struct JournalFile {
 // ---------------------------------------------------------------- reading columns
 
 std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first, uint64_t count)
+{
+    try {
+        return readChecked(snap, ref, first, count);
+    } catch (const std::bad_alloc&) {
+        throw IException(ErrorCode::INTERNAL, "Not enough memory to read a column of " + std::to_string(ref.size) + " values");
+    }
+}
+
+std::shared_ptr<Column> Storage::readChecked(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first, uint64_t count)
 {
     quiet();
     if (first > ref.size)
@@ -567,7 +689,9 @@ std::shared_ptr<Column> Storage::read(const StorageSnapshot& snap, const ColumnR
 
 namespace {
 
-std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::string& version, ProjectState& state)
+/// Opens the file as HDF5 and checks that it is a project of a layout this library
+/// reads; IException 6 otherwise. Reads nothing else.
+std::shared_ptr<H5File> openH5File(const std::string& path)
 {
     quiet();
     htri_t is = H5Fis_hdf5(path.c_str());
@@ -585,6 +709,12 @@ std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::s
                          "The project file '" + path + "' was written by a newer version (layout " +
                              std::to_string(format) + "; this library reads up to " + std::to_string(kFormatVersion) + ")");
     if (format < 1) damaged(path, "bad layout version");
+    return f;
+}
+
+std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::string& version, ProjectState& state)
+{
+    auto f = openH5File(path);
     if (!readStringAttr(f->id, "oldb_uid", uid)) damaged(path, "no file identity");
     readStringAttr(f->id, "oldb_version", version);
     Hid ds(H5Dopen2(f->id, "/oldb/state", H5P_DEFAULT), H5Dclose);
@@ -599,6 +729,123 @@ std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::s
         damaged(path, "the record state fails its checksum");
     state = fromJson(json);
     return f;
+}
+
+/// Checks every size, id and link of the state against each other and against the
+/// stored datasets, so that no later read trusts a size nobody checked. IException 6
+/// naming the first fault.
+void checkState(const std::string& path, const ProjectState& state, hid_t file, uint64_t journalEnd)
+{
+    auto fault = [&](const std::string& what) { damaged(path, what); };
+    // Far beyond any block model, and small enough that counts times 8 bytes never wrap.
+    constexpr uint64_t kMaxCells = uint64_t(1) << 40;
+    auto idOk = [&](Id id) { return id != UNDEFINED_ID && id != 0xFFFFFFFFu && id < state.nextId; };
+    std::set<Id> seen;
+    auto unique = [&](Id id, const std::string& what) {
+        if (!idOk(id)) fault(what + " has the id " + std::to_string(id) + ", which is not a valid id of this project");
+        if (!seen.insert(id).second) fault("two objects have the id " + std::to_string(id) + " (" + what + ")");
+    };
+    auto checkColumn = [&](const ColumnRef& c, DataType type, uint64_t size, const std::string& what) {
+        if (c.dataType != type) fault(what + " has a column of another data type");
+        if (c.size != size)
+            fault(what + " has a column of " + std::to_string(c.size) + " values where " + std::to_string(size) + " belong");
+        if (c.kind == ColumnRef::Kind::Journal) {
+            uint64_t width = type == DataType::INT ? 4 : 8;
+            if ((type != DataType::STRING && c.bytes != c.size * width) || c.offset > journalEnd ||
+                c.bytes > journalEnd - c.offset)
+                fault(what + " names values outside the journal");
+        } else if (c.kind == ColumnRef::Kind::H5) {
+            Hid ds(H5Dopen2(file, c.path.c_str(), H5P_DEFAULT), H5Dclose);
+            if (!ds.ok()) fault(what + " names the missing dataset " + c.path);
+            Hid space(H5Dget_space(ds), H5Sclose);
+            Hid dtype(H5Dget_type(ds), H5Tclose);
+            H5T_class_t cls = H5Tget_class(dtype);
+            H5T_class_t want = type == DataType::INT ? H5T_INTEGER : type == DataType::DOUBLE ? H5T_FLOAT : H5T_STRING;
+            if (H5Sget_simple_extent_ndims(space) != 1 || H5Sget_simple_extent_npoints(space) != static_cast<hssize_t>(c.size) ||
+                cls != want)
+                fault("the dataset " + c.path + " does not hold the " + std::to_string(c.size) + " values of " + what);
+        }
+    };
+    std::set<Id> models, destinations, trees;
+    for (auto& m : state.models) {
+        unique(m.id, "model '" + m.settings.name + "'");
+        models.insert(m.id);
+        const GridInfo& g = m.grid;
+        const std::string grid = "the grid of model '" + m.settings.name + "'";
+        for (double v : {g.azimuth, g.origins.x, g.origins.y, g.origins.z})
+            if (!std::isfinite(v)) fault(grid + " has a value that is not a number");
+        for (double v : {g.spacings.x, g.spacings.y, g.spacings.z})
+            if (!(v > 0) || !std::isfinite(v)) fault(grid + " has a spacing that is not positive");
+        uint64_t nx = g.sizes.x, ny = g.sizes.y, nz = g.sizes.z;
+        if (nx == 0 || ny == 0 || nz == 0 || nx > kMaxCells || ny > kMaxCells / nx || nz > kMaxCells / (nx * ny))
+            fault(grid + " has the sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz));
+        const uint64_t cells = nx * ny * nz;
+        std::set<Id> fields;
+        bool hasValid = false;
+        for (auto& v : m.variables) {
+            const std::string what = "field '" + v.settings.name + "' of model '" + m.settings.name + "'";
+            if (v.id == 1) hasValid = true;
+            else if (!idOk(v.id)) fault(what + " has the id " + std::to_string(v.id) + ", which is not valid");
+            if (!fields.insert(v.id).second) fault("two fields of model '" + m.settings.name + "' have the id " + std::to_string(v.id));
+            if (v.dataType != DataType::INT && v.dataType != DataType::DOUBLE && v.dataType != DataType::STRING)
+                fault(what + " has an unknown data type");
+            if (v.nBlocks != cells)
+                fault(what + " has " + std::to_string(v.nBlocks) + " blocks; the grid has " + std::to_string(cells));
+            if (v.columns.empty()) fault(what + " has no column");
+            if (v.columns.size() > 100000) fault(what + " has " + std::to_string(v.columns.size()) + " columns");
+            for (auto& c : v.columns) checkColumn(c, v.dataType, cells, what);
+        }
+        if (!hasValid) fault("model '" + m.settings.name + "' has no block-validity field");
+        for (auto& sf : m.surfaces) {
+            const std::string what = "surface '" + sf.settings.name + "' of model '" + m.settings.name + "'";
+            if (!idOk(sf.id)) fault(what + " has the id " + std::to_string(sf.id) + ", which is not valid");
+            if (fields.count(sf.id) || !fields.insert(sf.id).second)
+                fault("two objects of model '" + m.settings.name + "' have the id " + std::to_string(sf.id));
+            checkColumn(sf.column, DataType::DOUBLE, nx * ny, what);
+        }
+    }
+    for (auto& d : state.destinations) {
+        unique(d.id, "destination '" + d.settings.name + "'");
+        destinations.insert(d.id);
+    }
+    std::map<Id, Id> treeOf;
+    for (auto& t : state.trees) {
+        unique(t.id, "decision tree '" + t.settings.name + "'");
+        trees.insert(t.id);
+        for (Id s : t.scenarios)
+            if (!treeOf.emplace(s, t.id).second)
+                fault("the scenario " + std::to_string(s) + " is listed twice in the decision trees");
+    }
+    std::set<Id> scenarios;
+    for (auto& sc : state.scenarios) {
+        const std::string what = "scenario '" + sc.settings.name + "'";
+        unique(sc.id, what);
+        scenarios.insert(sc.id);
+        auto it = treeOf.find(sc.id);
+        if (it == treeOf.end() || it->second != sc.treeId) fault(what + " is not listed by its decision tree");
+        for (Id m : sc.models)
+            if (!models.count(m)) fault(what + " uses the missing model " + std::to_string(m));
+        for (Id d : sc.destinations)
+            if (!destinations.count(d)) fault(what + " uses the missing destination " + std::to_string(d));
+        if (sc.result) {
+            const ResultState& r = *sc.result;
+            if (r.nPeriods > 100000) fault(what + " has a result of " + std::to_string(r.nPeriods) + " periods");
+            for (auto& [key, id] : r.variables) {
+                const ModelState* m = nullptr;
+                for (auto& x : state.models)
+                    if (x.id == std::get<0>(key)) m = &x;
+                bool found = false;
+                if (m)
+                    for (auto& v : m->variables) found = found || v.id == id;
+                if (!found) fault("the result of " + what + " names the missing field " + std::to_string(id));
+            }
+        }
+    }
+    for (auto& [s, t] : treeOf)
+        if (!scenarios.count(s)) fault("decision tree " + std::to_string(t) + " lists the missing scenario " + std::to_string(s));
+    for (auto& q : state.queue)
+        if (!scenarios.count(q.item.scenarioId) || !trees.count(q.item.treeId))
+            fault("the run queue names the missing scenario " + std::to_string(q.item.scenarioId));
 }
 
 /// Removes the temporary files of folds that a killed process left behind.
@@ -637,6 +884,22 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         errno = 0;
         throw IException(ErrorCode::FILE_IO, "'" + path + "' is a folder, not a project file");
     }
+    {
+        // A FIFO or device would block the first read for ever: only regular files
+        // are opened (checked on the opened file, so a swap after stat() is caught too).
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat fs {};
+        bool regular = fd >= 0 && ::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode);
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && !regular) {
+            errno = 0;
+            throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
+        }
+    }
+    if (!S_ISREG(sb.st_mode)) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
+    }
     if (::access(path.c_str(), R_OK) != 0) ioError("The project file '" + path + "' cannot be read");
     struct stat db {};
     bool dirOk = ::stat(dirOf(path).c_str(), &db) == 0 && (db.st_mode & 0222) != 0;
@@ -647,16 +910,32 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         throw IException(ErrorCode::FILE_IO, "The project file '" + path + "' or its folder is read-only");
     }
     errno = 0;
-
-    std::unique_ptr<WriterLock> lock;
-    if (requireWritable) {
-        lock = std::make_unique<WriterLock>(path);
-        removeLeftovers(path);
-    }
+    // Only a file recognised as a project gets a lock file beside it: a foreign or
+    // damaged file is refused before anything is written.
+    openH5File(path).reset();
 
     std::shared_ptr<Storage> s(new Storage());
     s->path_ = path;
-    if (lock) s->lockFd_ = lock->release();
+    if (requireWritable) {
+        s->lock_ = std::make_unique<WriterLock>(path);
+        s->identityFd_ = lockFileIdentity(path);
+        removeLeftovers(path);
+    }
+    try {
+        s->openFiles(state, requireWritable, progress);
+    } catch (...) {
+        s.reset();  // lets go of the locks and removes the lock file
+        throw;
+    }
+    return s;
+}
+
+void Storage::openFiles(ProjectState& state, bool requireWritable, const std::function<void(double)>& progress)
+{
+    const std::string& path = path_;
+    Storage* s = this;
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0) ioError("The project file '" + path + "' cannot be read");
     s->file_ = openH5(path, s->uid_, s->writerVersion_, state);
     s->fileBytes_ = static_cast<uint64_t>(sb.st_size);
     if (progress) progress(0.5);
@@ -716,38 +995,97 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         }
     }
     if (s->lastState_.empty()) s->lastState_ = toJson(state, false);
+    checkState(path, state, s->file_->id, s->journal_ ? s->journalEnd_ : 0);
+    fileIdentity(path, s->identity_);
     if (progress) progress(1.0);
-    return s;
 }
 
 Storage::~Storage()
 {
-    if (lockFd_ >= 0) ::close(lockFd_);
+    file_.reset();
+    journal_.reset();
+    if (identityFd_ >= 0) ::close(identityFd_);
+    lock_.reset();
 }
 
-WriterLock::WriterLock(const std::string& projectPath)
+FileIdentity Storage::identity()
 {
-    std::string path = projectPath + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) ioError("Could not lock the project '" + projectPath + "'");
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        errno = 0;
-        throw IException(ErrorCode::IN_USE, "The project '" + projectPath + "' is open in another program");
+    std::lock_guard<std::mutex> g(mutex_);
+    return identity_;
+}
+
+bool fileIdentity(const std::string& path, FileIdentity& out)
+{
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0) return false;
+    out.device = static_cast<uint64_t>(sb.st_dev);
+    out.inode = static_cast<uint64_t>(sb.st_ino);
+    return true;
+}
+
+static bool sameFile(int fd, const std::string& path)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+WriterLock::WriterLock(const std::string& projectPath) : path_(projectPath + ".lock")
+{
+    // The last holder removes the file when it lets go; a lock won on a file removed
+    // meanwhile is worth nothing, so it is taken again on the file now at the path.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) ioError("Could not lock the project '" + projectPath + "'");
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            errno = 0;
+            throw IException(ErrorCode::IN_USE, "The project '" + projectPath + "' is open in another program");
+        }
+        if (sameFile(fd, path_)) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
     }
+    errno = 0;
+    throw IException(ErrorCode::IN_USE, "The project '" + projectPath + "' is being opened and closed by another program");
 }
 
 WriterLock::~WriterLock()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (sameFile(fd_, path_)) ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
-int WriterLock::release()
+int lockFileIdentity(const std::string& path)
 {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ioError("Could not lock the project '" + path + "'");
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(1) << 62;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        int e = errno;
+        if (e == EAGAIN || e == EACCES) {
+            ::close(fd);
+            errno = 0;
+            throw IException(ErrorCode::IN_USE, "The project '" + path + "' is open in another program (under another name)");
+        }
+        // A file system without such locks: the lock file alone guards the project.
+    }
+    errno = 0;
     return fd;
+}
+
+uint64_t freeBytes(const std::string& path)
+{
+    if (const char* e = std::getenv("OLDB_TEST_FREE_BYTES")) return std::strtoull(e, nullptr, 10);
+    struct statvfs v {};
+    if (::statvfs(dirOf(path).c_str(), &v) != 0) return UINT64_MAX;  // unknown: let the write tell
+    return static_cast<uint64_t>(v.f_bavail) * static_cast<uint64_t>(v.f_frsize);
 }
 
 StorageSnapshot Storage::snapshot()
@@ -849,7 +1187,8 @@ ColumnRef Storage::write(const Column& column)
     pc = crc32_combine(pc, ref.crc, static_cast<z_off_t>(bytes));
     auto header = recordHeader(kBlob, 16 + bytes, static_cast<uint32_t>(pc));
     uint64_t pos = journalEnd_;
-    if (!writeAll(journal_->fd, header.data(), header.size(), pos) ||
+    if (!journalHasRoom(pos + kRecordHeader + 16 + bytes) ||
+        !writeAll(journal_->fd, header.data(), header.size(), pos) ||
         !writeAll(journal_->fd, prefix, 16, pos + kRecordHeader) ||
         !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16))
         ioError("Could not write to the journal '" + journal_->path + "'");
@@ -867,7 +1206,8 @@ void Storage::append(uint32_t type, const std::string& payload)
     blobsUnsynced_ = false;
     auto header = recordHeader(type, payload.size(), crc(payload.data(), payload.size()));
     uint64_t pos = journalEnd_;
-    if (!writeAll(journal_->fd, header.data(), header.size(), pos) ||
+    if (!journalHasRoom(pos + kRecordHeader + payload.size()) ||
+        !writeAll(journal_->fd, header.data(), header.size(), pos) ||
         !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
         ioError("Could not write to the journal '" + journal_->path + "'");
     journalEnd_ = pos + kRecordHeader + payload.size();
@@ -922,6 +1262,42 @@ std::string refKey(const ColumnRef& r)
     return {};
 }
 
+std::string megabytes(uint64_t bytes)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return buf;
+}
+
+/// An upper bound of the new file's size: stored datasets as they are stored, journal
+/// values uncompressed, the record state and room for HDF5's own structures.
+uint64_t bytesToWrite(ProjectState& state, const StorageSnapshot* source)
+{
+    uint64_t total = (1u << 20) + 2 * toJson(state).size();
+    for (ColumnRef* r : allColumnRefs(state)) {
+        total += 4096;
+        if (r->kind == ColumnRef::Kind::Journal) {
+            total += r->bytes + r->bytes / 64;
+        } else if (r->kind == ColumnRef::Kind::H5 && source && source->file) {
+            Hid ds(H5Dopen2(source->file->id, r->path.c_str(), H5P_DEFAULT), H5Dclose);
+            total += ds.ok() ? H5Dget_storage_size(ds) : r->size * 8;
+        }
+    }
+    return total;
+}
+
+/// Takes the disk space of the new file before HDF5 writes into it, without moving its
+/// end; where the file system cannot, the check of the free space has to do.
+void reserve(hid_t file, uint64_t bytes, const std::string& path)
+{
+    void* handle = nullptr;
+    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || !handle) return;
+    int fd = *static_cast<int*>(handle);
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        ioError("Could not write the project file '" + path + "'");
+    errno = 0;
+}
+
 }  // namespace
 
 void Storage::writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
@@ -941,12 +1317,23 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
         errno = 0;
         throw IException(ErrorCode::FILE_IO, "The folder of '" + path + "' is read-only");
     }
+    // HDF5 does not survive a disk that fills under it (its object copy crashed):
+    // the space the new file needs is checked, and reserved, before it is written.
+    const uint64_t needed = bytesToWrite(state, source);
+    const uint64_t free = freeBytes(path);
+    if (free < needed) {
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "There is not enough free space on the disk to write the project file '" +
+                                                 path + "' (" + megabytes(needed) + " needed, " + megabytes(free) +
+                                                 " free)");
+    }
     errno = 0;
     H5File out;
     out.path = tmp;
     out.id = H5Fcreate(tmp.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT);
     if (out.id < 0) ioError("Could not create the project file '" + path + "'");
     try {
+        reserve(out.id, needed, path);
         std::string uid = newUid();
         writeIntAttr(out.id, "oldb_format", kFormatVersion);
         writeStringAttr(out.id, "oldb_uid", uid);
@@ -1018,8 +1405,10 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             ioError("Could not write the project file '" + path + "'");
         }
         out.id = -1;
-        int fd = ::open(tmp.c_str(), O_RDONLY);
-        if (fd < 0 || ::fsync(fd) != 0) {
+        int fd = ::open(tmp.c_str(), O_RDWR);
+        struct stat ts {};
+        // The truncation to its own size gives back what reserve() took beyond the end.
+        if (fd < 0 || ::fstat(fd, &ts) != 0 || ::ftruncate(fd, ts.st_size) != 0 || ::fsync(fd) != 0) {
             if (fd >= 0) ::close(fd);
             ioError("Could not write the project file '" + path + "'");
         }
@@ -1060,6 +1449,16 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     writerVersion_ = libraryVersion();
     struct stat sb {};
     if (::stat(path_.c_str(), &sb) == 0) fileBytes_ = static_cast<uint64_t>(sb.st_size);
+    fileIdentity(path_, identity_);
+    if (identityFd_ >= 0) {
+        // The old file is gone from the path; the lock follows the new one.
+        ::close(identityFd_);
+        identityFd_ = -1;
+        try {
+            identityFd_ = lockFileIdentity(path_);
+        } catch (const IException&) {
+        }
+    }
     // The journal now belongs to the old file (its identity no longer matches).
     ::unlink((path_ + ".journal").c_str());
     syncDir(path_);

@@ -18,6 +18,17 @@ namespace oldb::store {
 struct H5File;
 struct JournalFile;
 
+/// Which file a path names: a hard link to a project is the same project.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+};
+/// False when the path names no file.
+bool fileIdentity(const std::string& path, FileIdentity& out);
+
+class WriterLock;
+
 /// The files a read needs, captured under the project lock so that a fold running
 /// later cannot pull them away.
 struct StorageSnapshot {
@@ -55,14 +66,21 @@ public:
     /// True when the journal has grown enough to fold it into the file.
     bool wantsFold();
     /// Rewrites the file from `committed`, moves the refs of both states onto it and
-    /// drops the journal.
+    /// drops the journal. IException 2 when the disk lacks the space for the new file
+    /// (checked before anything is written): the file and the journal stay as they are.
     void fold(ProjectState& committed, ProjectState& working, const std::function<void(double)>& progress = {});
     bool hasJournal();
     const std::string& path() const { return path_; }
+    /// The project file's identity (it changes with every fold).
+    FileIdentity identity();
     std::string version() const;
 
 private:
     Storage() = default;
+    /// Reads the file and replays the journal into `state`, then checks the result.
+    void openFiles(ProjectState& state, bool requireWritable, const std::function<void(double)>& progress);
+    static std::shared_ptr<impl::Column> readChecked(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first,
+                                                     uint64_t count);
     void openJournalForAppend();
     void append(uint32_t type, const std::string& payload);
 
@@ -77,20 +95,35 @@ private:
     bool blobsUnsynced_ = false;
     std::string lastState_;      ///< the state record last appended (or folded)
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
-    int lockFd_ = -1;            ///< "<file>.lock", held while open for writing
+    std::unique_ptr<WriterLock> lock_;  ///< "<file>.lock", held while open for writing
+    int identityFd_ = -1;        ///< the project file itself, locked by its identity
+    FileIdentity identity_;
 };
 
 /// Exclusive hold on "<file>.lock" between processes: one writer per project.
-/// IException 8 when another process holds it.
+/// IException 8 when another process holds it. The lock file is removed when the hold
+/// ends; a holder that died leaves it behind, and the next one takes it over.
 class WriterLock {
 public:
     explicit WriterLock(const std::string& projectPath);
     ~WriterLock();
-    int release();  ///< hands the descriptor over (still locked)
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
+
+/// Locks the file at `path` itself by its identity (an open-file-description lock on
+/// one byte far past its end, which neither HDF5's own locks nor readers notice), so
+/// that a second name of the same file is refused too. Returns the descriptor that
+/// holds the lock; IException 8 when another process holds it.
+int lockFileIdentity(const std::string& path);
+
+/// Free bytes for this user in the folder of `path`. The environment variable
+/// OLDB_TEST_FREE_BYTES, when set, stands in for the disk (tests of a full disk).
+uint64_t freeBytes(const std::string& path);
 
 /// Library version text written into new files.
 const char* libraryVersion();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,6 +54,75 @@ void overwrite(const std::string& path, double fromShare, double toShare, char b
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
+uint32_t crc32(const std::string& text)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : text) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+/// Rewrites the record state stored in a closed project file through `edit`, with a
+/// checksum that holds, as a writer with a fault of its own would.
+void editState(const std::string& path, const std::function<std::string(std::string)>& edit)
+{
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    hid_t st = H5Tcopy(H5T_C_S1);
+    H5Tset_size(st, H5T_VARIABLE);
+    H5Tset_cset(st, H5T_CSET_UTF8);
+    hid_t ds = H5Dopen2(f, "/oldb/state", H5P_DEFAULT);
+    char* text = nullptr;
+    H5Dread(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text);
+    std::string json = edit(text);
+    H5free_memory(text);
+    H5Dclose(ds);
+    H5Ldelete(f, "/oldb/state", H5P_DEFAULT);
+    hid_t space = H5Screate(H5S_SCALAR);
+    ds = H5Dcreate2(f, "/oldb/state", st, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const char* p = json.c_str();
+    H5Dwrite(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &p);
+    int64_t sum = crc32(json);
+    hid_t a = H5Acreate2(ds, "crc32", H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT);
+    H5Awrite(a, H5T_NATIVE_INT64, &sum);
+    H5Aclose(a);
+    H5Sclose(space);
+    H5Dclose(ds);
+    H5Tclose(st);
+    H5Fclose(f);
+}
+
+/// A small sound project: a 4 x 3 x 2 model with field "Cu", a destination and a tree
+/// with one scenario that uses both.
+struct SmallProject {
+    std::string path;
+    Id model = 0, field = 0, destination = 0, tree = 0, scenario = 0;
+    explicit SmallProject(const TempDir& dir)
+    {
+        path = dir.file("small.h5");
+        P p = createProject(path, "Small");
+        model = p->createModel("BM", createGrid(oldb::testing::smallGrid()));
+        field = p->getModel(model)->createVariable(
+            oldb::testing::doubleField("Cu", VariableType::AVERAGE, std::vector<double>(24, 1.5)));
+        destination = p->createDestination("Plant", DestinationType::PROCESS);
+        tree = p->createTree("T");
+        scenario = p->getTree(tree)->createScenario("S");
+        auto s = p->getTree(tree)->getScenario(scenario);
+        s->attachModel(model);
+        s->attachDestination(destination);
+        s->push();
+    }
+    std::string replaced(std::string json, const std::string& from, const std::string& to) const
+    {
+        auto at = json.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) json.replace(at, from.size(), to);
+        return json;
+    }
+};
+
 /// Opening, then reading every field, must fail with the code, never crash or
 /// hand back an empty project.
 void expectFailure(const std::string& path, int code, const std::string& fragment = "")
@@ -79,6 +149,12 @@ TEST(BadFileTest, EveryBadInputGivesAClearException)
     };
     std::vector<Case> cases{
         {"missing file", [](const TempDir& d) { return d.file("nothing.h5"); }, ErrorCode::FILE_IO, "does not exist"},
+        {"a FIFO",
+         [](const TempDir& d) {
+             ::mkfifo(d.file("fifo.h5").c_str(), 0644);
+             return d.file("fifo.h5");
+         },
+         ErrorCode::FILE_IO, "not a regular file"},
         {"a folder", [](const TempDir& d) { return d.path(); }, ErrorCode::FILE_IO, "folder"},
         {"empty file",
          [](const TempDir& d) {
@@ -149,6 +225,161 @@ TEST(BadFileTest, EveryBadInputGivesAClearException)
     }
 }
 
+TEST(BadFileTest, StoredSizesAndIdsThatDisagreeAreRefusedNamingTheFault)
+{
+    struct Case {
+        const char* name;
+        std::function<std::pair<std::string, std::string>(const SmallProject&)> edit;  // from, to
+        const char* fragment;
+    };
+    auto column = [](const SmallProject& s) {
+        return "\"size\":24,\"dataset\":\"/models/" + std::to_string(s.model) + "/variables/" + std::to_string(s.field) + "/0\"";
+    };
+    std::vector<Case> cases{
+        {"grid cells against column lengths", [](const SmallProject&) { return std::make_pair(std::string("\"sizes\":[4,3,2]"), std::string("\"sizes\":[4,3,3]")); },
+         "the grid has 36"},
+        {"sizes that overflow",
+         [](const SmallProject&) { return std::make_pair(std::string("\"sizes\":[4,3,2]"), std::string("\"sizes\":[4294967296,4294967296,4294967296]")); },
+         "sizes"},
+        {"column longer than its dataset",
+         [&](const SmallProject& s) {
+             std::string c = column(s);
+             return std::make_pair(c, std::string("\"size\":2400000000") + c.substr(c.find(",\"dataset")));
+         },
+         "values where"},
+        {"field naming a missing dataset",
+         [&](const SmallProject& s) {
+             std::string c = column(s);
+             return std::make_pair(c, c.substr(0, c.size() - 2) + "9\"");
+         },
+         "missing dataset"},
+        {"zero-column field",
+         [&](const SmallProject& s) { return std::make_pair("\"columns\":[{\"kind\":1,\"dataType\":1," + column(s) + "}]", std::string("\"columns\":[]")); },
+         "has no column"},
+        {"duplicate ids",
+         [](const SmallProject& s) {
+             return std::make_pair("{\"id\":" + std::to_string(s.destination) + ",\"name\":\"Plant\"",
+                                   "{\"id\":" + std::to_string(s.model) + ",\"name\":\"Plant\"");
+         },
+         "two objects have the id"},
+        {"tree naming a missing scenario",
+         [](const SmallProject& s) {
+             return std::make_pair("\"scenarios\":[" + std::to_string(s.scenario) + "]",
+                                   "\"scenarios\":[" + std::to_string(s.scenario) + ",7]");
+         },
+         "missing scenario 7"},
+        {"scenario using a missing model",
+         [](const SmallProject& s) {
+             return std::make_pair("\"models\":[" + std::to_string(s.model) + "]", std::string("\"models\":[5]"));
+         },
+         "missing model 5"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SmallProject small(dir);
+        auto [from, to] = c.edit(small);
+        editState(small.path, [&](std::string json) { return small.replaced(json, from, to); });
+        expectFailure(small.path, ErrorCode::UNSUPPORTED_FORMAT, c.fragment);
+        EXPECT_FALSE(std::filesystem::exists(small.path + ".lock"));
+    }
+}
+
+TEST(BadFileTest, ALockFileStandsOnlyBesideAnOpenProject)
+{
+    TempDir dir;
+    SmallProject small(dir);
+    EXPECT_FALSE(std::filesystem::exists(small.path + ".lock"));  // closed cleanly
+    {
+        P p = readProject(small.path);
+        EXPECT_TRUE(std::filesystem::exists(small.path + ".lock"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(small.path + ".lock"));
+    // Foreign and damaged files are refused without a trace.
+    std::string text = dir.write("notes.h5", "X,Y,Z\n1,2,3\n");
+    EXPECT_THROW(readProject(text), IException);
+    editState(small.path, [](std::string json) { return std::regex_replace(json, std::regex("\"sizes\":\\[4,3,2\\]"), "\"sizes\":[9,3,2]"); });
+    EXPECT_THROW(readProject(small.path), IException);
+    for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".lock"), std::string::npos) << entry.path();
+}
+
+TEST(BadFileTest, AFifoNamedLikeAProjectIsRefusedAtOnce)
+{
+    TempDir dir;
+    std::string fifo = dir.file("pipe.h5");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Opening it for reading would wait for a writer for ever.
+    for (auto open : std::vector<std::function<void()>>{[&] { readProject(fifo); }, [&] { readProjectName(fifo); }}) {
+        try {
+            open();
+            ADD_FAILURE();
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+            EXPECT_NE(e.message().find("not a regular file"), std::string::npos) << e.message();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(fifo + ".lock"));
+}
+
+TEST(BadFileTest, AHardLinkToAnOpenProjectIsTheSameProject)
+{
+    TempDir dir;
+    SmallProject small(dir);
+    std::string link = dir.file("link.h5");
+    ASSERT_EQ(::link(small.path.c_str(), link.c_str()), 0);
+    P p = readProject(small.path);
+    EXPECT_EQ(readProject(link)->getInfo().filePath, p->getInfo().filePath);  // one project in this process
+    EXPECT_THROW(eraseProject(link), IException);
+    p.reset();
+
+    // Another process holds the project: its second name is refused as well.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        P held = readProject(small.path);
+        char c = 1;
+        if (::write(fds[1], &c, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    try {
+        readProject(link);
+        ADD_FAILURE() << "the project opened a second time under its second name";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE) << e.message();
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NO_THROW(readProject(link));
+}
+
+TEST(BadFileTest, NamelessFieldsAreRefusedAndOldOnesExportUnderANameOfTheirOwn)
+{
+    TempDir dir;
+    SmallProject small(dir);
+    {
+        P p = readProject(small.path);
+        auto m = p->getModel(small.model);
+        for (const char* name : {"", "  "})
+            EXPECT_THROW(m->createVariable(oldb::testing::doubleField(name, VariableType::OTHER, std::vector<double>(24, 1))),
+                         IException) << "'" << name << "'";
+    }
+    editState(small.path, [](std::string json) { return std::regex_replace(json, std::regex("\"name\":\"Cu\""), "\"name\":\"\""); });
+    P p = readProject(small.path);
+    auto valid = p->getModel(small.model)->getVariable(IModel::IS_VALID_ID);
+    valid->pushColumn(0, createColumn(std::vector<int32_t>(24, 1)));
+    std::string csv = dir.file("out.csv");
+    exportModelToCsv(p, small.model, csv);
+    std::ifstream in(csv);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_NE(header.find("Field " + std::to_string(small.field)), std::string::npos) << header;
+}
+
 TEST(BadFileTest, CreatingInAMissingOrReadOnlyFolderFails)
 {
     TempDir dir;
@@ -182,6 +413,7 @@ TEST(BadFileTest, AProjectOpenInAnotherProcessIsRefused)
     }
     char c;
     ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
     try {
         readProject(path);
         ADD_FAILURE();
@@ -191,7 +423,9 @@ TEST(BadFileTest, AProjectOpenInAnotherProcessIsRefused)
     EXPECT_EQ(readProjectName(path), "P");  // reading the name needs no lock
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_NO_THROW(readProject(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".lock"));  // left by the killed holder
+    EXPECT_NO_THROW(readProject(path));  // and taken over
+    EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
 }
 
 TEST(BadFileTest, OpenProjectsCannotBeErasedOrReplaced)

@@ -238,4 +238,66 @@ TEST(DurabilityTest, AFoldThatCannotWriteLosesNothing)
     EXPECT_EQ(p->getTree(f.tree)->getScenario(f.scenario)->getInfo().description, "journal only");
 }
 
+/// Sets an environment variable for one scope (the library's stand-ins for a full disk).
+struct ScopedEnv {
+    std::string name;
+    ScopedEnv(const char* n, const std::string& value) : name(n) { ::setenv(n, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name.c_str()); }
+};
+
+TEST(DurabilityTest, AFullDiskKeepsTheFileAndTheJournalAsTheyAre)
+{
+    TempDir dir;
+    std::string path = dir.file("p.h5");
+    Fixture f = makeProject(path);
+    const auto fileBefore = std::filesystem::file_size(path);
+    {
+        P p = readProject(path);
+        p->getModel(f.model)->getVariable(f.field)->pushColumn(0, createColumn(std::vector<double>(20000, 7.0)));
+        ScopedEnv full("OLDB_TEST_FREE_BYTES", "4096");
+        try {
+            compactProject(p);
+            ADD_FAILURE() << "a fold without the space for its file";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+            EXPECT_NE(e.message().find("not enough free space"), std::string::npos) << e.message();
+        }
+        p.reset();  // closing cannot fold either, and must not crash
+        EXPECT_TRUE(std::filesystem::exists(path + ".journal"));
+        EXPECT_EQ(std::filesystem::file_size(path), fileBefore);
+        P again = readProject(path);  // and so on for every later open and close
+        EXPECT_EQ(std::get<double>(again->getModel(f.model)->getVariable(f.field)->readColumn(0)->getData(9)), 7.0);
+    }
+    P p = readProject(path);  // space again: the journal folds in at close
+    EXPECT_EQ(std::get<double>(p->getModel(f.model)->getVariable(f.field)->readColumn(0)->getData(9)), 7.0);
+    p.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+}
+
+TEST(DurabilityTest, AJournalWriteThatFailsForWantOfSpaceChangesNothing)
+{
+    TempDir dir;
+    std::string path = dir.file("p.h5");
+    Fixture f = makeProject(path);
+    P p = readProject(path);
+    auto v = p->getModel(f.model)->getVariable(f.field);
+    {
+        ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", "1000");
+        try {
+            v->pushColumn(0, createColumn(std::vector<double>(20000, 3.0)));
+            ADD_FAILURE() << "a write past the full disk";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+            EXPECT_NE(e.message().find("not enough free space"), std::string::npos) << e.message();
+        }
+        EXPECT_THROW(p->createTree("T"), IException);
+    }
+    EXPECT_EQ(std::get<double>(p->getModel(f.model)->getVariable(f.field)->readColumnRange(0, 9, 1)->getData(0)), 0.0);
+    v->pushColumn(0, createColumn(std::vector<double>(20000, 4.0)));  // room again: writes go on
+    p.reset();
+    P again = readProject(path);
+    EXPECT_EQ(again->getTreeIds().size(), 1u);
+    EXPECT_EQ(std::get<double>(again->getModel(f.model)->getVariable(f.field)->readColumn(0)->getData(9)), 4.0);
+}
+
 }  // namespace

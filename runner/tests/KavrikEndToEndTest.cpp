@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -28,11 +29,11 @@ std::string slurp(const std::string& path)
 }
 
 // Arguments are the test's own and never hold a quote.
-Outcome kavrik(const TempDir& dir, const std::string& args)
+Outcome kavrik(const TempDir& dir, const std::string& args, const std::string& environment = "")
 {
     const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
     const std::string command =
-        "'" KAVRIK_PATH "' " + args + " > '" + out + "' 2> '" + err + "' < /dev/null";
+        environment + " '" KAVRIK_PATH "' " + args + " > '" + out + "' 2> '" + err + "' < /dev/null";
     const int status = std::system(command.c_str());
     Outcome r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -105,12 +106,12 @@ TEST_F(KavrikEndToEnd, CommandLineMistakesAndListings)
     }
 }
 
-TEST_F(KavrikEndToEnd, VersionEndsAtOnceWithBothTexts)
+TEST_F(KavrikEndToEnd, VersionEndsAtOnceWithEachTextOnce)
 {
     const Outcome r = kavrik(dir, "-v -x");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.out.find("optcore "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("oldb "), std::string::npos) << r.out;
+    // Each module's text already starts with the module's name.
+    EXPECT_EQ(r.out, "oldb 1.0\noptcore 1.0.0\n");
 }
 
 TEST_F(KavrikEndToEnd, NotAProjectIsAnInvalidModel)
@@ -149,6 +150,21 @@ TEST_F(KavrikEndToEnd, RunStoresTheScheduleTheEngineReported)
     EXPECT_NEAR(npv, TINY_BEST_NPV, 1e-6);
 }
 
+TEST_F(KavrikEndToEnd, AFullDiskEndsWithOneAndLosesNothing)
+{
+    // The disk has no room for the project's new file when the run closes it.
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario), "OLDB_TEST_FREE_BYTES=0");
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("could not be saved: There is not enough free space on the disk"), std::string::npos) << r.err;
+    // The result waits in the journal and is there at the next open.
+    EXPECT_TRUE(readProject(path)->getTree(tree)->getScenario(scenario)->getInfo().hasResult);
+
+    // A disk that fills while the result is written: the engine's write fails.
+    const Outcome full = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario), "OLDB_TEST_JOURNAL_LIMIT=100");
+    EXPECT_EQ(full.exitCode, 1) << full.out << full.err;
+    EXPECT_NE(full.err.find("not enough free space on the disk"), std::string::npos) << full.err;
+}
+
 TEST_F(KavrikEndToEnd, UpgradeKeepsABackupOfTheFormerBytes)
 {
     const std::string before = slurp(path);
@@ -156,6 +172,33 @@ TEST_F(KavrikEndToEnd, UpgradeKeepsABackupOfTheFormerBytes)
     EXPECT_EQ(r.exitCode, 1);  // a listing ends with 1
     EXPECT_EQ(slurp(path + ".backup"), before);
     EXPECT_NE(r.out.find("- Id, Name  (1)"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(KavrikEndToEnd, UpgradeNeverTouchesWhatStandsAtTheBackupPath)
+{
+    // A folder where the backup would go: it stays, and the backup takes the next name.
+    std::filesystem::create_directory(path + ".backup");
+    std::ofstream(path + ".backup/keep.txt") << "mine";
+    const std::string before = slurp(path);
+    const Outcome r = kavrik(dir, "-u -h '" + path + "' -l x");
+    EXPECT_EQ(r.exitCode, 1);  // a listing ends with 1
+    EXPECT_EQ(slurp(path + ".backup/keep.txt"), "mine");
+    EXPECT_EQ(slurp(path + ".backup.1"), before);
+    EXPECT_NE(r.out.find("Backup of the project: " + path + ".backup.1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("- Id, Name  (1)"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(KavrikEndToEnd, RefusedUpgradeStopsAndLeavesNoTrace)
+{
+    const std::string bogus = dir.file("bogus.h5");
+    std::ofstream(bogus) << "not a project";
+    const Outcome r = kavrik(dir, "-u -h '" + bogus + "' -l x");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("could not be upgraded: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("- Id, Name"), std::string::npos) << r.out;  // the run stopped
+    EXPECT_EQ(slurp(bogus), "not a project");
+    for (const char* left : {".backup", ".backup.lock", ".lock"})
+        EXPECT_FALSE(std::filesystem::exists(bogus + left)) << left;
 }
 
 TEST_F(KavrikEndToEnd, FailedEngineCreationEndsWithOne)

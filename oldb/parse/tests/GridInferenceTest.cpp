@@ -220,6 +220,23 @@ TEST(GridInference, PlacesRowsAndRefusesDuplicatesAndMissingCoordinates)
               "7: Row 3 has no complete coordinates.");
 }
 
+TEST(GridInference, RefusesAGridFarLargerThanItsRows)
+{
+    // Three rows spanning 1,500 blocks along each axis: 3.4 billion cells, 27 GB a field.
+    Blocks sparse{{0, 1, 1499}, {0, 1, 1499}, {0, 1, 1499}};
+    try {
+        parseGridFromCoordinates(sparse.columns());
+        ADD_FAILURE() << "a grid of billions of cells for three rows";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        EXPECT_NE(e.message().find("1500 x 1500 x 1500"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("27.0 GB"), std::string::npos) << e.message();
+    }
+    // Sparse but small, or large but dense, is fine.
+    Blocks small{{0, 1, 99}, {0, 1, 99}, {0, 1, 99}};
+    EXPECT_TRUE(parseGridFromCoordinates(small.columns()).has_value());
+}
+
 TEST(GridInference, RefusesNonPositiveSpacingsAndStopsWhenAborted)
 {
     Blocks b = blocksOf(grid(0, {10, 10, 10}, {0, 0, 0}, {2, 2, 2}));

@@ -1,4 +1,5 @@
 #include "oldb/report/Report.h"
+#include "oldb/store/Json.h"
 
 #include "TempProject.h"
 #include "ZipReader.h"
@@ -131,7 +132,7 @@ TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
     EXPECT_EQ(folder(), dir.path() + "/mine/Pit/Base/S1");
     EXPECT_EQ(filesBelow(folder()),
               (std::set<std::string>{"S1.xlsx", "MinedBlocks.csv", "TopographySurface.csv", "Surface-1.csv",
-                                     "Surface-2.csv", "UltimatePitSurface.csv"}));
+                                     "Surface-2.csv", "UltimatePitSurface.csv", "S1_ReportFiles.csv"}));
     ASSERT_FALSE(shares.empty());
     EXPECT_DOUBLE_EQ(shares.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
@@ -186,6 +187,55 @@ TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
     for (const char* v : {"<v>3500</v>", "<v>1500</v>"}) EXPECT_NE(stock.find(v), std::string::npos) << v;
 }
 
+// A real spreadsheet reader (openpyxl) reads the workbook back: sheets, headers and the
+// NPV rows are the scenario's indicators.
+TEST_F(ExportResultTest, ASpreadsheetReaderSeesTheIndicators)
+{
+    build();
+    exportResult(p, key());
+    const std::string json = dir.file("read.json");
+    const std::string command = "'" PYTHON_EXECUTABLE "' '" READ_REPORT_SCRIPT "' '" + folder() + "/S1.xlsx' > '" + json + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto sheets = oldb::json::Value::parse(readText(json));
+    std::vector<std::string> names;
+    for (auto& sheet : sheets.items()) names.push_back(sheet["name"].asString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Summary", "NPV", "Production", "Stock", "Grade", "Parameters"}));
+    auto cell = [](const oldb::json::Value& v) {
+        if (v.kind() == oldb::json::Value::Kind::String) return v.asString();
+        if (v.isNull()) return std::string();
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", v.asDouble());
+        return std::string(text);
+    };
+    auto rowsOf = [&](const std::string& name) {
+        std::vector<std::vector<std::string>> rows;
+        for (auto& sheet : sheets.items())
+            if (sheet["name"].asString() == name)
+                for (auto& row : sheet["rows"].items()) {
+                    rows.emplace_back();
+                    for (auto& c : row.items()) rows.back().push_back(cell(c));
+                }
+        return rows;
+    };
+    using Rows = std::vector<std::vector<std::string>>;
+    // Route and unit headers, then one row per period with the value and the running sum.
+    EXPECT_EQ(rowsOf("NPV"), (Rows{{"Route", "Total", "Total"},
+                                   {"Field", "(money)", "(money)"},
+                                   {"Period", "Expected", "Cumulative"},
+                                   {"1", "1000000", "1000000"},
+                                   {"2", "2500000", "3500000"},
+                                   {"Total", "3500000", ""}}));
+    EXPECT_EQ(rowsOf("Production"), (Rows{{"Route", "Plant", "Total"},
+                                          {"Field", "(t)", "(t)"},
+                                          {"Period", "Expected", "Expected"},
+                                          {"1", "12500", "25000"},
+                                          {"2", "7500", "15000"},
+                                          {"Total", "20000", "40000"}}));
+    auto summary = rowsOf("Summary");
+    for (const auto& row : Rows{{"NPV", "3500000"}, {"NPV (millions)", "3.5"}, {"Number of periods", "2"}})
+        EXPECT_NE(std::find(summary.begin(), summary.end(), row), summary.end()) << row[0];
+}
+
 TEST_F(ExportResultTest, AllBlocksReplacesMinedBlocksAndSurfacesCanBeLeftOut)
 {
     build();
@@ -194,10 +244,49 @@ TEST_F(ExportResultTest, AllBlocksReplacesMinedBlocksAndSurfacesCanBeLeftOut)
     s->setReportsSettings(ReportsSettings(false, FileType::ALL, true, true));
     s->push();
     exportResult(p, key());
-    EXPECT_EQ(filesBelow(folder()), (std::set<std::string>{"S1.xlsx", "AllBlocks.csv"}));
+    EXPECT_EQ(filesBelow(folder()), (std::set<std::string>{"S1.xlsx", "AllBlocks.csv", "S1_ReportFiles.csv"}));
     auto blocks = lines(readText(folder() + "/AllBlocks.csv"));
     ASSERT_EQ(blocks.size(), 21u);  // every one of the 20 blocks
     EXPECT_EQ(blocks[20], "BM,135,215,315,0,0,0,");  // block 19, the last with a block
+}
+
+TEST_F(ExportResultTest, NamesakesExportIntoFoldersOfTheirOwnAndRemoveOnlyTheirOwnFiles)
+{
+    build();
+    exportResult(p, key());
+    const std::string first = folder();
+    const std::set<std::string> firstFiles = filesBelow(first);
+    const std::string firstWorkbook = readText(first + "/S1.xlsx");
+    // A user's file that looks like a report file stays.
+    std::ofstream(first + "/Surface-7.csv") << "mine";
+
+    // A second scenario of the same name, with a result of one period and no surfaces.
+    Id twin = p->getTree(tree)->createScenario("S1");
+    auto t = p->getTree(tree)->getScenario(twin);
+    t->attachModel(model);
+    t->attachDestination(plant);
+    t->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "all"));
+    t->setReportsSettings(ReportsSettings(false, FileType::ALL, true, true));
+    t->push();
+    createResult(p, {tree, twin}, 1);
+    t->getResult()->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{5.0}));
+    exportResult(p, {tree, twin});
+
+    const std::string second = resultFolder(p, {tree, twin});
+    EXPECT_EQ(second, dir.path() + "/mine/Pit/Base/" + std::to_string(twin) + "_S1");
+    EXPECT_EQ(first, folder());  // the first one keeps its folder
+    EXPECT_EQ(filesBelow(second), (std::set<std::string>{"S1.xlsx", "AllBlocks.csv", "S1_ReportFiles.csv"}));
+    std::set<std::string> expected = firstFiles;
+    expected.insert("Surface-7.csv");
+    EXPECT_EQ(filesBelow(first), expected);
+    EXPECT_EQ(readText(first + "/S1.xlsx"), firstWorkbook);
+
+    // Exporting the first again with fewer files removes its own stale files only.
+    auto s = scenario();
+    s->setReportsSettings(ReportsSettings(false, FileType::MINED, true, true));
+    s->push();
+    exportResult(p, key());
+    EXPECT_EQ(filesBelow(first), (std::set<std::string>{"S1.xlsx", "MinedBlocks.csv", "S1_ReportFiles.csv", "Surface-7.csv"}));
 }
 
 TEST_F(ExportResultTest, HostileNamesStayInsideTheProjectFolder)

@@ -103,3 +103,35 @@ TEST(ResultFolder, IsProjectTreeAndScenarioBesideTheProjectFile)
         EXPECT_EQ(e.code(), ErrorCode::UNKNOWN_ID);
     }
 }
+
+TEST(ResultFolder, NamesakesGetFoldersOfTheirOwn)
+{
+    oldb::testing::TempDir dir;
+    P p = createProject(dir.file("pit.h5"), "Pit");
+    Id a = p->createTree("Base"), b = p->createTree("Base");
+    Id a1 = p->getTree(a)->createScenario("S"), a2 = p->getTree(a)->createScenario("S");
+    // A scenario whose own name is the numbered form of its namesake.
+    Id a3 = p->getTree(a)->createScenario(std::to_string(a2) + "_S");
+    Id b1 = p->getTree(b)->createScenario("S");
+    const std::string base = dir.path() + "/Pit/";
+    const std::string bTree = std::to_string(b) + "_Base";
+    struct Case {
+        Id tree, scenario;
+        std::string folder;
+    } cases[] = {
+        {a, a1, base + "Base/S"},
+        {a, a2, base + "Base/" + std::to_string(a2) + "_S"},
+        {a, a3, base + "Base/" + std::to_string(a3) + "_" + std::to_string(a2) + "_S"},
+        {b, b1, base + bTree + "/S"},
+    };
+    std::set<std::string> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(resultFolder(p, {c.tree, c.scenario}), c.folder);
+        EXPECT_TRUE(seen.insert(resultFolder(p, {c.tree, c.scenario})).second);
+    }
+    // A renamed namesake frees the plain name.
+    p->getTree(a)->getScenario(a1)->setSettings(ScenarioSettings("T", "", 0));
+    p->getTree(a)->getScenario(a1)->push();
+    EXPECT_EQ(resultFolder(p, {a, a2}), base + "Base/S");
+}

@@ -1,0 +1,193 @@
+// libFuzzer target: project files built from a sound one by changing the numbers of its
+// stored record state (sizes, ids, counts, kinds), with a checksum that holds. Opening
+// must refuse such a file with an IException, or every read of the opened project must
+// work or fail with one; anything else (a crash, a sanitizer report, another exception)
+// is a finding. Input: pairs of (which number: 2 bytes, new value: 8 bytes).
+#include "oldb/oldb.h"
+
+#include <hdf5.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace oldb;
+
+namespace {
+
+const std::string& folder()
+{
+    static const std::string f = [] {
+        std::string d = "/tmp/fuzz_project_files." + std::to_string(::getpid());
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return f;
+}
+
+std::string readState(const std::string& path)
+{
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    hid_t st = H5Tcopy(H5T_C_S1);
+    H5Tset_size(st, H5T_VARIABLE);
+    hid_t ds = H5Dopen2(f, "/oldb/state", H5P_DEFAULT);
+    char* text = nullptr;
+    H5Dread(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text);
+    std::string json = text ? text : "";
+    H5free_memory(text);
+    H5Dclose(ds);
+    H5Tclose(st);
+    H5Fclose(f);
+    return json;
+}
+
+void writeState(const std::string& path, const std::string& json)
+{
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    hid_t st = H5Tcopy(H5T_C_S1);
+    H5Tset_size(st, H5T_VARIABLE);
+    H5Tset_cset(st, H5T_CSET_UTF8);
+    H5Ldelete(f, "/oldb/state", H5P_DEFAULT);
+    hid_t space = H5Screate(H5S_SCALAR);
+    hid_t ds = H5Dcreate2(f, "/oldb/state", st, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    const char* p = json.c_str();
+    H5Dwrite(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &p);
+    int64_t sum = static_cast<int64_t>(crc32(0L, reinterpret_cast<const Bytef*>(json.data()), json.size()));
+    hid_t a = H5Acreate2(ds, "crc32", H5T_STD_I64LE, space, H5P_DEFAULT, H5P_DEFAULT);
+    H5Awrite(a, H5T_NATIVE_INT64, &sum);
+    H5Aclose(a);
+    H5Sclose(space);
+    H5Dclose(ds);
+    H5Tclose(st);
+    H5Fclose(f);
+}
+
+/// A small sound project with a result: the seed every input changes.
+struct Base {
+    std::string path = folder() + "/base.h5";
+    std::string json;
+    std::vector<std::pair<size_t, size_t>> numbers;  // position and length in the JSON
+    Base()
+    {
+        {
+            P p = createProject(path, "Fuzz");
+            Id m = p->createModel("BM", createGrid(GridInfo(0, {10, 10, 10}, {0, 0, 0}, {4, 3, 2})));
+            auto bm = p->getModel(m);
+            bm->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(std::vector<int32_t>(24, 1)));
+            VariableInfo info;
+            info.name = "Cu";
+            info.type = VariableType::AVERAGE;
+            info.dataType = DataType::DOUBLE;
+            info.unit = VARIABLES_VALID_UNITS.at(info.type).front();
+            Id cu = bm->createVariable(createDetachedVariable(info, {createColumn(std::vector<double>(24, 0.5))}));
+            info.name = "Rock";
+            info.type = VariableType::OTHER;
+            info.dataType = DataType::INT;
+            bm->createVariable(createDetachedVariable(info, {createColumn(std::vector<int32_t>(24, 3))}));
+            bm->createSurface(createTemporarySurface("topography", 12, 20.0));
+            Id plant = p->createDestination("Plant", DestinationType::PROCESS);
+            Id tree = p->createTree("T");
+            Id s = p->getTree(tree)->createScenario("S");
+            auto sc = p->getTree(tree)->getScenario(s);
+            sc->attachModel(m);
+            sc->attachDestination(plant);
+            sc->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "all"));
+            sc->setEconomicId({1, plant, m}, cu);
+            sc->push();
+            sc->createResult(2);
+            sc->getResult()->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{1, 2}));
+            p->getQueue()->enqueue(tree, s, 1);
+        }
+        json = readState(path);
+        static const std::regex number("-?[0-9]+");
+        for (auto it = std::sregex_iterator(json.begin(), json.end(), number); it != std::sregex_iterator(); ++it)
+            numbers.emplace_back(size_t(it->position()), size_t(it->length()));
+    }
+};
+
+/// Every read the project offers, on every object it lists.
+void exercise(const P& p)
+{
+    for (Id m : p->getModelIds()) {
+        auto model = p->getModel(m);
+        auto grid = model->getGrid();
+        grid->get3DSize();
+        for (Id v : model->getVariableIds()) {
+            auto var = model->getVariable(v);
+            VariableInfo info = var->getInfo();
+            for (size_t k = 0; k < info.nColumns; ++k) {
+                auto c = var->readColumn(k);
+                c->getMinData();
+                c->getMaxData();
+                if (c->getInfo().size) c->getData(c->getInfo().size - 1);
+                var->readColumnRange(k, 0, 1);
+            }
+            if (info.dataType != DataType::STRING && info.nColumns)
+                parseExpression("e", VariableType::OTHER, DataType::DOUBLE, "[" + std::to_string(v) + "] * 2", model);
+        }
+        for (Id s : model->getSurfaceIds()) model->getSurface(s)->readColumn()->getMaxData();
+        exportModelToCsv(p, m, folder() + "/out.csv");
+    }
+    for (Id t : p->getTreeIds()) {
+        auto tree = p->getTree(t);
+        for (Id s : tree->getScenarioIds()) {
+            auto sc = tree->getScenario(s);
+            sc->getInfo();
+            sc->validate();
+            resultFolder(p, {t, s});
+            if (auto r = sc->getResult()) {
+                r->getInfo();
+                for (auto& key : r->getIndicatorKeys()) r->readIndicator(key);
+            }
+        }
+    }
+    auto queue = p->getQueue();
+    for (size_t i = 0; i < queue->size(); ++i) queue->item(i);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const Base base;
+    std::string json = base.json;
+    // Later positions first, so that earlier ones stay where they were.
+    std::vector<std::pair<size_t, std::string>> edits;
+    for (size_t i = 0; i + 10 <= size; i += 10) {
+        uint16_t which;
+        int64_t value;
+        std::memcpy(&which, data + i, 2);
+        std::memcpy(&value, data + i + 2, 8);
+        // Small values and edges are the interesting ones; keep most of them small.
+        if ((value & 0xF00) != 0xF00) value %= 64;
+        edits.emplace_back(which % base.numbers.size(), std::to_string(value));
+    }
+    std::sort(edits.begin(), edits.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    size_t last = SIZE_MAX;
+    for (auto& [which, text] : edits) {
+        if (which == last) continue;
+        last = which;
+        json.replace(base.numbers[which].first, base.numbers[which].second, text);
+    }
+    const std::string path = folder() + "/case.h5";
+    std::filesystem::copy_file(base.path, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path + ".journal");
+    writeState(path, json);
+    try {
+        P p = readProject(path);
+        try {
+            exercise(p);
+        } catch (const IException&) {
+        }
+    } catch (const IException&) {
+    }
+    return 0;
+}

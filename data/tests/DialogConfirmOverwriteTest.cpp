@@ -96,8 +96,8 @@ QStringList databaseItems(const DialogConfirmOverwrite& dialog)
 /// What export writes for the fixture's scenarios, the spreadsheet named after `stem`.
 QSet<QString> reportFiles(const QString& stem)
 {
-    return {stem + ".xlsx", "MinedBlocks.csv", "TopographySurface.csv", "Surface-1.csv", "Surface-2.csv",
-            "UltimatePitSurface.csv"};
+    return {stem + ".xlsx", stem + "_ReportFiles.csv", "MinedBlocks.csv", "TopographySurface.csv",
+            "Surface-1.csv", "Surface-2.csv", "UltimatePitSurface.csv"};
 }
 
 struct ModalRun {
@@ -216,28 +216,27 @@ TEST(DialogConfirmOverwrite, ScenarioResultStemIsTheNameTheReportWasWrittenUnder
     }
 }
 
-TEST(DialogConfirmOverwrite, ScenarioResultLeavesAFolderThatAnotherScenarioReportsInto)
+TEST(DialogConfirmOverwrite, ScenarioResultLeavesTheReportsOfANamesake)
 {
     ProjectFixture fx;
     OpenProject open(fx);
-    // A second tree of the same name: its scenario S1 writes into the same folder.
+    // A second tree of the same name with a scenario of the same name: its reports go to
+    // a folder of its own, which deleting the first one's results never touches.
     const oldb::Id otherTree = open.database->createTree("Base");
     const oldb::Id other = open.database->createScenario("S1", otherTree);
     const QString folder = runScenario(open.project(), fx.tree, fx.scenario, fx.model);
-    ASSERT_EQ(runScenario(open.project(), otherTree, other, fx.model), folder);
+    const QString otherFolder = runScenario(open.project(), otherTree, other, fx.model);
+    ASSERT_NE(otherFolder, folder);
 
     DialogConfirmOverwrite first(nullptr, 0, open.database, fx.tree, fx.scenario, QString());
-    EXPECT_TRUE(listedBelow(first, folder).isEmpty());
-    EXPECT_EQ(databaseItems(first).size(), 6);
-    EXPECT_EQ(run(first, {"confirmOverwriteYes"}).result, QDialog::Accepted);
-    EXPECT_FALSE(oldb::hasResult(open.project(), {fx.tree, fx.scenario}));
-    EXPECT_EQ(filesBelow(folder), reportFiles("S1"));
-
-    // Once the folder's report is the other scenario's alone, it goes with its result.
-    DialogConfirmOverwrite second(nullptr, 0, open.database, otherTree, other, QString());
     QSet<QString> expected = reportFiles("S1");
     expected << ".";
-    EXPECT_EQ(listedBelow(second, folder), expected);
+    EXPECT_EQ(listedBelow(first, folder), expected);
+    EXPECT_TRUE(listedBelow(first, otherFolder).isEmpty());
+    EXPECT_EQ(run(first, {"confirmOverwriteYes"}).result, QDialog::Accepted);
+    EXPECT_FALSE(oldb::hasResult(open.project(), {fx.tree, fx.scenario}));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(filesBelow(otherFolder), reportFiles("S1"));
 }
 
 TEST(DialogConfirmOverwrite, ScenarioResultThatCannotBeErasedRejectsAndDeletesNothing)

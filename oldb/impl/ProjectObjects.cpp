@@ -159,6 +159,8 @@ Id ProjectImpl::createModel(const std::string& name, std::shared_ptr<IGrid> grid
 {
     if (!grid) throw IException(ErrorCode::INVALID_ARGUMENT, "A model needs a grid");
     GridInfo info = grid->getInfo();
+    if (const std::string wrong = store::gridFault(info); !wrong.empty())
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The grid of model '" + name + "' " + wrong);
     auto g = core_->lock();
     store::ModelState m;
     m.id = core_->allocateId();

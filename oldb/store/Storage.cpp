@@ -571,6 +571,20 @@ void setNameAttr(hid_t file, const std::string& path, const std::string& name)
 
 }  // namespace
 
+std::string gridFault(const GridInfo& g)
+{
+    // Far beyond any block model, and small enough that counts times 8 bytes never wrap.
+    constexpr uint64_t kMaxCells = uint64_t(1) << 40;
+    for (double v : {g.azimuth, g.origins.x, g.origins.y, g.origins.z})
+        if (!std::isfinite(v)) return "has a value that is not a number";
+    for (double v : {g.spacings.x, g.spacings.y, g.spacings.z})
+        if (!(v > 0) || !std::isfinite(v)) return "has a spacing that is not positive";
+    const uint64_t nx = g.sizes.x, ny = g.sizes.y, nz = g.sizes.z;
+    if (nx == 0 || ny == 0 || nz == 0 || nx > kMaxCells || ny > kMaxCells / nx || nz > kMaxCells / (nx * ny))
+        return "has the sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz);
+    return std::string();
+}
+
 // ---------------------------------------------------------------- file handles
 
 struct H5File {
@@ -731,14 +745,13 @@ std::shared_ptr<H5File> openH5(const std::string& path, std::string& uid, std::s
     return f;
 }
 
+
 /// Checks every size, id and link of the state against each other and against the
 /// stored datasets, so that no later read trusts a size nobody checked. IException 6
 /// naming the first fault.
 void checkState(const std::string& path, const ProjectState& state, hid_t file, uint64_t journalEnd)
 {
     auto fault = [&](const std::string& what) { damaged(path, what); };
-    // Far beyond any block model, and small enough that counts times 8 bytes never wrap.
-    constexpr uint64_t kMaxCells = uint64_t(1) << 40;
     auto idOk = [&](Id id) { return id != UNDEFINED_ID && id != 0xFFFFFFFFu && id < state.nextId; };
     std::set<Id> seen;
     auto unique = [&](Id id, const std::string& what) {
@@ -771,15 +784,9 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
         unique(m.id, "model '" + m.settings.name + "'");
         models.insert(m.id);
         const GridInfo& g = m.grid;
-        const std::string grid = "the grid of model '" + m.settings.name + "'";
-        for (double v : {g.azimuth, g.origins.x, g.origins.y, g.origins.z})
-            if (!std::isfinite(v)) fault(grid + " has a value that is not a number");
-        for (double v : {g.spacings.x, g.spacings.y, g.spacings.z})
-            if (!(v > 0) || !std::isfinite(v)) fault(grid + " has a spacing that is not positive");
-        uint64_t nx = g.sizes.x, ny = g.sizes.y, nz = g.sizes.z;
-        if (nx == 0 || ny == 0 || nz == 0 || nx > kMaxCells || ny > kMaxCells / nx || nz > kMaxCells / (nx * ny))
-            fault(grid + " has the sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz));
-        const uint64_t cells = nx * ny * nz;
+        if (const std::string wrong = gridFault(g); !wrong.empty())
+            fault("the grid of model '" + m.settings.name + "' " + wrong);
+        const uint64_t cells = uint64_t(g.sizes.x) * g.sizes.y * g.sizes.z;
         std::set<Id> fields;
         bool hasValid = false;
         for (auto& v : m.variables) {
@@ -801,7 +808,7 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
             if (!idOk(sf.id)) fault(what + " has the id " + std::to_string(sf.id) + ", which is not valid");
             if (fields.count(sf.id) || !fields.insert(sf.id).second)
                 fault("two objects of model '" + m.settings.name + "' have the id " + std::to_string(sf.id));
-            checkColumn(sf.column, DataType::DOUBLE, nx * ny, what);
+            checkColumn(sf.column, DataType::DOUBLE, uint64_t(g.sizes.x) * g.sizes.y, what);
         }
     }
     for (auto& d : state.destinations) {

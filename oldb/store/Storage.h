@@ -27,6 +27,11 @@ struct FileIdentity {
 /// False when the path names no file.
 bool fileIdentity(const std::string& path, FileIdentity& out);
 
+/// What makes a grid unfit to be stored ("has a spacing that is not positive", ...), or
+/// an empty text. Creating a model and opening a file apply the same rule, so nothing
+/// is stored that the file could not be opened with again.
+std::string gridFault(const GridInfo& grid);
+
 class WriterLock;
 
 /// The files a read needs, captured under the project lock so that a fold running

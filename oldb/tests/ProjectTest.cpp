@@ -51,6 +51,27 @@ TEST_F(ProjectTest, ModelGetsGridAndZeroValidityField)
     for (size_t i = 0; i < 24; ++i) EXPECT_EQ(std::get<int32_t>(col->getData(i)), 0);
 }
 
+TEST_F(ProjectTest, AGridTheFileCouldNotBeOpenedWithIsRefused)
+{
+    // A model stored with such a grid would make the whole file unopenable.
+    P p = createProject(path, "Pit");
+    const GridInfo bad[] = {GridInfo(), GridInfo(0.0, {10, 0, 10}, {0, 0, 0}, {2, 2, 2}),
+                            GridInfo(0.0, {10, 10, 10}, {0, 0, 0}, {2, 0, 2}),
+                            GridInfo(NAN, {10, 10, 10}, {0, 0, 0}, {2, 2, 2})};
+    for (const GridInfo& g : bad) {
+        try {
+            createModel(p, "Bad", createGrid(g));
+            ADD_FAILURE() << "accepted";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+            EXPECT_NE(e.message().find("The grid of model 'Bad'"), std::string::npos) << e.message();
+        }
+    }
+    EXPECT_TRUE(p->getModelIds().empty());
+    p.reset();
+    EXPECT_NO_THROW(readProject(path));
+}
+
 TEST_F(ProjectTest, FieldsAndSurfacesSurviveReopen)
 {
     std::vector<double> grade(24);

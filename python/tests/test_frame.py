@@ -9,7 +9,7 @@ import unittest
 
 import pyoldb
 from docs import doc_texts
-from fixtures import LockWatch, ScratchTest, SmallProject, vector3d, vector3s
+from fixtures import LockWatch, ScratchTest, SmallProject, small_grid_info, vector3d, vector3s
 
 PATIENCE = 60  # seconds before a wait counts as a deadlock
 
@@ -214,7 +214,7 @@ class FailureTest(ScratchTest):
 
     def test_an_object_outlives_the_object_that_returned_it(self):
         small = SmallProject(self.folder)
-        grid = pyoldb.createGrid()
+        grid = pyoldb.createGrid(small_grid_info())
         model_id = pyoldb.createModel(small.project, "Second", grid)
         del grid
         del small.project

@@ -10,7 +10,7 @@ import unittest
 import pyoldb
 import method_docs
 from docs import check_method_docs
-from fixtures import LockWatch, ScratchTest, SmallProject, TinyProject, filled_field
+from fixtures import LockWatch, ScratchTest, SmallProject, TinyProject, filled_field, small_grid_info
 
 E = pyoldb
 R = E.RouteType
@@ -197,7 +197,7 @@ class ObjectTest(ScratchTest):
         self.assertEqual(p.getConfigurationSettings(modelId=s.model).densityValue, 2.7)
         t = p.createTree("Extra")
         self.assertTrue(p.eraseTree(t))
-        second = p.createModel("Second", E.createGrid())
+        second = p.createModel("Second", E.createGrid(small_grid_info()))
         self.assertTrue(p.eraseModel(second))
 
         export = self.path("Part.h5")

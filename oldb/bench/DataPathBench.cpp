@@ -114,17 +114,37 @@ private:
 
 std::string importedProject() { return benchDir() + "/imported" + std::to_string(rows()) + ".h5"; }
 
-void importOnce(const std::string& project)
+/// Seconds of each phase of the last import: parse, grid, place and write, close.
+struct Phases {
+    double parse = 0, grid = 0, write = 0, close = 0;
+};
+
+double seconds(std::chrono::steady_clock::time_point since)
 {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+Phases importOnce(const std::string& project)
+{
+    Phases t;
+    auto start = std::chrono::steady_clock::now();
     auto vars = parseCsvVariables(csvFile());
+    t.parse = seconds(start);
+    start = std::chrono::steady_clock::now();
     const Vector3v xyz = coordinateFields(vars);
     auto grid = parseGrid(xyz);
     if (!grid) throw std::runtime_error("no grid fits the bench model");
+    t.grid = seconds(start);
+    start = std::chrono::steady_clock::now();
     P p = createProject(project, "bench");
     Id model = createModel(p, "BM", grid);
     createVariables(p, model, xyz, vars);
     vars.clear();
+    t.write = seconds(start);
+    start = std::chrono::steady_clock::now();
     p.reset();  // closes the project: every field is in the file
+    t.close = seconds(start);
+    return t;
 }
 
 void BM_ImportCsvEndToEnd(benchmark::State& state)
@@ -132,13 +152,19 @@ void BM_ImportCsvEndToEnd(benchmark::State& state)
     const size_t bytes = std::filesystem::file_size(csvFile());
     const std::string project = importedProject();
     double peak = 0, base = 0;
+    Phases phases;
     for (auto _ : state) {
         base = MemoryWatch::now();
         MemoryWatch watch;
-        importOnce(project);
+        phases = importOnce(project);
         watch.finish();
         peak = watch.peak() - base;
     }
+    state.counters["parse_s"] = phases.parse;
+    state.counters["grid_s"] = phases.grid;
+    state.counters["write_s"] = phases.write;
+    state.counters["close_s"] = phases.close;
+    state.counters["file_MB"] = double(std::filesystem::file_size(project)) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     const double doubles = double(rows()) * 13 * 8;
     state.counters["peak_MB"] = peak / 1e6;

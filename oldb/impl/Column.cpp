@@ -3,36 +3,65 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
+#include <sys/mman.h>
+#include <thread>
+#include <vector>
 
 namespace oldb::impl {
 
 namespace {
-constexpr size_t kBig = 4u << 20;
-}
 
-template <class T>
-T* ColumnAllocator<T>::allocate(size_t n)
+void populate(char* p, size_t bytes, int advice)
 {
-    size_t bytes = n * sizeof(T);
-    if (bytes >= kBig) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, bytes, MADV_HUGEPAGE);
-        return static_cast<T*>(p);
+    // Pieces of at least 16 MB, on huge-page bounds, one per core.
+    constexpr size_t kPiece = size_t(16) << 20;
+    const size_t pieces = std::min<size_t>(usableCores(), std::max<size_t>(1, bytes / kPiece));
+    if (pieces <= 1) {
+        ::madvise(p, bytes, advice);  // an older kernel refuses: pages come on first touch
+        return;
     }
-    return static_cast<T*>(::operator new(bytes));
+    const size_t step = (bytes / pieces + (size_t(2) << 20) - 1) & ~((size_t(2) << 20) - 1);
+    std::vector<std::thread> workers;
+    try {
+        for (size_t at = step; at < bytes; at += step)
+            workers.emplace_back([p, at, step, bytes, advice] { ::madvise(p + at, std::min(step, bytes - at), advice); });
+    } catch (...) {
+        // No thread to spare: the rest of the pages come on first touch.
+    }
+    ::madvise(p, std::min(step, bytes), advice);
+    for (auto& w : workers) w.join();
 }
 
-template <class T>
-void ColumnAllocator<T>::deallocate(T* p, size_t n) noexcept
+}  // namespace
+
+unsigned usableCores()
 {
-    size_t bytes = n * sizeof(T);
-    if (bytes >= kBig) ::munmap(p, bytes);
-    else ::operator delete(p);
+    static const unsigned n = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    }();
+    return n;
 }
 
-template struct ColumnAllocator<int32_t>;
-template struct ColumnAllocator<double>;
+void* allocateLarge(size_t bytes)
+{
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    populate(static_cast<char*>(p), bytes, MADV_POPULATE_WRITE);
+    return p;
+}
+
+void mapPagesIn(const void* p, size_t bytes)
+{
+    const uintptr_t page = 4096, start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    populate(reinterpret_cast<char*>(start), bytes + (reinterpret_cast<uintptr_t>(p) - start), MADV_POPULATE_READ);
+}
+
+void releaseLarge(void* p, size_t bytes) noexcept { ::munmap(p, bytes); }
 
 namespace {
 Column::Store makeStore(DataType type, size_t size)

@@ -1,37 +1,12 @@
 #pragma once
 #include "oldb/IColumn.h"
+#include "oldb/impl/ColumnAllocator.h"
 
 #include <atomic>
-#include <sys/mman.h>
 #include <variant>
 
 namespace oldb::impl {
 
-/// Allocates large columns straight from the kernel in huge pages and leaves
-/// default-constructed numbers unset, so that a column read touches each page once, on
-/// the thread that fills it.
-template <class T>
-struct ColumnAllocator {
-    using value_type = T;
-    ColumnAllocator() = default;
-    template <class U>
-    ColumnAllocator(const ColumnAllocator<U>&) noexcept {}
-    T* allocate(size_t n);
-    void deallocate(T* p, size_t n) noexcept;
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-        else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U>
-    bool operator==(const ColumnAllocator<U>&) const noexcept { return true; }
-    template <class U>
-    bool operator!=(const ColumnAllocator<U>&) const noexcept { return false; }
-};
-
-using IntVector = std::vector<int32_t, ColumnAllocator<int32_t>>;
-using DoubleVector = std::vector<double, ColumnAllocator<double>>;
 using TextVector = std::vector<std::string>;
 
 /// The library's one column class: contiguous typed values held in memory.

@@ -16,19 +16,18 @@ namespace {
 
 using impl::Column;
 
-/// Moves a parsed column into library storage, releasing the parser's copy at once so
-/// that a large import holds about one copy of each column.
+/// Moves a parsed column into library storage (numbers without a copy).
 std::shared_ptr<IColumn> takeColumn(CsvColumn& c)
 {
     std::shared_ptr<IColumn> out;
     switch (c.dataType) {
     case DataType::INT:
-        out = std::make_shared<Column>(Column::Store(impl::IntVector(c.ints.begin(), c.ints.end())));
-        std::vector<int32_t>().swap(c.ints);
+        out = std::make_shared<Column>(Column::Store(std::move(c.ints)));
+        impl::IntVector().swap(c.ints);
         break;
     case DataType::DOUBLE:
-        out = std::make_shared<Column>(Column::Store(impl::DoubleVector(c.doubles.begin(), c.doubles.end())));
-        std::vector<double>().swap(c.doubles);
+        out = std::make_shared<Column>(Column::Store(std::move(c.doubles)));
+        impl::DoubleVector().swap(c.doubles);
         break;
     case DataType::STRING:
         out = std::make_shared<Column>(Column::Store(std::move(c.strings)));

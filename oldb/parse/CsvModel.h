@@ -4,6 +4,7 @@
 // about projects.
 
 #include "oldb/Types.h"
+#include "oldb/impl/ColumnAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,12 @@
 namespace oldb {
 
 /// One column of values, stored in the vector of its data type (the other two stay
-/// empty). Missing numeric values are NaN and exist only in DOUBLE columns.
+/// empty). Missing numeric values are NaN and exist only in DOUBLE columns. Numbers are
+/// held as a stored column holds them, so that it takes them over without a copy.
 struct CsvColumn {
     DataType dataType = DataType::DOUBLE;
-    std::vector<int32_t> ints;
-    std::vector<double> doubles;
+    impl::IntVector ints;
+    impl::DoubleVector doubles;
     std::vector<std::string> strings;
     /// Smallest and largest value, NaN ignored. Without any value: the type's largest
     /// value as minimum and its smallest as maximum (min > max tells "no value").

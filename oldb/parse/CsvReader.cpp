@@ -4,6 +4,7 @@
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
 #include "oldb/parse/TextChecks.h"
+#include "oldb/impl/ColumnAllocator.h"
 
 #include <fast_float/fast_float.h>
 
@@ -56,7 +57,11 @@ public:
                                                          "': " + std::strerror(errno));
             }
             data_ = static_cast<const char*>(p);
-            ::madvise(p, size_, MADV_SEQUENTIAL | MADV_WILLNEED);
+            ::madvise(p, size_, MADV_WILLNEED);
+            // Every page is read: mapping them one fault at a time costs more than parsing
+            // them (a file far larger than memory is left to fault in as it is read).
+            const double memory = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE));
+            if (double(size_) < memory / 4) impl::mapPagesIn(p, size_);
         }
     }
     ~MappedFile()
@@ -504,9 +509,10 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
-/// Makes a numeric column INT when every value is an integer in range; one pass finds
-/// that and the limits together.
-void finishNumericColumn(CsvColumn& c)
+/// Finds whether every value of a numeric column is an integer within 32 bits, and its
+/// limits, in one pass. The values stay doubles until the field's data type is known:
+/// a coordinate of whole metres is stored as doubles and never converted twice.
+bool scanNumericColumn(CsvColumn& c)
 {
     bool integral = true;
     double lo = std::numeric_limits<double>::infinity();
@@ -517,17 +523,22 @@ void finishNumericColumn(CsvColumn& c)
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
     }
-    if (integral) {
-        c.ints.resize(c.doubles.size());
-        for (size_t i = 0; i < c.doubles.size(); ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
-        std::vector<double>().swap(c.doubles);
-        c.dataType = DataType::INT;
-        updateMinMax(c);
-        return;
-    }
     c.dataType = DataType::DOUBLE;
     c.min = lo;
     c.max = hi;
+    return integral && !c.doubles.empty();
+}
+
+/// Turns a column of integral doubles into INT.
+void makeIntColumn(CsvColumn& c)
+{
+    const double lo = std::get<double>(c.min), hi = std::get<double>(c.max);
+    c.ints.resize(c.doubles.size());
+    for (size_t i = 0; i < c.doubles.size(); ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
+    impl::DoubleVector().swap(c.doubles);
+    c.dataType = DataType::INT;
+    c.min = static_cast<int32_t>(lo);
+    c.max = static_cast<int32_t>(hi);
 }
 
 std::string separatorName(char c) { return c == '\t' ? "tabs" : "';'"; }
@@ -703,8 +714,8 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                  ") holds text, but the field type of its prefix needs numbers.");
         if (header[c].isText) sinks[c].kind = ColumnSink::Text;
     }
-    // Touching fresh pages costs more than parsing into them: spread it over the workers.
-    runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
+    // Numbers are not zeroed first: the parser writes every cell.
+    for (size_t c = 0; c < nCols; ++c) {
         if (sinks[c].kind == ColumnSink::Text) {
             columns[c].dataType = DataType::STRING;
             columns[c].strings.resize(rows);
@@ -714,7 +725,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             columns[c].doubles.resize(rows);
             sinks[c].numbers = columns[c].doubles.data();
         }
-    });
+    }
 
     gate.info("Reading blocks");
     std::atomic<size_t> bytesDone{0};
@@ -738,7 +749,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                                      quoteForMessage(cells[c].text) +
                                      " is not a number, so the column is read as text.");
             header[c].isText = true;
-            std::vector<double>().swap(columns[c].doubles);
+            impl::DoubleVector().swap(columns[c].doubles);
             columns[c].dataType = DataType::STRING;
             columns[c].strings.resize(rows);
             textSinks[c].kind = ColumnSink::Text;
@@ -762,12 +773,13 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
 
     gate.info("Checking values");
     std::atomic<size_t> finished{0};
+    std::vector<char> integral(nCols, 0);
     runParallel(
         nCols, threads, gate,
-        [&] { return 0.9 + 0.08 * static_cast<double>(finished.load()) / static_cast<double>(nCols); },
+        [&] { return 0.9 + 0.05 * static_cast<double>(finished.load()) / static_cast<double>(nCols); },
         [&](size_t c, const std::atomic<bool>&) {
             if (columns[c].dataType == DataType::STRING) updateMinMax(columns[c]);
-            else finishNumericColumn(columns[c]);
+            else integral[c] = scanNumericColumn(columns[c]);
             ++finished;
         });
 
@@ -780,30 +792,28 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             model.fields[i].typeFromPrefix = true;
         }
     }
+    std::vector<std::vector<char>> fieldIntegral(model.fields.size());
     for (size_t c = 0; c < nCols; ++c) {
         CsvField& f = model.fields[grouping.fieldOfColumn[c]];
         f.csvColumns.push_back(c);
         f.columns.push_back(std::move(columns[c]));
+        fieldIntegral[grouping.fieldOfColumn[c]].push_back(integral[c]);
     }
+    // A field is INT when all its columns are integral (its columns share a data type),
+    // unless its type takes doubles only: then its columns stay as they are.
+    std::vector<CsvColumn*> toInt;
     bool seenCoordinate[3] = {false, false, false};
-    for (CsvField& f : model.fields) {
+    for (size_t i = 0; i < model.fields.size(); ++i) {
+        CsvField& f = model.fields[i];
         bool anyText = false, anyNumber = false, anyDouble = false;
-        for (const CsvColumn& c : f.columns) {
-            anyText |= c.dataType == DataType::STRING;
-            anyNumber |= c.dataType != DataType::STRING;
-            anyDouble |= c.dataType == DataType::DOUBLE;
+        for (size_t k = 0; k < f.columns.size(); ++k) {
+            const bool text = f.columns[k].dataType == DataType::STRING;
+            anyText |= text;
+            anyNumber |= !text;
+            anyDouble |= !text && !fieldIntegral[i][k];
         }
         if (anyText && anyNumber)
             fail("The columns of the field '" + f.name + "' mix text and numbers.");
-        if (anyDouble) {
-            for (CsvColumn& c : f.columns) {
-                if (c.dataType != DataType::INT) continue;
-                c.doubles.assign(c.ints.begin(), c.ints.end());
-                std::vector<int32_t>().swap(c.ints);
-                c.dataType = DataType::DOUBLE;
-                updateMinMax(c);
-            }
-        }
         f.dataType = anyText ? DataType::STRING : anyDouble ? DataType::DOUBLE : DataType::INT;
         if (!f.typeFromPrefix) {
             f.type = anyText ? VariableType::SKIP : VariableType::OTHER;
@@ -821,6 +831,16 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             seenCoordinate[static_cast<size_t>(f.type)] = true;
         }
         f.unit = defaultUnit(f.type);
+        if (f.dataType == DataType::INT) {
+            if (!isValidDataType(f.type, DataType::INT) && isValidDataType(f.type, DataType::DOUBLE))
+                f.dataType = DataType::DOUBLE;
+            else
+                for (CsvColumn& c : f.columns) toInt.push_back(&c);
+        }
+    }
+    runParallel(toInt.size(), threads, gate, nullptr,
+                [&](size_t k, const std::atomic<bool>&) { makeIntColumn(*toInt[k]); });
+    for (CsvField& f : model.fields) {
         try {
             convertFieldType(f, f.type);
         } catch (const IException& e) {

@@ -269,14 +269,14 @@ void convertFieldType(CsvField& field, VariableType type)
         for (CsvColumn& c : field.columns) {
             if (target == DataType::DOUBLE) {
                 c.doubles.assign(c.ints.begin(), c.ints.end());
-                std::vector<int32_t>().swap(c.ints);
+                impl::IntVector().swap(c.ints);
             } else {
                 c.ints.resize(c.doubles.size());
                 for (size_t i = 0; i < c.doubles.size(); ++i) {
                     double v = c.doubles[i];
                     c.ints[i] = std::isnan(v) ? 0 : static_cast<int32_t>(std::lround(v));
                 }
-                std::vector<double>().swap(c.doubles);
+                impl::DoubleVector().swap(c.doubles);
             }
             c.dataType = target;
             updateMinMax(c);

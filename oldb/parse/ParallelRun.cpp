@@ -1,5 +1,7 @@
 #include "oldb/parse/ParallelRun.h"
 
+#include "oldb/impl/ColumnAllocator.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,9 +15,9 @@ namespace oldb {
 unsigned workerCount(unsigned requested)
 {
     if (requested) return requested;
-    // At least two, so that the default never runs inline (see runParallel).
-    unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(n, 2u, 8u);
+    // At least two, so that the default never runs inline (see runParallel); no more
+    // than the cores this process may use (a process bound to two cores gets two).
+    return std::clamp(impl::usableCores(), 2u, 8u);
 }
 
 void runParallel(size_t tasks, unsigned threads, ProgressGate& gate,

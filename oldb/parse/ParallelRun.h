@@ -10,7 +10,7 @@
 
 namespace oldb {
 
-/// Threads to use for `requested` (0 = one per core, at least 2 and at most 8).
+/// Threads to use for `requested` (0 = one per usable core, at least 2 and at most 8).
 unsigned workerCount(unsigned requested);
 
 /// Runs task(i, stop) for i in [0, tasks) on up to `threads` threads; with exactly one

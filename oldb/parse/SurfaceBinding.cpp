@@ -12,7 +12,7 @@ namespace {
 std::vector<double> valuesOf(const CsvField& field)
 {
     const CsvColumn& c = field.columns.front();
-    if (c.dataType == DataType::DOUBLE) return c.doubles;
+    if (c.dataType == DataType::DOUBLE) return std::vector<double>(c.doubles.begin(), c.doubles.end());
     if (c.dataType == DataType::INT) return std::vector<double>(c.ints.begin(), c.ints.end());
     throw IException(ErrorCode::PARSE, "Column '" + field.name + "' of the surface file holds text, not numbers");
 }

@@ -15,7 +15,7 @@ CsvField doubleField(std::vector<double> values)
     f.dataType = DataType::DOUBLE;
     CsvColumn c;
     c.dataType = DataType::DOUBLE;
-    c.doubles = std::move(values);
+    c.doubles.assign(values.begin(), values.end());
     updateMinMax(c);
     f.columns.push_back(std::move(c));
     return f;

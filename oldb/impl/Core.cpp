@@ -102,8 +102,23 @@ Id Core::allocateId()
     return next;
 }
 
-void Core::commit()
+void Core::commit(const std::function<void(double)>& progress)
 {
+    // Pending values are written once: straight into a new file when the journal would
+    // be due for a fold with them anyway, else into the journal.
+    if (store::hasPending(committed)) {
+        if (storage->foldPays(store::pendingBytes(committed))) {
+            try {
+                storage->fold(committed, working, progress);
+                return;
+            } catch (const IException& e) {
+                // No room for a new file: the file and journal are as they were, and the
+                // journal takes the values. A stop asked for stops.
+                if (e.code() == ErrorCode::ABORTED) throw;
+            }
+        }
+        storage->storePending(committed, working);
+    }
     storage->commit(committed);
     foldIfDue();
 }
@@ -227,6 +242,11 @@ void Core::replaceVariableColumn(Id modelId, Id variableId, size_t index, const 
         auto& v = variable(*s, modelId, variableId);
         if (index < v.columns.size()) v.columns[index] = ref;
     }
+    updateSharedColumn(modelId, variableId, index, values);
+}
+
+void Core::updateSharedColumn(Id modelId, Id variableId, size_t index, const Column& values)
+{
     auto it = variableColumns_.find({modelId, variableId, index});
     if (it != variableColumns_.end())
         if (auto c = it->second.lock())

@@ -51,21 +51,22 @@ public:
     /// Next project-wide id, never 0, 1 or all-ones, never reused.
     Id allocateId();
     /// Writes the committed state to the journal (and folds it into the file when the
-    /// journal has grown). Callers hold the lock.
-    void commit();
+    /// journal has grown). Callers hold the lock. `progress` (which may throw to stop
+    /// it, IException 9) follows the writing of pending values straight into a new file.
+    void commit(const std::function<void(double)>& progress = {});
     /// Folds the journal into the file when it has grown; a failed fold loses nothing.
     void foldIfDue();
     /// Applies a structural change to both states and commits it.
     /// A change whose commit fails (a full disk) is taken back from both states, so
     /// that it does not reach the file later with another commit.
     template <class F>
-    void structural(F&& f)
+    void structural(F&& f, const std::function<void(double)>& progress = {})
     {
         store::ProjectState workingBefore = working, committedBefore = committed;
         f(working);
         f(committed);
         try {
-            commit();
+            commit(progress);
         } catch (...) {
             working = std::move(workingBefore);
             committed = std::move(committedBefore);
@@ -90,6 +91,8 @@ public:
     bool writeModifiedColumns(Id modelId, Id onlyVariable = 0, Id onlySurface = 0);
     /// Stores a new version of a column and points both states at it.
     void replaceVariableColumn(Id modelId, Id variableId, size_t index, const Column& values);
+    /// Copies new values into the field's shared column, where anyone holds it.
+    void updateSharedColumn(Id modelId, Id variableId, size_t index, const Column& values);
     void replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values);
     /// Drops cached columns of a model (all, or one field / surface).
     void dropColumns(Id modelId, Id variableId = 0, Id surfaceId = 0);

@@ -40,8 +40,8 @@ static ColumnRef fillRef(DataType type, uint64_t size, Data value)
     return r;
 }
 
-store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info,
-                                   const std::vector<std::shared_ptr<Column>>& columns, VariableSource vsource)
+store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info, std::vector<ColumnRef> columns,
+                                   VariableSource vsource)
 {
     // A nameless field could not be told apart on any page nor written as CSV.
     if (info.name.find_first_not_of(" \t") == std::string::npos)
@@ -51,8 +51,8 @@ store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& i
     GridInfo g = m.grid;
     uint64_t cells = g.sizes.x * g.sizes.y * g.sizes.z;
     for (auto& c : columns)
-        if (c->size() != cells)
-            throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has " + std::to_string(c->size()) +
+        if (c.size != cells)
+            throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has " + std::to_string(c.size) +
                                                               " values, but the model has " + std::to_string(cells) + " cells");
     store::VariableState v;
     v.settings = VariableSettings(info.name, info.unit);
@@ -61,21 +61,34 @@ store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& i
     v.dataType = info.dataType;
     v.nBlocks = cells;
     v.expression = info.expression;
-    for (auto& c : columns) v.columns.push_back(core.storage->write(*c));
+    v.columns = std::move(columns);
     return v;
 }
 
-std::vector<Id> commitVariables(Core& core, Id modelId, std::vector<store::VariableState> staged, const Column* validity)
+store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info,
+                                   const std::vector<std::shared_ptr<Column>>& columns, VariableSource vsource)
+{
+    std::vector<ColumnRef> refs;
+    for (auto& c : columns) refs.push_back(store::pendingRef(c));
+    return stageVariable(core, modelId, info, std::move(refs), vsource);
+}
+
+std::vector<Id> commitVariables(Core& core, Id modelId, std::vector<store::VariableState> staged,
+                                std::shared_ptr<const Column> validity, const std::function<void(double)>& progress)
 {
     std::vector<Id> ids;
     for (auto& v : staged) ids.push_back(v.id = core.allocateId());
-    // The new flags reach holders of the shared "isValid" column too; the commit below
-    // makes them durable with the fields.
-    if (validity) core.replaceVariableColumn(modelId, IModel::IS_VALID_ID, 0, *validity);
+    // The new flags join with the fields, in the same commit.
+    const ColumnRef flags = validity ? store::pendingRef(validity) : ColumnRef();
     core.structural([&](ProjectState& s) {
         auto& m = core.model(s, modelId);
         for (auto& v : staged) m.variables.push_back(v);
-    });
+        if (validity)
+            if (auto* valid = store::findVariable(m, IModel::IS_VALID_ID); valid && !valid->columns.empty())
+                valid->columns[0] = flags;
+    }, progress);
+    // Holders of the shared "isValid" column see them too.
+    if (validity) core.updateSharedColumn(modelId, IModel::IS_VALID_ID, 0, *validity);
     return ids;
 }
 

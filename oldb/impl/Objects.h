@@ -289,15 +289,18 @@ void reorderItems(std::vector<T>& items, const std::vector<Id>& orderedIds)
     items = std::move(out);
 }
 store::ColumnRef makeFillRef(DataType type, uint64_t size, Data value);
-/// A field's record with its columns already in the journal, not yet part of the model
-/// (see commitVariables). Callers hold the project lock.
+/// A field's record with pending columns (stored by the commit that adds it), not yet
+/// part of the model (see commitVariables). Callers hold the project lock.
+store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info, std::vector<store::ColumnRef> columns,
+                                   VariableSource vsource = VariableSource::USER);
 store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& info,
                                    const std::vector<std::shared_ptr<Column>>& columns,
                                    VariableSource vsource = VariableSource::USER);
 /// Adds staged fields to the model in one commit, and sets "isValid" to `validity` when
-/// given (same size as the grid).
+/// given (same size as the grid). A failed or stopped commit leaves the model as it was.
 std::vector<Id> commitVariables(Core& core, Id modelId, std::vector<store::VariableState> staged,
-                                const Column* validity = nullptr);
+                                std::shared_ptr<const Column> validity = nullptr,
+                                const std::function<void(double)>& progress = {});
 /// Adds a field made from any variable (values per grid cell) to a model.
 Id addVariable(Core& core, Id modelId, IVariable& source, const std::vector<std::shared_ptr<Column>>& columns,
                VariableSource vsource = VariableSource::USER);

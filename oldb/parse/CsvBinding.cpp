@@ -98,6 +98,29 @@ std::shared_ptr<Column> placeColumn(const std::shared_ptr<IColumn>& source, Data
     return out;
 }
 
+/// A parsed field's column placed into the grid's cells when it is stored.
+class PlacedValues final : public store::PendingValues {
+public:
+    PlacedValues(std::shared_ptr<IColumn> source, DataType type, std::shared_ptr<const std::vector<size_t>> cellOfRow,
+                 size_t cells, bool inCellOrder)
+        : source_(std::move(source)), type_(type), cellOfRow_(std::move(cellOfRow)), cells_(cells), inCellOrder_(inCellOrder)
+    {
+    }
+    std::shared_ptr<const impl::Column> values() const override
+    {
+        if (inCellOrder_)
+            if (auto same = std::dynamic_pointer_cast<Column>(source_); same && same->dataType() == type_) return same;
+        return placeColumn(source_, type_, *cellOfRow_, cells_);
+    }
+
+private:
+    std::shared_ptr<IColumn> source_;
+    DataType type_;
+    std::shared_ptr<const std::vector<size_t>> cellOfRow_;
+    size_t cells_;
+    bool inCellOrder_;
+};
+
 /// Callbacks that report a share of `from`..`to` of the caller's progress.
 ProgressCallbacks scaled(ProgressCallbacks* outer, double from, double to)
 {
@@ -198,9 +221,12 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
                                                               std::to_string(cellOfRow.size()));
     }
 
-    // The fields go to the journal one by one (so that about one placed copy is held at a
-    // time) and join the model together with the new "isValid" in one commit: one sync,
-    // and at most one fold of the file. A failure or an abort before it changes nothing.
+    // Each field is placed when the commit stores it (one placed copy at a time), and
+    // all join the model together with the new "isValid" in that one commit. Rows that
+    // already fill the grid in cell order are stored as they are, without a copy.
+    bool inCellOrder = cellOfRow.size() == cells;
+    for (size_t r = 0; inCellOrder && r < cellOfRow.size(); ++r) inCellOrder = cellOfRow[r] == r;
+    auto rows = std::make_shared<const std::vector<size_t>>(std::move(cellOfRow));
     std::vector<Id> ids;
     gate.info("Creating the fields");
     std::vector<store::VariableState> staged;
@@ -208,21 +234,25 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
         gate.checkAbort();
         IVariable& v = *variables[i];
         VariableInfo info = v.getInfo();
-        std::vector<std::shared_ptr<Column>> placed;
+        std::vector<store::ColumnRef> refs;
         for (size_t k = 0; k < info.nColumns; ++k)
-            placed.push_back(placeColumn(v.readColumn(k), info.dataType, cellOfRow, cells));
+            refs.push_back(store::pendingRef(
+                info.dataType, cells, std::make_shared<PlacedValues>(v.readColumn(k), info.dataType, rows, cells, inCellOrder)));
         auto lock = core.lock();
-        staged.push_back(impl::stageVariable(core, modelId, info, placed));
-        gate.progress(0.3 + 0.65 * double(i + 1) / double(variables.size()));
+        staged.push_back(impl::stageVariable(core, modelId, info, std::move(refs)));
     }
     gate.checkAbort();
     auto isValid = model.getVariable(IModel::IS_VALID_ID);
     auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
     auto& f = std::get<impl::IntVector>(flags->store());
-    for (size_t c : cellOfRow) f[c] = 1;
+    for (size_t c : *rows) f[c] = 1;
+    gate.progress(0.35);
     {
         auto lock = core.lock();
-        ids = impl::commitVariables(core, modelId, std::move(staged), flags.get());
+        ids = impl::commitVariables(core, modelId, std::move(staged), flags, [&](double share) {
+            gate.progress(0.35 + 0.65 * share);
+            gate.checkAbort();
+        });
     }
     gate.progress(1.0);
     return ids;

@@ -1,6 +1,9 @@
 #include "oldb/store/State.h"
 
 #include "oldb/store/Json.h"
+#include "oldb/impl/Column.h"
+
+#include <set>
 
 namespace oldb::store {
 
@@ -30,6 +33,70 @@ std::vector<ColumnRef*> allColumnRefs(ProjectState& state)
         for (auto& s : m.surfaces) out.push_back(&s.column);
     }
     return out;
+}
+
+namespace {
+
+class ReadyValues final : public PendingValues {
+public:
+    explicit ReadyValues(std::shared_ptr<const impl::Column> values) : values_(std::move(values)) {}
+    std::shared_ptr<const impl::Column> values() const override { return values_; }
+
+private:
+    std::shared_ptr<const impl::Column> values_;
+};
+
+}  // namespace
+
+ColumnRef pendingRef(std::shared_ptr<const impl::Column> values)
+{
+    const DataType type = values->dataType();
+    const uint64_t size = values->size();
+    return pendingRef(type, size, std::make_shared<ReadyValues>(std::move(values)));
+}
+
+ColumnRef pendingRef(DataType dataType, uint64_t size, std::shared_ptr<const PendingValues> values)
+{
+    ColumnRef r;
+    r.kind = ColumnRef::Kind::Pending;
+    r.dataType = dataType;
+    r.size = size;
+    r.pending = std::move(values);
+    return r;
+}
+
+namespace {
+
+template <class F>
+void forEachPending(const ProjectState& state, F f)
+{
+    auto visit = [&](const ColumnRef& c) {
+        if (c.kind == ColumnRef::Kind::Pending) f(c);
+    };
+    for (auto& m : state.models) {
+        for (auto& v : m.variables)
+            for (auto& c : v.columns) visit(c);
+        for (auto& s : m.surfaces) visit(s.column);
+    }
+}
+
+}  // namespace
+
+bool hasPending(const ProjectState& state)
+{
+    bool any = false;
+    forEachPending(state, [&](const ColumnRef&) { any = true; });
+    return any;
+}
+
+uint64_t pendingBytes(const ProjectState& state)
+{
+    std::set<const PendingValues*> seen;
+    uint64_t bytes = 0;
+    forEachPending(state, [&](const ColumnRef& r) {
+        if (seen.insert(r.pending.get()).second) bytes += r.size * (r.dataType == DataType::INT ? 4 : 8);  // texts: a guess
+    });
+    return bytes;
 }
 
 namespace {
@@ -112,6 +179,9 @@ Value column(const ColumnRef& c)
         o.set("offset", c.offset);
         o.set("bytes", c.bytes);
         o.set("crc", c.crc);
+        break;
+    case ColumnRef::Kind::Pending:
+        // Only sizes are ever taken of such a text; a commit stores the values first.
         break;
     }
     return o;

@@ -6,15 +6,31 @@
 #include "oldb/Records.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 
+namespace oldb::impl {
+class Column;
+}
+
 namespace oldb::store {
+
+/// Values of a column that no file holds yet, made when a commit stores them (a field
+/// placed into its grid is made then, one at a time).
+class PendingValues {
+public:
+    virtual ~PendingValues() = default;
+    /// The values; the same ones at every call, never changed afterwards.
+    virtual std::shared_ptr<const impl::Column> values() const = 0;
+};
 
 /// Where the values of one column live. Columns are never rewritten in place: a new
 /// version gets a new place, so refs may be shared by copies.
 struct ColumnRef {
-    enum class Kind { Fill, H5, Journal };
+    /// Pending refs live only from a change to its commit, which stores their values
+    /// (straight into a new file, or into the journal) and replaces them.
+    enum class Kind { Fill, H5, Journal, Pending };
     Kind kind = Kind::Fill;
     DataType dataType = DataType::DOUBLE;
     uint64_t size = 0;
@@ -23,7 +39,13 @@ struct ColumnRef {
     uint64_t bytes = 0;   ///< Journal: byte length of the values
     uint32_t crc = 0;     ///< Journal: checksum of the values
     Data fill = 0.0;      ///< Fill: the value of every cell
+    std::shared_ptr<const PendingValues> pending;  ///< Pending: the values
 };
+
+/// A pending ref to values already made.
+ColumnRef pendingRef(std::shared_ptr<const impl::Column> values);
+/// A pending ref to values made when they are stored.
+ColumnRef pendingRef(DataType dataType, uint64_t size, std::shared_ptr<const PendingValues> values);
 
 struct VariableState {
     Id id = UNDEFINED_ID;
@@ -135,6 +157,9 @@ SurfaceState* findSurface(ModelState& model, Id id);
 
 /// Every column ref of the state, for remapping after the file was rewritten.
 std::vector<ColumnRef*> allColumnRefs(ProjectState& state);
+bool hasPending(const ProjectState& state);
+/// Bytes of the values of the state's pending refs (each counted once).
+uint64_t pendingBytes(const ProjectState& state);
 
 /// The state as JSON; without indicators for journal records (they travel on their own).
 std::string toJson(const ProjectState& state, bool withIndicators = true);

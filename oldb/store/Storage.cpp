@@ -1,6 +1,7 @@
 #include "oldb/store/Storage.h"
 
 #include "oldb/impl/Column.h"
+#include "oldb/store/Chunks.h"
 
 #include <hdf5.h>
 #include <zlib.h>
@@ -38,7 +39,13 @@ constexpr size_t kRecordHeader = 24;
 constexpr uint32_t kBlob = 1;
 constexpr uint32_t kMeta = 2;
 constexpr uint32_t kIndicator = 3;
-constexpr hsize_t kChunk = 262144;
+using chunks::fletcher32;
+using chunks::Hid;
+using chunks::stringType;
+using chunks::ioError;
+using chunks::kChunk;
+using chunks::parallelFor;
+using chunks::unshuffle;
 
 void quiet()
 {
@@ -47,14 +54,6 @@ void quiet()
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         done = true;
     }
-}
-
-[[noreturn]] void ioError(const std::string& what)
-{
-    if (errno == ENOSPC || errno == EDQUOT)
-        throw IException(ErrorCode::FILE_IO, what + ": there is not enough free space on the disk (" +
-                                                 std::strerror(errno) + ")");
-    throw IException(ErrorCode::FILE_IO, what + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
 }
 
 /// Test stand-in for a disk that fills: OLDB_TEST_JOURNAL_LIMIT bytes of journal at most.
@@ -140,29 +139,6 @@ bool readAll(int fd, void* data, size_t n, uint64_t offset)
     return true;
 }
 
-// ---- small HDF5 helpers (each id is closed by its guard)
-struct Hid {
-    hid_t id = -1;
-    herr_t (*close)(hid_t) = nullptr;
-    Hid(hid_t i, herr_t (*c)(hid_t)) : id(i), close(c) {}
-    ~Hid()
-    {
-        if (id >= 0 && close) close(id);
-    }
-    Hid(const Hid&) = delete;
-    Hid& operator=(const Hid&) = delete;
-    operator hid_t() const { return id; }
-    bool ok() const { return id >= 0; }
-};
-
-hid_t stringType()
-{
-    hid_t t = H5Tcopy(H5T_C_S1);
-    H5Tset_size(t, H5T_VARIABLE);
-    H5Tset_cset(t, H5T_CSET_UTF8);
-    return t;
-}
-
 hid_t memType(DataType t)
 {
     switch (t) {
@@ -171,15 +147,6 @@ hid_t memType(DataType t)
     default: return -1;
     }
 }
-hid_t fileType(DataType t)
-{
-    switch (t) {
-    case DataType::INT: return H5T_STD_I32LE;
-    case DataType::DOUBLE: return H5T_IEEE_F64LE;
-    default: return -1;
-    }
-}
-
 void writeStringAttr(hid_t obj, const char* name, const std::string& value)
 {
     Hid type(stringType(), H5Tclose);
@@ -228,124 +195,6 @@ bool readIntAttr(hid_t obj, const char* name, int64_t& out)
     return attr.ok() && H5Aread(attr, H5T_NATIVE_INT64, &out) >= 0;
 }
 
-/// How a numeric column's chunks are stored. Every form keeps HDF5's Fletcher-32 per
-/// chunk, so a damaged chunk is found by any reader.
-enum class Pipeline {
-    Packed,  ///< shuffle + deflate (level 1) + Fletcher-32: columns that shrink a lot
-    Plain,   ///< Fletcher-32 only: columns deflate barely shrinks; they read at memory speed
-};
-
-/// Creates a chunked, checksummed dataset for a column; without data the cells read as
-/// `fill`. Text columns are deflated.
-hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hsize_t n, const Data* fill,
-                          Pipeline pipeline = Pipeline::Packed)
-{
-    Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
-    H5Pset_create_intermediate_group(lcpl, 1);
-    Hid space(H5Screate_simple(1, &n, nullptr), H5Sclose);
-    Hid dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    if (n > 0) {
-        hsize_t chunk = std::min(n, kChunk);
-        H5Pset_chunk(dcpl, 1, &chunk);
-        if (type == DataType::STRING) {
-            H5Pset_deflate(dcpl, 1);
-        } else {
-            if (pipeline == Pipeline::Packed) {
-                H5Pset_shuffle(dcpl);
-                H5Pset_deflate(dcpl, 1);
-            }
-            H5Pset_fletcher32(dcpl);
-        }
-    }
-    if (fill && type == DataType::INT) {
-        int32_t v = std::get<int32_t>(*fill);
-        H5Pset_fill_value(dcpl, H5T_NATIVE_INT32, &v);
-    } else if (fill && type == DataType::DOUBLE) {
-        double v = std::get<double>(*fill);
-        H5Pset_fill_value(dcpl, H5T_NATIVE_DOUBLE, &v);
-    }
-    hid_t ds;
-    if (type == DataType::STRING) {
-        Hid st(stringType(), H5Tclose);
-        ds = H5Dcreate2(file, path.c_str(), st, space, lcpl, dcpl, H5P_DEFAULT);
-    } else {
-        ds = H5Dcreate2(file, path.c_str(), fileType(type), space, lcpl, dcpl, H5P_DEFAULT);
-    }
-    if (ds < 0) ioError("Could not create the dataset " + path);
-    return ds;
-}
-
-// ---- chunk codec: the shuffle + deflate pipeline of HDF5, run on several threads.
-// The HDF5 library serialises its own filters behind one lock; doing the same work
-// ourselves around direct chunk reads and writes lets every core decompress.
-
-template <class F>
-void parallelFor(size_t n, F f)
-{
-    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    if (n < 2 || workers < 2) {
-        for (size_t i = 0; i < n; ++i) f(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::exception_ptr error;
-    std::mutex errorMutex;
-    auto run = [&] {
-        for (size_t i; (i = next++) < n;) {
-            try {
-                f(i);
-            } catch (...) {
-                std::lock_guard<std::mutex> g(errorMutex);
-                if (!error) error = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<size_t>(workers, n); ++t) threads.emplace_back(run);
-    run();
-    for (auto& t : threads) t.join();
-    if (error) std::rethrow_exception(error);
-}
-
-void shuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width)
-{
-    for (size_t i = 0; i < n; ++i)
-        for (size_t b = 0; b < width; ++b) out[b * n + i] = in[i * width + b];
-}
-
-void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width, size_t from, size_t count)
-{
-    for (size_t i = from; i < from + count; ++i)
-        for (size_t b = 0; b < width; ++b) out[(i - from) * width + b] = in[b * n + i];
-}
-
-/// HDF5's Fletcher-32 of a filtered chunk (its fletcher32 filter appends it, little-endian).
-uint32_t fletcher32(const unsigned char* data, size_t bytes)
-{
-    size_t len = bytes / 2;
-    uint32_t sum1 = 0, sum2 = 0;
-    while (len) {
-        size_t tlen = len > 360 ? 360 : len;
-        len -= tlen;
-        do {
-            sum1 += static_cast<uint32_t>((static_cast<uint16_t>(data[0]) << 8) | static_cast<uint16_t>(data[1]));
-            data += 2;
-            sum2 += sum1;
-        } while (--tlen);
-        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
-    }
-    if (bytes % 2) {
-        sum1 += static_cast<uint32_t>(static_cast<uint16_t>(*data) << 8);
-        sum2 += sum1;
-        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
-    }
-    sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-    sum2 = (sum2 & 0xffff) + (sum2 >> 16);
-    return (sum2 << 16) | sum1;
-}
-
 /// 0 when the dataset's chunks are not in a form this library writes; 1 for
 /// [fletcher32]; 2 for [shuffle, deflate]; 3 for [shuffle, deflate, fletcher32]. Other
 /// files go through HDF5's own pipeline.
@@ -366,76 +215,6 @@ int directChunks(hid_t ds)
         if (H5Pget_filter2(dcpl, static_cast<unsigned>(i), &flags, &nvals, vals, 0, nullptr, &config) != expected[i]) return 0;
     }
     return n;
-}
-
-/// Shuffle + deflate is worth its cost (a tenfold slower read) only where it at least
-/// halves a column: judged on up to four chunks spread over the column.
-Pipeline choosePipeline(const void* data, size_t n, size_t width)
-{
-    const size_t chunks = (n + kChunk - 1) / kChunk;
-    const size_t samples = std::min<size_t>(4, chunks);
-    std::vector<size_t> raw(samples), packed(samples);
-    parallelFor(samples, [&](size_t k) {
-        size_t c = k * chunks / samples;
-        size_t count = std::min<size_t>(kChunk, n - c * kChunk);
-        std::vector<unsigned char> shuffled(count * width);
-        shuffle(static_cast<const unsigned char*>(data) + c * kChunk * width, shuffled.data(), count, width);
-        uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
-        std::vector<unsigned char> out(size);
-        if (compress2(out.data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
-            size = shuffled.size();
-        raw[k] = shuffled.size();
-        packed[k] = size;
-    });
-    size_t r = 0, p = 0;
-    for (size_t k = 0; k < samples; ++k) {
-        r += raw[k];
-        p += packed[k];
-    }
-    return p * 2 <= r ? Pipeline::Packed : Pipeline::Plain;
-}
-
-void writeNumericChunks(hid_t ds, const std::string& path, const void* data, size_t n, size_t width, Pipeline pipeline)
-{
-    size_t chunks = (n + kChunk - 1) / kChunk;
-    std::vector<std::vector<unsigned char>> packed(chunks);
-    std::vector<uint32_t> masks(chunks, 0);
-    parallelFor(chunks, [&](size_t c) {
-        // Edge chunks are stored whole, padded with zeros.
-        size_t count = std::min<size_t>(kChunk, n - c * kChunk);
-        const unsigned char* values = static_cast<const unsigned char*>(data) + c * kChunk * width;
-        // A column shorter than a chunk has a chunk of its own length.
-        const size_t chunkValues = std::min<size_t>(n, kChunk);
-        if (pipeline == Pipeline::Plain) {
-            packed[c].assign(chunkValues * width + 4, 0);
-            std::memcpy(packed[c].data(), values, count * width);
-            packed[c].resize(chunkValues * width);
-        } else {
-            std::vector<unsigned char> raw(chunkValues * width, 0), shuffled(chunkValues * width);
-            std::memcpy(raw.data(), values, count * width);
-            shuffle(raw.data(), shuffled.data(), chunkValues, width);
-            uLongf size = compressBound(static_cast<uLong>(shuffled.size()));
-            packed[c].resize(size);
-            if (compress2(packed[c].data(), &size, shuffled.data(), static_cast<uLong>(shuffled.size()), 1) != Z_OK)
-                throw IException(ErrorCode::INTERNAL, "Could not compress a column");
-            if (size > shuffled.size() * 9 / 10) {
-                // Deflate is an optional filter: a chunk it barely shrinks is stored without
-                // it (filter mask bit 1), as HDF5 itself does.
-                packed[c] = std::move(shuffled);
-                masks[c] = 2u;
-            } else {
-                packed[c].resize(size);
-            }
-        }
-        uint32_t sum = fletcher32(packed[c].data(), packed[c].size());
-        for (int b = 0; b < 4; ++b) packed[c].push_back(static_cast<unsigned char>(sum >> (8 * b)));
-    });
-    for (size_t c = 0; c < chunks; ++c) {
-        hsize_t offset = c * kChunk;
-        if (H5Dwrite_chunk(ds, H5P_DEFAULT, masks[c], &offset, packed[c].size(), packed[c].data()) < 0)
-            ioError("Could not write the dataset " + path);
-        std::vector<unsigned char>().swap(packed[c]);
-    }
 }
 
 /// Reads values [first, first + count) through direct chunk reads; false when the
@@ -524,8 +303,7 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
         const unsigned char* shuffled = raw.data();
         if (!(filters & 2u)) {  // deflated
             if (plain.size() < kChunk * width) plain.resize(kChunk * width);
-            uLongf size = static_cast<uLongf>(kChunk * width);
-            if (uncompress(plain.data(), &size, raw.data(), static_cast<uLong>(bytes)) != Z_OK || size != kChunk * width)
+            if (!chunks::inflate(raw.data(), bytes, plain.data(), kChunk * width))
                 damaged(file, "dataset " + ref.path + " fails its checksum");
             shuffled = plain.data();
         } else if (bytes < kChunk * width) {
@@ -535,32 +313,6 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
         else std::memcpy(dst, shuffled + from * width, (until - from) * width);
     });
     return true;
-}
-
-void writeColumnDataset(hid_t file, const std::string& path, const Column& c)
-{
-    if (c.dataType() != DataType::STRING) {
-        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
-        const size_t width = c.dataType() == DataType::INT ? 4 : 8;
-        const Pipeline pipeline = c.size() ? choosePipeline(p, c.size(), width) : Pipeline::Packed;
-        Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr, pipeline), H5Dclose);
-        if (c.size()) writeNumericChunks(ds, path, p, c.size(), width, pipeline);
-        return;
-    }
-    Hid ds(createColumnDataset(file, path, c.dataType(), c.size(), nullptr), H5Dclose);
-    if (c.size() == 0) return;
-    herr_t rc;
-    if (c.dataType() == DataType::STRING) {
-        auto& v = std::get<std::vector<std::string>>(c.store());
-        std::vector<const char*> ptrs(v.size());
-        for (size_t i = 0; i < v.size(); ++i) ptrs[i] = v[i].c_str();
-        Hid st(stringType(), H5Tclose);
-        rc = H5Dwrite(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data());
-    } else {
-        const void* p = std::visit([](auto& v) -> const void* { return v.data(); }, c.store());
-        rc = H5Dwrite(ds, memType(c.dataType()), H5S_ALL, H5S_ALL, H5P_DEFAULT, p);
-    }
-    if (rc < 0) ioError("Could not write the dataset " + path);
 }
 
 void setNameAttr(hid_t file, const std::string& path, const std::string& name)
@@ -632,6 +384,17 @@ std::shared_ptr<Column> Storage::readChecked(const StorageSnapshot& snap, const 
             },
             c->store());
         return c;
+    }
+
+    if (ref.kind == ColumnRef::Kind::Pending) {
+        // A copy: the caller may change the column it gets.
+        auto values = ref.pending->values();
+        return std::visit(
+            [&](auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                return std::make_shared<Column>(Column::Store(V(v.begin() + first, v.begin() + first + count)));
+            },
+            values->store());
     }
 
     if (ref.kind == ColumnRef::Kind::Journal) {
@@ -1220,8 +983,29 @@ void Storage::append(uint32_t type, const std::string& payload)
     journalEnd_ = pos + kRecordHeader + payload.size();
 }
 
+bool Storage::foldPays(uint64_t bytes)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    const uint64_t end = journal_ && !staleJournal_ ? journalEnd_ : kJournalHeader;
+    return end + bytes > std::max(foldThreshold(), fileBytes_);
+}
+
+void Storage::storePending(ProjectState& committed, ProjectState& working)
+{
+    std::map<const PendingValues*, ColumnRef> stored;
+    for (ProjectState* s : {&committed, &working})
+        for (ColumnRef* r : allColumnRefs(*s)) {
+            if (r->kind != ColumnRef::Kind::Pending) continue;
+            auto it = stored.find(r->pending.get());
+            if (it == stored.end()) it = stored.emplace(r->pending.get(), write(*r->pending->values())).first;
+            *r = it->second;
+        }
+}
+
 void Storage::commit(const ProjectState& committed)
 {
+    if (hasPending(committed))
+        throw IException(ErrorCode::INTERNAL, "A column was committed before its values were stored");
     std::string json = toJson(committed, false);
     std::lock_guard<std::mutex> g(mutex_);
     if (json == lastState_ && !blobsUnsynced_) return;
@@ -1236,14 +1020,19 @@ void Storage::commitIndicator(Id scenarioId, uint64_t serial, const ResultIndica
     append(kIndicator, json);
 }
 
-bool Storage::wantsFold()
+uint64_t Storage::foldThreshold()
 {
     static const uint64_t minimum = [] {
         const char* e = std::getenv("OLDB_FOLD_BYTES");
         return e ? std::strtoull(e, nullptr, 10) : (64ull << 20);
     }();
+    return minimum;
+}
+
+bool Storage::wantsFold()
+{
     std::lock_guard<std::mutex> g(mutex_);
-    return journal_ && journalEnd_ > kJournalHeader && journalEnd_ > std::max(minimum, fileBytes_);
+    return journal_ && journalEnd_ > kJournalHeader && journalEnd_ > std::max(foldThreshold(), fileBytes_);
 }
 
 // ---------------------------------------------------------------- whole-file writes
@@ -1255,6 +1044,7 @@ std::string refKey(const ColumnRef& r)
     switch (r.kind) {
     case ColumnRef::Kind::H5: return "h:" + r.path;
     case ColumnRef::Kind::Journal: return "j:" + std::to_string(r.offset);
+    case ColumnRef::Kind::Pending: return "p:" + std::to_string(reinterpret_cast<uintptr_t>(r.pending.get()));
     case ColumnRef::Kind::Fill: {
         std::string v = std::visit(
             [](auto& x) -> std::string {
@@ -1285,6 +1075,9 @@ uint64_t bytesToWrite(ProjectState& state, const StorageSnapshot* source)
         total += 4096;
         if (r->kind == ColumnRef::Kind::Journal) {
             total += r->bytes + r->bytes / 64;
+        } else if (r->kind == ColumnRef::Kind::Pending) {
+            const uint64_t bytes = r->size * (r->dataType == DataType::INT ? 4 : 8);
+            total += bytes + bytes / 64;
         } else if (r->kind == ColumnRef::Kind::H5 && source && source->file) {
             Hid ds(H5Dopen2(source->file->id, r->path.c_str(), H5P_DEFAULT), H5Dclose);
             total += ds.ok() ? H5Dget_storage_size(ds) : r->size * 8;
@@ -1351,20 +1144,32 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             for (auto& v : m.variables) total += v.columns.size();
             total += m.surfaces.size();
         }
+        // Columns that are values (journal blobs, pending ones) are encoded and written
+        // by the stream, after the cheap ones; a name goes onto its group once all is written.
+        chunks::ColumnStream stream(out.id);
+        auto step = [&] {
+            ++done;
+            if (progress && total) progress(static_cast<double>(done) / total);
+        };
         auto place = [&](ColumnRef& ref, const std::string& dst) {
             if (ref.kind == ColumnRef::Kind::Fill && ref.dataType != DataType::STRING) {
                 Data fill = Column::convertValue(ref.fill, ref.dataType);
-                Hid ds(createColumnDataset(out.id, dst, ref.dataType, ref.size, &fill), H5Dclose);
+                Hid ds(chunks::createColumnDataset(out.id, dst, ref.dataType, ref.size, &fill), H5Dclose);
+                step();
             } else if (ref.kind == ColumnRef::Kind::H5 && source && source->file) {
                 Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
                 H5Pset_create_intermediate_group(lcpl, 1);
                 if (H5Ocopy(source->file->id, ref.path.c_str(), out.id, dst.c_str(), H5P_DEFAULT, lcpl) < 0)
                     ioError("Could not copy the dataset " + ref.path);
+                step();
             } else {
-                if (ref.kind != ColumnRef::Kind::Fill && !source)
+                if (ref.kind != ColumnRef::Kind::Fill && ref.kind != ColumnRef::Kind::Pending && !source)
                     throw IException(ErrorCode::INTERNAL, "No source for the column " + dst);
-                auto col = read(source ? *source : StorageSnapshot{}, ref);
-                writeColumnDataset(out.id, dst, *col);
+                StorageSnapshot from = source ? *source : StorageSnapshot{};
+                stream.add(dst, ref.dataType, ref.size, [from, ref]() -> std::shared_ptr<const Column> {
+                    if (ref.kind == ColumnRef::Kind::Pending) return ref.pending->values();
+                    return read(from, ref);
+                });
             }
             ColumnRef n;
             n.kind = ColumnRef::Kind::H5;
@@ -1372,27 +1177,27 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             n.size = ref.size;
             n.path = dst;
             ref = n;
-            ++done;
-            if (progress && total) progress(static_cast<double>(done) / total);
         };
         for (auto& m : state.models) {
             std::string mp = "/models/" + std::to_string(m.id);
             for (auto& v : m.variables) {
                 std::string vp = mp + "/variables/" + std::to_string(v.id);
                 for (size_t k = 0; k < v.columns.size(); ++k) place(v.columns[k], vp + "/" + std::to_string(k));
-                if (!v.columns.empty()) setNameAttr(out.id, vp, v.settings.name);
             }
-            for (auto& s : m.surfaces) {
-                std::string sp = mp + "/surfaces/" + std::to_string(s.id);
-                place(s.column, sp);
-                setNameAttr(out.id, sp, s.settings.name);
-            }
+            for (auto& s : m.surfaces) place(s.column, mp + "/surfaces/" + std::to_string(s.id));
             Hid lcpl(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
             H5Pset_create_intermediate_group(lcpl, 1);
             if (H5Lexists(out.id, "/models", H5P_DEFAULT) <= 0 ||
                 H5Lexists(out.id, mp.c_str(), H5P_DEFAULT) <= 0) {
                 Hid g(H5Gcreate2(out.id, mp.c_str(), lcpl, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
             }
+        }
+        stream.run(step);
+        for (auto& m : state.models) {
+            std::string mp = "/models/" + std::to_string(m.id);
+            for (auto& v : m.variables)
+                if (!v.columns.empty()) setNameAttr(out.id, mp + "/variables/" + std::to_string(v.id), v.settings.name);
+            for (auto& s : m.surfaces) setNameAttr(out.id, mp + "/surfaces/" + std::to_string(s.id), s.settings.name);
             setNameAttr(out.id, mp, m.settings.name);
         }
 

@@ -70,6 +70,12 @@ public:
     void commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
     /// True when the journal has grown enough to fold it into the file.
     bool wantsFold();
+    /// True when values of `bytes` would make the journal due for a fold: a commit then
+    /// writes them once, straight into a new file (fold), rather than twice.
+    bool foldPays(uint64_t bytes);
+    /// Writes the values of the pending refs of both states to the journal and points
+    /// the refs there (durable with the next commit).
+    void storePending(ProjectState& committed, ProjectState& working);
     /// Rewrites the file from `committed`, moves the refs of both states onto it and
     /// drops the journal. IException 2 when the disk lacks the space for the new file
     /// (checked before anything is written): the file and the journal stay as they are.
@@ -87,6 +93,8 @@ private:
     static std::shared_ptr<impl::Column> readChecked(const StorageSnapshot& snap, const ColumnRef& ref, uint64_t first,
                                                      uint64_t count);
     void openJournalForAppend();
+    /// Journal bytes below which no fold is due (OLDB_FOLD_BYTES in tests).
+    static uint64_t foldThreshold();
     void append(uint32_t type, const std::string& payload);
 
     std::mutex mutex_;

@@ -1022,11 +1022,8 @@ void Storage::commitIndicator(Id scenarioId, uint64_t serial, const ResultIndica
 
 uint64_t Storage::foldThreshold()
 {
-    static const uint64_t minimum = [] {
-        const char* e = std::getenv("OLDB_FOLD_BYTES");
-        return e ? std::strtoull(e, nullptr, 10) : (64ull << 20);
-    }();
-    return minimum;
+    const char* e = std::getenv("OLDB_FOLD_BYTES");
+    return e ? std::strtoull(e, nullptr, 10) : (64ull << 20);
 }
 
 bool Storage::wantsFold()

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 using namespace oldb;
+using oldb::testing::ScopedEnv;
 using oldb::testing::TempDir;
 
 namespace {
@@ -61,39 +62,51 @@ int rounds(int fallback)
     return e ? std::max(1, std::atoi(e)) : fallback;
 }
 
+/// Runs `loop` in a child process that reports each completed step k through the pipe,
+/// kills it at a random moment (after a random number of steps, plus a random delay, so
+/// kills land anywhere in a step and in folds) and returns the last step reported.
+template <class Loop>
+int runAndKill(std::mt19937& rng, int lastAck, Loop loop)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) ADD_FAILURE() << "no pipe";
+    pid_t child = ::fork();
+    if (child < 0) ADD_FAILURE() << "no child";
+    if (child == 0) {
+        ::close(fds[0]);
+        loop(fds[1]);
+    }
+    ::close(fds[1]);
+    int wantAcks = std::uniform_int_distribution<int>(0, 12)(rng);
+    int k = 0, acked = lastAck;
+    for (int i = 0; i < wantAcks && ::read(fds[0], &k, sizeof k) == sizeof k; ++i) acked = k;
+    std::uniform_int_distribution<int> delay(0, 3000);
+    struct timespec ts{0, delay(rng) * 1000L};
+    ::nanosleep(&ts, nullptr);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    while (::read(fds[0], &k, sizeof k) == sizeof k) acked = k;
+    ::close(fds[0]);
+    return acked;
+}
+
+void expectNoLeftovers(const std::string& path)
+{
+    for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left over: " << e.path();
+}
+
 void killAndCheck(const std::string& path, const Fixture& f, int rounds, unsigned seed)
 {
     std::mt19937 rng(seed);
     int lastAck = 0;
     for (int round = 0; round < rounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            pushLoop(path, f, fds[1]);
-        }
-        ::close(fds[1]);
-        // Let it run a random while: wait for a random number of completed pushes,
-        // plus a random delay, so kills land anywhere in a push (and in folds).
-        int wantAcks = std::uniform_int_distribution<int>(0, 12)(rng);
-        int k = 0, acked = lastAck;
-        for (int i = 0; i < wantAcks && ::read(fds[0], &k, sizeof k) == sizeof k; ++i) acked = k;
-        std::uniform_int_distribution<int> delay(0, 3000);
-        struct timespec ts{0, delay(rng) * 1000L};
-        ::nanosleep(&ts, nullptr);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
-        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        while (::read(fds[0], &k, sizeof k) == sizeof k) acked = k;
-        ::close(fds[0]);
-
+        const int acked = runAndKill(rng, lastAck, [&](int ackFd) { pushLoop(path, f, ackFd); });
         P p = readProject(path);
-        for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left over: " << e.path();
+        expectNoLeftovers(path);
         auto s = p->getTree(f.tree)->getScenario(f.scenario);
         int stored = std::stoi(s->getInfo().description.empty() ? "0" : s->getInfo().description);
         EXPECT_GE(stored, acked) << "a completed push was lost in round " << round;
@@ -131,6 +144,52 @@ TEST(DurabilityTest, KillsDuringFoldsKeepTheProject)
     std::string path = dir.file("fold.h5");
     Fixture f = makeProject(path);
     killAndCheck(path, f, rounds(12), 7u);
+}
+
+/// The child's loop of large commits: step k adds the field "F<k>" of 20000 values k.
+[[noreturn]] void fieldLoop(const std::string& path, const Fixture& f, int ackFd)
+{
+    try {
+        P p = readProject(path);
+        auto m = p->getModel(f.model);
+        for (int k = int(m->getVariableIds().size()) - 1;; ++k) {
+            m->createVariable(oldb::testing::doubleField("F" + std::to_string(k), VariableType::OTHER,
+                                                         std::vector<double>(20000, double(k))));
+            if (::write(ackFd, &k, sizeof k) != sizeof k) ::_exit(3);
+        }
+    } catch (...) {
+        ::_exit(2);
+    }
+}
+
+TEST(DurabilityTest, KillsDuringCommitsStraightIntoTheFileLeaveTheOldOrTheNewFields)
+{
+    // Below the fold threshold every new field goes straight into a new file.
+    ScopedEnv tiny("OLDB_FOLD_BYTES", "40000");
+    TempDir dir;
+    std::string path = dir.file("direct.h5");
+    Fixture f = makeProject(path);
+    std::mt19937 rng(31u);
+    int lastAck = 0;
+    for (int round = 0; round < rounds(10); ++round) {
+        const int acked = runAndKill(rng, lastAck, [&](int ackFd) { fieldLoop(path, f, ackFd); });
+        P p = readProject(path);
+        expectNoLeftovers(path);
+        auto m = p->getModel(f.model);
+        auto ids = m->getVariableIds();
+        ASSERT_GE(ids.size(), 2u);
+        const int fields = int(ids.size()) - 2;  // "isValid" and "Cu" come first
+        EXPECT_GE(fields, acked) << "a completed field was lost in round " << round;
+        EXPECT_LE(fields, acked + 1);
+        for (int k = 1; k <= fields; ++k) {
+            auto v = m->getVariable(ids[size_t(k) + 1]);
+            EXPECT_EQ(v->getInfo().name, "F" + std::to_string(k));
+            auto col = v->readColumn(0);
+            EXPECT_EQ(std::get<double>(col->getData(0)), double(k)) << "field " << k << " torn";
+            EXPECT_EQ(std::get<double>(col->getData(19999)), double(k)) << "field " << k << " torn";
+        }
+        lastAck = fields;
+    }
 }
 
 TEST(DurabilityTest, ATornJournalTailIsIgnored)
@@ -237,13 +296,6 @@ TEST(DurabilityTest, AFoldThatCannotWriteLosesNothing)
     P p = readProject(path);
     EXPECT_EQ(p->getTree(f.tree)->getScenario(f.scenario)->getInfo().description, "journal only");
 }
-
-/// Sets an environment variable for one scope (the library's stand-ins for a full disk).
-struct ScopedEnv {
-    std::string name;
-    ScopedEnv(const char* n, const std::string& value) : name(n) { ::setenv(n, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(name.c_str()); }
-};
 
 TEST(DurabilityTest, AFullDiskKeepsTheFileAndTheJournalAsTheyAre)
 {

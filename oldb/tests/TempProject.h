@@ -38,6 +38,16 @@ private:
     std::string path_;
 };
 
+/// Sets an environment variable for one scope (the library's stand-ins for a full disk,
+/// its fold threshold).
+struct ScopedEnv {
+    std::string name;
+    ScopedEnv(const char* n, const std::string& value) : name(n) { ::setenv(n, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name.c_str()); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+};
+
 /// A 4 x 3 x 2 grid of 10 m blocks with its minimum corner at (100, 200, 300).
 inline GridInfo smallGrid() { return GridInfo(0.0, {10, 10, 10}, {100, 200, 300}, {4, 3, 2}); }
 

@@ -1,9 +1,11 @@
 // CSV block models through projects: parse, place into a model's grid, export, re-read.
 #include "oldb/parse/tests/TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 using namespace oldb;
 using namespace oldb::testing;
@@ -298,6 +300,117 @@ TEST(CsvImport, AbortGivesCode9AndLeavesTheProjectAsItWas)
         },
         IException);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+/// The model holds "isValid" only, all 0: an import that failed or stopped left nothing.
+void expectUntouched(IModel& model)
+{
+    EXPECT_EQ(model.getVariableIds(), std::vector<Id>{IModel::IS_VALID_ID});
+    for (int f : intsOf(*model.getVariable(IModel::IS_VALID_ID)->readColumn(0))) EXPECT_EQ(f, 0);
+}
+
+/// A full 20 x 20 x 20 grid of 1 m blocks with two fields, rows in cell order.
+std::string cubeCsv()
+{
+    std::string t = "X,Y,Z,CU,ROCK\n";
+    for (int i = 0; i < 8000; ++i)
+        t += std::to_string(i % 20) + ".5," + std::to_string(i / 20 % 20) + ".5," + std::to_string(i / 400) + ".5," +
+             std::to_string(i % 97) + ".125," + std::to_string(i % 7) + "\n";
+    return t;
+}
+
+uint64_t journalBytes(const std::string& project)
+{
+    std::error_code ec;
+    auto n = std::filesystem::file_size(project + ".journal", ec);
+    return ec ? 0 : n;
+}
+
+TEST(CsvImport, AnImportIsWrittenOnceStraightIntoTheFileWhenAFoldIsDue)
+{
+    // The values go into a new file (the journal then goes too), into the journal, or
+    // nowhere: the import fails with code 2 and changes nothing.
+    enum class Into { File, Journal, Nothing };
+    struct Case {
+        const char* what;
+        bool large;
+        const char* freeBytes;     ///< "" for the disk as it is
+        const char* journalLimit;  ///< "" for no limit
+        Into into;
+    };
+    const Case cases[] = {
+        {"values beyond the file's size: a new file", true, "", "", Into::File},
+        {"no room for a new file: the journal", true, "4096", "", Into::Journal},
+        {"a few values: the journal", false, "", "", Into::Journal},
+        {"neither file nor journal has room", true, "4096", "1000", Into::Nothing},
+    };
+    // A fold is due once the journal outgrows the file (no minimum, for small tests).
+    ScopedEnv fold("OLDB_FOLD_BYTES", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto vars = parseCsvVariables(dir.write("m.csv", c.large ? cubeCsv() : fixtureCsv()));
+        const std::string path = dir.file("p.h5");
+        {
+            auto p = createProject(path, "p");
+            Id m = createModel(p, "m", parseGrid(coordinateFields(vars)));
+            const uint64_t before = journalBytes(path);
+            std::optional<ScopedEnv> full, journalFull;
+            if (*c.freeBytes) full.emplace("OLDB_TEST_FREE_BYTES", c.freeBytes);
+            if (*c.journalLimit) journalFull.emplace("OLDB_TEST_JOURNAL_LIMIT", c.journalLimit);
+            try {
+                createVariables(p, m, coordinateFields(vars), vars);
+                EXPECT_NE(c.into, Into::Nothing);
+            } catch (const IException& e) {
+                EXPECT_EQ(c.into, Into::Nothing) << e.message();
+                EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+                expectUntouched(*p->getModel(m));
+            }
+            const uint64_t after = journalBytes(path);
+            if (c.into == Into::File) EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+            if (c.into == Into::Journal) EXPECT_GT(after, before + 1000);
+            if (c.into == Into::Nothing) EXPECT_EQ(after, before);
+        }
+        P again = readProject(path);
+        auto model = again->getModel(again->getModelIds().front());
+        if (c.into == Into::Nothing) {
+            expectUntouched(*model);
+            continue;
+        }
+        std::vector<std::shared_ptr<IVariable>> stored;
+        for (Id id : model->getVariableIds())
+            if (id != IModel::IS_VALID_ID) stored.push_back(model->getVariable(id));
+        if (c.large) expectSameFields(vars, stored, true);  // rows in cell order: the same columns
+        auto flags = intsOf(*model->getVariable(IModel::IS_VALID_ID)->readColumn(0));
+        EXPECT_EQ(size_t(std::count(flags.begin(), flags.end(), 1)), vars[0]->getInfo().nBlocks);
+        EXPECT_EQ(stored.size(), vars.size());
+    }
+}
+
+TEST(CsvImport, AStopWhileTheImportIsWrittenIntoANewFileLeavesTheProjectAsItWas)
+{
+    ScopedEnv fold("OLDB_FOLD_BYTES", "1");
+    TempDir dir;
+    auto vars = parseCsvVariables(dir.write("m.csv", cubeCsv()));
+    const std::string path = dir.file("p.h5");
+    auto p = createProject(path, "p");
+    Id m = createModel(p, "m", parseGrid(coordinateFields(vars)));
+    // Stops at every question in turn, the last ones while columns are written.
+    for (int after = 0;; ++after) {
+        ASSERT_LT(after, 1000) << "the import never finished";
+        AbortAfter a{after};
+        ProgressCallbacks cb = a.callbacks();
+        try {
+            createVariables(p, m, coordinateFields(vars), vars, &cb);
+            break;
+        } catch (const IException& e) {
+            ASSERT_EQ(e.code(), ErrorCode::ABORTED);
+            expectUntouched(*p->getModel(m));
+            for (auto& e : std::filesystem::directory_iterator(dir.path()))
+                EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        }
+    }
+    EXPECT_EQ(p->getModel(m)->getVariableIds().size(), vars.size() + 1);
 }
 
 TEST(CsvImport, ProgressRisesToOneWithStatusTexts)

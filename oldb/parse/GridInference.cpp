@@ -1,9 +1,13 @@
 #include "oldb/parse/GridInference.h"
 
+#include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -69,31 +73,104 @@ double snap(double v, double rel)
     return v;
 }
 
-/// Spacing of the grid lines through `values` (sorted in place); 0 when there is
-/// one line only or the lines follow no common step.
-double inferSpacing(std::vector<double>& values)
+/// Distinct values of a coordinate, in order, with how often each occurs.
+using Counted = std::vector<std::pair<double, size_t>>;
+
+/// Counts the distinct finite values of v[0, n) in a table of at most `limit` entries;
+/// false when there are more. A block model repeats each coordinate many times, so
+/// counting them beats sorting them all.
+bool countDistinct(const double* v, size_t n, size_t limit, Counted& out)
 {
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](double v) { return !std::isfinite(v); }),
-                 values.end());
-    if (values.size() < 2) return 0.0;
-    std::sort(values.begin(), values.end());
-    const double tol = toleranceFor(std::max(std::fabs(values.front()), std::fabs(values.back())));
+    size_t capacity = 64;
+    while (capacity < 2 * limit) capacity *= 2;
+    constexpr uint64_t kEmpty = 0x7ff8dead0000beefull;  // a NaN: never a key
+    std::vector<uint64_t> keys(capacity, kEmpty);
+    std::vector<size_t> counts(capacity, 0);
+    size_t used = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double d = v[i];
+        if (!std::isfinite(d)) continue;
+        if (d == 0) d = 0;  // -0 and 0 are one value
+        uint64_t k;
+        std::memcpy(&k, &d, sizeof k);
+        size_t h = static_cast<size_t>((k ^ (k >> 29)) * 0x9e3779b97f4a7c15ull) & (capacity - 1);
+        while (keys[h] != kEmpty && keys[h] != k) h = (h + 1) & (capacity - 1);
+        if (keys[h] == kEmpty) {
+            if (++used > limit) return false;
+            keys[h] = k;
+        }
+        ++counts[h];
+    }
+    out.clear();
+    for (size_t h = 0; h < capacity; ++h)
+        if (keys[h] != kEmpty) {
+            double d;
+            std::memcpy(&d, &keys[h], sizeof d);
+            out.emplace_back(d, counts[h]);
+        }
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+/// The distinct finite values of v[0, n) with their counts, in order; counted on
+/// several threads where that pays.
+Counted distinctValues(const double* v, size_t n)
+{
+    constexpr size_t kLimit = 1 << 16;
+    constexpr size_t kRowsPerTask = 1 << 18;
+    const size_t tasks = std::max<size_t>(1, std::min<size_t>(64, n / kRowsPerTask));
+    std::vector<Counted> parts(tasks);
+    std::vector<char> counted(tasks, 0);
+    ProgressGate quiet(nullptr, "Counting coordinates");
+    runParallel(tasks, tasks > 1 ? workerCount(0) : 1, quiet, nullptr, [&](size_t t, const std::atomic<bool>&) {
+        const size_t from = n * t / tasks, to = n * (t + 1) / tasks;
+        counted[t] = countDistinct(v + from, to - from, kLimit, parts[t]);
+    });
+    Counted all;
+    if (std::all_of(counted.begin(), counted.end(), [](char c) { return c; })) {
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        std::sort(all.begin(), all.end());
+    } else {
+        // Scattered values: sort them all.
+        std::vector<double> values;
+        values.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite(v[i])) values.push_back(v[i] == 0 ? 0.0 : v[i]);
+        std::sort(values.begin(), values.end());
+        for (double d : values) all.emplace_back(d, 1);
+    }
+    Counted merged;
+    for (auto& [d, c] : all) {
+        if (!merged.empty() && merged.back().first == d) merged.back().second += c;
+        else merged.emplace_back(d, c);
+    }
+    return merged;
+}
+
+/// Spacing of the grid lines through the values v[0, n); 0 when there is one line only
+/// or the lines follow no common step.
+double inferSpacing(const double* v, size_t n)
+{
+    const Counted values = distinctValues(v, n);
+    if (values.empty()) return 0.0;
+    size_t total = 0;
+    for (auto& [d, c] : values) total += c;
+    if (total < 2) return 0.0;
+    const double tol = toleranceFor(std::max(std::fabs(values.front().first), std::fabs(values.back().first)));
     // Lines: clusters of nearly equal values, represented by their means.
     std::vector<double> lines;
-    double sum = values.front();
-    size_t n = 1;
-    for (size_t i = 1; i < values.size(); ++i) {
-        if (values[i] - values[i - 1] <= tol) {
-            sum += values[i];
-            ++n;
-        } else {
-            lines.push_back(sum / static_cast<double>(n));
-            sum = values[i];
-            n = 1;
+    long double sum = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0 && values[i].first - values[i - 1].first > tol) {
+            lines.push_back(static_cast<double>(sum / static_cast<long double>(count)));
+            sum = 0;
+            count = 0;
         }
+        sum += static_cast<long double>(values[i].first) * static_cast<long double>(values[i].second);
+        count += values[i].second;
     }
-    lines.push_back(sum / static_cast<double>(n));
+    lines.push_back(static_cast<double>(sum / static_cast<long double>(count)));
     if (lines.size() < 2) return 0.0;
     double step = std::numeric_limits<double>::infinity();
     for (size_t i = 1; i < lines.size(); ++i) step = std::min(step, lines[i] - lines[i - 1]);
@@ -116,6 +193,26 @@ void forEachRow(const CoordinateColumns& c, F f)
     for (size_t i = 0; i < c.count; ++i) f(i, c.x[i], c.y[i], c.z[i]);
 }
 
+/// Runs f(slice, from, to, stop) over slices of the rows [0, n) on the workers; `gate`
+/// (may be null) gets the share of rows done and may stop the work (code 9).
+template <class F>
+void overRows(size_t n, ProgressGate* gate, size_t slices, F f)
+{
+    ProgressGate quiet(nullptr, "Checking the rows");
+    std::atomic<size_t> done{0};
+    runParallel(
+        slices, slices > 1 ? workerCount(0) : 1, gate ? *gate : quiet,
+        [&] { return n ? static_cast<double>(done.load()) / static_cast<double>(n) : 1.0; },
+        [&](size_t t, const std::atomic<bool>& stop) {
+            const size_t from = n * t / slices, to = n * (t + 1) / slices;
+            f(t, from, to, stop);
+            done += to - from;
+        });
+}
+
+/// Slices of about 64k rows, at most 256.
+size_t slicesOf(size_t n) { return std::max<size_t>(1, std::min<size_t>(256, n / kRowsPerCheck)); }
+
 void requireColumns(const CoordinateColumns& c)
 {
     if (c.count && (!c.x || !c.y || !c.z))
@@ -132,25 +229,34 @@ Vector3d spacingsInFrame(const CoordinateColumns& coords, double azimuth, const 
                          ProgressGate* gate)
 {
     requireColumns(coords);
-    const Frame frame(azimuth, origins.x, origins.y);
-    std::vector<double> u(coords.count), v(coords.count), w(coords.z, coords.z + coords.count);
-    for (size_t i = 0; i < coords.count; ++i) {
-        frame.toLocal(coords.x[i], coords.y[i], u[i], v[i]);
-        if (gate && i % kRowsPerCheck == 0) gate->checkAbort();
+    // Unturned about (0, 0), the grid's frame is the world's: the columns themselves.
+    const double* x = coords.x;
+    const double* y = coords.y;
+    std::vector<double> u, v;
+    if (azimuth != 0.0 || origins.x != 0.0 || origins.y != 0.0) {
+        const Frame frame(azimuth, origins.x, origins.y);
+        u.resize(coords.count);
+        v.resize(coords.count);
+        for (size_t i = 0; i < coords.count; ++i) {
+            frame.toLocal(coords.x[i], coords.y[i], u[i], v[i]);
+            if (gate && i % kRowsPerCheck == 0) gate->checkAbort();
+        }
+        x = u.data();
+        y = v.data();
     }
     if (gate) gate->progress(0.25);
     Vector3d s;
-    s.x = inferSpacing(u);
+    s.x = inferSpacing(x, coords.count);
     if (gate) {
         gate->progress(0.5);
         gate->checkAbort();
     }
-    s.y = inferSpacing(v);
+    s.y = inferSpacing(y, coords.count);
     if (gate) {
         gate->progress(0.75);
         gate->checkAbort();
     }
-    s.z = inferSpacing(w);
+    s.z = inferSpacing(coords.z, coords.count);
     if (gate) gate->progress(1.0);
     return s;
 }
@@ -186,16 +292,14 @@ bool checkFit(const CoordinateColumns& coords, const GridGeometry& grid, Progres
     requireColumns(coords);
     if (coords.count == 0 || !validGrid(grid)) return false;
     const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
-    Vector3s cell;
-    for (size_t i = 0; i < coords.count; ++i) {
-        if (gate && i % kRowsPerCheck == 0) {
-            gate->progress(static_cast<double>(i) / static_cast<double>(coords.count));
-            gate->checkAbort();
-        }
-        if (!fits(grid, frame, coords.x[i], coords.y[i], coords.z[i], cell)) return false;
-    }
+    std::atomic<bool> off{false};
+    overRows(coords.count, gate, slicesOf(coords.count), [&](size_t, size_t from, size_t to, const std::atomic<bool>& stop) {
+        Vector3s cell;
+        for (size_t i = from; i < to && !off.load(std::memory_order_relaxed) && !stop.load(std::memory_order_relaxed); ++i)
+            if (!fits(grid, frame, coords.x[i], coords.y[i], coords.z[i], cell)) off = true;
+    });
     if (gate) gate->progress(1.0);
-    return true;
+    return !off;
 }
 
 /// Origin, spacings and sizes for a known azimuth; empty when they cannot be found.
@@ -210,14 +314,26 @@ std::optional<GridGeometry> gridAt(const CoordinateColumns& coords, double azimu
         if (!(*s > 0)) *s = largest;
     // Minimum corner in the frame turned about (0, 0), taken back to world coordinates.
     const Frame atZero(azimuth, 0.0, 0.0);
-    double minU = std::numeric_limits<double>::infinity(), minV = minU, minZ = minU;
-    forEachRow(coords, [&](size_t, double x, double y, double z) {
-        double u, v;
-        atZero.toLocal(x, y, u, v);
-        minU = std::min(minU, u);
-        minV = std::min(minV, v);
-        minZ = std::min(minZ, z);
+    const size_t slices = slicesOf(coords.count);
+    std::vector<std::array<double, 3>> lows(slices);
+    overRows(coords.count, nullptr, slices, [&](size_t t, size_t from, size_t to, const std::atomic<bool>&) {
+        const double inf = std::numeric_limits<double>::infinity();
+        double lu = inf, lv = inf, lz = inf;
+        for (size_t i = from; i < to; ++i) {
+            double u, v;
+            atZero.toLocal(coords.x[i], coords.y[i], u, v);
+            lu = std::min(lu, u);
+            lv = std::min(lv, v);
+            lz = std::min(lz, coords.z[i]);
+        }
+        lows[t] = {lu, lv, lz};
     });
+    double minU = std::numeric_limits<double>::infinity(), minV = minU, minZ = minU;
+    for (auto& l : lows) {
+        minU = std::min(minU, l[0]);
+        minV = std::min(minV, l[1]);
+        minZ = std::min(minZ, l[2]);
+    }
     if (!std::isfinite(minU) || !std::isfinite(minV) || !std::isfinite(minZ)) return std::nullopt;
     atZero.toWorld(minU - g.spacings.x / 2, minV - g.spacings.y / 2, g.origins.x, g.origins.y);
     g.origins.z = minZ - g.spacings.z / 2;
@@ -313,14 +429,21 @@ Vector3s parseSizesFromCoordinates(const CoordinateColumns& coords, double azimu
     requireColumns(coords);
     requirePositive(spacing);
     const Frame frame(azimuth, origin.x, origin.y);
-    double top[3] = {-1, -1, -1};
-    forEachRow(coords, [&](size_t, double x, double y, double z) {
-        double u, v;
-        frame.toLocal(x, y, u, v);
-        const double t[3] = {u / spacing.x, v / spacing.y, (z - origin.z) / spacing.z};
-        for (int a = 0; a < 3; ++a)
-            if (std::isfinite(t[a])) top[a] = std::max(top[a], std::floor(t[a] + kFitTolerance));
+    const size_t slices = slicesOf(coords.count);
+    std::vector<std::array<double, 3>> tops(slices, {-1, -1, -1});
+    overRows(coords.count, nullptr, slices, [&](size_t s, size_t from, size_t to, const std::atomic<bool>&) {
+        auto& top = tops[s];
+        for (size_t i = from; i < to; ++i) {
+            double u, v;
+            frame.toLocal(coords.x[i], coords.y[i], u, v);
+            const double t[3] = {u / spacing.x, v / spacing.y, (coords.z[i] - origin.z) / spacing.z};
+            for (int a = 0; a < 3; ++a)
+                if (std::isfinite(t[a])) top[a] = std::max(top[a], std::floor(t[a] + kFitTolerance));
+        }
     });
+    double top[3] = {-1, -1, -1};
+    for (auto& t : tops)
+        for (int a = 0; a < 3; ++a) top[a] = std::max(top[a], t[a]);
     auto count = [](double t) -> size_t {
         if (t < 0) return 0;
         if (t >= 4e18) throw IException(ErrorCode::INVALID_ARGUMENT, "The grid would be too large.");
@@ -448,34 +571,42 @@ std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridG
         throw IException(ErrorCode::INVALID_ARGUMENT, "The grid has too many blocks.");
     const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
     std::vector<size_t> cells(coords.count);
-    std::vector<bool> taken(grid.size3D(), false);
-    for (size_t i = 0; i < coords.count; ++i) {
-        if (i % kRowsPerCheck == 0) {
-            gate.progress(static_cast<double>(i) / static_cast<double>(coords.count));
-            gate.checkAbort();
-        }
-        const double x = coords.x[i], y = coords.y[i], z = coords.z[i];
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-            throw IException(ErrorCode::PARSE,
-                             "Row " + std::to_string(i + 1) + " has no complete coordinates.");
+    // Cells on the workers; of the rows that have none, the first one is reported.
+    const size_t slices = slicesOf(coords.count);
+    std::vector<size_t> firstOff(slices, SIZE_MAX);
+    overRows(coords.count, &gate, slices, [&](size_t s, size_t from, size_t to, const std::atomic<bool>& stop) {
         Vector3s cell;
-        if (!fits(grid, frame, x, y, z, cell)) {
-            std::ostringstream s;
-            s.precision(12);
-            s << "Row " << i + 1 << " at (" << x << ", " << y << ", " << z
-              << ") does not lie at the centre of a block of the grid.";
-            throw IException(ErrorCode::PARSE, s.str());
+        for (size_t i = from; i < to && !stop.load(std::memory_order_relaxed); ++i) {
+            if (!fits(grid, frame, coords.x[i], coords.y[i], coords.z[i], cell)) {
+                firstOff[s] = i;
+                return;
+            }
+            cells[i] = grid.index(cell);
         }
-        const size_t index = grid.index(cell);
-        if (taken[index]) {
+    });
+    const size_t off = *std::min_element(firstOff.begin(), firstOff.end());
+    if (off != SIZE_MAX) {
+        const double x = coords.x[off], y = coords.y[off], z = coords.z[off];
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            throw IException(ErrorCode::PARSE, "Row " + std::to_string(off + 1) + " has no complete coordinates.");
+        std::ostringstream s;
+        s.precision(12);
+        s << "Row " << off + 1 << " at (" << x << ", " << y << ", " << z
+          << ") does not lie at the centre of a block of the grid.";
+        throw IException(ErrorCode::PARSE, s.str());
+    }
+    std::vector<uint64_t> taken((grid.size3D() + 63) / 64, 0);
+    for (size_t i = 0; i < coords.count; ++i) {
+        const size_t index = cells[i];
+        const uint64_t bit = uint64_t(1) << (index % 64);
+        if (taken[index / 64] & bit) {
             size_t other = 0;
             while (other < i && cells[other] != index) ++other;
             throw IException(ErrorCode::PARSE, "Rows " + std::to_string(other + 1) + " and " +
                                                    std::to_string(i + 1) +
                                                    " lie in the same block of the grid.");
         }
-        taken[index] = true;
-        cells[i] = index;
+        taken[index / 64] |= bit;
     }
     gate.progress(1.0);
     return cells;

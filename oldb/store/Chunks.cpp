@@ -19,13 +19,13 @@ namespace {
 hid_t fileType(DataType t) { return t == DataType::INT ? H5T_STD_I32LE : H5T_IEEE_F64LE; }
 
 // libdeflate writes and reads the same zlib streams as HDF5's deflate filter, several
-// times faster than zlib; one compressor and decompressor per thread.
+// times faster than zlib; compressors and a decompressor per thread.
 struct Codecs {
-    libdeflate_compressor* compressor = nullptr;
+    libdeflate_compressor* compressor[2] = {nullptr, nullptr};
     libdeflate_decompressor* decompressor = nullptr;
     ~Codecs()
     {
-        libdeflate_free_compressor(compressor);
+        for (auto* c : compressor) libdeflate_free_compressor(c);
         libdeflate_free_decompressor(decompressor);
     }
 };
@@ -35,12 +35,17 @@ Codecs& codecs()
     return c;
 }
 
-/// Deflates (zlib stream, level 1) into at most `cap` bytes; 0 when it does not fit.
-size_t deflate(const unsigned char* in, size_t n, unsigned char* out, size_t cap)
+/// How hard deflate looks for matches. Level 1 is the fastest on noisy values; on long
+/// runs (coordinates, flags) level 3 is twice as fast and smaller still.
+enum class Effort { Level1, Level3 };
+
+/// Deflates (zlib stream) into at most `cap` bytes; 0 when it does not fit.
+size_t deflate(const unsigned char* in, size_t n, unsigned char* out, size_t cap, Effort effort = Effort::Level1)
 {
     Codecs& c = codecs();
-    if (!c.compressor && !(c.compressor = libdeflate_alloc_compressor(1))) throw std::bad_alloc();
-    return libdeflate_zlib_compress(c.compressor, in, n, out, cap);
+    const int k = effort == Effort::Level1 ? 0 : 1;
+    if (!c.compressor[k] && !(c.compressor[k] = libdeflate_alloc_compressor(k ? 3 : 1))) throw std::bad_alloc();
+    return libdeflate_zlib_compress(c.compressor[k], in, n, out, cap);
 }
 
 /// Shuffles `count` values into a chunk of `chunkValues` (the rest zeros).
@@ -74,8 +79,8 @@ void putLittle(unsigned char* p, uint32_t v)
 /// whole chunk), for Packed shuffled and deflated (deflate left out where it saves less
 /// than a tenth: filter mask bit 1, as HDF5 does with an optional filter), then the
 /// checksum. `out` holds chunk bytes + 4.
-size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c, Pipeline pipeline, unsigned char* out,
-                   unsigned& mask)
+size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c, Pipeline pipeline, Effort effort,
+                   unsigned char* out, unsigned& mask)
 {
     const size_t chunkValues = std::min(n, kChunk);
     const size_t count = std::min(kChunk, n - c * kChunk);
@@ -89,7 +94,7 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
     } else {
         unsigned char* shuffled = scratch(bytes).data();
         shuffle(values, shuffled, count, chunkValues, width);
-        size = deflate(shuffled, bytes, out, bytes * 9 / 10);
+        size = deflate(shuffled, bytes, out, bytes * 9 / 10, effort);
         if (size == 0) {
             std::memcpy(out, shuffled, bytes);
             size = bytes;
@@ -98,20 +103,6 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
     }
     putLittle(out + size, fletcher32(out, size));
     return size + 4;
-}
-
-/// Shuffle + deflate is worth its cost (a tenfold slower read) only where it at least
-/// halves a column: judged on up to four chunks spread over it. Gives the bytes of a
-/// sample chunk raw and packed.
-std::pair<size_t, size_t> sampleChunk(const unsigned char* column, size_t n, size_t width, size_t c)
-{
-    const size_t count = std::min(kChunk, n - c * kChunk);
-    const size_t bytes = count * width;
-    unsigned char* shuffled = scratch(2 * bytes).data();
-    unsigned char* packed = shuffled + bytes;
-    shuffle(column + c * kChunk * width, shuffled, count, count, width);
-    const size_t size = deflate(shuffled, bytes, packed, bytes);
-    return {bytes, size ? size : bytes};
 }
 
 }  // namespace
@@ -289,10 +280,13 @@ struct ColumnStream::Job {
     bool ready = false;     ///< pipeline chosen, dataset made
     bool finished = false;  ///< every chunk written
     Pipeline pipeline = Pipeline::Plain;
+    Effort effort = Effort::Level1;
 
-    // Guarded by the pool's mutex.
+    // Guarded by the pool's mutex. Sample chunks are encoded packed first; a packed
+    // column keeps them.
     size_t samplesLeft = 0;
     size_t sampleRaw = 0, samplePacked = 0;
+    std::vector<size_t> sampled;
     std::vector<int> slot;          ///< slot of each submitted chunk
     std::vector<size_t> encoded;    ///< bytes of each encoded chunk, 0 until done
     std::vector<unsigned> mask;
@@ -358,7 +352,7 @@ void ColumnStream::run(const std::function<void()>& written)
 {
     if (jobs_.empty()) return;
     const unsigned workers = std::max(1u, impl::usableCores());
-    const size_t slots = 2 * size_t(workers) + 2;
+    const size_t slots = 4 * size_t(workers) + 16;
     const size_t slotBytes = kChunk * 8 + 4;
     impl::ByteVector memory(slots * slotBytes);
     std::vector<int> free;
@@ -377,8 +371,12 @@ void ColumnStream::run(const std::function<void()>& written)
         if (pool.error) std::rethrow_exception(pool.error);
         bool progressed = false;
 
-        // The next column's values are made while the workers encode this one's.
-        while (prepared < n && prepared < writeJob + 2) {
+        // The next columns' values are made while the workers encode this one's; their
+        // samples go first, so that their chunks are ready to go when this one ends.
+        // Shuffle + deflate is worth its cost (a tenfold slower read, several times the
+        // work of writing) only where it shrinks a column to a third or less: judged on
+        // up to four chunks spread over it, which a packed column keeps.
+        while (prepared < n && prepared < writeJob + 3 && free.size() >= 4) {
             Job& job = *jobs_[prepared++];
             lock.unlock();
             prepare(job);
@@ -388,11 +386,20 @@ void ColumnStream::run(const std::function<void()>& written)
             job.samplesLeft = samples;
             for (size_t k = 0; k < samples; ++k) {
                 const size_t c = k * job.chunks / samples;
-                pool.tasks.push_back([&pool, &job, c] {
-                    auto [raw, packed] = sampleChunk(job.data, job.size, job.width, c);
+                const int slot = free.back();
+                free.pop_back();
+                job.slot[c] = slot;
+                job.sampled.push_back(c);
+                unsigned char* out = memory.data() + size_t(slot) * slotBytes;
+                pool.tasks.push_front([&pool, &job, c, out] {
+                    unsigned mask = 0;
+                    const size_t size = encodeChunk(job.data, job.size, job.width, c, Pipeline::Packed, Effort::Level1, out, mask);
+                    const size_t raw = std::min(kChunk, job.size) * job.width;
                     std::lock_guard<std::mutex> g(pool.mutex);
                     job.sampleRaw += raw;
-                    job.samplePacked += packed;
+                    job.samplePacked += size - 4;
+                    job.mask[c] = mask;
+                    job.encoded[c] = size;
                     --job.samplesLeft;
                 });
             }
@@ -402,7 +409,15 @@ void ColumnStream::run(const std::function<void()>& written)
         for (size_t j = writeJob; j < prepared; ++j) {
             Job& job = *jobs_[j];
             if (job.ready || job.samplesLeft) continue;
-            job.pipeline = job.samplePacked * 2 <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
+            job.pipeline = job.samplePacked * 3 <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
+            job.effort = job.samplePacked * 20 <= job.sampleRaw ? Effort::Level3 : Effort::Level1;
+            if (job.pipeline == Pipeline::Plain)
+                for (size_t c : job.sampled) {
+                    free.push_back(job.slot[c]);
+                    job.slot[c] = -1;
+                    job.encoded[c] = 0;
+                    job.mask[c] = 0;
+                }
             job.ds = createColumnDataset(file_, job.path, job.type, job.size, nullptr, job.pipeline);
             job.ready = true;
             progressed = true;
@@ -416,14 +431,15 @@ void ColumnStream::run(const std::function<void()>& written)
                 continue;
             }
             if (!job.ready) break;
+            const size_t c = submitChunk++;
+            if (job.slot[c] >= 0) continue;  // a sample kept
             const int s = free.back();
             free.pop_back();
-            const size_t c = submitChunk++;
             job.slot[c] = s;
             unsigned char* out = memory.data() + size_t(s) * slotBytes;
             pool.tasks.push_back([&pool, &job, c, out] {
                 unsigned mask = 0;
-                const size_t size = encodeChunk(job.data, job.size, job.width, c, job.pipeline, out, mask);
+                const size_t size = encodeChunk(job.data, job.size, job.width, c, job.pipeline, job.effort, out, mask);
                 std::lock_guard<std::mutex> g(pool.mutex);
                 job.mask[c] = mask;
                 job.encoded[c] = size;

@@ -4,6 +4,7 @@
 #include <hdf5.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 using namespace oldb;
@@ -15,10 +16,11 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
 {
     TempDir dir;
     std::string path = dir.file("plain.h5");
-    const size_t n = 100 * 100 * 70;  // several chunks, the last one partial
+    const size_t n = 100 * 100 * 120;  // several chunks, the last one partial
     std::vector<double> values(n);
-    for (size_t i = 0; i < n; ++i) values[i] = i * 0.25;
-    // The second chunk barely compresses: it is stored without deflate.
+    for (size_t i = 0; i < n; ++i) values[i] = double(i / 50) * 0.25;
+    // The column shrinks a lot, but its second chunk barely compresses: that one is
+    // stored without deflate.
     uint64_t x = 88172645463325252ull;
     for (size_t i = 262144; i < 2 * 262144; ++i) {
         x ^= x << 13;
@@ -31,7 +33,7 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
     Id m, v;
     {
         P p = createProject(path, "Pit");
-        m = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {100, 100, 70})));
+        m = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {100, 100, 120})));
         v = p->getModel(m)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, values));
         // Ranges across chunk edges through the library, before and after the fold.
         auto part = p->getModel(m)->getVariable(v)->readColumnRange(0, 262140, 10);
@@ -92,6 +94,68 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
     H5Fclose(f);
     EXPECT_NE(json.find("\"name\":\"Cu\""), std::string::npos);
     EXPECT_NE(json.find("\"dataset\":\"" + dset + "\""), std::string::npos);
+}
+
+/// The filters of a dataset, in pipeline order.
+std::vector<H5Z_filter_t> filtersOf(hid_t file, const std::string& path)
+{
+    hid_t d = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+    hid_t dcpl = H5Dget_create_plist(d);
+    std::vector<H5Z_filter_t> out;
+    for (int i = 0; i < H5Pget_nfilters(dcpl); ++i) {
+        unsigned flags, config, vals[8];
+        size_t nvals = 8;
+        out.push_back(H5Pget_filter2(dcpl, unsigned(i), &flags, &nvals, vals, 0, nullptr, &config));
+    }
+    H5Pclose(dcpl);
+    H5Dclose(d);
+    return out;
+}
+
+TEST(FormatTest, EveryColumnKeepsItsChecksumAndIsDeflatedOnlyWhereThatPays)
+{
+    const size_t n = 60 * 60 * 300;  // four chunks and more
+    uint64_t x = 88172645463325252ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    const std::vector<H5Z_filter_t> packed{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE, H5Z_FILTER_FLETCHER32};
+    const std::vector<H5Z_filter_t> plain{H5Z_FILTER_FLETCHER32};
+    struct Case {
+        const char* name;
+        std::function<double(size_t)> value;
+        std::vector<H5Z_filter_t> filters;
+    };
+    const std::vector<Case> cases = {
+        {"coordinate", [](size_t i) { return 5.0 + 10.0 * double(i % 60); }, packed},
+        {"flag", [](size_t i) { return double((i / 1000) % 2); }, packed},
+        {"grade of four decimals", [&](size_t) { return double(next() % 10000) * 1e-4; }, plain},
+        {"noise", [&](size_t) { return double(next() >> 11) * 0x1.0p-53; }, plain},
+    };
+    TempDir dir;
+    const std::string path = dir.file("filters.h5");
+    std::vector<std::string> datasets;
+    std::string flags;
+    {
+        P p = createProject(path, "Pit");
+        Id m = p->createModel("BM", createGrid(GridInfo(0, {1, 1, 1}, {0, 0, 0}, {60, 60, 300})));
+        for (auto& c : cases) {
+            std::vector<double> values(n);
+            for (size_t i = 0; i < n; ++i) values[i] = c.value(i);
+            Id v = p->getModel(m)->createVariable(oldb::testing::doubleField(c.name, VariableType::AVERAGE, values));
+            datasets.push_back("/models/" + std::to_string(m) + "/variables/" + std::to_string(v) + "/0");
+        }
+        flags = "/models/" + std::to_string(m) + "/variables/1/0";
+    }
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(filtersOf(f, datasets[k]), cases[k].filters) << cases[k].name;
+    // "isValid": flags of a model just made, never written: a fill value, with its checksum.
+    EXPECT_EQ(filtersOf(f, flags).back(), H5Z_FILTER_FLETCHER32);
+    H5Fclose(f);
 }
 
 }  // namespace

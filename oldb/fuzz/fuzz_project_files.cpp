@@ -1,8 +1,15 @@
 // libFuzzer target: project files built from a sound one by changing the numbers of its
-// stored record state (sizes, ids, counts, kinds), with a checksum that holds. Opening
+// stored record state (sizes, ids, counts, kinds), with checksums that hold. Opening
 // must refuse such a file with an IException, or every read of the opened project must
 // work or fail with one; anything else (a crash, a sanitizer report, another exception)
-// is a finding. Input: pairs of (which number: 2 bytes, new value: 8 bytes).
+// is a finding.
+//
+// Input: a mode byte, then pairs of (which number: 2 bytes, new value: 8 bytes). Mode
+// bit 0: the changed state goes into a journal beside the sound file, as its last state
+// record (no HDF5 write: a case is cheap); else it replaces the file's own state. Bit 1:
+// closing folds the journal into a new file; else the fold finds no room and is skipped.
+// OLDB_FUZZ_SEEDS=DIR writes seed inputs (every number set to a few telling values) into
+// DIR and exits.
 #include "oldb/oldb.h"
 
 #include <hdf5.h>
@@ -10,11 +17,13 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,9 +79,48 @@ void writeState(const std::string& path, const std::string& json)
     H5Fclose(f);
 }
 
+std::string readUid(const std::string& path)
+{
+    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    hid_t a = H5Aopen(f, "oldb_uid", H5P_DEFAULT);
+    hid_t st = H5Tcopy(H5T_C_S1);
+    H5Tset_size(st, H5T_VARIABLE);
+    char* text = nullptr;
+    H5Aread(a, st, &text);
+    std::string uid = text ? text : "";
+    H5free_memory(text);
+    H5Tclose(st);
+    H5Aclose(a);
+    H5Fclose(f);
+    return uid;
+}
+
+uint32_t crcOf(const void* p, size_t n) { return uint32_t(crc32(0L, static_cast<const Bytef*>(p), uInt(n))); }
+
+/// A journal of one state record for the file of identity `uid` (layout in oldb/FORMAT.md).
+void writeJournal(const std::string& path, const std::string& uid, const std::string& json)
+{
+    std::string j(64, '\0');
+    std::memcpy(j.data(), "OLDBJNL1", 8);
+    std::memcpy(j.data() + 8, uid.data(), std::min<size_t>(32, uid.size()));
+    unsigned char h[24];
+    const uint32_t magic = 0x314A524Fu, type = 2, payloadCrc = crcOf(json.data(), json.size());
+    const uint64_t len = json.size();
+    std::memcpy(h, &magic, 4);
+    std::memcpy(h + 4, &type, 4);
+    std::memcpy(h + 8, &len, 8);
+    std::memcpy(h + 16, &payloadCrc, 4);
+    const uint32_t headerCrc = crcOf(h, 20);
+    std::memcpy(h + 20, &headerCrc, 4);
+    j.append(reinterpret_cast<const char*>(h), 24);
+    j += json;
+    std::ofstream(path, std::ios::binary) << j;
+}
+
 /// A small sound project with a result: the seed every input changes.
 struct Base {
     std::string path = folder() + "/base.h5";
+    std::string uid;
     std::string json;
     std::vector<std::pair<size_t, size_t>> numbers;  // position and length in the JSON
     Base()
@@ -107,6 +155,7 @@ struct Base {
             p->getQueue()->enqueue(tree, s, 1);
         }
         json = readState(path);
+        uid = readUid(path);
         static const std::regex number("-?[0-9]+");
         for (auto it = std::sregex_iterator(json.begin(), json.end(), number); it != std::sregex_iterator(); ++it)
             numbers.emplace_back(size_t(it->position()), size_t(it->length()));
@@ -153,11 +202,57 @@ void exercise(const P& p)
     for (size_t i = 0; i < queue->size(); ++i) queue->item(i);
 }
 
+/// Writes the seed inputs: each number of the state set to values that tell (0, 1, 2,
+/// 63, -1, about 2^32, 2^40 and 2^62), the state in the journal; and a few with the
+/// state in the file or a fold at close.
+void writeSeeds(const std::string& dir, size_t numbers)
+{
+    std::filesystem::create_directories(dir);
+    const int64_t values[] = {0, 1, 2, 63, -1, 0x100000F00ll, 0x10000000F00ll, 0x4000000000000F00ll};
+    size_t k = 0;
+    auto seed = [&](uint8_t mode, const std::vector<std::pair<uint16_t, int64_t>>& edits) {
+        std::string in(1, char(mode));
+        for (auto& [which, value] : edits) {
+            in.append(reinterpret_cast<const char*>(&which), 2);
+            in.append(reinterpret_cast<const char*>(&value), 8);
+        }
+        std::ofstream(dir + "/seed-" + std::to_string(k++), std::ios::binary) << in;
+    };
+    for (size_t i = 0; i < numbers; ++i)
+        for (int64_t v : values) seed(1, {{uint16_t(i), v}});
+    for (uint8_t mode : {0, 1, 2, 3}) seed(mode, {});
+    for (size_t i = 0; i + 1 < numbers; i += 7) seed(uint8_t(i % 4), {{uint16_t(i), 0}, {uint16_t(i + 1), 0x100000F00ll}});
+}
+
+/// Sets an environment variable for one case.
+struct ScopedEnv {
+    std::string name;
+    ScopedEnv(const char* n, const char* value) : name(n) { ::setenv(n, value, 1); }
+    ~ScopedEnv() { ::unsetenv(name.c_str()); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* dir = std::getenv("OLDB_FUZZ_SEEDS")) {
+        Base base;
+        writeSeeds(dir, base.numbers.size());
+        std::printf("%zu numbers in the state; seeds written to %s\n", base.numbers.size(), dir);
+        std::exit(0);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const Base base;
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
     std::string json = base.json;
     // Later positions first, so that earlier ones stay where they were.
     std::vector<std::pair<size_t, std::string>> edits;
@@ -178,9 +273,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         json.replace(base.numbers[which].first, base.numbers[which].second, text);
     }
     const std::string path = folder() + "/case.h5";
-    std::filesystem::copy_file(base.path, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path);
     std::filesystem::remove(path + ".journal");
-    writeState(path, json);
+    if (mode & 1) {
+        // The project file is never changed in place: a second name of the sound one will do.
+        std::filesystem::create_hard_link(base.path, path);
+        writeJournal(path + ".journal", base.uid, json);
+    } else {
+        std::filesystem::copy_file(base.path, path);
+        writeState(path, json);
+    }
+    std::optional<ScopedEnv> noFold;
+    if (!(mode & 2)) noFold.emplace("OLDB_TEST_FREE_BYTES", "0");
     try {
         P p = readProject(path);
         try {

@@ -346,9 +346,35 @@ struct Chunk {
     size_t rows = 0;
 };
 
+/// Line ends in [p, end): eight bytes at a time, exactly (no carries between bytes).
+size_t countLineEnds(const char* p, const char* end)
+{
+    size_t n = 0;
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kNewlines = 0x0a0a0a0a0a0a0a0aull;
+    for (; end - p >= 8; p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t x = w ^ kNewlines;  // zero bytes where the line ends are
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        n += static_cast<size_t>(__builtin_popcountll(zero));
+    }
+    for (; p < end; ++p) n += *p == '\n';
+    return n;
+}
+
 /// Counts data rows (non-empty lines) of a chunk without quotes.
 void countPlainChunk(Chunk& c)
 {
+    // Without empty lines every line end ends a row: count them in bulk.
+    const size_t bytes = static_cast<size_t>(c.end - c.begin);
+    const bool emptyFirst = bytes && (c.begin[0] == '\n' || (c.begin[0] == '\r' && (bytes == 1 || c.begin[1] == '\n')));
+    if (!emptyFirst && !memmem(c.begin, bytes, "\n\n", 2) && !memmem(c.begin, bytes, "\n\r\n", 3)) {
+        c.lines = countLineEnds(c.begin, c.end);
+        const char* tail = c.lines ? static_cast<const char*>(memrchr(c.begin, '\n', bytes)) + 1 : c.begin;
+        const size_t rest = static_cast<size_t>(c.end - tail);
+        c.rows = c.lines + (rest > 0 && !(rest == 1 && *tail == '\r'));
+        return;
+    }
     const char* p = c.begin;
     size_t rows = 0, lines = 0;
     while (p < c.end) {

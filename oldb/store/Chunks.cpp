@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -351,7 +352,10 @@ void ColumnStream::prepare(Job& job)
 void ColumnStream::run(const std::function<void()>& written)
 {
     if (jobs_.empty()) return;
-    const unsigned workers = std::max(1u, impl::usableCores());
+    // No more workers than chunks: a small project is written without a crowd of threads.
+    uint64_t chunks = 0;
+    for (auto& j : jobs_) chunks += (j->size + kChunk - 1) / kChunk;
+    const unsigned workers = unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, impl::usableCores())));
     const size_t slots = 4 * size_t(workers) + 16;
     const size_t slotBytes = kChunk * 8 + 4;
     impl::ByteVector memory(slots * slotBytes);

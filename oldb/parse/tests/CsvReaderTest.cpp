@@ -320,25 +320,44 @@ TEST(CsvReader, LineNumbersCountQuotedLineEnds)
               "needs numbers.");
 }
 
+/// Rows of the parallel test: line ends as given, an empty line after every 1000th row
+/// when asked, and no line end after the last row when asked.
+std::string manyRows(const char* eol, bool emptyLines, bool lastEnded)
+{
+    std::string text = std::string("X,Y,Z,Cu,Code,Rock") + eol;
+    for (int i = 0; i < 90000; ++i) {
+        text += std::to_string(i % 50) + ".5," + std::to_string(i / 50) + ",3," + std::to_string(i * 0.001) + "," +
+                std::to_string(i % 7) + "," + (i % 3 ? "ox" : "sulf");
+        if (i + 1 < 90000 || lastEnded) text += eol;
+        if (emptyLines && i % 1000 == 999) text += eol;
+    }
+    return text;
+}
+
 TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
 {
-    std::string text = "X,Y,Z,Cu,Code,Rock\n";
-    for (int i = 0; i < 90000; ++i) {
-        text += std::to_string(i % 50) + ".5," + std::to_string(i / 50) + ",3," +
-                std::to_string(i * 0.001) + "," + std::to_string(i % 7) + "," +
-                (i % 3 ? "ox" : "sulf") + (i % 1000 == 999 ? "\n\n" : "\r\n");
+    struct Case {
+        const char* eol;
+        bool emptyLines;
+        bool lastEnded;
+    };
+    for (const Case& c : {Case{"\r\n", true, true}, Case{"\n", false, true}, Case{"\r\n", false, false}}) {
+        SCOPED_TRACE(std::string(c.eol == std::string("\n") ? "LF" : "CRLF") + (c.emptyLines ? ", empty lines" : "") +
+                     (c.lastEnded ? "" : ", last line open"));
+        const std::string text = manyRows(c.eol, c.emptyLines, c.lastEnded);
+        ASSERT_GT(text.size(), size_t(2) << 20);
+        CsvModel one = read(text, 1);
+        CsvModel many = read(text, 4);
+        ASSERT_EQ(one.blockCount, 90000u);
+        ASSERT_EQ(many.blockCount, one.blockCount);
+        for (size_t f = 0; f < one.fields.size(); ++f) {
+            EXPECT_EQ(many.fields[f].dataType, one.fields[f].dataType);
+            EXPECT_EQ(many.fields[f].columns[0].doubles, one.fields[f].columns[0].doubles);
+            EXPECT_EQ(many.fields[f].columns[0].ints, one.fields[f].columns[0].ints);
+            EXPECT_EQ(many.fields[f].columns[0].strings, one.fields[f].columns[0].strings);
+        }
     }
-    ASSERT_GT(text.size(), size_t(2) << 20);
-    CsvModel one = read(text, 1);
-    CsvModel many = read(text, 4);
-    ASSERT_EQ(one.blockCount, 90000u);
-    ASSERT_EQ(many.blockCount, one.blockCount);
-    for (size_t f = 0; f < one.fields.size(); ++f) {
-        EXPECT_EQ(many.fields[f].dataType, one.fields[f].dataType);
-        EXPECT_EQ(many.fields[f].columns[0].doubles, one.fields[f].columns[0].doubles);
-        EXPECT_EQ(many.fields[f].columns[0].ints, one.fields[f].columns[0].ints);
-        EXPECT_EQ(many.fields[f].columns[0].strings, one.fields[f].columns[0].strings);
-    }
+    std::string text = manyRows("\r\n", true, true);
     // The error of the earliest line wins whatever thread finds it first.
     text += "1,2,3,4,5\n";
     std::string late = text;

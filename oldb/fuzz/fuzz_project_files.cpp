@@ -42,20 +42,23 @@ const std::string& folder()
     return f;
 }
 
-std::string readState(const std::string& path)
+/// A text of the file: the record state dataset, or an attribute of the root group.
+std::string readText(const std::string& path, const char* name, bool attribute)
 {
     hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     hid_t st = H5Tcopy(H5T_C_S1);
     H5Tset_size(st, H5T_VARIABLE);
-    hid_t ds = H5Dopen2(f, "/oldb/state", H5P_DEFAULT);
     char* text = nullptr;
-    H5Dread(ds, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text);
-    std::string json = text ? text : "";
+    hid_t obj = attribute ? H5Aopen(f, name, H5P_DEFAULT) : H5Dopen2(f, name, H5P_DEFAULT);
+    if (attribute) H5Aread(obj, st, &text);
+    else H5Dread(obj, st, H5S_ALL, H5S_ALL, H5P_DEFAULT, &text);
+    std::string out = text ? text : "";
     H5free_memory(text);
-    H5Dclose(ds);
+    if (attribute) H5Aclose(obj);
+    else H5Dclose(obj);
     H5Tclose(st);
     H5Fclose(f);
-    return json;
+    return out;
 }
 
 void writeState(const std::string& path, const std::string& json)
@@ -77,22 +80,6 @@ void writeState(const std::string& path, const std::string& json)
     H5Dclose(ds);
     H5Tclose(st);
     H5Fclose(f);
-}
-
-std::string readUid(const std::string& path)
-{
-    hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    hid_t a = H5Aopen(f, "oldb_uid", H5P_DEFAULT);
-    hid_t st = H5Tcopy(H5T_C_S1);
-    H5Tset_size(st, H5T_VARIABLE);
-    char* text = nullptr;
-    H5Aread(a, st, &text);
-    std::string uid = text ? text : "";
-    H5free_memory(text);
-    H5Tclose(st);
-    H5Aclose(a);
-    H5Fclose(f);
-    return uid;
 }
 
 uint32_t crcOf(const void* p, size_t n) { return uint32_t(crc32(0L, static_cast<const Bytef*>(p), uInt(n))); }
@@ -154,8 +141,8 @@ struct Base {
             sc->getResult()->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{1, 2}));
             p->getQueue()->enqueue(tree, s, 1);
         }
-        json = readState(path);
-        uid = readUid(path);
+        json = readText(path, "/oldb/state", false);
+        uid = readText(path, "oldb_uid", true);
         static const std::regex number("-?[0-9]+");
         for (auto it = std::sregex_iterator(json.begin(), json.end(), number); it != std::sregex_iterator(); ++it)
             numbers.emplace_back(size_t(it->position()), size_t(it->length()));

@@ -224,6 +224,9 @@ struct ScopedEnv {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // HDF5 lets go of its large per-file structures at every close; under the address
+    // sanitizer each one then costs a fresh mapping. Its free lists keep them instead.
+    H5set_free_list_limits(-1, -1, -1, -1, -1, -1);
     if (const char* dir = std::getenv("OLDB_FUZZ_SEEDS")) {
         Base base;
         writeSeeds(dir, base.numbers.size());

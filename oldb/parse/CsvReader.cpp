@@ -346,49 +346,61 @@ struct Chunk {
     size_t rows = 0;
 };
 
-/// Line ends in [p, end): eight bytes at a time, exactly (no carries between bytes).
-size_t countLineEnds(const char* p, const char* end)
+/// Counts the data rows (non-empty lines) of a chunk of LF text in blocks of 64 bytes
+/// (simple enough for the compiler to do 16 at a time); false when the chunk holds a
+/// double quote (a quoted cell may hold line ends).
+bool countPlainChunk(Chunk& c)
 {
-    size_t n = 0;
-    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full, kNewlines = 0x0a0a0a0a0a0a0a0aull;
-    for (; end - p >= 8; p += 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        const uint64_t x = w ^ kNewlines;  // zero bytes where the line ends are
-        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        n += static_cast<size_t>(__builtin_popcountll(zero));
-    }
-    for (; p < end; ++p) n += *p == '\n';
-    return n;
-}
-
-/// Counts data rows (non-empty lines) of a chunk without quotes.
-void countPlainChunk(Chunk& c)
-{
-    // Without empty lines every line end ends a row: count them in bulk.
-    const size_t bytes = static_cast<size_t>(c.end - c.begin);
-    const bool emptyFirst = bytes && (c.begin[0] == '\n' || (c.begin[0] == '\r' && (bytes == 1 || c.begin[1] == '\n')));
-    if (!emptyFirst && !memmem(c.begin, bytes, "\n\n", 2) && !memmem(c.begin, bytes, "\n\r\n", 3)) {
-        c.lines = countLineEnds(c.begin, c.end);
-        const char* tail = c.lines ? static_cast<const char*>(memrchr(c.begin, '\n', bytes)) + 1 : c.begin;
-        const size_t rest = static_cast<size_t>(c.end - tail);
-        c.rows = c.lines + (rest > 0 && !(rest == 1 && *tail == '\r'));
-        return;
-    }
+    size_t lines = 0;
+    bool empty = false;
+    // A chunk starts after a line end: an empty first line is an empty line too.
+    auto at = [&](const char* q) { return q >= c.begin ? *q : '\n'; };
+    auto scalar = [&](const char* q) {
+        if (*q == '"') return false;
+        if (*q == '\n') {
+            ++lines;
+            empty = empty || at(q - 1) == '\n' || (at(q - 1) == '\r' && at(q - 2) == '\n');
+        }
+        return true;
+    };
     const char* p = c.begin;
-    size_t rows = 0, lines = 0;
-    while (p < c.end) {
-        const char* nl =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(c.end - p)));
+    for (; p < c.end && p < c.begin + 2; ++p)
+        if (!scalar(p)) return false;
+    for (; c.end - p >= 64; p += 64) {
+        unsigned nl = 0;
+        unsigned char quote = 0, blank = 0;
+        for (int i = 0; i < 64; ++i) {
+            const bool n = p[i] == '\n';
+            nl += n;
+            quote |= p[i] == '"';
+            blank |= n & ((p[i - 1] == '\n') | ((p[i - 1] == '\r') & (p[i - 2] == '\n')));
+        }
+        if (quote) return false;
+        lines += nl;
+        empty = empty || blank;
+    }
+    for (; p < c.end; ++p)
+        if (!scalar(p)) return false;
+    c.lines = lines;
+    if (!empty) {
+        // Every line end ends a row, and so does the text after the last one.
+        const size_t bytes = static_cast<size_t>(c.end - c.begin);
+        const char* tail = lines ? static_cast<const char*>(memrchr(c.begin, '\n', bytes)) + 1 : c.begin;
+        const size_t rest = static_cast<size_t>(c.end - tail);
+        c.rows = lines + (rest > 0 && !(rest == 1 && *tail == '\r'));
+        return true;
+    }
+    size_t rows = 0;
+    for (const char* q = c.begin; q < c.end;) {
+        const char* nl = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(c.end - q)));
         const char* lineEnd = nl ? nl : c.end;
-        size_t len = static_cast<size_t>(lineEnd - p);
-        if (!(len == 0 || (len == 1 && *p == '\r'))) ++rows;
+        const size_t len = static_cast<size_t>(lineEnd - q);
+        if (!(len == 0 || (len == 1 && *q == '\r'))) ++rows;
         if (!nl) break;
-        ++lines;
-        p = nl + 1;
+        q = nl + 1;
     }
     c.rows = rows;
-    c.lines = lines;
+    return true;
 }
 
 /// Counts data rows of text that may hold quoted line ends.
@@ -688,12 +700,8 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     gate.info("Counting blocks");
     const size_t dataBytes = static_cast<size_t>(endOfText - dataBegin);
     const unsigned threads = workerCount(options.threads);
-    const bool plain =
-        mode == LineMode::LF && !std::memchr(dataBegin, '"', dataBytes);
-    std::vector<Chunk> chunks;
-    {
-        size_t n = plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes))
-                         : 1;
+    auto split = [&](size_t n) {
+        std::vector<Chunk> chunks;
         const char* p = dataBegin;
         for (size_t i = 0; i < n && p < endOfText; ++i) {
             const char* e = endOfText;
@@ -710,12 +718,22 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             chunks.push_back(c);
             p = e;
         }
+        return chunks;
+    };
+    // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
+    // takes the one sequential pass.
+    bool plain = mode == LineMode::LF;
+    std::vector<Chunk> chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
+    if (plain) {
+        std::vector<char> unquoted(chunks.size(), 0);
+        runParallel(chunks.size(), threads, gate, nullptr,
+                    [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
+        plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
     }
-    runParallel(chunks.size(), threads, gate, nullptr,
-                [&](size_t i, const std::atomic<bool>&) {
-                    if (plain) countPlainChunk(chunks[i]);
-                    else countQuotedChunk(chunks[i], mode);
-                });
+    if (!plain) {
+        chunks = split(1);
+        runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
+    }
     size_t rows = 0, line = firstDataLine;
     for (Chunk& c : chunks) {
         c.firstRow = rows;

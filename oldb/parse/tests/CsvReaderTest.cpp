@@ -321,13 +321,14 @@ TEST(CsvReader, LineNumbersCountQuotedLineEnds)
 }
 
 /// Rows of the parallel test: line ends as given, an empty line after every 1000th row
-/// when asked, and no line end after the last row when asked.
-std::string manyRows(const char* eol, bool emptyLines, bool lastEnded)
+/// when asked, no line end after the last row when asked, and a quoted line end in the
+/// last but one row when asked.
+std::string manyRows(const char* eol, bool emptyLines, bool lastEnded, bool quoteNearTheEnd = false)
 {
     std::string text = std::string("X,Y,Z,Cu,Code,Rock") + eol;
     for (int i = 0; i < 90000; ++i) {
         text += std::to_string(i % 50) + ".5," + std::to_string(i / 50) + ",3," + std::to_string(i * 0.001) + "," +
-                std::to_string(i % 7) + "," + (i % 3 ? "ox" : "sulf");
+                std::to_string(i % 7) + "," + (quoteNearTheEnd && i == 89998 ? "\"two\nlines\"" : i % 3 ? "ox" : "sulf");
         if (i + 1 < 90000 || lastEnded) text += eol;
         if (emptyLines && i % 1000 == 999) text += eol;
     }
@@ -340,11 +341,14 @@ TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
         const char* eol;
         bool emptyLines;
         bool lastEnded;
+        bool quote;
     };
-    for (const Case& c : {Case{"\r\n", true, true}, Case{"\n", false, true}, Case{"\r\n", false, false}}) {
+    for (const Case& c : {Case{"\r\n", true, true, false}, Case{"\n", false, true, false},
+                          Case{"\r\n", false, false, false}, Case{"\n", true, false, false},
+                          Case{"\n", false, true, true}}) {
         SCOPED_TRACE(std::string(c.eol == std::string("\n") ? "LF" : "CRLF") + (c.emptyLines ? ", empty lines" : "") +
-                     (c.lastEnded ? "" : ", last line open"));
-        const std::string text = manyRows(c.eol, c.emptyLines, c.lastEnded);
+                     (c.lastEnded ? "" : ", last line open") + (c.quote ? ", a quoted line end" : ""));
+        const std::string text = manyRows(c.eol, c.emptyLines, c.lastEnded, c.quote);
         ASSERT_GT(text.size(), size_t(2) << 20);
         CsvModel one = read(text, 1);
         CsvModel many = read(text, 4);

@@ -387,6 +387,33 @@ TEST(CsvImport, AnImportIsWrittenOnceStraightIntoTheFileWhenAFoldIsDue)
     }
 }
 
+TEST(CsvImport, RowsOfAFullGridInAnyOrderLandInTheirCells)
+{
+    // In cell order the parsed columns are stored as they are; in any other order each
+    // value is placed. Both give the same model.
+    TempDir dir;
+    const std::string inOrder = cubeCsv();
+    const std::string header = inOrder.substr(0, inOrder.find('\n') + 1);
+    std::vector<std::string> rows;
+    for (size_t at = header.size(); at < inOrder.size();) {
+        const size_t end = inOrder.find('\n', at) + 1;
+        rows.push_back(inOrder.substr(at, end - at));
+        at = end;
+    }
+    std::string reversed = header;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed += *it;
+    Imported a = importFile(dir, dir.write("a.csv", inOrder), "a.h5");
+    Imported b = importFile(dir, dir.write("b.csv", reversed), "b.h5");
+    auto ma = a.project->getModel(a.model), mb = b.project->getModel(b.model);
+    ASSERT_EQ(ma->getVariableIds().size(), mb->getVariableIds().size());
+    for (size_t k = 0; k < a.ids.size(); ++k) {
+        auto ca = ma->getVariable(a.ids[k])->readColumn(0), cb = mb->getVariable(b.ids[k])->readColumn(0);
+        ASSERT_EQ(ca->getInfo().size, cb->getInfo().size);
+        for (size_t i = 0; i < ca->getInfo().size; ++i)
+            ASSERT_TRUE(sameValue(ca->getData(i), cb->getData(i))) << "field " << k << " cell " << i;
+    }
+}
+
 TEST(CsvImport, AStopWhileTheImportIsWrittenIntoANewFileLeavesTheProjectAsItWas)
 {
     ScopedEnv fold("OLDB_FOLD_BYTES", "1");

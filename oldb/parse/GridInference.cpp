@@ -81,22 +81,40 @@ using Counted = std::vector<std::pair<double, size_t>>;
 /// counting them beats sorting them all.
 bool countDistinct(const double* v, size_t n, size_t limit, Counted& out)
 {
-    size_t capacity = 64;
-    while (capacity < 2 * limit) capacity *= 2;
+    // The table starts small and doubles as it fills: most slices hold a few hundred.
     constexpr uint64_t kEmpty = 0x7ff8dead0000beefull;  // a NaN: never a key
+    size_t capacity = 256;
     std::vector<uint64_t> keys(capacity, kEmpty);
     std::vector<size_t> counts(capacity, 0);
     size_t used = 0;
+    auto slot = [&](uint64_t k) {
+        size_t h = static_cast<size_t>((k ^ (k >> 29)) * 0x9e3779b97f4a7c15ull) & (capacity - 1);
+        while (keys[h] != kEmpty && keys[h] != k) h = (h + 1) & (capacity - 1);
+        return h;
+    };
     for (size_t i = 0; i < n; ++i) {
         double d = v[i];
         if (!std::isfinite(d)) continue;
         if (d == 0) d = 0;  // -0 and 0 are one value
         uint64_t k;
         std::memcpy(&k, &d, sizeof k);
-        size_t h = static_cast<size_t>((k ^ (k >> 29)) * 0x9e3779b97f4a7c15ull) & (capacity - 1);
-        while (keys[h] != kEmpty && keys[h] != k) h = (h + 1) & (capacity - 1);
+        size_t h = slot(k);
         if (keys[h] == kEmpty) {
             if (++used > limit) return false;
+            if (2 * used > capacity) {
+                std::vector<uint64_t> oldKeys(2 * capacity, kEmpty);
+                std::vector<size_t> oldCounts(2 * capacity, 0);
+                oldKeys.swap(keys);
+                oldCounts.swap(counts);
+                capacity *= 2;
+                for (size_t j = 0; j < oldKeys.size(); ++j)
+                    if (oldKeys[j] != kEmpty) {
+                        const size_t to = slot(oldKeys[j]);
+                        keys[to] = oldKeys[j];
+                        counts[to] = oldCounts[j];
+                    }
+                h = slot(k);
+            }
             keys[h] = k;
         }
         ++counts[h];

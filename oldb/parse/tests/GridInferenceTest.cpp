@@ -98,6 +98,10 @@ TEST(GridInference, InfersGridsFromCentroids)
         {"turned 30 degrees", grid(30, {10, 10, 5}, {500, 800, 0}, {12, 9, 4}), 3},
         {"turned 72.5 degrees", grid(72.5, {20, 15, 10}, {-300, 50, -40}, {8, 11, 3}), 3},
         {"single level", grid(0, {10, 10, 10}, {0, 0, 0}, {6, 4, 1}), -1},
+        // Coordinates are counted apart per slice of rows, in tables that grow; past a
+        // limit (rounded turned coordinates: nearly every one differs) they are sorted.
+        {"many lines, many rows", grid(0, {5, 5, 5}, {100, 200, 0}, {600, 500, 2}), -1},
+        {"turned, every coordinate its own", grid(30, {10, 10, 5}, {500, 800, 0}, {300, 300, 2}), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -729,7 +729,8 @@ void ProjectData::removeScenario(Id scenarioId, Id treeId)
 QSharedPointer<QueueManager> ProjectData::queueManager()
 {
     if (!queueManager_) {
-        queueManager_ = QSharedPointer<QueueManager>::create(this, this, 1);
+        // No QObject parent: pages may hold the queue a little longer than the project.
+        queueManager_ = QSharedPointer<QueueManager>::create(nullptr, this, 1);
         disconnect(queueManager_.data(), nullptr, this, nullptr);
         connect(queueManager_.data(), &QueueManager::queueChanged, this, &ProjectData::forwardEnqueue);
         connect(queueManager_.data(), &QueueManager::itemRemoved, this, &ProjectData::forwardDequeue);

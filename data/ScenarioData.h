@@ -4,6 +4,7 @@
 // its results and reports, and the driver of its optimisation runs.
 
 #include "data/KavrikHandle.h"
+#include "data/RemainingTime.h"
 #include "oldb/oldb.h"
 
 #include <QDateTime>
@@ -297,10 +298,7 @@ private:
     QString runMessage_;
     QTimer* remainingTimer_ = nullptr;
     QDateTime runStart_;
-    int lastPercent_ = -1;
-    QTime remainingTime_;
-    QTime remainingReference_;
-    int remainingDays_ = 0;
+    RemainingTimeEstimate remaining_;
     double progressValue_ = -1.0;
     QString infoText_;
     bool removed_ = false;

@@ -305,8 +305,7 @@ bool ScenarioData::startFromQueue()
     infoText_.clear();
     runStart_ = QDateTime::currentDateTime();
     emit sendStartTime(QStringLiteral("Started in: ") + runStart_.time().toString(kTimeFormat));
-    remainingReference_ = QTime(0, 0, 0);
-    lastPercent_ = -1;
+    remaining_.start();
     stuckReported_ = false;
     status_ = Running;
     emit updatedStatus(status_);
@@ -653,40 +652,7 @@ void ScenarioData::stopRunAndWait()
 
 void ScenarioData::remaingTime()
 {
-    const double p = progressValue_ * 100.0;
-    if (p < 0.0 || p > 100.0) {
-        emit sendRemaingTime(QString());
-        return;
-    }
-    if (p == double(lastPercent_)) {
-        if (p >= 100.0)
-            return;
-        remainingTime_ = remainingTime_.addSecs(-1);
-    } else {
-        lastPercent_ = int(p);
-        if (lastPercent_ % 5 == 0)
-            remainingReference_ = remainingTime_;
-        if (p <= 0.0) {
-            // Nothing to extrapolate from yet.
-            emit sendRemaingTime(QString());
-            return;
-        }
-        const double elapsed = double(runStart_.secsTo(QDateTime::currentDateTime()));
-        const double estimate = elapsed / p * (100.0 - p);
-        remainingDays_ = int(estimate / 86400.0);
-        const double whole = std::floor(estimate);
-        remainingTime_ = QTime(0, 0, 0)
-                             .addSecs(int(std::fmod(whole, 86400.0)))
-                             .addMSecs(int((estimate - whole) * 1000.0));
-    }
-    const QString prefix = QStringLiteral("Remaining time: ");
-    QString text;
-    const QTime limit = remainingReference_.isValid() ? remainingReference_.addSecs(3600) : QTime();
-    if (limit.isValid() && remainingTime_ > limit)
-        text = prefix + QStringLiteral("00:00:00");
-    else if (remainingDays_ >= 1)
-        text = prefix + QStringLiteral("%1D  %2").arg(remainingDays_).arg(remainingTime_.toString(kTimeFormat));
-    else
-        text = prefix + remainingTime_.toString(kTimeFormat);
-    emit sendRemaingTime(text);
+    const qint64 elapsed = runStart_.isValid() ? runStart_.secsTo(QDateTime::currentDateTime()) : 0;
+    if (const std::optional<QString> text = remaining_.tick(progressValue_ * 100.0, elapsed))
+        emit sendRemaingTime(*text);
 }

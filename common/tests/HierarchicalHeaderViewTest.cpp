@@ -294,3 +294,22 @@ TEST(HierarchicalHeaderView, ResizingAMemberRepaintsTheWholeGroupCell)
         EXPECT_EQ(recorder.painted.contains(QPoint(5, 5)), c.firstSectionRepainted);
     }
 }
+
+TEST(HierarchicalHeaderView, ARotatedLeafMakesTheHeaderTall)
+{
+    const QString name = QStringLiteral("zinc grade");
+    HeaderedTable table(4, {{"A", "x"}, {"A", "y"}, {"B", name}});
+    table.header->item(0, 1)->child(0, 0)->setData(true, TableRoles::RotatedText);
+    QTableView view;
+    auto* header = new HierarchicalHeaderView(Qt::Horizontal, &view);
+    view.setHorizontalHeader(header);
+    view.setModel(&table);
+    view.resize(300, 260);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QFont bold = header->font();
+    bold.setBold(true);
+    EXPECT_GT(header->height(), QFontMetrics(bold).horizontalAdvance(name) + QFontMetrics(bold).height());
+    EXPECT_FALSE(oltest::saveScreenshot(&view, "HierarchicalHeaderView", "rotated-leaf").isEmpty());
+}

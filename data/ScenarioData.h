@@ -3,21 +3,26 @@
 // parameter tables, its run state with the validation chain that keeps it current,
 // its results and reports, and the driver of its optimisation runs.
 
+#include "data/FailureText.h"
 #include "data/KavrikHandle.h"
 #include "data/RemainingTime.h"
 #include "oldb/oldb.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class ConstraintsGeneral;
 class ConstraintsRanges;
@@ -308,6 +313,89 @@ private:
     QPointer<QMessageBox> questionBox_;
 
     int status_ = InvalidGeneral;
+
+    // ==== destinations, groups, recoveries and stockpiles (ScenarioDestinations.cpp) ====
+    // Nothing is cached: every call reads the scenario anew. Database failures are
+    // reported through callWarning and give the neutral value.
+public:
+    /// Attaches the project destination of that name and type (creating a process or
+    /// dump when none matches) and adds it to the TOTAL group; its id, 0 when none.
+    /// A destination the scenario already has is returned without any signal.
+    oldb::Id addDestination(const QString& name, oldb::DestinationType type);
+    void removeDestination(oldb::Id destinationId);
+    /// Renames the project destination, which every scenario using it shares.
+    void renameDestination(oldb::Id destinationId, const QString& name);
+    /// Empty for a destination the scenario does not have.
+    QString getDestinationName(oldb::Id destinationId);
+    QStringList getDestinationNames();
+    /// 0 process, 1 dump, 2 for a destination the scenario does not have.
+    int getDestinationType(oldb::Id destinationId);
+    unsigned countDestinationsOfType(int type);
+    unsigned destinationCount() const;
+    /// False when another destination of the scenario has exactly this name.
+    bool isDestinationNameUnique(oldb::Id destinationId);
+    /// The destinations page's check; its first failure goes out as warningDestinations,
+    /// success as an empty text.
+    bool validateDestinations();
+
+    /// Makes the group of that name (created when missing) hold exactly these
+    /// destinations. Neither revalidates nor signals.
+    void createGroup(const QString& name, const QList<oldb::Id>& destinationIds);
+    void eraseGroup(oldb::Id groupId);
+    void renameGroup(oldb::Id groupId, const QString& name);
+    void addGroupDestination(oldb::Id groupId, oldb::Id destinationId);
+    void removeGroupDestination(oldb::Id groupId, oldb::Id destinationId);
+    bool isDestinationInGroup(oldb::Id groupId, oldb::Id destinationId) const;
+    QString getGroupName(oldb::Id groupId) const;
+    QStringList getGroupNames() const;
+    unsigned groupCount() const;
+    /// False for a group the scenario lacks or whose name another group has exactly.
+    bool isGroupValid(oldb::Id groupId) const;
+    /// Revalidates when the page's idea of the group's validity is out of date.
+    void refreshGroupValidity(oldb::Id groupId, bool valid);
+    /// The groups page's check; its first failure goes out as warningGroups, success
+    /// as an empty text.
+    bool validateGroups();
+
+    /// Recovery of an AVERAGE field at a process, a fraction; -1 when there is none.
+    double getRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    /// The RECOVERY field that gives the recovery; 0 when none.
+    oldb::Id getRecoveryVariable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    /// True when a RECOVERY field gives the recovery.
+    bool hasRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    void setRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId, double value);
+    /// A field the model lacks or the scenario has not attached is stored as 0 (none).
+    void setRecoveryVariable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId,
+                             oldb::Id recoveryVariableId);
+    /// (id, name) of the model's RECOVERY fields in the scenario; model 0 is the
+    /// scenario's model.
+    QList<QPair<oldb::Id, QString>> getRecoveryVariableNames(oldb::Id modelId);
+    /// Tonnes; plus infinity for no limit.
+    double getStockpileLimit(oldb::Id destinationId) const;
+    /// Writes even while the scenario has results: new destinations are set up with it.
+    void setStockpileLimit(oldb::Id destinationId, double limit);
+    /// The destinations table's edit: refused while the scenario has results.
+    void setStockpileSetting(oldb::Id destinationId, double limit);
+    /// True when the economics carry a mining or a rehandling cost.
+    bool hasStockpile() const;
+    QString getPredefinedDestinationVariable(oldb::Id modelId) const;
+    bool setPredefinedDestinations(oldb::Id variableId, oldb::Id modelId);
+
+private:
+    std::optional<oldb::DestinationInfo> destinationInfo(oldb::Id destinationId);
+    /// Stops the shared path of the recovery reads and writes at a destination, model
+    /// or field the scenario cannot use.
+    bool isRecoveryAddressable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId, bool dumpAllowed);
+    bool isAverageRecoveryUsable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    void checkDestinationNames();
+    void checkGroupNames();
+    /// The failure being handled (call only inside a catch block) goes to the debug
+    /// output and, once until a different one comes, to callWarning: a table of
+    /// failing cells raises one message box.
+    void reportReadFailure(const QString& title);
+
+    failure::RepeatFilter destinationReadFailures_;
+    // ==== end of destinations, groups, recoveries and stockpiles ====
 };
 
 using SharedScenario = QSharedPointer<ScenarioData>;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -88,7 +89,7 @@ bool ScenarioData::saveScenario()
         new DialogConfirmOverwrite(nullptr, 0, database_, treeId_, scenarioId_, getProjectPath()));
     if (dialog->hasItemsToDelete()) {
         if (dialog->exec() != QDialog::Accepted) {
-            savedTime_ = QDateTime::currentDateTime();
+            savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
             return false;
         }
     } else {
@@ -99,7 +100,8 @@ bool ScenarioData::saveScenario()
     updatedGeneral(true);
     overwriteChoice_ = false;
     dialog.reset();
-    savedTime_ = QDateTime::currentDateTime();
+    // An edit in the same millisecond is stamped a millisecond later; the save covers it.
+    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
     if (!pushed) {
         emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
         return false;

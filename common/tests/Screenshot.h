@@ -1,12 +1,13 @@
 #pragma once
 // Screenshots for a person to look at: PNG files named <test>-<step>.png in
 // $OL_SCREENSHOT_DIR, else in the build's screenshots folder, kept after the run.
+// Shared by the test binaries of common and data.
 
 #include <QDir>
 #include <QString>
 #include <QWidget>
 
-namespace datatest {
+namespace oltest {
 
 inline QString screenshotPath(const QString& test, const QString& step)
 {
@@ -25,4 +26,10 @@ inline QString saveScreenshot(QWidget* widget, const QString& test, const QStrin
     return widget->grab().save(file) ? file : QString();
 }
 
+}  // namespace oltest
+
+// The data layer's tests know these under their own namespace.
+namespace datatest {
+using oltest::saveScreenshot;
+using oltest::screenshotPath;
 }  // namespace datatest

@@ -783,14 +783,10 @@ void ProjectData::removeFromQueue(int index)
         queueManager_->removeAt(index);
 }
 
-bool ProjectData::isScenarioQueuedOrRunning(Id treeId, Id scenarioId) const
+bool ProjectData::isScenarioQueuedOrRunning(Id treeId, Id scenarioId)
 {
-    if (SharedScenario state = scenarios_.value(treeId).value(scenarioId)) {
-        const int status = state->getStatus();
-        if (status == ScenarioData::Queued || status == ScenarioData::Running)
-            return true;
-    }
-    return queueManager_ && queueManager_->isWaitingOrRunning(treeId, scenarioId);
+    SharedScenario state = getScenario(treeId, scenarioId);
+    return !state || state->isQueuedOrRunning();
 }
 
 void ProjectData::enqueue()

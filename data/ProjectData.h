@@ -93,7 +93,7 @@ public:
     SharedScenario queuedScenarioAt(int index) const;
     void removeFromQueue(int index);
     /// Waiting or running in the queue; finished, failed and cancelled entries lock nothing.
-    bool isScenarioQueuedOrRunning(oldb::Id treeId, oldb::Id scenarioId) const;
+    bool isScenarioQueuedOrRunning(oldb::Id treeId, oldb::Id scenarioId);
 
 public slots:
     void enqueue();

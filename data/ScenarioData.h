@@ -119,6 +119,10 @@ public:
     /// Called after a period range was added: re-checks the new range's economics.
     void addPeriodRange();
 
+    /// Queued or running: status 9 or 10, or a waiting or running entry in the
+    /// project's queue. A removed scenario counts as running: a failure locks.
+    bool isQueuedOrRunning() const;
+
     // ---- results and reports
     bool hasResult() const;
     std::shared_ptr<oldb::IResult> getResult();

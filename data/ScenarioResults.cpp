@@ -115,7 +115,7 @@ bool ScenarioData::deleteResults()
         return true;
     const QString title = QStringLiteral("Delete Results");
     try {
-        if (status_ == Queued || status_ == Running || isQueuedInProject()) {
+        if (isQueuedOrRunning()) {
             emit callWarning(title, QStringLiteral("A queued or running scenario cannot be edited."));
             return false;
         }
@@ -136,6 +136,11 @@ bool ScenarioData::deleteResults()
     updatedGeneral(true);
     emit updatedStatus(status_);
     return true;
+}
+
+bool ScenarioData::isQueuedOrRunning() const
+{
+    return isRemoved() || status_ == Queued || status_ == Running || isQueuedInProject();
 }
 
 bool ScenarioData::isQueuedInProject() const

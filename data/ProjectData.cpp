@@ -384,12 +384,8 @@ QStringList ProjectData::getTreeNames() const
 
 QString ProjectData::getTreeName(Id treeId) const
 {
-    try {
-        std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? fromUtf8(t->getInfo().name) : QString();
-    } catch (...) {
-        return QString();
-    }
+    const auto info = treeInfo(treeId);
+    return info ? fromUtf8(info->name) : QString();
 }
 
 Id ProjectData::findTreeByName(const QString& name) const
@@ -413,28 +409,28 @@ Id ProjectData::findTreeOfScenario(Id scenarioId) const
     return 0;
 }
 
-int64_t ProjectData::getTreeSortOrder(Id treeId) const
+std::optional<oldb::TreeInfo> ProjectData::treeInfo(Id treeId) const
 {
     if (isInvalidId(treeId))
-        return 0;
+        return std::nullopt;
     try {
         std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? int64_t(t->getInfo().sortOrder) : 0;
+        return t ? std::optional<oldb::TreeInfo>(t->getInfo()) : std::nullopt;
     } catch (...) {
-        return 0;
+        return std::nullopt;
     }
+}
+
+int64_t ProjectData::getTreeSortOrder(Id treeId) const
+{
+    const auto info = treeInfo(treeId);
+    return info ? int64_t(info->sortOrder) : 0;
 }
 
 int64_t ProjectData::getTreeSortColumn(Id treeId) const
 {
-    if (isInvalidId(treeId))
-        return 0;
-    try {
-        std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? int64_t(t->getInfo().orderBy) : 0;
-    } catch (...) {
-        return 0;
-    }
+    const auto info = treeInfo(treeId);
+    return info ? int64_t(info->orderBy) : 0;
 }
 
 void ProjectData::updateTreeSort(Id treeId, int64_t column, int64_t sortOrder)

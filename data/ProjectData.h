@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ModelFileWrapper;
 class QueueManager;
@@ -133,6 +134,8 @@ private:
     SharedScenario newScenarioState(oldb::Id treeId, oldb::Id scenarioId);
     void releaseScenario(const SharedScenario& state);
     std::shared_ptr<oldb::ITree> tree(oldb::Id treeId) const;
+    /// The tree's information; none for an unset id, an unknown tree or a failed read.
+    std::optional<oldb::TreeInfo> treeInfo(oldb::Id treeId) const;
 
     QString path_;
     QString name_;

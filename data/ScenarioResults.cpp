@@ -77,6 +77,7 @@ bool ScenarioData::exportResult()
 
 void ScenarioData::clearResultState()
 {
+    clearResultCache();
     reportNpv_ = kNone;
     reportTime_ = kNone;
     reportFile_.clear();

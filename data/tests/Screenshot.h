@@ -6,7 +6,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace datatest {
+
+/// "Suite.Test" of the running test, fit for a file name.
+inline QString currentTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 inline QString screenshotPath(const QString& test, const QString& step)
 {

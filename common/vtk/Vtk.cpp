@@ -130,9 +130,11 @@ void Vtk::fitToActor(vtkSmartPointer<vtkProp3D> prop)
 
 void Vtk::render()
 {
+    // Without a widget no GL context exists, and rendering would crash.
+    if (!widget_)
+        return;
     renderWindow_->Render();
-    if (widget_)
-        widget_->update();
+    widget_->update();
 }
 
 vtkSmartPointer<vtkRenderer> Vtk::renderer() const

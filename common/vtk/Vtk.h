@@ -21,7 +21,8 @@ public:
     /// Box of the grid as VTK takes bounds: x min, x max, y min, y max, z min, z max.
     using Bounds = std::array<double, 6>;
 
-    /// The widget (not owned) shows the scene; null gives a scene no widget shows.
+    /// The widget (not owned) shows the scene; with null the scene keeps its state but
+    /// never renders.
     explicit Vtk(QVTKOpenGLStereoWidget* widget);
     ~Vtk();
     Vtk(const Vtk&) = delete;

@@ -6,6 +6,7 @@
 #include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
+#include <vtkCubeAxesActor.h>
 #include <vtkCutter.h>
 #include <vtkDataSetMapper.h>
 #include <vtkDoubleArray.h>
@@ -113,6 +114,15 @@ TEST(VtkScene, GridBoundsFrameTheGridTurnedClockwise)
         for (int k = 0; k < 6; ++k)
             EXPECT_NEAR(b[k], c.expected[k], 1e-9) << "bound " << k;
     }
+}
+
+TEST(VtkScene, WithoutWidgetTheSceneKeepsItsLogicAndDrawsNothing)
+{
+    Vtk scene(nullptr);
+    scene.setGridGeometry({10, 20, 5}, {10, 10, 15}, {1000, 2000, 300}, 0.0);
+    double b[6];
+    scene.cubeAxes()->GetBounds(b);
+    EXPECT_EQ(std::vector<double>(b, b + 6), (std::vector<double>{1000, 1100, 2000, 2200, 300, 375}));
 }
 
 TEST(VtkVolume, ColoursOnlyAUsableValueRange)

@@ -110,3 +110,18 @@ TEST_F(VtkSceneTest, FitToActorFramesThePropAndKeepsTheGrid)
     vtk->resetRenderer();
     EXPECT_EQ(axesBounds(*vtk), grid) << "the next reset frames the grid again";
 }
+
+TEST(VtkSceneBeforeShow, SceneMadeBeforeItsWidgetIsShownRendersLater)
+{
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLStereoWidget::defaultFormat());
+    QVTKOpenGLStereoWidget widget;
+    Vtk vtk(&widget);
+    vtk.setGridGeometry({2, 2, 2}, {1, 1, 1}, {0, 0, 0}, 0.0);
+    vtk.addActor(boxActor(0, 1, 0, 1, 0, 1));
+    vtk.render();
+    widget.resize(320, 240);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    vtk.render();
+    EXPECT_TRUE(vtk.renderWindow()->GetReadyForRendering());
+}

@@ -108,6 +108,31 @@ bool blockIndex(oldb::IGrid& grid, uint64_t x, uint64_t y, uint64_t z, size_t& i
     }
 }
 
+/// The grid of one cell per block, each holding `valueAt` of the block's index in the
+/// database (NaN where the grid refuses the block), read in VTK's cell order: x
+/// fastest, then y, then z. Progress goes out once per row of x.
+template <class ValueAt>
+vtkSmartPointer<vtkUniformGrid> readBlocks(ModelFileWrapper* wrapper, oldb::IGrid& grid, const oldb::GridInfo& g,
+                                           ValueAt valueAt)
+{
+    vtkDoubleArray* values = nullptr;
+    vtkSmartPointer<vtkUniformGrid> cells = cellGrid(g, values);
+    double* out = values->GetPointer(0);
+    RowProgress progress(wrapper, g.sizes.z * g.sizes.y);
+    size_t i = 0;
+    for (uint64_t z = 0; z < g.sizes.z; ++z) {
+        for (uint64_t y = 0; y < g.sizes.y; ++y) {
+            for (uint64_t x = 0; x < g.sizes.x; ++x, ++i) {
+                size_t index = 0;
+                if (blockIndex(grid, x, y, z, index))
+                    out[i] = valueAt(index);
+            }
+            progress.rowDone();
+        }
+    }
+    return cells;
+}
+
 }  // namespace
 
 void ModelFileWrapper::reportReadFailure(const QString& text)
@@ -148,30 +173,16 @@ QSharedPointer<VtkVolume> ModelFileWrapper::createColumnActor(Id variableId)
 
         std::shared_ptr<oldb::IGrid> grid = model_->getGrid();
         const oldb::GridInfo g = grid->getInfo();
-        vtkDoubleArray* values = nullptr;
-        vtkSmartPointer<vtkUniformGrid> cells = cellGrid(g, values);
-        double* out = values->GetPointer(0);
-
         double minimum = std::numeric_limits<double>::infinity();
         double maximum = -std::numeric_limits<double>::infinity();
-        RowProgress progress(this, g.sizes.z * g.sizes.y);
-        size_t i = 0;
-        for (uint64_t z = 0; z < g.sizes.z; ++z) {
-            for (uint64_t y = 0; y < g.sizes.y; ++y) {
-                for (uint64_t x = 0; x < g.sizes.x; ++x, ++i) {
-                    size_t index = 0;
-                    if (!blockIndex(*grid, x, y, z, index))
-                        continue;  // stays NaN
-                    double value = 0.0;
-                    if (readNumber(*column, index, value) && std::isfinite(value)) {
-                        minimum = std::min(minimum, value);
-                        maximum = std::max(maximum, value);
-                    }
-                    out[i] = value;
-                }
-                progress.rowDone();
+        vtkSmartPointer<vtkUniformGrid> cells = readBlocks(this, *grid, g, [&](size_t index) {
+            double value = 0.0;
+            if (readNumber(*column, index, value) && std::isfinite(value)) {
+                minimum = std::min(minimum, value);
+                maximum = std::max(maximum, value);
             }
-        }
+            return value;
+        });
         if (minimum > maximum)
             minimum = maximum = kNaN;
         volume = VtkVolume::build(cells, g.azimuth, minimum, maximum, info.dataType == oldb::DataType::INT, true);
@@ -198,32 +209,19 @@ QSharedPointer<VtkVolume> ModelFileWrapper::createColumnActor(const QString& nam
                                    "The result column " + name.toStdString() + " cannot be read.");
         std::shared_ptr<oldb::IGrid> grid = model_->getGrid();
         const oldb::GridInfo g = grid->getInfo();
-        vtkDoubleArray* values = nullptr;
-        vtkSmartPointer<vtkUniformGrid> cells = cellGrid(g, values);
-        double* out = values->GetPointer(0);
-
         // The ends of the integer range mark "no value" in result columns.
         constexpr int32_t kLowest = -2147483646, kHighest = 2147483646;
         int32_t minimum = 2147483647, maximum = -2147483647;
-        RowProgress progress(this, g.sizes.z * g.sizes.y);
-        size_t i = 0;
-        for (uint64_t z = 0; z < g.sizes.z; ++z) {
-            for (uint64_t y = 0; y < g.sizes.y; ++y) {
-                for (uint64_t x = 0; x < g.sizes.x; ++x, ++i) {
-                    size_t index = 0;
-                    int32_t isMined = 0, value = 0;
-                    if (!blockIndex(*grid, x, y, z, index) || !readInteger(*mined, index, isMined) || isMined == 0 ||
-                        !readInteger(*valuesColumn, index, value))
-                        continue;  // stays NaN
-                    if (value >= kLowest && value <= kHighest) {
-                        minimum = std::min(minimum, value);
-                        maximum = std::max(maximum, value);
-                    }
-                    out[i] = double(value);
-                }
-                progress.rowDone();
+        vtkSmartPointer<vtkUniformGrid> cells = readBlocks(this, *grid, g, [&](size_t index) {
+            int32_t isMined = 0, value = 0;
+            if (!readInteger(*mined, index, isMined) || isMined == 0 || !readInteger(*valuesColumn, index, value))
+                return kNaN;
+            if (value >= kLowest && value <= kHighest) {
+                minimum = std::min(minimum, value);
+                maximum = std::max(maximum, value);
             }
-        }
+            return double(value);
+        });
         const bool counted = minimum <= maximum;
         volume = VtkVolume::build(cells, g.azimuth, counted ? double(minimum) : 0.0,
                                   counted ? double(maximum) : 0.0, true, false);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using datatest::ViewFixture;
 using oldb::Id;
@@ -269,7 +270,8 @@ TEST_F(ColumnActorsTest, FailedBuildGivesNullFinishesAndWarns)
         EXPECT_EQ(spies.finished.count(), 1);
         ASSERT_EQ(spies.warnings.count(), 1);
         EXPECT_EQ(spies.warnings[0][0].toString(), "Error read model: ");
-        // The same failure again is not shown twice in a row.
+        // The project wrapper shows a failure once while it repeats: the next case's
+        // must differ from the last one shown.
         database->reportReadFailure("reset", "reset");
     }
     // A failed build is not cached: the next request tries again.

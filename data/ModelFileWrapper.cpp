@@ -380,6 +380,7 @@ bool ModelFileWrapper::eraseSurface(Id surfaceId)
 {
     if (!hasSurface(surfaceId) || !database_->eraseSurface(modelId_, surfaceId))
         return false;
+    surfaceViews_.remove(surfaceId);
     emit surfaceRemoved();
     return true;
 }

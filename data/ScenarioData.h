@@ -33,6 +33,8 @@ class QMessageBox;
 class QThread;
 class QTimer;
 class ScenarioWrapper;
+class SurfaceView;
+class VtkObject;
 class oldbWrapper;
 
 /// Lives on the GUI thread. The only value shared with another thread is the cancel
@@ -131,6 +133,19 @@ public:
     /// Removes the stored result after the checks; false when locked or failed.
     bool deleteResults();
     void openReportXlsx();
+
+    // ---- 3-D views of the scenario's surfaces and results (ScenarioResultViews.cpp)
+    /// The view of that surface of the scenario's first model; null when it has none.
+    QSharedPointer<SurfaceView> getSurfaceView(oldb::Id surfaceId);
+    /// The cached 3-D object of a result column named by "Destination", "Period Mined"
+    /// or "Period Processed"; built on first request, null for another name or when
+    /// the scenario has no result.
+    QSharedPointer<VtkObject> getResultView(const QString& name);
+    QSharedPointer<VtkObject> getResultTable(const QString& name);
+    /// Builds the three result objects from the stored result.
+    void buildResultTables();
+    void clearResultCache();
+    // ---- end of 3-D views
 
     // ---- runs
     /// True when nothing limits the schedule but slopes and values: such a run is
@@ -315,6 +330,12 @@ private:
     int watchdogElapsed_ = 0;
     bool stuckReported_ = false;
     QPointer<QMessageBox> questionBox_;
+
+    // ---- 3-D result objects, built on demand (ScenarioResultViews.cpp)
+    QSharedPointer<VtkObject> destinationView_;
+    QSharedPointer<VtkObject> periodMinedView_;
+    QSharedPointer<VtkObject> periodProcessedView_;
+    // ---- end of 3-D result objects
 
     int status_ = InvalidGeneral;
 

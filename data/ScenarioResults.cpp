@@ -78,6 +78,7 @@ bool ScenarioData::exportResult()
 
 void ScenarioData::clearResultState()
 {
+    clearResultCache();
     reportNpv_ = kNone;
     reportTime_ = kNone;
     reportFile_.clear();

@@ -7,7 +7,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace oltest {
+
+/// "Suite.Test" of the running test, fit for a file name.
+inline QString currentTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 inline QString screenshotPath(const QString& test, const QString& step)
 {
@@ -30,6 +39,7 @@ inline QString saveScreenshot(QWidget* widget, const QString& test, const QStrin
 
 // The data layer's tests know these under their own namespace.
 namespace datatest {
+using oltest::currentTestName;
 using oltest::saveScreenshot;
 using oltest::screenshotPath;
 }  // namespace datatest

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using datatest::Answered;
+using datatest::currentTestName;
 using datatest::MessageLog;
 using datatest::ModalAnswers;
 using datatest::ProjectFixture;
@@ -30,12 +31,6 @@ namespace {
 QString qstr(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-QString currentTestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 /// The fixture's project open through the wrapper the dialogs are given.

@@ -5,6 +5,7 @@
 #include "common/WindowHelpers.h"
 #include "data/PeriodRows.h"
 #include "data/ScenarioData.h"
+#include "data/ScenarioWrapper.h"
 
 #include <cmath>
 #include <limits>

@@ -3,8 +3,8 @@
 // range the minimum mining width (MW), mining length (ML) and bottom width (BW), the
 // maximum vertical rate of advance (VR), and the surfaces that force or restrict mining.
 
+#include "data/FailureText.h"
 #include "data/ModelFileWrapper.h"
-#include "data/ScenarioWrapper.h"
 #include "oldb/oldb.h"
 
 #include <QObject>
@@ -15,6 +15,7 @@
 #include <optional>
 
 class PeriodRows;
+class ScenarioWrapper;
 
 /// Rows are the scenario's ranges (a scenario without one shows one open range, stored
 /// by the first write); columns MW, ML, BW, VR, force and restrict surface. Every call

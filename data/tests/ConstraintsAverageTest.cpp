@@ -57,6 +57,8 @@ TEST_F(ConstraintsAverageTest, WeightField)
     EXPECT_EQ(s->averageWeightVariableName(0, 0, fx.plant, fx.model, fx.au), "CU");
     EXPECT_EQ(s->averageToolTip(0, 0, fx.plant, fx.model, fx.au, 2, false),
               "The maximum weight allowed for the average of AU by block tonnages");
+    s->setAverageMaximum(0, 0, fx.plant, fx.model, fx.au, true, 4.0);
+    EXPECT_EQ(record(0, fx.plant).weightId, fx.cu) << "a bound leaves the weight";
 
     // A weight the model lacks has no name; outside the table there is none.
     oldb::AverageConstraintSettings dangling = record(0, fx.plant);

@@ -1,6 +1,5 @@
 #include "data/ConstraintsOperational.h"
 
-#include "common/MessageBar.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioWrapper.h"

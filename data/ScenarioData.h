@@ -23,9 +23,15 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+class ConstraintsAverage;
+class ConstraintsEconomic;
 class ConstraintsGeneral;
+class ConstraintsOperational;
+class ConstraintsProduction;
 class ConstraintsRanges;
+class ConstraintsSum;
 class KavrikWorker;
 class ModelFileWrapper;
 class ProjectData;
@@ -169,6 +175,73 @@ public:
     QString errorMessage() const;
     /// Closes the run's tracker in the project's queue.
     void closeQueueProgress();
+
+    // ---- parameter tables: operational, economic, production, average and sum back-ends.
+    // The forwarders pass their arguments on unchanged; before the back-ends are built
+    // they answer the neutral value (0 flags, false, empty, minus or plus infinity).
+    // `row` is the period-range row, `routeType` 0 a destination and 1 a group,
+    // `guarded` that the table sits under an edit guard, `simulations` the simulation
+    // bounds instead of the plain ones.
+    /// Null when the scenario has no back-end for the model.
+    QSharedPointer<ConstraintsOperational> getOperational(oldb::Id modelId) const;
+    bool isProductionReady() const;
+
+    Qt::ItemFlags averageFlags(int row, bool guarded) const;
+    std::vector<oldb::Id> averageVariables(oldb::Id modelId);
+    bool isAverageVariableValid(oldb::Id modelId, oldb::Id variableId);
+    bool isAverageRangeValid(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                             bool simulations);
+    double averageMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                          bool simulations);
+    double averageMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                          bool simulations);
+    bool isAverageRecoveryValid(bool excluded, oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    QString averageToolTip(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId, int kind,
+                           bool simulations);
+    oldb::Id averageWeightVariable(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId);
+    QList<QPair<oldb::Id, QString>> averageVariableNames(oldb::Id modelId);
+    QString averageWeightVariableName(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId);
+    void setAverageMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                           bool simulations, double value);
+    void setAverageMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                           bool simulations, double value);
+    void setAverageWeightVariable(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                                  oldb::Id weightVariableId);
+
+    oldb::Id economicValueVariable(int row, oldb::Id destinationId, oldb::Id modelId);
+    Qt::ItemFlags economicFlags(int row, oldb::Id destinationId, oldb::Id modelId, bool guarded) const;
+    bool isEconomicValueValid(int row, oldb::Id destinationId, oldb::Id modelId);
+    QList<QPair<oldb::Id, QString>> economicVariableNames(oldb::Id modelId);
+    QString economicValueName(int row, oldb::Id destinationId, oldb::Id modelId);
+    QString economicToolTip(int row, oldb::Id destinationId, oldb::Id modelId);
+    void setEconomicValue(int row, oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    void recheckEconomicValue(int row, oldb::Id destinationId, oldb::Id modelId, bool expected);
+
+    bool isProductionValid() const;
+    Qt::ItemFlags productionFlags(int row, int routeType, oldb::Id routeId, bool guarded) const;
+    QString productionToolTip(int row, bool total, oldb::Id destinationId);
+    double productionCapacity(int row, int routeType, oldb::Id routeId);
+    void refreshProduction();
+    bool isProductionComplete();
+    void setProductionCapacity(int row, int routeType, oldb::Id routeId, double value);
+
+    Qt::ItemFlags sumFlags(int row, bool guarded) const;
+    std::vector<oldb::Id> sumVariables(oldb::Id modelId);
+    bool isSumVariableValid(oldb::Id modelId, oldb::Id variableId);
+    bool isSumRangeValid(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                         bool simulations);
+    double sumMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                      bool simulations);
+    double sumMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                      bool simulations);
+    QStringList sumVariableNames(oldb::Id modelId);
+    QString sumToolTip(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId, int kind,
+                       bool simulations);
+    void setSumMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                       bool simulations, double value);
+    void setSumMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                       bool simulations, double value);
+    // ---- end of the parameter tables
 
 public slots:
     // The validation chain; each step decides its section and passes on or stops.
@@ -421,6 +494,17 @@ private:
 
     failure::RepeatFilter destinationReadFailures_;
     // ==== end of destinations, groups, recoveries and stockpiles ====
+    // ---- parameter tables: operational (one per model), economic, production, average
+    // and sum back-ends, built by setupConstraints.
+    /// The geometric section's validity as the operational tables say it.
+    bool areOperationalsValid() const;
+    void releaseConstraints();
+    QMap<oldb::Id, QSharedPointer<ConstraintsOperational>> operationals_;
+    QSharedPointer<ConstraintsAverage> average_;
+    QSharedPointer<ConstraintsEconomic> economic_;
+    QSharedPointer<ConstraintsProduction> production_;
+    QSharedPointer<ConstraintsSum> sum_;
+    // ---- end of the parameter tables
 };
 
 using SharedScenario = QSharedPointer<ScenarioData>;

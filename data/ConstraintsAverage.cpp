@@ -82,14 +82,6 @@ bool ConstraintsAverage::isRecoveryValid(bool excluded, Id destinationId, Id mod
     } catch (...) {
         return false;
     }
-    // The recovery is read only along the path every recovery read takes; without it
-    // the destination has none.
-    const QSharedPointer<ModelFileWrapper> model = scenario_->getModel(modelId);
-    if (!destination || !wrapper_->hasDestination(destinationId) || !wrapper_->hasModel(modelId) || !model ||
-        !model->hasVariable(variableId) || !wrapper_->hasVariable(modelId, variableId))
-        return false;
-    const oldb::RecoverySettings recovery = wrapper_->getRecovery(destinationId, modelId, variableId);
-    if (recovery.variableId != 0)
-        return model->hasVariable(recovery.variableId) && wrapper_->hasVariable(modelId, recovery.variableId);
-    return recovery.value >= 0.0;
+    // One rule for the table and the destinations page's check.
+    return destination && scenario_->isAverageRecoveryUsable(destinationId, modelId, variableId);
 }

@@ -239,7 +239,17 @@ void ScenarioData::detach()
         cancelWatchdog_->stop();
     stopRemainingTimer();
     disconnect(this, nullptr, nullptr, nullptr);
-    QObject::disconnect(nullptr, nullptr, this, nullptr);
+    // Qt cannot cut every incoming connection at once: cut those of every sender this
+    // state is connected to.
+    QList<QObject*> senders{parent(), scenarioWrapper_.data(), ranges_.data(), general_.data()};
+    for (const auto& model : models_)
+        if (model)
+            senders << model.data() << model->getConstraintsModel().data();
+    for (const auto& operational : operationals_)
+        senders << operational.data();
+    for (QObject* sender : senders)
+        if (sender)
+            QObject::disconnect(sender, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------- persistence
@@ -370,6 +380,13 @@ void ScenarioData::setupConstraints()
 
 void ScenarioData::releaseConstraints()
 {
+    // A page may hold a back-end a little longer: it must not die with this object.
+    for (QObject* backend : {static_cast<QObject*>(ranges_.data()), static_cast<QObject*>(general_.data())})
+        if (backend)
+            backend->setParent(nullptr);
+    for (const auto& operational : operationals_)
+        if (operational)
+            operational->setParent(nullptr);
     ranges_.reset();
     general_.reset();
     average_.reset();

@@ -478,13 +478,15 @@ public:
     bool hasStockpile() const;
     QString getPredefinedDestinationVariable(oldb::Id modelId) const;
     bool setPredefinedDestinations(oldb::Id variableId, oldb::Id modelId);
+    /// Whether a process gives the AVERAGE field a usable recovery: a RECOVERY field the
+    /// scenario has, or a constant of 0 or more.
+    bool isAverageRecoveryUsable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
 
 private:
     std::optional<oldb::DestinationInfo> destinationInfo(oldb::Id destinationId);
     /// Stops the shared path of the recovery reads and writes at a destination, model
     /// or field the scenario cannot use.
     bool isRecoveryAddressable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId, bool dumpAllowed);
-    bool isAverageRecoveryUsable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
     void checkDestinationNames();
     void checkGroupNames();
     /// The failure being handled (call only inside a catch block) goes to the debug

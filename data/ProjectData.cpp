@@ -134,14 +134,21 @@ bool ProjectData::loadModels()
         return false;
     }
     name_ = database_->getName();
-    const std::vector<Id> ids = database_->getModels();
-    if (ids.empty()) {
-        emit sendProgressFinish();
-        emit showWarning(QStringLiteral("Project Error"),
-                         QStringLiteral("Unable to open project: model data is missing or invalid."));
-        return false;
+    return finishWithModels();
+}
+
+bool ProjectData::finishWithModels()
+{
+    if (models_.isEmpty()) {
+        const std::vector<Id> ids = database_->getModels();
+        if (ids.empty()) {
+            emit sendProgressFinish();
+            emit showWarning(QStringLiteral("Project Error"),
+                             QStringLiteral("Unable to open project: model data is missing or invalid."));
+            return false;
+        }
+        createModelWrappers(ids);
     }
-    createModelWrappers(ids);
     emit sendProgressFinish();
     return true;
 }
@@ -177,18 +184,7 @@ bool ProjectData::loadProject(const QString& path)
         emit sendProgressFinish();
         return false;
     }
-    if (models_.isEmpty()) {
-        const std::vector<Id> ids = database_->getModels();
-        if (ids.empty()) {
-            emit sendProgressFinish();
-            emit showWarning(QStringLiteral("Project Error"),
-                             QStringLiteral("Unable to open project: model data is missing or invalid."));
-            return false;
-        }
-        createModelWrappers(ids);
-    }
-    emit sendProgressFinish();
-    return true;
+    return finishWithModels();
 }
 
 void ProjectData::closeProject()

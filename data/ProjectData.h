@@ -130,6 +130,9 @@ signals:
 private:
     QSharedPointer<oldbWrapper> makeDatabase(bool openNow);
     bool loadModels();
+    /// Makes the model wrappers when there are none yet and ends the progress; false,
+    /// with the project error, for a project without models.
+    bool finishWithModels();
     void createModelWrappers(const std::vector<oldb::Id>& ids);
     SharedScenario newScenarioState(oldb::Id treeId, oldb::Id scenarioId);
     void releaseScenario(const SharedScenario& state);

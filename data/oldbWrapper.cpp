@@ -338,10 +338,10 @@ void oldbWrapper::updateModel(Id modelId)
     }
 }
 
-bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
+bool oldbWrapper::eraseModelObject(const std::function<bool()>& erase)
 {
     try {
-        if (!oldb::eraseVariable(project, oldb::ModelVariableKey{modelId, variableId}))
+        if (!erase())
             return false;
     } catch (...) {
         emit warning(QStringLiteral("Error update model: "), failure::currentText());
@@ -351,17 +351,14 @@ bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
     return true;
 }
 
+bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
+{
+    return eraseModelObject([&] { return oldb::eraseVariable(project, oldb::ModelVariableKey{modelId, variableId}); });
+}
+
 bool oldbWrapper::eraseSurface(Id modelId, Id surfaceId)
 {
-    try {
-        if (!oldb::eraseSurface(project, oldb::ModelSurfaceKey{modelId, surfaceId}))
-            return false;
-    } catch (...) {
-        emit warning(QStringLiteral("Error update model: "), failure::currentText());
-        return false;
-    }
-    emit updateDataBase();
-    return true;
+    return eraseModelObject([&] { return oldb::eraseSurface(project, oldb::ModelSurfaceKey{modelId, surfaceId}); });
 }
 
 std::vector<Id> oldbWrapper::getDestinations(int type)

@@ -3,7 +3,7 @@
 #include "data/oldbWrapper.h"
 
 #include "DialogDriver.h"
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "ProjectFixture.h"
 
 #include <QDir>
@@ -166,7 +166,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultListsTheStoredResultAndItsReport)
 
     dialog.show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(datatest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
     dialog.hide();
 
     const ModalRun r = run(dialog, {"confirmOverwriteYes"});
@@ -288,7 +288,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultFileThatStaysLockedIsRetriedThenRepor
             if (index == 2 && c.unlockBeforeSecondRetry)
                 locked.release();
             if (index == 3)
-                datatest::saveScreenshot(modal, currentTestName(), "retry");
+                oltest::saveScreenshot(modal, currentTestName(), "retry");
         });
         locked.release();
 
@@ -603,7 +603,7 @@ TEST(DialogRetryOverwrite, CountsFailedRetriesUntilTheFolderCanGo)
     const ModalRun r = run(retry, {"retryOverwriteYes", "retryOverwriteYes", "retryOverwriteYes"},
                       [&](int index, QWidget* modal) {
                           if (index == 2) {
-                              datatest::saveScreenshot(modal, currentTestName(), "retry");
+                              oltest::saveScreenshot(modal, currentTestName(), "retry");
                               QFile::remove(folder + "/left.csv");
                           }
                       });

@@ -2,6 +2,7 @@
 
 #include "common/NumberTexts.h"
 #include "common/RegExpValidation.h"
+#include "common/StaticValues.h"
 #include "data/CenterDelegate.h"
 
 #include <QAbstractItemView>
@@ -15,7 +16,6 @@ namespace {
 const QString kObjectName = QStringLiteral("ComboBoxTimeframe");
 const QString kCustom = QStringLiteral("Custom");
 const QString kCustomTip = QStringLiteral("Valid values: 0.00 to 999.00 where 1 represent one year.");
-const QString kInvalidStyle = QStringLiteral("QComboBox{border: 1px solid red}");
 
 // The editor itself accepts no custom period shorter than this (years).
 constexpr double kMinimumCustom = 0.001;
@@ -137,7 +137,7 @@ void ComboBoxTimeframe::validation(int index)
     const bool invalid = text.isEmpty() || text == kCustom || readNumber(text).value_or(0.0) < kMinimumCustom;
     if (index == count() - 1 && invalid) {
         if (styleSheet().isEmpty()) {
-            setStyleSheet(kInvalidStyle);
+            setStyleSheet(StaticValues::COMBO_BOX_ERROR_STYLE);
             emit changeStatus(index_, false);
         }
     } else if (!styleSheet().isEmpty()) {

@@ -1,5 +1,6 @@
 #include "common/ComboBoxEconomicValue.h"
 
+#include "common/ComboBoxBorder.h"
 #include "common/StaticValues.h"
 
 ComboBoxEconomicValue::ComboBoxEconomicValue(QWidget* parent, const QModelIndex& index,
@@ -27,14 +28,8 @@ void ComboBoxEconomicValue::validation(int actived)
         emit addNewRequested(index_);
         return;
     }
-    if (actived == fields_.size() && itemText(actived) == StaticValues::NONE) {
-        if (styleSheet().isEmpty()) {
-            setStyleSheet(StaticValues::COMBO_BOX_ERROR_STYLE);
-            emit changeStatus(index_, false);
-        }
-    } else if (!styleSheet().isEmpty()) {
-        setStyleSheet(QString());
-        emit changeStatus(index_, true);
-    }
+    const bool none = actived == fields_.size() && itemText(actived) == StaticValues::NONE;
+    if (setComboBoxInvalid(this, none))
+        emit changeStatus(index_, !none);
     emit sendTextActived(currentText(), index_);
 }

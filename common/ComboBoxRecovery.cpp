@@ -1,5 +1,6 @@
 #include "common/ComboBoxRecovery.h"
 
+#include "common/ComboBoxBorder.h"
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
 
@@ -57,15 +58,9 @@ void ComboBoxRecovery::setTextPosition(QString text)
 
 void ComboBoxRecovery::recoveryValidation(int actived)
 {
-    if (actived == count() - 1 && isEmptyConstant(itemText(actived))) {
-        if (styleSheet().isEmpty()) {
-            setStyleSheet(StaticValues::COMBO_BOX_ERROR_STYLE);
-            emit changeStatus(index_, false);
-        }
-    } else if (!styleSheet().isEmpty()) {
-        setStyleSheet(QString());
-        emit changeStatus(index_, true);
-    }
+    const bool emptyConstant = actived == count() - 1 && isEmptyConstant(itemText(actived));
+    if (setComboBoxInvalid(this, emptyConstant))
+        emit changeStatus(index_, !emptyConstant);
     if (actived != currentIndex())
         return;
     const QString text = currentText();

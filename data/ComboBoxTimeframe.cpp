@@ -1,8 +1,8 @@
 #include "data/ComboBoxTimeframe.h"
 
+#include "common/ComboBoxBorder.h"
 #include "common/NumberTexts.h"
 #include "common/RegExpValidation.h"
-#include "common/StaticValues.h"
 #include "data/CenterDelegate.h"
 
 #include <QAbstractItemView>
@@ -134,16 +134,10 @@ void ComboBoxTimeframe::setTextPosition(const QString& text)
 void ComboBoxTimeframe::validation(int index)
 {
     const QString text = itemText(index);
-    const bool invalid = text.isEmpty() || text == kCustom || readNumber(text).value_or(0.0) < kMinimumCustom;
-    if (index == count() - 1 && invalid) {
-        if (styleSheet().isEmpty()) {
-            setStyleSheet(StaticValues::COMBO_BOX_ERROR_STYLE);
-            emit changeStatus(index_, false);
-        }
-    } else if (!styleSheet().isEmpty()) {
-        setStyleSheet(QString());
-        emit changeStatus(index_, true);
-    }
+    const bool invalid = index == count() - 1 &&
+                         (text.isEmpty() || text == kCustom || readNumber(text).value_or(0.0) < kMinimumCustom);
+    if (setComboBoxInvalid(this, invalid))
+        emit changeStatus(index_, !invalid);
 }
 
 bool ComboBoxTimeframe::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "common/StaticValues.h"
 
+#include "EditorSignalLog.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
 const QString kRedBorder = QStringLiteral("QComboBox{border: 1px solid red}");
@@ -22,26 +21,15 @@ using Fields = QList<QPair<oldb::Id, QString>>;
 
 const Fields kTwoFields{{7, QStringLiteral("EV_plant")}, {9, QStringLiteral("EV_dump")}};
 
-/// Every signal of a box, in the order it came, as "status:<0|1>", "text:<text>" or
-/// "addNew"; checks that each carries the edited cell.
-struct SignalLog {
-    SignalLog(ComboBoxEconomicValue* box, const QModelIndex& cell)
+/// The editor's signals, "addNew" for a request of a new field.
+struct SignalLog : EditorSignalLog<ComboBoxEconomicValue> {
+    SignalLog(ComboBoxEconomicValue* box, const QModelIndex& cell) : EditorSignalLog(box, cell)
     {
-        QObject::connect(box, &ComboBoxEconomicValue::changeStatus, [this, cell](QModelIndex index, bool status) {
-            EXPECT_EQ(index, cell);
-            entries << QStringLiteral("status:%1").arg(int(status));
-        });
-        QObject::connect(box, &ComboBoxEconomicValue::sendTextActived, [this, cell](QString text, QModelIndex index) {
-            EXPECT_EQ(index, cell);
-            entries << QStringLiteral("text:") + text;
-        });
-        QObject::connect(box, &ComboBoxEconomicValue::addNewRequested, [this, cell](QModelIndex index) {
-            EXPECT_EQ(index, cell);
+        QObject::connect(box, &ComboBoxEconomicValue::addNewRequested, [this](QModelIndex index) {
+            EXPECT_EQ(index, this->cell);
             entries << QStringLiteral("addNew");
         });
     }
-    QStringList take() { return std::exchange(entries, QStringList()); }
-    QStringList entries;
 };
 
 /// The economic-values column as a page delegates it.

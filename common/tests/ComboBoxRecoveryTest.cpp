@@ -2,6 +2,7 @@
 
 #include "common/StaticValues.h"
 
+#include "EditorSignalLog.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QLineEdit>
@@ -23,22 +24,7 @@ using Fields = QList<QPair<oldb::Id, QString>>;
 
 const Fields kTwoFields{{4, QStringLiteral("REC_cu")}, {5, QStringLiteral("REC_au")}};
 
-/// changeStatus as "status:<0|1>" and sendTextActived as "text:<text>", in order.
-struct SignalLog {
-    SignalLog(ComboBoxRecovery* box, const QModelIndex& cell)
-    {
-        QObject::connect(box, &ComboBoxRecovery::changeStatus, [this, cell](QModelIndex index, bool status) {
-            EXPECT_EQ(index, cell);
-            entries << QStringLiteral("status:%1").arg(int(status));
-        });
-        QObject::connect(box, &ComboBoxRecovery::sendTextActived, [this, cell](QString text, QModelIndex index) {
-            EXPECT_EQ(index, cell);
-            entries << QStringLiteral("text:") + text;
-        });
-    }
-    QStringList take() { return std::exchange(entries, QStringList()); }
-    QStringList entries;
-};
+using SignalLog = EditorSignalLog<ComboBoxRecovery>;
 
 /// What the box does when the user picks an item from its list.
 void choose(QComboBox* box, int index)

@@ -14,6 +14,9 @@ CallFormButton::CallFormButton(Qtitan::RibbonGroup* group, const QIcon& icon, co
                                const QString& objectName, QWidget* parent)
     : QWidget(parent)
 {
+    // Nothing of this widget is drawn; shown with its parent it would lie, empty, over
+    // the parent's top-left corner and take the clicks meant for what is under it.
+    hide();
     button_ = new Qtitan::RibbonButton(group);
     action_ = new QAction(icon, text, group);
     action_->setCheckable(true);

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -102,6 +103,18 @@ TEST(CallFormButton, ScreenChangeResizesTheButton)
     EXPECT_EQ(button->maximumHeight(), height);
     EXPECT_EQ(button->minimumHeight(), height);
     EXPECT_GT(button->maximumWidth(), 20);
+}
+
+TEST(CallFormButton, LeavesItsOwnersWidgetsClickable)
+{
+    QWidget page;
+    auto* field = new QPushButton(QStringLiteral("Discount rate"), &page);
+    field->setGeometry(0, 0, 200, 40);
+    Qtitan::RibbonGroup group;
+    new CallFormButton(&group, QIcon(), QStringLiteral("Sum\n"), QStringLiteral("callFormSum"), &page);
+    page.resize(300, 100);
+    page.show();
+    EXPECT_EQ(page.childAt(QPoint(10, 10)), field);
 }
 
 TEST(CallFormButton, TwoButtonsInARibbonGroup)

@@ -1,6 +1,6 @@
 #include "common/FreezeTableView.h"
 
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 #include "common/CustomStandardItem.h"
 #include "common/TableRoles.h"
 
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioWrapper.h"
 
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "TablesTest.h"
 
 #include <QHeaderView>
@@ -346,6 +346,6 @@ TEST_F(ConstraintsOperationalTest, ScreenshotOfTheTable)
     }
     table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table.resize(1480, 170);
-    EXPECT_FALSE(datatest::saveScreenshot(&table, "ConstraintsOperationalTest", "table").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&table, "ConstraintsOperationalTest", "table").isEmpty());
     EXPECT_EQ(table.item(2, Column::ForceMining)->text(), "Topo");
 }

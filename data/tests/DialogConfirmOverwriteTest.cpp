@@ -3,7 +3,7 @@
 #include "data/oldbWrapper.h"
 
 #include "DialogDriver.h"
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "ProjectFixture.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 using datatest::Answered;
-using datatest::currentTestName;
+using oltest::currentTestName;
 using datatest::MessageLog;
 using datatest::ModalAnswers;
 using datatest::ProjectFixture;
@@ -161,7 +161,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultListsTheStoredResultAndItsReport)
 
     dialog.show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(datatest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
     dialog.hide();
 
     const ModalRun r = run(dialog, {"confirmOverwriteYes"});
@@ -283,7 +283,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultFileThatStaysLockedIsRetriedThenRepor
             if (index == 2 && c.unlockBeforeSecondRetry)
                 locked.release();
             if (index == 3)
-                datatest::saveScreenshot(modal, currentTestName(), "retry");
+                oltest::saveScreenshot(modal, currentTestName(), "retry");
         });
         locked.release();
 
@@ -598,7 +598,7 @@ TEST(DialogRetryOverwrite, CountsFailedRetriesUntilTheFolderCanGo)
     const ModalRun r = run(retry, {"retryOverwriteYes", "retryOverwriteYes", "retryOverwriteYes"},
                       [&](int index, QWidget* modal) {
                           if (index == 2) {
-                              datatest::saveScreenshot(modal, currentTestName(), "retry");
+                              oltest::saveScreenshot(modal, currentTestName(), "retry");
                               QFile::remove(folder + "/left.csv");
                           }
                       });

@@ -6,7 +6,7 @@
 #include "data/oldbWrapper.h"
 
 #include "RunFixture.h"
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "TestScenarioTab.h"
 
 #include <QAbstractButton>

@@ -8,7 +8,7 @@
 #include "data/ScenarioData.h"
 #include "data/SurfaceView.h"
 
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "ViewFixture.h"
 
 #include <QImage>
@@ -34,7 +34,7 @@ namespace {
 /// Writes what the render window shows; a grab of the widget itself comes out blank.
 QString saveScene(vtkRenderWindow* window, const QString& step)
 {
-    const QString file = datatest::screenshotPath(datatest::currentTestName(), step);
+    const QString file = oltest::screenshotPath(oltest::currentTestName(), step);
     auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
     image->SetInput(window);
     image->SetInputBufferTypeToRGB();

@@ -14,9 +14,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QStringList& texts, std::ostream* out)
 {
     *out << '{';
-    for (int i = 0; i < texts.size(); ++i) {
-        *out << (i ? ", " : "");
-        PrintTo(texts.at(i), out);
-    }
-    *out << '}';
+    for (int i = 0; i < texts.size(); ++i)
+        *out << (i ? ", \"" : " \"") << texts[i].toStdString() << '"';
+    *out << " }";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Screenshots for a person to look at: PNG files named <test>-<step>.png in
 // $OL_SCREENSHOT_DIR, else in the build's screenshots folder, kept after the run.
-// Shared by the test binaries of common and data.
+// ol_add_gtest defines OL_DEFAULT_SCREENSHOT_DIR for every widget test.
 
 #include <QDir>
 #include <QString>
@@ -36,10 +36,3 @@ inline QString saveScreenshot(QWidget* widget, const QString& test, const QStrin
 }
 
 }  // namespace oltest
-
-// The data layer's tests know these under their own namespace.
-namespace datatest {
-using oltest::currentTestName;
-using oltest::saveScreenshot;
-using oltest::screenshotPath;
-}  // namespace datatest

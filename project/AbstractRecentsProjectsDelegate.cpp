@@ -5,6 +5,18 @@
 #include <QStyle>
 #include <QTextDocument>
 
+namespace {
+
+/// The cell's rich text laid out in the cell's width and font.
+void layOut(QTextDocument& document, const QStyleOptionViewItem& item)
+{
+    document.setDefaultFont(item.font);
+    document.setHtml(item.text);
+    document.setTextWidth(item.rect.width());
+}
+
+}  // namespace
+
 AbstractRecentsProjectsDelegate::AbstractRecentsProjectsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void AbstractRecentsProjectsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -16,11 +28,9 @@ void AbstractRecentsProjectsDelegate::paint(QPainter* painter, const QStyleOptio
     }
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    QTextDocument document;
-    document.setDefaultFont(item.font);
-    document.setHtml(item.text);
     // Laid out as sizeHint measured it; nothing spills into the next cells.
-    document.setTextWidth(item.rect.width());
+    QTextDocument document;
+    layOut(document, item);
     item.text.clear();
     // Background, selection and focus without the text, which the document draws.
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &item, painter);
@@ -37,8 +47,6 @@ QSize AbstractRecentsProjectsDelegate::sizeHint(const QStyleOptionViewItem& opti
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     QTextDocument document;
-    document.setDefaultFont(item.font);
-    document.setHtml(item.text);
-    document.setTextWidth(item.rect.width());
+    layOut(document, item);
     return QSize(int(document.idealWidth()), int(document.size().height()));
 }

@@ -136,29 +136,33 @@ bool FormProjects::selectProjectPath(const QString& path)
 
 // ---------------------------------------------------------------- loading and opening
 
+SharedProject FormProjects::usableProjectAt(const QModelIndex& index, QString* path) const
+{
+    const QStringList paths = recents_->projectPaths();
+    if (!index.isValid() || index.row() >= paths.size())
+        return nullptr;
+    *path = paths.at(index.row());
+    // Converting a legacy project and copying a read-only one come with the list's
+    // commands; until then such rows are only listed.
+    if (AbstractRecentsProjects::isLegacyProject(*path))
+        return nullptr;
+    const SharedProject project = recents_->project(*path);
+    return project && project->acquireLock() ? project : nullptr;
+}
+
 void FormProjects::itemProjectClickedEvent()
 {
     if (!clickPending_)
         return;
     projectOpen_ = false;
-    const QModelIndex index = ui_->recentsViewers->currentIndex();
-    if (!index.isValid())
-        return;
-    const QStringList paths = recents_->projectPaths();
-    if (index.row() >= paths.size())
-        return;
-    const QString path = paths.at(index.row());
-    // A legacy project is converted by a double click, never loaded as it is.
-    if (AbstractRecentsProjects::isLegacyProject(path))
-        return;
-    const SharedProject project = recents_->project(path);
-    // A project whose folder takes no new file is never loaded in place.
-    if (!project || !project->acquireLock())
+    QString path;
+    const SharedProject project = usableProjectAt(ui_->recentsViewers->currentIndex(), &path);
+    if (!project)
         return;
 
     if (!disabler_)
         disabler_.reset(new MainWindowDisabler);
-    if (!currentPath_.isEmpty() && paths.contains(currentPath_)) {
+    if (!currentPath_.isEmpty() && recents_->projectPaths().contains(currentPath_)) {
         const SharedProject previous = recents_->project(currentPath_);
         if (previous && previous->getPath() != project->getPath())
             resetProjectPanel(false, previous->getPath());
@@ -209,23 +213,12 @@ void FormProjects::loadSelectedProject()
     loadModelFile();
 }
 
-void FormProjects::openIndex(const QModelIndex& given)
+void FormProjects::openIndex(const QModelIndex& index)
 {
-    QModelIndex index = given;
-    if (!index.isValid())
+    QString path;
+    const SharedProject project = usableProjectAt(index, &path);
+    if (!project)
         return;
-    const QStringList paths = recents_->projectPaths();
-    if (index.row() >= paths.size())
-        return;
-    const QString path = paths.at(index.row());
-    // Converting a legacy project and copying a read-only one come with the list's
-    // commands; until then such rows are only listed.
-    if (AbstractRecentsProjects::isLegacyProject(path))
-        return;
-    const SharedProject project = recents_->project(path);
-    if (!project || !project->acquireLock())
-        return;
-
     if (path != currentPath_)
         loadRowNow(index);
     if (currentPath_.isEmpty())

@@ -103,6 +103,9 @@ protected:
     void connectCurrentProject(const SharedProject& project);
     void disconnectCurrentProject();
     SharedProject currentProject() const;
+    /// The project of a listed row that may be loaded in place, and the row's path;
+    /// null for a legacy file and for a project whose folder takes no new file.
+    SharedProject usableProjectAt(const QModelIndex& index, QString* path) const;
     void setPanelExpanded(bool expanded);
 
     std::unique_ptr<Ui::PageModel> ui_;

@@ -1,6 +1,7 @@
 // The list of recent projects over real project files and the settings store.
 
 #include "ProjectFiles.h"
+#include "ProjectFixture.h"
 #include "project/AbstractRecentsProjects.h"
 #include "project/AbstractRecentsProjectsDelegate.h"
 #include "testsupport/Screenshot.h"
@@ -21,42 +22,15 @@
 #include <gtest/gtest.h>
 
 using namespace projecttest;
+using datatest::MessageLog;
 
 namespace {
 
-/// Every message of Qt's debug and warning output while it lives.
-class MessageLog {
-public:
-    MessageLog()
-    {
-        current() = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (current())
-                current()->lines << text;
-        });
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    int count(const QString& text) const
-    {
-        int n = 0;
-        for (const QString& line : lines)
-            n += line.contains(text) ? 1 : 0;
-        return n;
-    }
-    QStringList lines;
-
-private:
-    static MessageLog*& current()
-    {
-        static MessageLog* log = nullptr;
-        return log;
-    }
-    QtMessageHandler previous_;
-};
+/// How many lines of Qt's debug and warning output contain the text.
+int count(const MessageLog& log, const QString& text)
+{
+    return log.lines.filter(text).size();
+}
 
 class RecentsTest : public ::testing::Test {
 protected:
@@ -130,7 +104,7 @@ TEST_F(RecentsTest, CellsHeadersRolesAndFlags)
     AbstractRecentsProjects model;
     MessageLog log;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    EXPECT_EQ(log.count("FAIL"), 0) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(count(log, "FAIL"), 0) << log.lines.join('\n').toStdString();
 
     ASSERT_EQ(model.columnCount(), 3);
     for (int row = 0; row < model.rowCount(); ++row)
@@ -166,7 +140,7 @@ TEST_F(RecentsTest, CellsHeadersRolesAndFlags)
     model.sort(1, Qt::AscendingOrder);
     model.addProject(project("c.h5"));
     model.removeProject(a);
-    EXPECT_EQ(log.count("FAIL"), 0) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(count(log, "FAIL"), 0) << log.lines.join('\n').toStdString();
 }
 
 // ---------------------------------------------------------------- texts of a row
@@ -340,7 +314,7 @@ TEST_F(RecentsTest, RemovingDropsTheEntryOrSaysItWasNotListed)
 
     model.removeProject(file("never.h5"));
     model.removeProject(legacy);
-    EXPECT_EQ(log.count("Project file not found in list to remove!"), 2);
+    EXPECT_EQ(count(log, "Project file not found in list to remove!"), 2);
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(storedList(StaticValues::RECENT_FILE_LIST_H5), (QStringList{a, b}));
 }

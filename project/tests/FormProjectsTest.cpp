@@ -1,6 +1,7 @@
 // The project page: clicks, loading and opening, resets, progress, and the model
 // panel, over real project files.
 
+#include "DialogDriver.h"
 #include "ProjectFiles.h"
 #include "RunFixture.h"
 #include "data/ModelFileWrapper.h"
@@ -9,16 +10,19 @@
 #include "project/AbstractRecentsProjects.h"
 #include "project/EditModelTable.h"
 #include "project/FormProjects.h"
+#include "project/HeaderProxyStyle.h"
 #include "testsupport/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +37,7 @@
 #include <gtest/gtest.h>
 
 using namespace projecttest;
+using datatest::waitFor;
 
 namespace {
 
@@ -59,19 +64,6 @@ void settle()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-}
-
-template <class Condition>
-bool waitFor(Condition condition, int timeoutMs = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 class PageTest : public ::testing::Test {
@@ -363,16 +355,36 @@ TEST_F(PageTest, ProgressFractionsAndTheBusyState)
         EXPECT_EQ(bar->value(), c.value);
     }
 
-    // Between start and finish of a long operation clicks are ignored.
+    // Between start and finish of a long operation clicks are ignored and the main
+    // window takes no input.
     page.show();
+    QMainWindow window;
+    window.setObjectName("KavrikMainWindow");
+    auto* other = new QPushButton("Other", &window);
     page.setProgressStart();
+    EXPECT_FALSE(other->isEnabled());
     click(page, a);
     settle();
     EXPECT_TRUE(page.currentPath().isEmpty());
     page.setProgressFinish();
+    EXPECT_TRUE(other->isEnabled());
     click(page, a);
     settle();
     EXPECT_EQ(page.currentPath(), a);
+    EXPECT_TRUE(other->isEnabled());
+}
+
+TEST_F(PageTest, WarningsOfListedProjectsShowAsCriticalBoxes)
+{
+    listFour();
+    Page page;
+    page.show();
+    datatest::ModalAnswers answers({datatest::ModalAnswers::kMessageBoxOk});
+    emit page.recentsModel()->project(b)->showWarning("Project Error", "Unable to open project <here>");
+    ASSERT_EQ(answers.answered.size(), 1u);
+    EXPECT_EQ(answers.answered[0].title, "Project Error");
+    EXPECT_EQ(answers.answered[0].text, "Unable to open project <here>");
+    EXPECT_TRUE(answers.unexpected.isEmpty());
 }
 
 TEST_F(PageTest, RunningScenarioDisablesTheListAndTheModelPanel)
@@ -591,4 +603,50 @@ TEST_F(PageTest, PageScreenshot)
     ASSERT_TRUE(page.selectProjectPath(a));
     QCoreApplication::processEvents();
     EXPECT_FALSE(oltest::saveScreenshot(&page, oltest::currentTestName(), "model-panel").isEmpty());
+}
+
+// ---------------------------------------------------------------- the list's header
+
+TEST(HeaderProxyStyle, SectionWithAnIconShowsTheIconAloneCentred)
+{
+    HeaderProxyStyle style;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QStyleOptionHeader option;
+    option.rect = QRect(0, 0, 60, 20);
+    option.text = "Name";
+    option.state = QStyle::State_Enabled;
+    option.palette.setColor(QPalette::ButtonText, Qt::black);
+    auto draw = [&](const QIcon& icon) {
+        option.icon = icon;
+        QImage image(60, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        style.drawControl(QStyle::CE_HeaderLabel, &option, &painter);
+        painter.end();
+        return image;
+    };
+    const QImage withIcon = draw(QIcon(red));
+    // (60 - 16) / 2 - 2 = 20: columns 20 to 35 from the top, nothing else drawn.
+    int redPixels = 0, otherPixels = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const QRgb pixel = withIcon.pixel(x, y);
+            if (pixel == QColor(Qt::red).rgb()) {
+                ++redPixels;
+                EXPECT_TRUE(x >= 20 && x < 36 && y < 16) << x << "," << y;
+            } else if (pixel != QColor(Qt::white).rgb()) {
+                ++otherPixels;
+            }
+        }
+    EXPECT_EQ(redPixels, 256);
+    EXPECT_EQ(otherPixels, 0);  // no label text
+
+    // Without an icon the base style draws the text.
+    const QImage withText = draw(QIcon());
+    int dark = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            dark += qGray(withText.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 10);
 }

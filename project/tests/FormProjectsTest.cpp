@@ -457,7 +457,7 @@ TEST_F(PageTest, ModelPanelElidesTheNameAndListsTheFields)
 {
     ProjectSpec spec;
     spec.projectName = "Long";
-    spec.modelName = "Block model of the northern extension of the open pit, reblocked to ten metres, version 7";
+    spec.modelName = "Block model <v7> of the northern extension of the open pit & its ramps, reblocked to ten metres";
     const QString path = project("long.h5", spec);
     storeRecentLists({path});
     Page page;
@@ -470,7 +470,10 @@ TEST_F(PageTest, ModelPanelElidesTheNameAndListsTheFields)
     EXPECT_EQ(page.tab()->tabText(0),
               QFontMetrics(page.tab()->tabBar()->font()).elidedText(name, Qt::ElideRight, 270));
     EXPECT_TRUE(page.tab()->tabText(0).endsWith(QChar(0x2026)));
-    EXPECT_EQ(page.tab()->tabToolTip(0), "<html><body><p>" + name + "</p></body></html>");
+    // The name shows as written: plain in the label, escaped in the rich tool tip.
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(page.tab()->tabToolTip(0), "<html><body><p>Block model &lt;v7&gt; of the northern extension of the open "
+                                         "pit &amp; its ramps, reblocked to ten metres</p></body></html>");
     auto* bar = page.child<QProgressBar>("progressBar");
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 100);

@@ -21,6 +21,9 @@ namespace {
 // no period has a lower bound, values do not change between periods and later periods
 // are worth no more: cutting away what lies outside the pit then loses no value and
 // frees capacity.
+// A stockpile keeps it so when a block passing it brings no more than it would straight
+// away (its stockpile values add up to a cost) and only positive values wait: it is then
+// worth at most its best value at the period it is mined.
 bool pitReductionValid(const Problem& p) {
   if (p.valueRanges.size() != 1)
     return false;
@@ -28,6 +31,8 @@ bool pitReductionValid(const Problem& p) {
     if (p.periodDiscount[t] > p.periodDiscount[t - 1])
       return false;
   for (const Resource& r : p.resources) {
+    if (r.ratio())
+      return false; // an average can need poor blocks to dilute rich ones
     for (const ResourceUse& u : r.uses)
       if (u.amount < 0)
         return false;
@@ -35,6 +40,10 @@ bool pitReductionValid(const Problem& p) {
       if (b.lower > 0)
         return false;
   }
+  if (!p.stockpiled.empty())
+    for (BlockIndex b = 0; b < p.blockCount; ++b)
+      if (p.stockMiningValue[b] + p.stockReclaimValue[b] > 0)
+        return false;
   return true;
 }
 
@@ -65,6 +74,8 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
   for (int r = 0; r < model.R; ++r) {
+    if (model.timing[r] == Timing::Stocked)
+      continue; // a stockpile's limit is no production capacity
     int finite = 0;
     for (int t = 0; t < T; ++t)
       if (std::isfinite(model.upper[size_t(r) * T + t]) && model.upper[size_t(r) * T + t] > 0) {
@@ -183,6 +194,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                    " iterations: more would not fit in the time limit");
   }
+  // The relaxation processes every block when mined and prices averages linearly: its
+  // bound then does not hold for the schedule's own value, the ultimate pit's does.
+  bool relaxationBounds = !model.anyStockpile;
+  for (int s = 0; s < model.S; ++s)
+    relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
+  if (!relaxationBounds)
+    lp.bound = std::max(pitBound, 0.0);
   result.lpBound = lp.bound;
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
@@ -425,15 +443,20 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
 
   result.schedule = Schedule::empty(problem.blockCount);
+  result.schedule.processed.assign(problem.blockCount, -1);
   result.objective = 0.0;
   for (std::int32_t i = 0; i < m; ++i)
     if (best.period[i] >= 0) {
       const BlockIndex b = model.blockOf[i];
       result.schedule.period[b] = best.period[i];
       result.schedule.destination[b] = best.destination[i];
-      result.objective += problem.value(b, best.destination[i], best.period[i]);
+      result.schedule.processed[b] = best.processed[i];
+      result.objective += problem.value(b, best.destination[i], best.period[i], best.processed[i]);
     }
-  control.info("Schedule value " + money(result.objective) + ", LP bound " + money(lp.bound));
+  result.penalty = model.S > 0 ? model.penalty(best.soft) : 0.0;
+  result.objective -= result.penalty;
+  control.info("Schedule value " + money(result.objective) +
+               (std::isfinite(lp.bound) ? ", bound " + money(lp.bound) : std::string()));
   control.finishProgress();
   result.status = RunStatus::Ok;
   return result;

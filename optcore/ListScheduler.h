@@ -40,7 +40,7 @@ public:
                                  bool onlyFirstDestination);
 
   /// True when adding active block i to destination d in period t, processed at once,
-  /// keeps every hard row of period t within its upper bound (tolerance relative 1e-9).
+  /// keeps every hard row of period t within its bounds (tolerance relative 1e-9).
   static bool fits(const ScheduleModel& model, const std::vector<double>& used, std::int32_t i,
                    int t, int d) {
     return model.fits(used, i, t, d, t);

@@ -299,7 +299,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
       const int d0 = s.destination[i];
       const int p0 = s.processed[i];
       const double current = t0 >= 0 ? value(i, t0, d0, p0) : 0.0;
-      if (t0 >= 0 && !model.keepsLower(s.used, i, t0, d0, p0))
+      if (t0 >= 0 && !model.fitsWithout(s.used, i, t0, d0, p0))
         continue;
       // Take the block out, look for the best place (or none), put it there. Gains count
       // from the schedule with the block where it was; the penalty of the soft rows it

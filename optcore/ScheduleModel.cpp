@@ -75,31 +75,33 @@ bool ScheduleModel::fits(const std::vector<double>& used, std::int32_t i, int t,
   int first, last;
   for (int r = 0; r < R; ++r) {
     const double a = q(r, i, d);
-    if (!(a > 0.0))
+    if (a == 0.0)
       continue;
     periodsOf(timing[r], t, p, first, last);
     for (int k = first; k < last; ++k) {
       const size_t row = size_t(r) * T + k;
-      const double u = upper[row];
-      if (used[row] + a > u + 1e-9 * std::max(1.0, std::fabs(u)))
+      const double bound = a > 0.0 ? upper[row] : lower[row];
+      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
+      if (a > 0.0 ? used[row] + a > bound + slack : used[row] + a < bound - slack)
         return false;
     }
   }
   return true;
 }
 
-bool ScheduleModel::keepsLower(const std::vector<double>& used, std::int32_t i, int t, int d,
-                               int p) const {
+bool ScheduleModel::fitsWithout(const std::vector<double>& used, std::int32_t i, int t, int d,
+                                int p) const {
   int first, last;
   for (int r = 0; r < R; ++r) {
     const double a = q(r, i, d);
-    if (!(a > 0.0))
+    if (a == 0.0)
       continue;
     periodsOf(timing[r], t, p, first, last);
     for (int k = first; k < last; ++k) {
       const size_t row = size_t(r) * T + k;
-      const double l = lower[row];
-      if (std::isfinite(l) && used[row] - a < l - 1e-9 * std::max(1.0, std::fabs(l)))
+      const double bound = a > 0.0 ? lower[row] : upper[row];
+      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
+      if (a > 0.0 ? used[row] - a < bound - slack : used[row] - a > bound + slack)
         return false;
     }
   }

@@ -83,11 +83,11 @@ struct ScheduleModel {
   /// Adds (sign 1) or removes (-1) block i placed at (t, d, p) to the hard and soft totals.
   void addRows(std::vector<double>& used, std::vector<double>& soft, std::int32_t i, int t, int d,
                int p, double sign) const;
-  /// True when adding block i at (t, d, p) keeps every hard row within its upper bound
-  /// (relative tolerance 1e-9).
+  /// True when adding block i at (t, d, p) keeps every hard row it raises within its upper
+  /// bound and every one it lowers within its lower bound (relative tolerance 1e-9).
   bool fits(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const;
-  /// True when removing block i from (t, d, p) keeps every hard row above its lower bound.
-  bool keepsLower(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const;
+  /// The same for taking block i out of (t, d, p).
+  bool fitsWithout(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const;
   /// Like fits, for the soft rows' upper bounds as if they were hard (averages linearised).
   bool fitsSoftUpper(const std::vector<double>& soft, std::int32_t i, int t, int d, int p) const;
 

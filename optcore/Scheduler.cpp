@@ -5,6 +5,7 @@
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
 #include "optcore/ScheduleModel.h"
+#include "optcore/ShapeSearch.h"
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
@@ -128,6 +129,8 @@ constexpr double kRestartSeconds = 1.0;
 // The search stops at this share of the time limit; the rest covers overruns and the
 // caller's writing of the result.
 constexpr double kFinishShare = 0.85;
+// Share of the search time after which a schedule is shaped to the width rules.
+constexpr double kShapeStart = 0.5;
 
 std::string money(double x) {
   std::ostringstream s;
@@ -157,6 +160,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     if (!problem.periodDiscount.empty())
       pitBound = ultimate.value * problem.periodDiscount[0];
   }
+  // Shaping may widen the pit: the ground within reach of a rectangle stays in play.
+  if (!pit.empty() && ShapeSearch::applies(problem))
+    ShapeSearch::widenPit(problem, pit);
   ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
@@ -330,8 +336,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // What is left after the relaxation is shared: local search from the best few roundings
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
-  const double finish = options.timeLimitSeconds * kFinishShare;
   const double afterLp = control.elapsedSeconds();
+  const double end = options.timeLimitSeconds * kFinishShare;
+  // Shape rules: the schedule found without them in the first half of the search is
+  // shaped to them in the second.
+  const bool shaping = ShapeSearch::applies(problem);
+  const double finish = shaping ? afterLp + (end - afterLp) * kShapeStart : end;
   control.info("Best first schedule " + money(rounded.front().value));
   const size_t starts = std::min<size_t>(rounded.size(), 4);
   size_t bestStart = 0;
@@ -440,6 +450,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     polish(other, finish);
     if (other.value > best.value)
       best = std::move(other);
+  }
+  if (shaping) {
+    result.valueWithoutShapes = best.value;
+    control.info("Shaping the schedule to the mining and bottom widths");
+    ShapeSearch::run(model, best, control, std::max(0.5, end - control.elapsedSeconds()));
   }
 
   result.schedule = Schedule::empty(problem.blockCount);

@@ -1,0 +1,663 @@
+#include "optcore/ShapeSearch.h"
+
+#include "optcore/RunControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace optcore {
+
+namespace {
+
+constexpr std::int32_t kAir = -2;   // a cell without a block of the problem: open ground
+constexpr std::int32_t kNever = -3; // a block the schedule never mines (not active)
+constexpr int kLater = std::numeric_limits<int>::max(); // not mined (yet)
+// Most blocks one move that completes a rectangle may carry along.
+constexpr size_t kLargestFill = 200;
+
+bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
+
+struct Grid {
+  const ShapeGrid* rules = nullptr;
+  int nx = 0, ny = 0, nz = 0;
+  std::int64_t layer = 0;
+  std::vector<std::int32_t> at; // cell -> active block, kAir or kNever
+  int reachX = 0, reachY = 0;   // farthest cell a rectangle through a block reaches
+};
+
+// The rules on the active blocks, the breaches of the current schedule and the price of a
+// tonne that breaks a rule.
+class Shapes {
+public:
+  Shapes(const ScheduleModel& model, ActiveSchedule& s) : model_(model), s_(s) {
+    const Problem& p = *model.problem;
+    const std::int32_t m = model.activeCount();
+    gridOf_.assign(m, -1);
+    cellOf_.assign(m, 0);
+    tonnes_.assign(m, 1.0);
+    for (std::int32_t i = 0; i < m; ++i)
+      if (!p.tonnage.empty())
+        tonnes_[i] = p.tonnage[model.blockOf[i]];
+    for (const ShapeGrid& rules : p.shapeGrids) {
+      Grid g;
+      g.rules = &rules;
+      g.nx = rules.nx, g.ny = rules.ny, g.nz = rules.nz;
+      g.layer = std::int64_t(g.nx) * g.ny;
+      g.at.assign(size_t(g.layer) * g.nz, kAir);
+      for (size_t k = 0; k < rules.blocks.size(); ++k) {
+        const std::int32_t i = model.activeOf[rules.blocks[k]];
+        g.at[rules.cells[k]] = i >= 0 ? i : kNever;
+        if (i >= 0) {
+          gridOf_[i] = static_cast<std::int32_t>(grids_.size());
+          cellOf_[i] = rules.cells[k];
+        }
+      }
+      for (int t = 0; t < model.T; ++t) {
+        for (const Rectangle& r : rules.widthShapes[t]) {
+          g.reachX = std::max(g.reachX, r.x - 1);
+          g.reachY = std::max(g.reachY, r.y - 1);
+        }
+        g.reachX = std::max(g.reachX, rules.bottomShape[t].x - 1);
+        g.reachY = std::max(g.reachY, rules.bottomShape[t].y - 1);
+      }
+      grids_.push_back(std::move(g));
+    }
+    wide_.assign(m, 1);
+    floorGood_.assign(m, 1);
+    double worth = 0.0, weight = 0.0;
+    for (std::int32_t i = 0; i < m; ++i)
+      if (s.period[i] >= 0) {
+        worth += std::fabs(model.v(i, s.period[i], s.destination[i], s.processed[i]));
+        weight += tonnes_[i];
+      }
+    // A tonne that breaks a rule starts at what a tonne is worth on average.
+    widthPrice_ = weight > 0 ? std::max(1e-9, worth / weight) : 1.0;
+    floorPrice_ = 4.0 * widthPrice_;
+    refreshAll();
+  }
+
+  void raisePrices(double factor) {
+    widthPrice_ *= factor;
+    floorPrice_ *= factor;
+  }
+  double breachTonnes() const {
+    double x = 0.0;
+    for (std::int32_t i = 0; i < model_.activeCount(); ++i)
+      if (s_.period[i] >= 0 && (!wide_[i] || !floorGood_[i]))
+        x += tonnes_[i];
+    return x;
+  }
+  bool wide(std::int32_t i) const { return wide_[i]; }
+  bool floorGood(std::int32_t i) const { return floorGood_[i]; }
+
+  // What block i's breaches cost now (cached flags).
+  double cost(std::int32_t i) const {
+    if (s_.period[i] < 0)
+      return 0.0;
+    return tonnes_[i] * ((wide_[i] ? 0.0 : widthPrice_) + (floorGood_[i] ? 0.0 : floorPrice_));
+  }
+  // What they cost for the schedule as it stands (computed afresh).
+  double freshCost(std::int32_t i) const {
+    if (s_.period[i] < 0)
+      return 0.0;
+    return tonnes_[i] *
+           ((widthOk(i) ? 0.0 : widthPrice_) + (floorOk(i) ? 0.0 : floorPrice_));
+  }
+  void refresh(std::int32_t i) {
+    wide_[i] = widthOk(i) ? 1 : 0;
+    floorGood_[i] = floorOk(i) ? 1 : 0;
+  }
+  void refreshAll() {
+    for (std::int32_t i = 0; i < model_.activeCount(); ++i)
+      refresh(i);
+  }
+
+  // Blocks whose rules may change when block i changes period: on its bench within reach of
+  // a rectangle, and the block above it (whose floor it is). Block i comes first.
+  void neighbourhood(std::int32_t i, std::vector<std::int32_t>& out) const {
+    out.clear();
+    out.push_back(i);
+    const int gi = gridOf_[i];
+    if (gi < 0)
+      return;
+    const Grid& g = grids_[gi];
+    const std::int64_t c = cellOf_[i];
+    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny), z = int(c / g.layer);
+    for (int yy = std::max(0, y - g.reachY); yy <= std::min(g.ny - 1, y + g.reachY); ++yy)
+      for (int xx = std::max(0, x - g.reachX); xx <= std::min(g.nx - 1, x + g.reachX); ++xx) {
+        const std::int32_t a = g.at[z * g.layer + std::int64_t(yy) * g.nx + xx];
+        if (a >= 0 && a != i)
+          out.push_back(a);
+      }
+    if (z + 1 < g.nz) {
+      const std::int32_t a = g.at[c + g.layer];
+      if (a >= 0)
+        out.push_back(a);
+    }
+  }
+
+  // Cells of the rectangle r anchored at (ax, ay) on bench z, or false when it leaves the grid.
+  bool rectangle(const Grid& g, const Rectangle& r, int ax, int ay, int z,
+                 std::vector<std::int64_t>& cells) const {
+    cells.clear();
+    if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+      return false;
+    for (int y = ay; y < ay + r.y; ++y)
+      for (int x = ax; x < ax + r.x; ++x)
+        cells.push_back(z * g.layer + std::int64_t(y) * g.nx + x);
+    return true;
+  }
+
+  int periodOf(const Grid& g, std::int64_t cell) const {
+    const std::int32_t a = g.at[cell];
+    if (a == kAir)
+      return kAir;
+    if (a == kNever)
+      return kLater;
+    return s_.period[a] >= 0 ? s_.period[a] : kLater;
+  }
+
+  // Some rectangle r through the cell of block i has every cell passing `ok`.
+  template <class Ok>
+  bool inSome(std::int32_t i, const Rectangle& r, Ok&& ok) const {
+    const Grid& g = grids_[gridOf_[i]];
+    const std::int64_t c = cellOf_[i];
+    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny), z = int(c / g.layer);
+    for (int ay = y - r.y + 1; ay <= y; ++ay)
+      for (int ax = x - r.x + 1; ax <= x; ++ax) {
+        if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+          continue;
+        bool full = true;
+        for (int yy = ay; yy < ay + r.y && full; ++yy)
+          for (int xx = ax; xx < ax + r.x && full; ++xx)
+            full = ok(periodOf(g, z * g.layer + std::int64_t(yy) * g.nx + xx));
+        if (full)
+          return true;
+      }
+    return false;
+  }
+
+  bool widthOk(std::int32_t i) const {
+    const int t = s_.period[i];
+    if (t < 0 || gridOf_[i] < 0)
+      return true;
+    const auto& shapes = grids_[gridOf_[i]].rules->widthShapes[t];
+    if (shapes.empty())
+      return true;
+    for (const Rectangle& r : shapes)
+      if (!wider(r) || inSome(i, r, [t](int q) { return q == kAir || q == t; }))
+        return true;
+    return false;
+  }
+
+  bool floorOk(std::int32_t i) const {
+    const int t = s_.period[i];
+    if (t < 0 || gridOf_[i] < 0)
+      return true;
+    const Grid& g = grids_[gridOf_[i]];
+    const std::int64_t c = cellOf_[i];
+    const int below = c < g.layer ? kLater : periodOf(g, c - g.layer);
+    if (below == kAir)
+      return true; // open below: no floor here
+    Rectangle checked{1, 1};
+    for (int u = t; u < std::min(below, model_.T); ++u) {
+      const Rectangle& r = g.rules->bottomShape[u];
+      if (!wider(r) || r == checked)
+        continue;
+      checked = r;
+      if (!inSome(i, r, [u](int q) { return q == kAir || q <= u; }))
+        return false;
+    }
+    return true;
+  }
+
+  // Change of the breaches' cost if block i were mined in t (-1: not mined), from the
+  // cached flags of its neighbourhood `nb`.
+  double costIf(std::int32_t i, int t, const std::vector<std::int32_t>& nb) {
+    const int before = s_.period[i];
+    double change = 0.0;
+    for (std::int32_t j : nb)
+      change -= cost(j);
+    s_.period[i] = t;
+    for (std::int32_t j : nb)
+      change += freshCost(j);
+    s_.period[i] = before;
+    return change;
+  }
+
+  // Rectangles of the rule that block i breaks, as the cells to fill.
+  template <class Visit>
+  void rectanglesThrough(std::int32_t i, const Rectangle& r, Visit&& visit) const {
+    const Grid& g = grids_[gridOf_[i]];
+    const std::int64_t c = cellOf_[i];
+    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny), z = int(c / g.layer);
+    std::vector<std::int64_t> cells;
+    for (int ay = y - r.y + 1; ay <= y; ++ay)
+      for (int ax = x - r.x + 1; ax <= x; ++ax)
+        if (rectangle(g, r, ax, ay, z, cells))
+          visit(cells, g);
+  }
+
+  const std::vector<Grid>& grids() const { return grids_; }
+  int gridOf(std::int32_t i) const { return gridOf_[i]; }
+
+private:
+  const ScheduleModel& model_;
+  ActiveSchedule& s_;
+  std::vector<Grid> grids_;
+  std::vector<std::int32_t> gridOf_;
+  std::vector<std::int64_t> cellOf_;
+  std::vector<double> tonnes_;
+  std::vector<std::uint8_t> wide_, floorGood_;
+  double widthPrice_ = 1.0, floorPrice_ = 4.0;
+};
+
+struct Placement {
+  std::int32_t block;
+  int t, d, p;
+};
+
+class Search {
+public:
+  Search(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline)
+      : model_(model), s_(s), control_(control), deadline_(deadline), shapes_(model, s),
+        marked_(model.activeCount(), 0) {}
+
+  bool timeUp() {
+    control_.poll();
+    return control_.elapsedSeconds() > deadline_;
+  }
+
+  void run() {
+    // Rounds of passes at rising prices, while blocks still break a rule.
+    for (int round = 0; round < 8 && !timeUp(); ++round) {
+      for (int pass = 0; pass < 20 && !timeUp(); ++pass) {
+        const long long moves = movePass(pass % 2 == 0) + fillPass();
+        if (moves == 0)
+          break;
+      }
+      if (shapes_.breachTonnes() <= 0.0)
+        break;
+      shapes_.raisePrices(4.0);
+    }
+    repairFloors();
+  }
+
+private:
+  // Single-block moves, in topological order or against it (moves to later periods need
+  // the blocks below to go first).
+  long long movePass(bool forward) {
+    const std::int32_t m = model_.activeCount();
+    const int T = model_.T, D = model_.D;
+    long long moves = 0;
+    std::vector<std::int32_t> nb;
+    std::vector<std::pair<double, Placement>> options;
+    for (std::int32_t h = 0; h < m; ++h) {
+      if ((h & 255) == 0 && timeUp())
+        return moves;
+      const std::int32_t i = model_.topoOrder[forward ? h : m - 1 - h];
+      int earliest = 0;
+      bool predsMined = true;
+      for (std::int64_t k = model_.predStart[i]; k < model_.predStart[i + 1]; ++k) {
+        const int q = s_.period[model_.preds[k]];
+        if (q < 0) {
+          predsMined = false;
+          break;
+        }
+        earliest = std::max(earliest, q);
+      }
+      if (!predsMined)
+        continue;
+      int latest = T - 1;
+      bool minedSuccessor = false;
+      for (std::int64_t k = model_.succStart[i]; k < model_.succStart[i + 1]; ++k) {
+        const int q = s_.period[model_.succs[k]];
+        if (q >= 0) {
+          minedSuccessor = true;
+          latest = std::min(latest, q);
+        }
+      }
+      const int t0 = s_.period[i], d0 = s_.destination[i], p0 = s_.processed[i];
+      if (t0 >= 0 && !model_.fitsWithout(s_.used, i, t0, d0, p0))
+        continue;
+      shapes_.neighbourhood(i, nb);
+      double atStake = 0.0; // the most a move can save on breaches
+      for (std::int32_t j : nb)
+        atStake += shapes_.cost(j);
+      const double current = t0 >= 0 ? model_.v(i, t0, d0, p0) : 0.0;
+      double leaving = 0.0;
+      if (t0 >= 0) {
+        if (model_.S > 0)
+          leaving = model_.penaltyChange(s_.soft, i, t0, d0, p0, -1.0);
+        ListScheduler::add(model_, s_, i, t0, d0, p0, -1.0);
+      }
+      const double base = -current - leaving;
+      // The best destination and processing period of every period, by value.
+      options.clear();
+      if (t0 >= 0 && !minedSuccessor)
+        options.push_back({base, Placement{i, -1, 0, -1}});
+      for (int t = earliest; t <= latest; ++t) {
+        double best = -std::numeric_limits<double>::infinity();
+        Placement choice{i, t, -1, t};
+        auto consider = [&](int d, int p) {
+          double gain = model_.v(i, t, d, p) + base;
+          if (model_.S > 0)
+            gain -= model_.penaltyChange(s_.soft, i, t, d, p, 1.0);
+          if (gain > best && model_.fits(s_.used, i, t, d, p)) {
+            best = gain;
+            choice.d = d;
+            choice.p = p;
+          }
+        };
+        for (int d = 0; d < D; ++d) {
+          if (!model_.allowed[size_t(i) * D + d])
+            continue;
+          consider(d, t);
+          if (model_.anyStockpile && model_.stockpiled[d])
+            for (int p = t + 1; p < T; ++p)
+              if (model_.stockAllowed(i, d, p))
+                consider(d, p);
+        }
+        if (choice.d >= 0)
+          options.push_back({best, choice});
+      }
+      std::sort(options.begin(), options.end(),
+                [](const auto& a, const auto& b) { return a.first > b.first; });
+      double bestTotal = 1e-9 * std::max(1.0, std::fabs(current));
+      Placement chosen{i, t0, d0, p0};
+      double chosenGain = 0.0; // of the value, penalties of the soft rows included
+      for (const auto& [gain, option] : options) {
+        if (gain + atStake <= bestTotal)
+          break;
+        if (option.t == t0 && option.d == d0 && option.p == p0)
+          continue;
+        double total = gain;
+        if (option.t != t0)
+          total -= shapes_.costIf(i, option.t, nb);
+        if (total > bestTotal) {
+          bestTotal = total;
+          chosen = option;
+          chosenGain = gain;
+        }
+      }
+      if (chosen.t >= 0)
+        ListScheduler::add(model_, s_, i, chosen.t, chosen.d, chosen.p, 1.0);
+      if (chosen.t != t0 || chosen.d != d0 || chosen.p != p0) {
+        s_.value += chosenGain;
+        s_.period[i] = chosen.t;
+        s_.destination[i] = static_cast<std::int16_t>(chosen.t >= 0 ? chosen.d : 0);
+        s_.processed[i] = chosen.t >= 0 ? chosen.p : -1;
+        if (chosen.t != t0)
+          for (std::int32_t j : nb)
+            shapes_.refresh(j);
+        ++moves;
+      }
+    }
+    return moves;
+  }
+
+  // Brings every other cell of a rectangle through a breaking block to the period the rule
+  // asks for: all to the block's period (width), or those mined later to it (floor).
+  long long fillPass() {
+    long long moves = 0;
+    const std::int32_t m = model_.activeCount();
+    for (std::int32_t i = 0; i < m; ++i) {
+      if ((i & 63) == 0 && timeUp())
+        return moves;
+      const int t = s_.period[i];
+      if (t < 0 || shapes_.gridOf(i) < 0)
+        continue;
+      const ShapeGrid& rules = *shapes_.grids()[shapes_.gridOf(i)].rules;
+      bool done = false;
+      if (!shapes_.wide(i))
+        for (const Rectangle& r : rules.widthShapes[t])
+          if (!done)
+            shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid& g) {
+              if (!done && fill(i, cells, g, t, false))
+                done = true;
+            });
+      if (!done && s_.period[i] == t && !shapes_.floorGood(i)) {
+        const Rectangle& r = rules.bottomShape[t];
+        shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid& g) {
+          if (!done && fill(i, cells, g, t, true))
+            done = true;
+        });
+      }
+      moves += done ? 1 : 0;
+    }
+    return moves;
+  }
+
+  // Moves the cells of `cells` to period t (floor: only those mined later or not at all),
+  // with the predecessors that are not mined by t and the mined successors of a block
+  // moving later; kept when the value less the breaches' cost improves.
+  bool fill(std::int32_t anchor, const std::vector<std::int64_t>& cells, const Grid& g, int t,
+            bool floor) {
+    std::vector<std::int32_t> movers;
+    auto enlist = [&](std::int32_t a) {
+      if (!marked_[a]) {
+        marked_[a] = 1;
+        movers.push_back(a);
+      }
+    };
+    bool possible = true;
+    for (std::int64_t c : cells) {
+      const std::int32_t a = g.at[c];
+      if (a == kAir)
+        continue;
+      if (a == kNever) {
+        possible = false;
+        break;
+      }
+      const int q = s_.period[a];
+      if (!(floor ? (q >= 0 && q <= t) : q == t))
+        enlist(a);
+    }
+    for (size_t k = 0; k < movers.size() && possible; ++k) {
+      const std::int32_t a = movers[k];
+      const int q = s_.period[a];
+      for (std::int64_t e = model_.predStart[a]; e < model_.predStart[a + 1]; ++e) {
+        const int pq = s_.period[model_.preds[e]];
+        if (pq < 0 || pq > t)
+          enlist(model_.preds[e]);
+      }
+      if (q >= 0 && q < t)
+        for (std::int64_t e = model_.succStart[a]; e < model_.succStart[a + 1]; ++e) {
+          const int sq = s_.period[model_.succs[e]];
+          if (sq >= 0 && sq < t)
+            enlist(model_.succs[e]);
+        }
+      if (q >= 0 && !model_.fitsWithout(s_.used, a, q, s_.destination[a], s_.processed[a]))
+        possible = false;
+      if (movers.size() > kLargestFill)
+        possible = false;
+    }
+    for (std::int32_t a : movers)
+      marked_[a] = 0;
+    if (!possible)
+      return false;
+    if (movers.empty())
+      return false;
+    std::vector<Placement> before;
+    std::vector<std::int32_t> touched, nb;
+    for (std::int32_t a : movers) {
+      before.push_back({a, s_.period[a], s_.destination[a], s_.processed[a]});
+      shapes_.neighbourhood(a, nb);
+      touched.insert(touched.end(), nb.begin(), nb.end());
+    }
+    shapes_.neighbourhood(anchor, nb);
+    touched.insert(touched.end(), nb.begin(), nb.end());
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    double costBefore = 0.0;
+    for (std::int32_t j : touched)
+      costBefore += shapes_.cost(j);
+    const double valueBefore = s_.value;
+    size_t placed = 0;
+    for (; placed < movers.size(); ++placed) {
+      const std::int32_t a = movers[placed];
+      if (s_.period[a] >= 0)
+        ListScheduler::remove(model_, s_, a);
+      // Its own destination when it has one that fits, else the best that fits.
+      int chosen = -1;
+      double best = -std::numeric_limits<double>::infinity();
+      for (int d = 0; d < model_.D; ++d) {
+        if (!model_.allowed[size_t(a) * model_.D + d] || !model_.fits(s_.used, a, t, d, t))
+          continue;
+        const double v = model_.v(a, t, d) + (d == before[placed].d && before[placed].t >= 0 ? 1e-9 : 0.0);
+        if (v > best) {
+          best = v;
+          chosen = d;
+        }
+      }
+      if (chosen < 0)
+        break;
+      ListScheduler::place(model_, s_, a, t, chosen, t);
+    }
+    bool keep = placed == movers.size();
+    if (keep) {
+      double costAfter = 0.0;
+      for (std::int32_t j : touched)
+        costAfter += shapes_.freshCost(j);
+      keep = (s_.value - valueBefore) - (costAfter - costBefore) >
+             1e-9 * std::max(1.0, std::fabs(valueBefore));
+    }
+    if (!keep) {
+      // Back as it was: the moved blocks out, then each to its old place.
+      for (size_t k = 0; k < movers.size(); ++k)
+        if (s_.period[movers[k]] >= 0)
+          ListScheduler::remove(model_, s_, movers[k]);
+      for (const Placement& b : before)
+        if (b.t >= 0)
+          ListScheduler::place(model_, s_, b.block, b.t, b.d, b.p);
+      return false;
+    }
+    for (std::int32_t j : touched)
+      shapes_.refresh(j);
+    return true;
+  }
+
+  // Floors still too narrow leave the schedule with every block mined below them that
+  // depends on them; the blocks around and above are looked at again.
+  void repairFloors() {
+    shapes_.refreshAll();
+    std::vector<std::int32_t> queue, nb, gone;
+    std::vector<std::uint8_t> marked(model_.activeCount(), 0);
+    for (std::int32_t i = 0; i < model_.activeCount(); ++i)
+      if (s_.period[i] >= 0 && !shapes_.floorGood(i))
+        queue.push_back(i);
+    while (!queue.empty()) {
+      const std::int32_t c = queue.back();
+      queue.pop_back();
+      if (s_.period[c] < 0 || shapes_.floorOk(c))
+        continue;
+      gone.clear();
+      gone.push_back(c);
+      marked[c] = 1;
+      for (size_t k = 0; k < gone.size(); ++k) {
+        const std::int32_t x = gone[k];
+        for (std::int64_t e = model_.succStart[x]; e < model_.succStart[x + 1]; ++e) {
+          const std::int32_t y = model_.succs[e];
+          if (s_.period[y] >= 0 && !marked[y]) {
+            marked[y] = 1;
+            gone.push_back(y);
+          }
+        }
+      }
+      for (std::int32_t x : gone) {
+        ListScheduler::remove(model_, s_, x);
+        marked[x] = 0;
+      }
+      for (std::int32_t x : gone) {
+        shapes_.neighbourhood(x, nb);
+        for (std::int32_t j : nb) {
+          shapes_.refresh(j);
+          if (s_.period[j] >= 0 && !shapes_.floorGood(j))
+            queue.push_back(j);
+        }
+      }
+    }
+    if (model_.S > 0)
+      ListScheduler::recompute(model_, s_);
+  }
+
+  const ScheduleModel& model_;
+  ActiveSchedule& s_;
+  RunControl& control_;
+  double deadline_;
+  Shapes shapes_;
+  std::vector<std::uint8_t> marked_;
+};
+
+} // namespace
+
+bool ShapeSearch::applies(const Problem& problem) {
+  for (const ShapeGrid& g : problem.shapeGrids)
+    for (int t = 0; t < problem.periodCount; ++t) {
+      if (wider(g.bottomShape[t]))
+        return true;
+      for (const Rectangle& r : g.widthShapes[t])
+        if (wider(r))
+          return true;
+    }
+  return false;
+}
+
+void ShapeSearch::widenPit(const Problem& problem, std::vector<std::uint8_t>& pit) {
+  std::vector<BlockIndex> added;
+  for (const ShapeGrid& g : problem.shapeGrids) {
+    int reachX = 0, reachY = 0;
+    for (int t = 0; t < problem.periodCount; ++t) {
+      for (const Rectangle& r : g.widthShapes[t]) {
+        reachX = std::max(reachX, r.x - 1);
+        reachY = std::max(reachY, r.y - 1);
+      }
+      reachX = std::max(reachX, g.bottomShape[t].x - 1);
+      reachY = std::max(reachY, g.bottomShape[t].y - 1);
+    }
+    if (reachX == 0 && reachY == 0)
+      continue;
+    const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+    std::vector<BlockIndex> blockAt(size_t(layer) * g.nz, -1);
+    for (size_t k = 0; k < g.blocks.size(); ++k)
+      blockAt[g.cells[k]] = g.blocks[k];
+    for (size_t k = 0; k < g.blocks.size(); ++k) {
+      if (!pit[g.blocks[k]])
+        continue;
+      const std::int64_t c = g.cells[k];
+      const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+      const std::int64_t bench = c - c % layer;
+      for (int yy = std::max(0, y - reachY); yy <= std::min(g.ny - 1, y + reachY); ++yy)
+        for (int xx = std::max(0, x - reachX); xx <= std::min(g.nx - 1, x + reachX); ++xx) {
+          const BlockIndex b = blockAt[bench + std::int64_t(yy) * g.nx + xx];
+          if (b >= 0 && !pit[b]) {
+            pit[b] = 2; // marked apart from the pit until every block is looked at
+            added.push_back(b);
+          }
+        }
+    }
+  }
+  std::vector<BlockIndex> preds;
+  for (size_t k = 0; k < added.size(); ++k) {
+    preds.clear();
+    problem.precedence->appendPredecessors(added[k], preds);
+    for (BlockIndex p : preds)
+      if (!pit[p]) {
+        pit[p] = 2;
+        added.push_back(p);
+      }
+  }
+  for (BlockIndex b : added)
+    pit[b] = 1;
+}
+
+void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
+                      double secondsBudget) {
+  if (!applies(*model.problem))
+    return;
+  Search search(model, s, control, control.elapsedSeconds() + secondsBudget);
+  search.run();
+}
+
+} // namespace optcore

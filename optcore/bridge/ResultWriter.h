@@ -5,12 +5,13 @@
 
 namespace optcore::bridge {
 
-/// Stores a schedule as the scenario's result: the per-block fields (MINED_BLOCK 1/0,
-/// PERIOD_MINED and PERIOD_PROCESSED 1-based, 0 when not mined / not processed,
-/// DESTINATION the destination id, 0 when not mined), the pit surface after every period
-/// (per XY column the bottom of the lowest mined block, else the column's top; NaN over
-/// columns without blocks), the topography when the model had none, ResultSettings, the
-/// indicators (oldb::generateIndicators) and the report files. Anything that fails on
+/// Stores a schedule as the scenario's result, for every model of the scenario: the
+/// per-block fields (MINED_BLOCK 1/0, PERIOD_MINED and PERIOD_PROCESSED 1-based, 0 when not
+/// mined / not processed, the processing period later than the mining one after a
+/// stockpile; DESTINATION the destination id, 0 when not mined), the pit surface after
+/// every period (per XY column the bottom of the lowest mined block, else the column's top;
+/// NaN over columns without blocks), the topography when the model had none; then
+/// ResultSettings, the indicators (oldb::generateIndicators) and the report files. Anything that fails on
 /// the way (the report files aside, which become a warning) and a cancel while the
 /// report is written erase the new result before the error is passed on, so no partial
 /// result stays behind.

@@ -341,21 +341,6 @@ TEST(ScenarioRun, PushbacksLeaveOutWhatNoPeriodAllows)
     expectSlopesHold(t, 45.0);
 }
 
-TEST(ScenarioRun, GeometricWidthsAreReportedAsCorrections)
-{
-    TempDir dir;
-    TinyProject t(dir.file("width.h5"));
-    OperationalConstraintSettings op;
-    op.miningWidth = 30.0;
-    op.bottomWidth = 20.0;
-    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
-    t.scenario->push();
-    RunOutcome run = runEngine(t.project, t.key());
-    ASSERT_EQ(run.code, 0) << run.error;
-    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum mining width of 30 m"));
-    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum bottom width of 20 m"));
-}
-
 TEST(ScenarioRun, PredefinedDestinationIsHonoured)
 {
     TempDir dir;

@@ -147,18 +147,27 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.checkCancel();
   // The search runs until kFinishShare of the limit, so the clock measures progress.
   control.progressByTime(options.timeLimitSeconds * kFinishShare);
+
   std::vector<std::uint8_t> pit;
   double pitSeconds = -1.0;
   double pitBound = std::numeric_limits<double>::infinity();
-  if (pitReductionValid(problem)) {
+  {
+    // The ultimate pit's closure also tells what a closure costs on this model, which
+    // decides whether the relaxation fits in the time; only where the reduction holds are
+    // the blocks outside it left out.
     control.info("Computing the ultimate pit");
     const double started = control.elapsedSeconds();
     PitResult ultimate = UltimatePit::solve(problem, control);
-    pit = std::move(ultimate.pit);
     pitSeconds = control.elapsedSeconds() - started;
-    // Every block is worth at most its best value at the first (highest) discount factor.
-    if (!problem.periodDiscount.empty())
+    // With one value range and falling discount factors, every schedule is worth at most the
+    // pit's value at the first (highest) factor.
+    bool falling = problem.valueRanges.size() == 1 && !problem.periodDiscount.empty();
+    for (size_t t = 1; falling && t < problem.periodDiscount.size(); ++t)
+      falling = problem.periodDiscount[t] <= problem.periodDiscount[t - 1];
+    if (falling)
       pitBound = ultimate.value * problem.periodDiscount[0];
+    if (pitReductionValid(problem))
+      pit = std::move(ultimate.pit);
   }
   // Shaping may widen the pit: the ground within reach of a rectangle stays in play.
   if (!pit.empty() && ShapeSearch::applies(problem))

@@ -15,6 +15,12 @@ constexpr std::int32_t kNever = -3; // a block the schedule never mines (not act
 constexpr int kLater = std::numeric_limits<int>::max(); // not mined (yet)
 // Most blocks one move that completes a rectangle may carry along.
 constexpr size_t kLargestFill = 200;
+// Rounds of rising prices; each doubles the price of a breach.
+constexpr int kRounds = 16;
+// Largest narrow piece moved at once.
+constexpr size_t kPieceCells = 16;
+// Moves tried for one breaking block, the fewest blocks moved first.
+constexpr size_t kFillTries = 3;
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
@@ -71,8 +77,8 @@ public:
         worth += std::fabs(model.v(i, s.period[i], s.destination[i], s.processed[i]));
         weight += tonnes_[i];
       }
-    // A tonne that breaks a rule starts at what a tonne is worth on average.
-    widthPrice_ = weight > 0 ? std::max(1e-9, worth / weight) : 1.0;
+    // A tonne that breaks a rule starts at half of what a tonne is worth on average.
+    widthPrice_ = weight > 0 ? std::max(1e-9, worth / weight / 2.0) : 1.0;
     floorPrice_ = 4.0 * widthPrice_;
     refreshAll();
   }
@@ -241,6 +247,50 @@ public:
 
   const std::vector<Grid>& grids() const { return grids_; }
   int gridOf(std::int32_t i) const { return gridOf_[i]; }
+  std::int64_t cellOf(std::int32_t i) const { return cellOf_[i]; }
+
+  // Block i's period and the periods of the mined blocks within reach on its bench.
+  void periodsAround(std::int32_t i, std::vector<int>& out) const {
+    out.clear();
+    out.push_back(s_.period[i]);
+    std::vector<std::int32_t> nb;
+    neighbourhood(i, nb);
+    for (std::int32_t j : nb) {
+      const int q = s_.period[j];
+      if (q >= 0 && std::find(out.begin(), out.end(), q) == out.end() && sameBench(i, j))
+        out.push_back(q);
+    }
+  }
+  // Cells of the blocks of i's period on its bench that break the width and touch i through
+  // others like them (four neighbours), at most kPieceCells.
+  void narrowPiece(std::int32_t i, std::vector<std::int64_t>& out) const {
+    const Grid& g = grids_[gridOf_[i]];
+    const int t = s_.period[i];
+    out.clear();
+    out.push_back(cellOf_[i]);
+    for (size_t k = 0; k < out.size() && out.size() < kPieceCells; ++k) {
+      const std::int64_t c = out[k];
+      const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+      const std::int64_t around[4] = {x > 0 ? c - 1 : -1, x + 1 < g.nx ? c + 1 : -1,
+                                      y > 0 ? c - g.nx : -1, y + 1 < g.ny ? c + g.nx : -1};
+      for (std::int64_t n : around) {
+        if (n < 0 || out.size() >= kPieceCells)
+          continue;
+        const std::int32_t a = g.at[n];
+        if (a >= 0 && s_.period[a] == t && !wide_[a] && std::find(out.begin(), out.end(), n) == out.end())
+          out.push_back(n);
+      }
+    }
+  }
+  // The active block right below block i, or -1.
+  std::int32_t below(std::int32_t i) const {
+    const Grid& g = grids_[gridOf_[i]];
+    return cellOf_[i] < g.layer ? -1 : std::max(-1, g.at[cellOf_[i] - g.layer]);
+  }
+  bool sameBench(std::int32_t i, std::int32_t j) const {
+    const Grid& g = grids_[gridOf_[i]];
+    return cellOf_[i] / g.layer == cellOf_[j] / g.layer;
+  }
 
 private:
   const ScheduleModel& model_;
@@ -270,24 +320,44 @@ public:
   }
 
   void run() {
-    // Rounds of passes at rising prices, while blocks still break a rule.
-    for (int round = 0; round < 8 && !timeUp(); ++round) {
+    // Rounds of passes at rising prices, while blocks still break a rule; a round ends when
+    // its passes hardly move anything. Cheap mends come first, dear ones at higher prices.
+    for (int round = 0; round < kRounds && !timeUp(); ++round) {
       for (int pass = 0; pass < 20 && !timeUp(); ++pass) {
-        const long long moves = movePass(pass % 2 == 0) + fillPass();
-        if (moves == 0)
+        const double before = shapes_.breachTonnes();
+        const long long single = movePass(pass % 2 == 0, pass == 0), filled = fillPass();
+        const double after = shapes_.breachTonnes();
+        report(single, filled);
+        if (single + filled == 0 || (pass > 0 && before - after < 0.01 * before))
           break;
       }
       if (shapes_.breachTonnes() <= 0.0)
         break;
-      shapes_.raisePrices(4.0);
+      shapes_.raisePrices(2.0);
+    }
+    // The time left goes to the value: moves anywhere at the last price, which keep the
+    // breaches as few as they are.
+    for (int pass = 0; !timeUp(); ++pass) {
+      const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
+      report(single, filled);
+      if (single + filled == 0)
+        break;
     }
     repairFloors();
   }
 
 private:
+  void report(long long single, long long filled) {
+    control_.info("Shaping: " + std::to_string(single) + " moves, " + std::to_string(filled) +
+                  " mends, " + std::to_string(std::llround(shapes_.breachTonnes())) +
+                  " tonnes breaking a rule, value " + std::to_string(std::llround(s_.value)));
+  }
+
   // Single-block moves, in topological order or against it (moves to later periods need
   // the blocks below to go first).
-  long long movePass(bool forward) {
+  // Only blocks near a breach unless `everywhere`: elsewhere a move only trades value, which
+  // the search before has done.
+  long long movePass(bool forward, bool everywhere) {
     const std::int32_t m = model_.activeCount();
     const int T = model_.T, D = model_.D;
     long long moves = 0;
@@ -297,6 +367,12 @@ private:
       if ((h & 255) == 0 && timeUp())
         return moves;
       const std::int32_t i = model_.topoOrder[forward ? h : m - 1 - h];
+      shapes_.neighbourhood(i, nb);
+      double atStake = 0.0; // the most a move can save on breaches
+      for (std::int32_t j : nb)
+        atStake += shapes_.cost(j);
+      if (!everywhere && atStake == 0.0)
+        continue;
       int earliest = 0;
       bool predsMined = true;
       for (std::int64_t k = model_.predStart[i]; k < model_.predStart[i + 1]; ++k) {
@@ -321,10 +397,6 @@ private:
       const int t0 = s_.period[i], d0 = s_.destination[i], p0 = s_.processed[i];
       if (t0 >= 0 && !model_.fitsWithout(s_.used, i, t0, d0, p0))
         continue;
-      shapes_.neighbourhood(i, nb);
-      double atStake = 0.0; // the most a move can save on breaches
-      for (std::int32_t j : nb)
-        atStake += shapes_.cost(j);
       const double current = t0 >= 0 ? model_.v(i, t0, d0, p0) : 0.0;
       double leaving = 0.0;
       if (t0 >= 0) {
@@ -399,41 +471,86 @@ private:
 
   // Brings every other cell of a rectangle through a breaking block to the period the rule
   // asks for: all to the block's period (width), or those mined later to it (floor).
+  // For every block that breaks a rule, the cheapest of the moves that may mend it: a
+  // rectangle through it completed in its own period or in a neighbouring region's period,
+  // the block joining a neighbouring region, a floor rectangle completed by its period.
   long long fillPass() {
     long long moves = 0;
     const std::int32_t m = model_.activeCount();
+    struct Attempt {
+      int movers;
+      int target;
+      bool floor;
+      std::vector<std::int64_t> cells;
+    };
+    std::vector<Attempt> attempts;
+    std::vector<int> targets;
+    std::vector<std::int64_t> piece;
     for (std::int32_t i = 0; i < m; ++i) {
       if ((i & 63) == 0 && timeUp())
         return moves;
       const int t = s_.period[i];
-      if (t < 0 || shapes_.gridOf(i) < 0)
+      if (t < 0 || shapes_.gridOf(i) < 0 || (shapes_.wide(i) && shapes_.floorGood(i)))
         continue;
-      const ShapeGrid& rules = *shapes_.grids()[shapes_.gridOf(i)].rules;
-      bool done = false;
-      if (!shapes_.wide(i))
-        for (const Rectangle& r : rules.widthShapes[t])
-          if (!done)
-            shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid& g) {
-              if (!done && fill(i, cells, g, t, false))
-                done = true;
+      const Grid& g = shapes_.grids()[shapes_.gridOf(i)];
+      attempts.clear();
+      // Cells of `cells` not yet where `target` wants them; -1 when one can never be.
+      auto moversOf = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
+        int count = 0;
+        for (std::int64_t c : cells) {
+          const std::int32_t a = g.at[c];
+          if (a == kNever)
+            return -1;
+          if (a == kAir)
+            continue;
+          const int q = s_.period[a];
+          count += target < 0 ? q >= 0 : floor ? !(q >= 0 && q <= target) : q != target;
+        }
+        return count;
+      };
+      auto consider = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
+        const int movers = moversOf(cells, target, floor);
+        if (movers > 0)
+          attempts.push_back({movers, target, floor, cells});
+      };
+      if (!shapes_.wide(i)) {
+        // The narrow piece the block belongs to: its bench's blocks of its period that break
+        // the width, side by side.
+        shapes_.narrowPiece(i, piece);
+        shapes_.periodsAround(i, targets);
+        for (int u : targets) {
+          for (const Rectangle& r : g.rules->widthShapes[u])
+            shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid&) {
+              consider(cells, u, false);
             });
-      if (!done && s_.period[i] == t && !shapes_.floorGood(i)) {
-        const Rectangle& r = rules.bottomShape[t];
-        shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid& g) {
-          if (!done && fill(i, cells, g, t, true))
-            done = true;
-        });
+          if (u != t) {
+            consider({shapes_.cellOf(i)}, u, false);
+            consider(piece, u, false);
+          }
+        }
+        consider(piece, -1, false);
       }
-      moves += done ? 1 : 0;
+      if (!shapes_.floorGood(i))
+        shapes_.rectanglesThrough(i, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
+          consider(cells, t, true);
+        });
+      std::stable_sort(attempts.begin(), attempts.end(),
+                       [](const Attempt& a, const Attempt& b) { return a.movers < b.movers; });
+      for (size_t k = 0; k < attempts.size() && k < kFillTries; ++k)
+        if (fill(i, attempts[k].cells, g, attempts[k].target, attempts[k].floor)) {
+          ++moves;
+          break;
+        }
     }
     return moves;
   }
 
-  // Moves the cells of `cells` to period t (floor: only those mined later or not at all),
-  // with the predecessors that are not mined by t and the mined successors of a block
-  // moving later; kept when the value less the breaches' cost improves.
+  // Moves the cells of `cells` to period t (floor: only those mined later or not at all; t
+  // -1: out of the schedule), with the predecessors that are not mined by t and the mined
+  // successors of a block moving later; kept when the value less the breaches' cost
+  // improves.
   bool fill(std::int32_t anchor, const std::vector<std::int64_t>& cells, const Grid& g, int t,
-            bool floor) {
+            bool floor, bool force = false) {
     std::vector<std::int32_t> movers;
     auto enlist = [&](std::int32_t a) {
       if (!marked_[a]) {
@@ -451,26 +568,27 @@ private:
         break;
       }
       const int q = s_.period[a];
-      if (!(floor ? (q >= 0 && q <= t) : q == t))
+      if (t < 0 ? q >= 0 : !(floor ? (q >= 0 && q <= t) : q == t))
         enlist(a);
     }
     for (size_t k = 0; k < movers.size() && possible; ++k) {
       const std::int32_t a = movers[k];
       const int q = s_.period[a];
-      for (std::int64_t e = model_.predStart[a]; e < model_.predStart[a + 1]; ++e) {
-        const int pq = s_.period[model_.preds[e]];
-        if (pq < 0 || pq > t)
-          enlist(model_.preds[e]);
-      }
-      if (q >= 0 && q < t)
+      if (t >= 0)
+        for (std::int64_t e = model_.predStart[a]; e < model_.predStart[a + 1]; ++e) {
+          const int pq = s_.period[model_.preds[e]];
+          if (pq < 0 || pq > t)
+            enlist(model_.preds[e]);
+        }
+      if (q >= 0 && (t < 0 || q < t))
         for (std::int64_t e = model_.succStart[a]; e < model_.succStart[a + 1]; ++e) {
           const int sq = s_.period[model_.succs[e]];
-          if (sq >= 0 && sq < t)
+          if (sq >= 0 && (t < 0 || sq < t))
             enlist(model_.succs[e]);
         }
       if (q >= 0 && !model_.fitsWithout(s_.used, a, q, s_.destination[a], s_.processed[a]))
         possible = false;
-      if (movers.size() > kLargestFill)
+      if (movers.size() > (force ? 20 * kLargestFill : kLargestFill))
         possible = false;
     }
     for (std::int32_t a : movers)
@@ -481,15 +599,21 @@ private:
       return false;
     std::vector<Placement> before;
     std::vector<std::int32_t> touched, nb;
+    auto touch = [&](std::int32_t a) {
+      shapes_.neighbourhood(a, nb);
+      for (std::int32_t j : nb)
+        if (!marked_[j]) {
+          marked_[j] = 1;
+          touched.push_back(j);
+        }
+    };
     for (std::int32_t a : movers) {
       before.push_back({a, s_.period[a], s_.destination[a], s_.processed[a]});
-      shapes_.neighbourhood(a, nb);
-      touched.insert(touched.end(), nb.begin(), nb.end());
+      touch(a);
     }
-    shapes_.neighbourhood(anchor, nb);
-    touched.insert(touched.end(), nb.begin(), nb.end());
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    touch(anchor);
+    for (std::int32_t j : touched)
+      marked_[j] = 0;
     double costBefore = 0.0;
     for (std::int32_t j : touched)
       costBefore += shapes_.cost(j);
@@ -499,6 +623,8 @@ private:
       const std::int32_t a = movers[placed];
       if (s_.period[a] >= 0)
         ListScheduler::remove(model_, s_, a);
+      if (t < 0)
+        continue; // out of the schedule
       // Its own destination when it has one that fits, else the best that fits.
       int chosen = -1;
       double best = -std::numeric_limits<double>::infinity();
@@ -516,7 +642,7 @@ private:
       ListScheduler::place(model_, s_, a, t, chosen, t);
     }
     bool keep = placed == movers.size();
-    if (keep) {
+    if (keep && !force) {
       double costAfter = 0.0;
       for (std::int32_t j : touched)
         costAfter += shapes_.freshCost(j);
@@ -538,43 +664,57 @@ private:
     return true;
   }
 
-  // Floors still too narrow leave the schedule with every block mined below them that
-  // depends on them; the blocks around and above are looked at again.
+  // A floor still too narrow goes to the period its block below is mined in (it is then no
+  // floor), with what depends on it; where that is not possible, or nothing below is ever
+  // mined, it leaves the schedule with every block mined below it that depends on it.
   void repairFloors() {
-    shapes_.refreshAll();
-    std::vector<std::int32_t> queue, nb, gone;
+    std::vector<std::int32_t> nb, gone;
     std::vector<std::uint8_t> marked(model_.activeCount(), 0);
-    for (std::int32_t i = 0; i < model_.activeCount(); ++i)
-      if (s_.period[i] >= 0 && !shapes_.floorGood(i))
-        queue.push_back(i);
-    while (!queue.empty()) {
-      const std::int32_t c = queue.back();
-      queue.pop_back();
-      if (s_.period[c] < 0 || shapes_.floorOk(c))
-        continue;
-      gone.clear();
-      gone.push_back(c);
-      marked[c] = 1;
-      for (size_t k = 0; k < gone.size(); ++k) {
-        const std::int32_t x = gone[k];
-        for (std::int64_t e = model_.succStart[x]; e < model_.succStart[x + 1]; ++e) {
-          const std::int32_t y = model_.succs[e];
-          if (s_.period[y] >= 0 && !marked[y]) {
-            marked[y] = 1;
-            gone.push_back(y);
+    // Every move takes blocks to later periods or out: the rounds end.
+    for (bool clean = false; !clean;) {
+      shapes_.refreshAll();
+      clean = true;
+      for (std::int32_t c = 0; c < model_.activeCount(); ++c) {
+        if (s_.period[c] < 0 || shapes_.floorOk(c))
+          continue;
+        clean = false;
+        // Later: to the first period a rectangle around it is mined by, or its block below.
+        const Grid& g = shapes_.grids()[shapes_.gridOf(c)];
+        const int t = s_.period[c];
+        int later = shapes_.below(c) >= 0 && s_.period[shapes_.below(c)] > t ? s_.period[shapes_.below(c)] : kLater;
+        shapes_.rectanglesThrough(c, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
+          int open = 0;
+          for (std::int64_t x : cells)
+            if (x != shapes_.cellOf(c))
+              open = std::max(open, shapes_.periodOf(g, x) == kAir ? 0 : shapes_.periodOf(g, x));
+          later = std::min(later, open);
+        });
+        bool postponed = false;
+        for (int u = std::max(later, t + 1); u < model_.T && !postponed; ++u)
+          postponed = fill(c, {shapes_.cellOf(c)}, g, u, false, true);
+        if (postponed)
+          continue;
+        gone.clear();
+        gone.push_back(c);
+        marked[c] = 1;
+        for (size_t k = 0; k < gone.size(); ++k) {
+          const std::int32_t x = gone[k];
+          for (std::int64_t e = model_.succStart[x]; e < model_.succStart[x + 1]; ++e) {
+            const std::int32_t y = model_.succs[e];
+            if (s_.period[y] >= 0 && !marked[y]) {
+              marked[y] = 1;
+              gone.push_back(y);
+            }
           }
         }
-      }
-      for (std::int32_t x : gone) {
-        ListScheduler::remove(model_, s_, x);
-        marked[x] = 0;
-      }
-      for (std::int32_t x : gone) {
-        shapes_.neighbourhood(x, nb);
-        for (std::int32_t j : nb) {
-          shapes_.refresh(j);
-          if (s_.period[j] >= 0 && !shapes_.floorGood(j))
-            queue.push_back(j);
+        for (std::int32_t x : gone) {
+          ListScheduler::remove(model_, s_, x);
+          marked[x] = 0;
+        }
+        for (std::int32_t x : gone) {
+          shapes_.neighbourhood(x, nb);
+          for (std::int32_t j : nb)
+            shapes_.refresh(j);
         }
       }
     }

@@ -21,6 +21,8 @@ constexpr int kRounds = 16;
 constexpr size_t kPieceCells = 16;
 // Moves tried for one breaking block, the fewest blocks moved first.
 constexpr size_t kFillTries = 3;
+// Mends a mend that leaves blocks narrow may chain to make up for them.
+constexpr int kChain = 3;
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
@@ -308,11 +310,20 @@ struct Placement {
   int t, d, p;
 };
 
+// Cells to bring to a period (or out of the schedule, target -1); `floor`: only those
+// mined later; `movers`: how many blocks that moves before what they carry along.
+struct Mend {
+  int movers;
+  int target;
+  bool floor;
+  std::vector<std::int64_t> cells;
+};
+
 class Search {
 public:
   Search(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline)
       : model_(model), s_(s), control_(control), deadline_(deadline), shapes_(model, s),
-        marked_(model.activeCount(), 0) {}
+        marked_(model.activeCount(), 0), touched_(model.activeCount(), 0) {}
 
   bool timeUp() {
     control_.poll();
@@ -335,6 +346,16 @@ public:
         break;
       shapes_.raisePrices(2.0);
     }
+    // Dear breaches left: mends that chain further mends for the blocks they leave narrow.
+    chain_ = true;
+    for (int pass = 0; pass < 20 && !timeUp() && shapes_.breachTonnes() > 0.0; ++pass) {
+      const double before = shapes_.breachTonnes();
+      const long long filled = fillPass();
+      report(0, filled);
+      if (filled == 0 || before - shapes_.breachTonnes() < 0.001 * before)
+        break;
+    }
+    chain_ = false;
     // The time left goes to the value: moves anywhere at the last price, which keep the
     // breaches as few as they are.
     for (int pass = 0; !timeUp(); ++pass) {
@@ -474,70 +495,72 @@ private:
   // For every block that breaks a rule, the cheapest of the moves that may mend it: a
   // rectangle through it completed in its own period or in a neighbouring region's period,
   // the block joining a neighbouring region, a floor rectangle completed by its period.
+  // The moves that may mend block i, the fewest blocks moved first: a rectangle through it
+  // completed in its own period or in a neighbouring region's period, the block or the
+  // narrow piece it belongs to joining a neighbouring region or leaving the schedule, a
+  // floor rectangle completed by its period. `fresh`: judge i by the schedule as it stands
+  // rather than by the flags.
+  void mendsFor(std::int32_t i, bool fresh, std::vector<Mend>& out) {
+    out.clear();
+    const int t = s_.period[i];
+    if (t < 0 || shapes_.gridOf(i) < 0)
+      return;
+    const bool wide = fresh ? shapes_.widthOk(i) : shapes_.wide(i);
+    const bool floorGood = fresh ? shapes_.floorOk(i) : shapes_.floorGood(i);
+    const Grid& g = shapes_.grids()[shapes_.gridOf(i)];
+    // Cells of `cells` not yet where `target` wants them; -1 when one can never be.
+    auto moversOf = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
+      int count = 0;
+      for (std::int64_t c : cells) {
+        const std::int32_t a = g.at[c];
+        if (a == kNever)
+          return -1;
+        if (a == kAir)
+          continue;
+        const int q = s_.period[a];
+        count += target < 0 ? q >= 0 : floor ? !(q >= 0 && q <= target) : q != target;
+      }
+      return count;
+    };
+    auto consider = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
+      const int movers = moversOf(cells, target, floor);
+      if (movers > 0)
+        out.push_back({movers, target, floor, cells});
+    };
+    if (!wide) {
+      shapes_.narrowPiece(i, piece_);
+      shapes_.periodsAround(i, targets_);
+      for (int u : targets_) {
+        for (const Rectangle& r : g.rules->widthShapes[u])
+          shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid&) {
+            consider(cells, u, false);
+          });
+        if (u != t) {
+          consider({shapes_.cellOf(i)}, u, false);
+          consider(piece_, u, false);
+        }
+      }
+      consider(piece_, -1, false);
+    }
+    if (!floorGood)
+      shapes_.rectanglesThrough(i, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
+        consider(cells, t, true);
+      });
+    std::stable_sort(out.begin(), out.end(), [](const Mend& a, const Mend& b) { return a.movers < b.movers; });
+  }
+
+  // Tries the cheapest mends of every block that breaks a rule.
   long long fillPass() {
     long long moves = 0;
-    const std::int32_t m = model_.activeCount();
-    struct Attempt {
-      int movers;
-      int target;
-      bool floor;
-      std::vector<std::int64_t> cells;
-    };
-    std::vector<Attempt> attempts;
-    std::vector<int> targets;
-    std::vector<std::int64_t> piece;
-    for (std::int32_t i = 0; i < m; ++i) {
+    std::vector<Mend> mends;
+    for (std::int32_t i = 0; i < model_.activeCount(); ++i) {
       if ((i & 63) == 0 && timeUp())
         return moves;
-      const int t = s_.period[i];
-      if (t < 0 || shapes_.gridOf(i) < 0 || (shapes_.wide(i) && shapes_.floorGood(i)))
+      if (s_.period[i] < 0 || shapes_.gridOf(i) < 0 || (shapes_.wide(i) && shapes_.floorGood(i)))
         continue;
-      const Grid& g = shapes_.grids()[shapes_.gridOf(i)];
-      attempts.clear();
-      // Cells of `cells` not yet where `target` wants them; -1 when one can never be.
-      auto moversOf = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
-        int count = 0;
-        for (std::int64_t c : cells) {
-          const std::int32_t a = g.at[c];
-          if (a == kNever)
-            return -1;
-          if (a == kAir)
-            continue;
-          const int q = s_.period[a];
-          count += target < 0 ? q >= 0 : floor ? !(q >= 0 && q <= target) : q != target;
-        }
-        return count;
-      };
-      auto consider = [&](const std::vector<std::int64_t>& cells, int target, bool floor) {
-        const int movers = moversOf(cells, target, floor);
-        if (movers > 0)
-          attempts.push_back({movers, target, floor, cells});
-      };
-      if (!shapes_.wide(i)) {
-        // The narrow piece the block belongs to: its bench's blocks of its period that break
-        // the width, side by side.
-        shapes_.narrowPiece(i, piece);
-        shapes_.periodsAround(i, targets);
-        for (int u : targets) {
-          for (const Rectangle& r : g.rules->widthShapes[u])
-            shapes_.rectanglesThrough(i, r, [&](const std::vector<std::int64_t>& cells, const Grid&) {
-              consider(cells, u, false);
-            });
-          if (u != t) {
-            consider({shapes_.cellOf(i)}, u, false);
-            consider(piece, u, false);
-          }
-        }
-        consider(piece, -1, false);
-      }
-      if (!shapes_.floorGood(i))
-        shapes_.rectanglesThrough(i, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
-          consider(cells, t, true);
-        });
-      std::stable_sort(attempts.begin(), attempts.end(),
-                       [](const Attempt& a, const Attempt& b) { return a.movers < b.movers; });
-      for (size_t k = 0; k < attempts.size() && k < kFillTries; ++k)
-        if (fill(i, attempts[k].cells, g, attempts[k].target, attempts[k].floor)) {
+      mendsFor(i, false, mends);
+      for (size_t k = 0; k < mends.size() && k < kFillTries; ++k)
+        if (fill(i, mends[k])) {
           ++moves;
           break;
         }
@@ -545,12 +568,22 @@ private:
     return moves;
   }
 
-  // Moves the cells of `cells` to period t (floor: only those mined later or not at all; t
-  // -1: out of the schedule), with the predecessors that are not mined by t and the mined
-  // successors of a block moving later; kept when the value less the breaches' cost
-  // improves.
-  bool fill(std::int32_t anchor, const std::vector<std::int64_t>& cells, const Grid& g, int t,
-            bool floor, bool force = false) {
+  // A mend under way: the blocks it touched with what their breaches cost before, the
+  // placements it changed (to undo them), the value before.
+  struct Trial {
+    std::vector<std::int32_t> touched;
+    double costBefore = 0.0;
+    std::vector<Placement> changed;
+    double valueBefore = 0.0;
+  };
+
+  // Moves the cells of a mend to its period (floor: only those mined later or not at all;
+  // -1: out of the schedule), with the predecessors that are not mined by then and the mined
+  // successors of a block moving later. False when that is not possible; what it did moved
+  // is in the trial.
+  bool apply(std::int32_t anchor, const Mend& mend, Trial& trial, bool force) {
+    const Grid& g = shapes_.grids()[shapes_.gridOf(anchor)];
+    const int t = mend.target;
     std::vector<std::int32_t> movers;
     auto enlist = [&](std::int32_t a) {
       if (!marked_[a]) {
@@ -559,7 +592,7 @@ private:
       }
     };
     bool possible = true;
-    for (std::int64_t c : cells) {
+    for (std::int64_t c : mend.cells) {
       const std::int32_t a = g.at[c];
       if (a == kAir)
         continue;
@@ -568,7 +601,7 @@ private:
         break;
       }
       const int q = s_.period[a];
-      if (t < 0 ? q >= 0 : !(floor ? (q >= 0 && q <= t) : q == t))
+      if (t < 0 ? q >= 0 : !(mend.floor ? (q >= 0 && q <= t) : q == t))
         enlist(a);
     }
     for (size_t k = 0; k < movers.size() && possible; ++k) {
@@ -593,35 +626,22 @@ private:
     }
     for (std::int32_t a : movers)
       marked_[a] = 0;
-    if (!possible)
+    if (!possible || movers.empty())
       return false;
-    if (movers.empty())
-      return false;
-    std::vector<Placement> before;
-    std::vector<std::int32_t> touched, nb;
-    auto touch = [&](std::int32_t a) {
-      shapes_.neighbourhood(a, nb);
-      for (std::int32_t j : nb)
-        if (!marked_[j]) {
-          marked_[j] = 1;
-          touched.push_back(j);
-        }
-    };
+    // What the blocks around cost before anything of this trial moved near them.
     for (std::int32_t a : movers) {
-      before.push_back({a, s_.period[a], s_.destination[a], s_.processed[a]});
-      touch(a);
+      shapes_.neighbourhood(a, nb_);
+      for (std::int32_t j : nb_)
+        if (!touched_[j]) {
+          touched_[j] = 1;
+          trial.touched.push_back(j);
+          trial.costBefore += shapes_.cost(j);
+        }
     }
-    touch(anchor);
-    for (std::int32_t j : touched)
-      marked_[j] = 0;
-    double costBefore = 0.0;
-    for (std::int32_t j : touched)
-      costBefore += shapes_.cost(j);
-    const double valueBefore = s_.value;
-    size_t placed = 0;
-    for (; placed < movers.size(); ++placed) {
-      const std::int32_t a = movers[placed];
-      if (s_.period[a] >= 0)
+    for (std::int32_t a : movers) {
+      const Placement was{a, s_.period[a], s_.destination[a], s_.processed[a]};
+      trial.changed.push_back(was);
+      if (was.t >= 0)
         ListScheduler::remove(model_, s_, a);
       if (t < 0)
         continue; // out of the schedule
@@ -631,37 +651,92 @@ private:
       for (int d = 0; d < model_.D; ++d) {
         if (!model_.allowed[size_t(a) * model_.D + d] || !model_.fits(s_.used, a, t, d, t))
           continue;
-        const double v = model_.v(a, t, d) + (d == before[placed].d && before[placed].t >= 0 ? 1e-9 : 0.0);
+        const double v = model_.v(a, t, d) + (d == was.d && was.t >= 0 ? 1e-9 : 0.0);
         if (v > best) {
           best = v;
           chosen = d;
         }
       }
       if (chosen < 0)
-        break;
+        return false;
       ListScheduler::place(model_, s_, a, t, chosen, t);
     }
-    bool keep = placed == movers.size();
-    if (keep && !force) {
-      double costAfter = 0.0;
-      for (std::int32_t j : touched)
-        costAfter += shapes_.freshCost(j);
-      keep = (s_.value - valueBefore) - (costAfter - costBefore) >
-             1e-9 * std::max(1.0, std::fabs(valueBefore));
+    return true;
+  }
+
+  // What a trial gained: value less the breaches' cost around.
+  double gain(const Trial& trial) const {
+    double costAfter = 0.0;
+    for (std::int32_t j : trial.touched)
+      costAfter += shapes_.freshCost(j);
+    return (s_.value - trial.valueBefore) - (costAfter - trial.costBefore);
+  }
+
+  // Keeps (refreshing the flags) or undoes a trial.
+  void close(Trial& trial, bool keep) {
+    if (!keep)
+      for (size_t k = trial.changed.size(); k-- > 0;) {
+        const Placement& was = trial.changed[k];
+        if (s_.period[was.block] >= 0)
+          ListScheduler::remove(model_, s_, was.block);
+        if (was.t >= 0)
+          ListScheduler::place(model_, s_, was.block, was.t, was.d, was.p);
+      }
+    for (std::int32_t j : trial.touched) {
+      touched_[j] = 0;
+      if (keep)
+        shapes_.refresh(j);
     }
-    if (!keep) {
-      // Back as it was: the moved blocks out, then each to its old place.
-      for (size_t k = 0; k < movers.size(); ++k)
-        if (s_.period[movers[k]] >= 0)
-          ListScheduler::remove(model_, s_, movers[k]);
-      for (const Placement& b : before)
-        if (b.t >= 0)
-          ListScheduler::place(model_, s_, b.block, b.t, b.d, b.p);
+  }
+
+  // A mend, kept when the value less the breaches' cost improves. When it does not, the
+  // blocks it left breaking a rule get their cheapest mends in turn (a short chain), and the
+  // whole is kept when it improves. `force`: kept whenever it can be made.
+  bool fill(std::int32_t anchor, const Mend& mend, bool force = false) {
+    Trial trial;
+    trial.valueBefore = s_.value;
+    if (!apply(anchor, mend, trial, force)) {
+      close(trial, false);
       return false;
     }
-    for (std::int32_t j : touched)
-      shapes_.refresh(j);
-    return true;
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(trial.valueBefore));
+    if (force || gain(trial) > tolerance) {
+      close(trial, true);
+      return true;
+    }
+    std::vector<Mend> next;
+    for (int step = 0; chain_ && step < kChain; ++step) {
+      // A block near the trial that breaks a rule now and did not before.
+      std::int32_t worse = -1;
+      for (std::int32_t j : trial.touched)
+        if (shapes_.freshCost(j) > shapes_.cost(j)) {
+          worse = j;
+          break;
+        }
+      if (worse < 0)
+        break;
+      mendsFor(worse, true, next);
+      bool applied = false;
+      for (size_t k = 0; k < next.size() && k < 2 && !applied; ++k) {
+        const size_t mark = trial.changed.size();
+        applied = apply(worse, next[k], trial, false);
+        if (!applied) {
+          // Undo this step only.
+          Trial step{std::vector<std::int32_t>(), 0.0,
+                     std::vector<Placement>(trial.changed.begin() + mark, trial.changed.end()), 0.0};
+          trial.changed.resize(mark);
+          close(step, false);
+        }
+      }
+      if (!applied)
+        break;
+      if (gain(trial) > tolerance) {
+        close(trial, true);
+        return true;
+      }
+    }
+    close(trial, false);
+    return false;
   }
 
   // A floor still too narrow goes to the period its block below is mined in (it is then no
@@ -691,7 +766,7 @@ private:
         });
         bool postponed = false;
         for (int u = std::max(later, t + 1); u < model_.T && !postponed; ++u)
-          postponed = fill(c, {shapes_.cellOf(c)}, g, u, false, true);
+          postponed = fill(c, Mend{1, u, false, {shapes_.cellOf(c)}}, true);
         if (postponed)
           continue;
         gone.clear();
@@ -727,7 +802,11 @@ private:
   RunControl& control_;
   double deadline_;
   Shapes shapes_;
-  std::vector<std::uint8_t> marked_;
+  std::vector<std::uint8_t> marked_, touched_;
+  std::vector<std::int32_t> nb_;
+  std::vector<int> targets_;
+  std::vector<std::int64_t> piece_;
+  bool chain_ = false;
 };
 
 } // namespace

@@ -127,11 +127,12 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       const int t = stepPeriod(kk), d = stepDest(kk);
       double x = model.v(i, t, d);
       if (!mu.empty()) {
+        // Stock rows stay empty here and their duals at 0.
         for (int r = 0; r < R; ++r)
-          if (model.timing[r] != Timing::Stocked)
-            x -= mu[size_t(r) * T + t] * model.q(r, i, d);
-        for (int p : piecesAt[t])
-          x -= mu[hardRows + p] * pieceUse(pieces[p], i, d);
+          x -= mu[size_t(r) * T + t] * model.q(r, i, d);
+        if (!pieces.empty())
+          for (int p : piecesAt[t])
+            x -= mu[hardRows + p] * pieceUse(pieces[p], i, d);
       }
       return x;
     };
@@ -168,11 +169,13 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
           if (k + 1 < K)
             coef[size_t(c) * rows + r * T + stepPeriod(k + 1)] -= model.q(r, i, stepDest(k + 1));
         }
-        for (int p : piecesAt[t])
-          coef[size_t(c) * rows + hardRows + p] += pieceUse(pieces[p], i, d);
-        if (k + 1 < K)
-          for (int p : piecesAt[stepPeriod(k + 1)])
-            coef[size_t(c) * rows + hardRows + p] -= pieceUse(pieces[p], i, stepDest(k + 1));
+        if (!pieces.empty()) {
+          for (int p : piecesAt[t])
+            coef[size_t(c) * rows + hardRows + p] += pieceUse(pieces[p], i, d);
+          if (k + 1 < K)
+            for (int p : piecesAt[stepPeriod(k + 1)])
+              coef[size_t(c) * rows + hardRows + p] -= pieceUse(pieces[p], i, stepDest(k + 1));
+        }
       }
       if ((i & 1023) == 0)
         control.poll();

@@ -274,27 +274,10 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
         if (control.elapsedSeconds() - start > secondsBudget)
           return moves + passMoves;
       }
-      int earliest = 0;
-      bool predsMined = true;
-      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
-        const std::int32_t p = model.preds[k];
-        if (s.period[p] < 0) {
-          predsMined = false;
-          break;
-        }
-        earliest = std::max(earliest, s.period[p]);
-      }
-      if (!predsMined)
+      int earliest, latest;
+      bool hasMinedSuccessor;
+      if (!model.periodWindow(s.period, i, earliest, latest, hasMinedSuccessor))
         continue;
-      int latest = T - 1;
-      bool hasMinedSuccessor = false;
-      for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k) {
-        const std::int32_t c = model.succs[k];
-        if (s.period[c] >= 0) {
-          hasMinedSuccessor = true;
-          latest = std::min(latest, s.period[c]);
-        }
-      }
       const int t0 = s.period[i];
       const int d0 = s.destination[i];
       const int p0 = s.processed[i];

@@ -2,6 +2,7 @@
 
 #include "optcore/Problem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -85,9 +86,36 @@ struct ScheduleModel {
                int p, double sign) const;
   /// True when adding block i at (t, d, p) keeps every hard row it raises within its upper
   /// bound and every one it lowers within its lower bound (relative tolerance 1e-9).
-  bool fits(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const;
+  bool fits(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const {
+    return keepsBounds(used, i, t, d, p, 1.0);
+  }
   /// The same for taking block i out of (t, d, p).
-  bool fitsWithout(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const;
+  bool fitsWithout(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const {
+    return keepsBounds(used, i, t, d, p, -1.0);
+  }
+  /// Periods active block i may be mined in, given the periods of the others: from its
+  /// predecessors' latest to its mined successors' earliest. False when a predecessor is
+  /// not mined; `minedSuccessor` tells whether any successor is.
+  bool periodWindow(const std::vector<std::int32_t>& period, std::int32_t i, int& earliest,
+                    int& latest, bool& minedSuccessor) const {
+    earliest = 0;
+    for (std::int64_t k = predStart[i]; k < predStart[i + 1]; ++k) {
+      const int q = period[preds[k]];
+      if (q < 0)
+        return false;
+      earliest = std::max(earliest, q);
+    }
+    latest = T - 1;
+    minedSuccessor = false;
+    for (std::int64_t k = succStart[i]; k < succStart[i + 1]; ++k) {
+      const int q = period[succs[k]];
+      if (q >= 0) {
+        minedSuccessor = true;
+        latest = std::min(latest, q);
+      }
+    }
+    return true;
+  }
   /// Like fits, for the soft rows' upper bounds as if they were hard (averages linearised).
   bool fitsSoftUpper(const std::vector<double>& soft, std::int32_t i, int t, int d, int p) const;
 
@@ -104,6 +132,10 @@ struct ScheduleModel {
 
   /// Builds the view; `pit` (may be empty) restricts the active blocks.
   static ScheduleModel build(const Problem& problem, const std::vector<std::uint8_t>& pit);
+
+private:
+  bool keepsBounds(const std::vector<double>& used, std::int32_t i, int t, int d, int p,
+                   double sign) const;
 };
 
 } // namespace optcore

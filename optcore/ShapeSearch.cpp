@@ -394,27 +394,10 @@ private:
         atStake += shapes_.cost(j);
       if (!everywhere && atStake == 0.0)
         continue;
-      int earliest = 0;
-      bool predsMined = true;
-      for (std::int64_t k = model_.predStart[i]; k < model_.predStart[i + 1]; ++k) {
-        const int q = s_.period[model_.preds[k]];
-        if (q < 0) {
-          predsMined = false;
-          break;
-        }
-        earliest = std::max(earliest, q);
-      }
-      if (!predsMined)
+      int earliest, latest;
+      bool minedSuccessor;
+      if (!model_.periodWindow(s_.period, i, earliest, latest, minedSuccessor))
         continue;
-      int latest = T - 1;
-      bool minedSuccessor = false;
-      for (std::int64_t k = model_.succStart[i]; k < model_.succStart[i + 1]; ++k) {
-        const int q = s_.period[model_.succs[k]];
-        if (q >= 0) {
-          minedSuccessor = true;
-          latest = std::min(latest, q);
-        }
-      }
       const int t0 = s_.period[i], d0 = s_.destination[i], p0 = s_.processed[i];
       if (t0 >= 0 && !model_.fitsWithout(s_.used, i, t0, d0, p0))
         continue;

@@ -3,6 +3,7 @@
 #include "oldb/report/Report.h"
 #include "oldb/results/Indicators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +129,33 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
         }
         throw;
     }
+}
+
+Schedule ResultWriter::readSchedule(std::shared_ptr<IProject> project, const ScenarioSetup& s, const ScenarioProblem& built)
+{
+    auto result = project->getTree(s.key.treeId)->getScenario(s.key.scenarioId)->getResult();
+    if (!result) throw IException(ErrorCode::NOT_FOUND, "The scenario has no result");
+    Schedule schedule = Schedule::empty(built.problem.blockCount);
+    schedule.processed.assign(built.problem.blockCount, -1);
+    for (size_t m = 0; m < s.models.size(); ++m) {
+        auto model = project->getModel(s.models[m].id);
+        auto field = [&](ResultVariableType type) {
+            auto column = model->getVariable(result->getVariableId({s.models[m].id, type}))->readColumn(0);
+            const auto* data = static_cast<const int32_t*>(column->getRawData());
+            return std::vector<int32_t>(data, data + column->getInfo().size);
+        };
+        const auto mined = field(ResultVariableType::PERIOD_MINED), processed = field(ResultVariableType::PERIOD_PROCESSED),
+                   destination = field(ResultVariableType::DESTINATION);
+        for (BlockIndex b = built.modelStart[m]; b < built.modelStart[m + 1]; ++b) {
+            const std::int64_t cell = built.cellOfBlock[b];
+            if (mined[cell] <= 0) continue;
+            schedule.period[b] = mined[cell] - 1;
+            const auto at = std::find(s.destinationIds.begin(), s.destinationIds.end(), Id(destination[cell]));
+            schedule.destination[b] = DestinationIndex(at - s.destinationIds.begin());
+            schedule.processed[b] = processed[cell] > 0 ? processed[cell] - 1 : mined[cell] - 1;
+        }
+    }
+    return schedule;
 }
 
 std::string ResultWriter::exportReport(std::shared_ptr<IProject> project, const ScenarioKey& key, RunControl& control)

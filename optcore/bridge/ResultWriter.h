@@ -20,6 +20,10 @@ public:
     static void write(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup, const ScenarioProblem& built,
                       const Schedule& schedule, double processingTime, const std::vector<std::string>& warnings,
                       RunControl& control);
+    /// The schedule the scenario's stored result holds, on the blocks of `built` (made for
+    /// the same scenario): an independent check of a stored result starts from it.
+    static Schedule readSchedule(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup,
+                                 const ScenarioProblem& built);
     /// Writes the report files of the stored result into the scenario's result folder
     /// (oldb::exportResult). A failure to write them does not undo the result: it is
     /// returned as a warning text (empty on success). A cancel through `control` throws

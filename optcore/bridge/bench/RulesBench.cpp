@@ -10,6 +10,7 @@
 
 #include "optcore/Kavrik.h"
 #include "optcore/ScheduleChecker.h"
+#include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
 
 #include "oldb/oldb.h"
@@ -36,13 +37,6 @@ int usage()
                  "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
                  "[--scenario NAME] [--time-limit S] [--dir D]\n");
     return 1;
-}
-
-std::vector<int32_t> intField(const std::shared_ptr<IModel>& model, Id id)
-{
-    auto col = model->getVariable(id)->readColumn(0);
-    const auto* data = static_cast<const int32_t*>(col->getRawData());
-    return std::vector<int32_t>(data, data + col->getInfo().size);
 }
 
 }  // namespace
@@ -146,23 +140,7 @@ int main(int argc, char** argv)
     RunControl control;
     ScenarioProblem built = ScenarioReader::buildProblem(project, setup, control);
     auto result = sc->getResult();
-    const BlockIndex n = built.problem.blockCount;
-    Schedule schedule = Schedule::empty(n);
-    schedule.processed.assign(n, -1);
-    for (size_t m = 0; m < setup.models.size(); ++m) {
-        auto mm = project->getModel(setup.models[m].id);
-        auto mined = intField(mm, result->getVariableId({setup.models[m].id, ResultVariableType::PERIOD_MINED}));
-        auto processed = intField(mm, result->getVariableId({setup.models[m].id, ResultVariableType::PERIOD_PROCESSED}));
-        auto dest = intField(mm, result->getVariableId({setup.models[m].id, ResultVariableType::DESTINATION}));
-        for (BlockIndex b = built.modelStart[m]; b < built.modelStart[m + 1]; ++b) {
-            const std::int64_t cell = built.cellOfBlock[b];
-            if (mined[cell] <= 0) continue;
-            schedule.period[b] = mined[cell] - 1;
-            schedule.destination[b] = DestinationIndex(
-                std::find(setup.destinationIds.begin(), setup.destinationIds.end(), Id(dest[cell])) - setup.destinationIds.begin());
-            schedule.processed[b] = processed[cell] > 0 ? processed[cell] - 1 : mined[cell] - 1;
-        }
-    }
+    const Schedule schedule = ResultWriter::readSchedule(project, setup, built);
     CheckReport check = ScheduleChecker::check(built.problem, schedule);
     double npv = 0.0;
     auto column = result->readIndicator(ResultIndicatorKey{ResultIndicatorType::NPV});

@@ -3,7 +3,9 @@
 // console runner that optimises them, and an independent check of what it stored.
 
 #include "optcore/ScheduleChecker.h"
+#include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
+#include "optcore/bridge/tests/RunHelpers.h"
 
 #include "oldb/oldb.h"
 #include "oldb/tests/TempProject.h"
@@ -73,19 +75,6 @@ struct RuleProject {
         return m;
     }
 
-    /// An AVERAGE field of one column per simulation.
-    Id averageField(Id model, const std::string& name, std::vector<std::vector<double>> columns)
-    {
-        VariableInfo info;
-        info.name = name;
-        info.type = VariableType::AVERAGE;
-        info.dataType = DataType::DOUBLE;
-        info.unit = VariableUnit::PPM;
-        std::vector<std::shared_ptr<IColumn>> cols;
-        for (auto& c : columns) cols.push_back(createColumn(std::move(c)));
-        return createVariable(project, model, createDetachedVariable(info, cols));
-    }
-
     void operational(Id model, const OperationalConstraintSettings& op)
     {
         for (Period r : ranges) scenario->setOperationalConstraintSettings({r, model}, op);
@@ -148,37 +137,26 @@ inline StoredResult readStored(const P& project, const ScenarioKey& key)
     s.setup = ScenarioReader::readSetup(project, key, 2);
     RunControl control;
     s.built = ScenarioReader::buildProblem(project, s.setup, control);
-    auto scenario = project->getTree(key.treeId)->getScenario(key.scenarioId);
-    auto result = scenario->getResult();
-    const BlockIndex n = s.built.problem.blockCount;
-    s.schedule = Schedule::empty(n);
-    s.schedule.processed.assign(n, -1);
-    for (size_t m = 0; m < s.setup.models.size(); ++m) {
-        const Id id = s.setup.models[m].id;
-        auto mined = s.field(project, id, ResultVariableType::PERIOD_MINED);
-        auto processed = s.field(project, id, ResultVariableType::PERIOD_PROCESSED);
-        auto dest = s.field(project, id, ResultVariableType::DESTINATION);
-        for (BlockIndex b = s.built.modelStart[m]; b < s.built.modelStart[m + 1]; ++b) {
-            const std::int64_t cell = s.built.cellOfBlock[b];
-            if (mined[cell] <= 0) continue;
-            s.schedule.period[b] = mined[cell] - 1;
-            const auto at = std::find(s.setup.destinationIds.begin(), s.setup.destinationIds.end(), Id(dest[cell]));
-            s.schedule.destination[b] = DestinationIndex(at - s.setup.destinationIds.begin());
-            s.schedule.processed[b] = processed[cell] > 0 ? processed[cell] - 1 : mined[cell] - 1;
-        }
-    }
+    s.schedule = ResultWriter::readSchedule(project, s.setup, s.built);
     s.check = ScheduleChecker::check(s.built.problem, s.schedule);
+    auto result = project->getTree(key.treeId)->getScenario(key.scenarioId)->getResult();
     s.warnings = result->getInfo().warnings;
     auto npv = result->readIndicator(ResultIndicatorKey{ResultIndicatorType::NPV});
     for (size_t t = 0; t < npv->getInfo().size; ++t) s.npv += std::get<double>(npv->getData(t));
     return s;
 }
 
-inline bool contains(const std::vector<std::string>& texts, const std::string& part)
+/// An AVERAGE field in ppm of one column per simulation.
+inline Id averageField(const P& project, Id model, const std::string& name, std::vector<std::vector<double>> columns)
 {
-    for (auto& t : texts)
-        if (t.find(part) != std::string::npos) return true;
-    return false;
+    VariableInfo info;
+    info.name = name;
+    info.type = VariableType::AVERAGE;
+    info.dataType = DataType::DOUBLE;
+    info.unit = VariableUnit::PPM;
+    std::vector<std::shared_ptr<IColumn>> cols;
+    for (auto& c : columns) cols.push_back(createColumn(std::move(c)));
+    return createVariable(project, model, createDetachedVariable(info, cols));
 }
 
 }  // namespace optcore::bridge::testing

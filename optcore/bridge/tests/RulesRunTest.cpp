@@ -63,10 +63,10 @@ TEST(RulesRun, MiningWidthAndLengthForbidANarrowCut)
         if (c.width >= 10) {
             EXPECT_DOUBLE_EQ(s.check.shapes[0].minedTonnes, c.mined * 2000.0);
             EXPECT_DOUBLE_EQ(s.check.shapes[0].widthTonnes, s.check.shapes[0].minedTonnes);
-            EXPECT_TRUE(contains(s.warnings, "The mining width is met by 100.0 % of the tonnes mined under it"));
-            EXPECT_TRUE(contains(s.warnings, "Shaping the schedule to the mining width cost"));
+            EXPECT_TRUE(anyContains(s.warnings, "The mining width is met by 100.0 % of the tonnes mined under it"));
+            EXPECT_TRUE(anyContains(s.warnings, "Shaping the schedule to the mining width cost"));
         }
-        if (c.width == 5) EXPECT_TRUE(contains(s.warnings, "Any schedule meets the mining width of 5 m"));
+        if (c.width == 5) EXPECT_TRUE(anyContains(s.warnings, "Any schedule meets the mining width of 5 m"));
     }
 }
 
@@ -102,7 +102,7 @@ TEST(RulesRun, BottomWidthWidensTheFloor)
         EXPECT_NEAR(s.npv, (width > 0 ? 9000.0 : 15000.0) * f1, 1e-6);
         if (width > 0) {
             EXPECT_EQ(s.check.shapes[0].narrowFloors, 0);
-            EXPECT_TRUE(contains(s.warnings, "Shaping the schedule to the bottom width cost"));
+            EXPECT_TRUE(anyContains(s.warnings, "Shaping the schedule to the bottom width cost"));
         }
     }
 }
@@ -200,7 +200,7 @@ TEST(RulesRun, BlendingBoundThatCannotBeMetCostsItsPenalty)
         if (c.processed) {
             ASSERT_EQ(s.check.misses.size(), 1u);
             EXPECT_NEAR(s.check.penalty, 100.0, 1e-9);
-            EXPECT_TRUE(contains(s.warnings, "The minimum average of field 'Cu' on 'Plant' in period range 1 (3.000000) is "
+            EXPECT_TRUE(anyContains(s.warnings, "The minimum average of field 'Cu' on 'Plant' in period range 1 (3.000000) is "
                                              "missed in period " +
                                                  std::to_string(s.check.misses[0].period + 1) +
                                                  " by 1.000000 (2.000000); the penalty is 100"));
@@ -231,14 +231,7 @@ TEST(RulesRun, SimulationBoundBindsOnOneColumn)
         ScenarioKey key;
         {
             TinyProject t(path);
-            VariableInfo info;
-            info.name = "Au";
-            info.type = VariableType::AVERAGE;
-            info.dataType = DataType::DOUBLE;
-            info.unit = VariableUnit::PPM;
-            Id au = createVariable(t.project, t.model,
-                                   createDetachedVariable(info, {createColumn(std::vector<double>{0, 1, 0, 0, 0, 0}),
-                                                                 createColumn(std::vector<double>{0, 3, 0, 0, 0, 0})}));
+            Id au = averageField(t.project, t.model, "Au", {{0, 1, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}});
             AverageConstraintSettings a;
             (c.perSimulation ? a.simulationsMax : a.averageMax) = 2.5;
             a.penaltyMax = c.penalty;
@@ -253,7 +246,7 @@ TEST(RulesRun, SimulationBoundBindsOnOneColumn)
         if (c.perSimulation && c.processed) {
             ASSERT_EQ(s.check.misses.size(), 1u);
             EXPECT_NEAR(s.check.misses[0].measure, 3.0, 1e-9);
-            EXPECT_TRUE(contains(s.warnings, "maximum average of field 'Au' on 'Plant' in period range 1 in simulation 2 "
+            EXPECT_TRUE(anyContains(s.warnings, "maximum average of field 'Au' on 'Plant' in period range 1 in simulation 2 "
                                              "(2.500000) is missed in period"));
         } else {
             EXPECT_TRUE(s.check.misses.empty());
@@ -285,7 +278,7 @@ TEST(RulesRun, TwoModelsShareOnePlant)
     EXPECT_EQ(s.field(project, a, ResultVariableType::PERIOD_MINED), (std::vector<int32_t>{1}));
     EXPECT_EQ(s.field(project, b, ResultVariableType::PERIOD_MINED), (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(s.field(project, b, ResultVariableType::PERIOD_PROCESSED), (std::vector<int32_t>{0, 2}));
-    EXPECT_TRUE(contains(s.warnings, "Model 'C' has no valid block and is left out of the run"));
+    EXPECT_TRUE(anyContains(s.warnings, "Model 'C' has no valid block and is left out of the run"));
 }
 
 }  // namespace

@@ -367,9 +367,9 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
         }
     }
     if (s.stockpiling && s.mode != 2) {
-        s.warnings.push_back(std::string("Correction applied: ") +
-                             (s.mode == 0 ? "the super best case" : "pushbacks") +
-                             " process every block when mined; the stockpiles are left out");
+        s.warnings.push_back(std::string("Correction applied: the stockpiles are left out; ") +
+                             (s.mode == 0 ? "the super best case processes" : "pushbacks process") +
+                             " every block when mined");
         s.stockpiling = false;
         std::fill(s.stockLimit.begin(), s.stockLimit.end(), 0.0);
     }

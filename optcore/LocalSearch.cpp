@@ -259,7 +259,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
-                               int maxPasses) {
+                               int maxPasses, bool stockpiles) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -316,7 +316,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
           if (!model.allowed[size_t(i) * D + d])
             continue;
           consider(t, d, t);
-          if (model.anyStockpile && model.stockpiled[d])
+          if (stockpiles && model.anyStockpile && model.stockpiled[d])
             for (int p = t + 1; p < T; ++p)
               if (model.stockAllowed(i, d, p))
                 consider(t, d, p);
@@ -354,7 +354,7 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
-                               std::uint64_t seed) {
+                               std::uint64_t seed, bool stockpiles) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -392,9 +392,9 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     }
     trial = best;
     trial.value = value(model, trial, &scale);
-    improve(model, trial, control, std::max(0.2, left * 0.5), &scale, kKickPasses);
+    improve(model, trial, control, std::max(0.2, left * 0.5), &scale, kKickPasses, stockpiles);
     trial.value = value(model, trial, nullptr);
-    improve(model, trial, control, std::max(0.2, left * 0.5), nullptr);
+    improve(model, trial, control, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
     trial.value = value(model, trial, nullptr); // no drift from summed gains
     ++kicks;
     if (trial.value > best.value + 1e-9 * std::fabs(best.value)) {

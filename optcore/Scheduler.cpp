@@ -129,8 +129,12 @@ constexpr double kRestartSeconds = 1.0;
 // The search stops at this share of the time limit; the rest covers overruns and the
 // caller's writing of the result.
 constexpr double kFinishShare = 0.85;
-// Share of the search time after which a schedule is shaped to the width rules.
+// Share of the search time after which a schedule is shaped to the width rules; a bottom
+// width alone asks for much less shaping (seconds on the tutorial model).
 constexpr double kShapeStart = 0.5;
+constexpr double kFloorShapeStart = 0.8;
+// Share of the search time at its end that may use the stockpiles.
+constexpr double kStockShare = 0.25;
 
 std::string money(double x) {
   std::ostringstream s;
@@ -350,7 +354,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
   const bool shaping = ShapeSearch::applies(problem);
-  const double finish = shaping ? afterLp + (end - afterLp) * kShapeStart : end;
+  const double searchEnd =
+      shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? kShapeStart : kFloorShapeStart)
+              : end;
+  // Stockpiles: the search without them first, then with them at its end (waiting early
+  // takes blocks out of the exchanges and the windows, which the schedule needs more).
+  const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
   const size_t starts = std::min<size_t>(rounded.size(), 4);
   size_t bestStart = 0;
@@ -459,6 +468,16 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     polish(other, finish);
     if (other.value > best.value)
       best = std::move(other);
+  }
+  if (model.anyStockpile) {
+    control.info("Searching with the stockpiles");
+    LocalSearch::improve(model, best, control, std::max(0.5, searchEnd - control.elapsedSeconds()), nullptr,
+                         50, true);
+    const double left = searchEnd - control.elapsedSeconds();
+    if (left > 0.2) {
+      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true);
+      control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " + money(best.value));
+    }
   }
   if (shaping) {
     result.valueWithoutShapes = best.value;

@@ -806,6 +806,15 @@ bool ShapeSearch::applies(const Problem& problem) {
   return false;
 }
 
+bool ShapeSearch::widthApplies(const Problem& problem) {
+  for (const ShapeGrid& g : problem.shapeGrids)
+    for (const auto& shapes : g.widthShapes)
+      for (const Rectangle& r : shapes)
+        if (wider(r))
+          return true;
+  return false;
+}
+
 void ShapeSearch::widenPit(const Problem& problem, std::vector<std::uint8_t>& pit) {
   std::vector<BlockIndex> added;
   for (const ShapeGrid& g : problem.shapeGrids) {

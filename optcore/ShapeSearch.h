@@ -25,6 +25,8 @@ class ShapeSearch {
 public:
   /// True when some block is under a rule wider than one cell.
   static bool applies(const Problem& problem);
+  /// True when some block is under a mining width rule wider than one cell.
+  static bool widthApplies(const Problem& problem);
   /// Adds to a pit (flag per block) the blocks a rectangle through its blocks reaches on
   /// their benches, and everything those need above: shaping may have to mine them.
   static void widenPit(const Problem& problem, std::vector<std::uint8_t>& pit);

@@ -272,11 +272,16 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
       if (next.period[model.preds[k]] > next.period[i])
         return 0.0;
-  if (model.S > 0)
-    ListScheduler::recompute(model, next); // no drift from the changes summed above
-  const double gain = next.value - s.value;
-  if (!(gain > 1e-7 * std::max(1.0, std::fabs(s.value))))
-    return 0.0;
+  // Without soft rows the program's objective is exact; with them its penalties are linear
+  // stand-ins, so the exact value decides.
+  double gain = found - current;
+  if (model.S > 0) {
+    ListScheduler::recompute(model, next);
+    gain = next.value - s.value;
+    if (!(gain > 1e-7 * std::max(1.0, std::fabs(current))))
+      return 0.0;
+  }
+  next.value = s.value + gain;
   s = std::move(next);
   return gain;
 }

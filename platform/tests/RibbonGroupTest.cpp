@@ -96,3 +96,20 @@ TEST(RibbonButton, TextUnderLargeIconTakesTwoLinesRatherThanWidth)
     const int small = button.style()->pixelMetric(QStyle::PM_SmallIconSize);
     EXPECT_EQ(button.iconSize(), QSize(small, small));
 }
+
+TEST(RibbonButton, SizeHintHoldsTheWholeDrawnLine)
+{
+    // Text advances are fractional; a hint rounded down left the last letters to be
+    // elided although the button stood at its hint.
+    RibbonButton button;
+    button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button.setLargeIcon(true);
+    for (const char* word : {"Average", "Decision", "Geometric", "Scenario", "Surface", "Dashboard", "Overview"}) {
+        SCOPED_TRACE(word);
+        button.setText(QString::fromLatin1(word));
+        const QFontMetricsF metrics(button.font());
+        EXPECT_GE(button.sizeHint().width() - 2, metrics.horizontalAdvance(QString::fromLatin1(word)));
+        EXPECT_EQ(metrics.elidedText(QString::fromLatin1(word), Qt::ElideRight, button.sizeHint().width() - 2),
+                  QString::fromLatin1(word));
+    }
+}

@@ -1,6 +1,7 @@
 #include "platform/RibbonGroup.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -146,6 +147,14 @@ bool RibbonGroup::isOptionButtonVisible() const
 QAction* RibbonGroup::optionButtonAction()
 {
     return optionButton()->defaultAction();
+}
+
+void RibbonGroup::changeEvent(QEvent* event)
+{
+    // The option button's picture is drawn in the text colour of the page it is on.
+    if (event->type() == QEvent::PaletteChange && optionButton_)
+        optionButton_->defaultAction()->setIcon(optionIcon(palette().color(QPalette::WindowText)));
+    QWidget::changeEvent(event);
 }
 
 void RibbonGroup::paintEvent(QPaintEvent* event)

@@ -55,6 +55,7 @@ public:
     QAction* optionButtonAction();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     /// The row that addWidget fills.
     QHBoxLayout* controlsLayout() const { return controls_; }

@@ -212,4 +212,12 @@ TEST(RibbonDemo, PagesGroupsContextAndBackstage)
     demo.backstage->open();
     ASSERT_TRUE(demo.backstage->isVisible());
     EXPECT_FALSE(demo.shot(QStringLiteral("4-backstage")).isEmpty());
+
+    // The darkest theme of the style in use, on the page with the most text.
+    demo.backstage->close();
+    auto* style = qobject_cast<Office2016Style*>(QApplication::style());
+    ASSERT_TRUE(style);
+    style->setTheme(Office2016Style::Black);
+    bar->setCurrentPageIndex(1);
+    EXPECT_FALSE(demo.shot(QStringLiteral("5-scenarios-black")).isEmpty());
 }

@@ -4,7 +4,7 @@
 // it to the main window.
 
 #include "data/ProjectData.h"
-#include "project/BackstagePage.h"
+#include "platform/RibbonBackstagePage.h"
 #include "project/HeaderProxyStyle.h"
 
 #include <QFuture>
@@ -50,7 +50,8 @@ public:
     bool loadModelFile();
 
     AbstractRecentsProjects* recentsModel() const { return recents_; }
-    EditModelTable* metadataModel() const { return metadataModel_; }
+    /// The fields table of the model panel; null while no model is shown.
+    EditModelTable* metadataModel() const;
     /// The absolute path of the page's current project; empty when none.
     QString currentPath() const { return currentPath_; }
 

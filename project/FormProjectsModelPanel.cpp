@@ -17,7 +17,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QLayout>
 #include <QTabBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,12 +30,20 @@ QString decimalText(double value)
     return stripTrailingZeros(QStringLiteral("%L1").arg(value, 0, 'f', 6));
 }
 
+/// The tab widget's minimum height in the form, while the panel is open.
+constexpr int kTabMinimumHeight = 300;
+
 QString countText(size_t value)
 {
     return QStringLiteral("%L1").arg(qulonglong(value), 0, 10);
 }
 
 }  // namespace
+
+EditModelTable* FormProjects::metadataModel() const
+{
+    return metadataModel_;
+}
 
 bool FormProjects::loadModelFile()
 {
@@ -126,12 +137,20 @@ void FormProjects::on_tabModel_tabBarClicked(int index)
 
 void FormProjects::setPanelExpanded(bool expanded)
 {
+    QTabWidget* tab = ui_->tabModel;
+    // The form's minimum height would keep a collapsed tab as high as an open one, and
+    // its share of the group would centre it: collapsed, it shrinks to its bar at the top.
     if (expanded) {
-        ui_->tabModel->setMaximumHeight(100000);
-        ui_->tabModel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        tab->setMinimumHeight(kTabMinimumHeight);
+        tab->setMaximumHeight(100000);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        ui_->groupModel->layout()->setAlignment(tab, Qt::Alignment());
     } else {
-        ui_->tabModel->setMaximumHeight(ui_->tabModel->tabBar()->height() + 24);
-        ui_->tabModel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        const int height = tab->tabBar()->height() + 24;
+        tab->setMinimumHeight(std::min(height, kTabMinimumHeight));
+        tab->setMaximumHeight(height);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        ui_->groupModel->layout()->setAlignment(tab, Qt::AlignTop);
     }
     for (QWidget* widget : {static_cast<QWidget*>(ui_->modelPath), static_cast<QWidget*>(ui_->editModel),
                             static_cast<QWidget*>(ui_->gb_internalMetadata), static_cast<QWidget*>(ui_->groupBoxN),

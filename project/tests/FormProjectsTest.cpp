@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
@@ -506,9 +507,14 @@ TEST_F(PageTest, PanelCollapsesAndExpandsByItsTab)
     auto clickTab = [&] { QTest::mouseClick(tab->tabBar(), Qt::LeftButton, {}, tab->tabBar()->tabRect(0).center()); };
     EXPECT_EQ(tab->maximumHeight(), 100000);
 
+    const int openHeight = tab->height();
     clickTab();
     EXPECT_EQ(tab->maximumHeight(), tab->tabBar()->height() + 24);
     EXPECT_EQ(tab->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    // Really down to its bar, at the top of the group.
+    page.child<QGroupBox>("groupModel")->layout()->activate();
+    EXPECT_LE(tab->height(), tab->tabBar()->height() + 24);
+    EXPECT_LT(tab->geometry().top(), 40);
     for (const char* name : panelWidgets)
         EXPECT_FALSE(page.child<QWidget>(name)->isVisible()) << name;
     EXPECT_FALSE(tab->tabIcon(0).isNull());
@@ -520,6 +526,8 @@ TEST_F(PageTest, PanelCollapsesAndExpandsByItsTab)
     clickTab();
     EXPECT_EQ(tab->maximumHeight(), 100000);
     EXPECT_EQ(tab->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    page.child<QGroupBox>("groupModel")->layout()->activate();
+    EXPECT_EQ(tab->height(), openHeight);
     for (const char* name : panelWidgets)
         EXPECT_TRUE(page.child<QWidget>(name)->isVisible()) << name;
 }

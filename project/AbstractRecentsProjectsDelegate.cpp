@@ -28,6 +28,9 @@ void AbstractRecentsProjectsDelegate::paint(QPainter* painter, const QStyleOptio
     }
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
+    // The grey path would vanish on the selection colour: a light tint reads there.
+    if (item.state & QStyle::State_Selected)
+        item.text.replace(QStringLiteral("color:gray"), QStringLiteral("color:#dde6f3"));
     // Laid out as sizeHint measured it; nothing spills into the next cells.
     QTextDocument document;
     layOut(document, item);

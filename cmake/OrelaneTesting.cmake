@@ -1,7 +1,9 @@
 # ol_add_gtest(<target> SOURCES ... LIBS ... [GUI] [RENDER])
 #   One GoogleTest binary per folder. Every test process runs in a home and config
 #   folder of its own (the settings store is created before main), offscreen for Qt;
-#   RENDER wraps it in xvfb-run for anything that opens a render window.
+#   RENDER wraps it in xvfb-run for anything that opens a render window. Widget tests
+#   may include testsupport/Screenshot.h; their screenshots go below the build folder
+#   unless OL_SCREENSHOT_DIR names another.
 function(ol_add_gtest target)
   cmake_parse_arguments(ARG "GUI;RENDER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -9,6 +11,9 @@ function(ol_add_gtest target)
   if(ARG_GUI OR ARG_RENDER)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtTestMain.cpp)
     target_link_libraries(${target} PRIVATE Qt5::Widgets)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE
+                               OL_DEFAULT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()

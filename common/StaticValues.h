@@ -21,6 +21,7 @@ public:
     static const QString DENSITY;
     static const QString SLOPE;
     static const QString LINE_EDIT_ERROR_STYLE;
+    static const QString COMBO_BOX_ERROR_STYLE;  ///< cell editors choosing a field
 
     // Identity.
     static const QString VERSION;

@@ -1,5 +1,6 @@
 #include "data/ComboBoxTimeframe.h"
 
+#include "common/ComboBoxBorder.h"
 #include "common/NumberTexts.h"
 #include "common/RegExpValidation.h"
 #include "data/CenterDelegate.h"
@@ -15,7 +16,6 @@ namespace {
 const QString kObjectName = QStringLiteral("ComboBoxTimeframe");
 const QString kCustom = QStringLiteral("Custom");
 const QString kCustomTip = QStringLiteral("Valid values: 0.00 to 999.00 where 1 represent one year.");
-const QString kInvalidStyle = QStringLiteral("QComboBox{border: 1px solid red}");
 
 // The editor itself accepts no custom period shorter than this (years).
 constexpr double kMinimumCustom = 0.001;
@@ -134,16 +134,10 @@ void ComboBoxTimeframe::setTextPosition(const QString& text)
 void ComboBoxTimeframe::validation(int index)
 {
     const QString text = itemText(index);
-    const bool invalid = text.isEmpty() || text == kCustom || readNumber(text).value_or(0.0) < kMinimumCustom;
-    if (index == count() - 1 && invalid) {
-        if (styleSheet().isEmpty()) {
-            setStyleSheet(kInvalidStyle);
-            emit changeStatus(index_, false);
-        }
-    } else if (!styleSheet().isEmpty()) {
-        setStyleSheet(QString());
-        emit changeStatus(index_, true);
-    }
+    const bool invalid = index == count() - 1 &&
+                         (text.isEmpty() || text == kCustom || readNumber(text).value_or(0.0) < kMinimumCustom);
+    if (setComboBoxInvalid(this, invalid))
+        emit changeStatus(index_, !invalid);
 }
 
 bool ComboBoxTimeframe::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 
 #include "oldb/oldb.h"
 
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QSharedPointer>
@@ -17,6 +18,8 @@
 #include <vector>
 
 class ConstraintsModel;
+class SurfaceView;
+class VtkVolume;
 class oldbWrapper;
 
 /// Outcome of an expression operation.
@@ -41,6 +44,8 @@ public:
     ~ModelFileWrapper() override;
 
     QString getProjectPath() const;
+    /// The block model itself (its grid, its fields); null without a database.
+    std::shared_ptr<oldb::IModel> model() const { return model_; }
     oldb::Id getModelId();
     QString getName();
     QSharedPointer<ConstraintsModel> getConstraintsModel() const;
@@ -95,6 +100,28 @@ public:
     bool updateConstraintsModel();
     void refreshFieldLists();
 
+    // ---- 3-D objects of the model's columns and surfaces (ModelColumnActors.cpp,
+    // ModelSurfaceViews.cpp). GUI thread. A build that cannot read the database emits
+    // finishReading all the same, warns and gives a null object.
+
+    /// The cached volume of column 0 of the field, built on first request.
+    QSharedPointer<VtkVolume> getColumnActor(oldb::Id variableId);
+    void clearColumnActors();
+    /// A new volume of column 0 of a model field; not cached.
+    QSharedPointer<VtkVolume> createColumnActor(oldb::Id variableId);
+    /// A new volume of an integer result column in which only the blocks whose mined
+    /// value is not 0 count; not cached.
+    QSharedPointer<VtkVolume> createColumnActor(const QString& name, std::shared_ptr<oldb::IColumn> values,
+                                                std::shared_ptr<oldb::IColumn> mined);
+    /// Null when the model has no such surface; otherwise the cached or a new view.
+    QSharedPointer<SurfaceView> getSurfaceView(oldb::Id surfaceId);
+    /// The cached view of the surface, whatever the numbers; a new one takes them (a
+    /// negative count or index: placed after the views made so far).
+    QSharedPointer<SurfaceView> makeSurfaceView(oldb::Id surfaceId, int colorCount, int index);
+    /// Views others still hold live on.
+    void clearSurfaceViews();
+    // ---- end of 3-D objects
+
 public slots:
     /// Writes the density and slope configuration.
     void updateGeneral();
@@ -120,6 +147,12 @@ private:
     std::shared_ptr<oldb::IModel> model_;
     QSharedPointer<ConstraintsModel> constraintsModel_;
     std::optional<oldb::GridInfo> grid_;
+
+    // ---- 3-D caches
+    void reportReadFailure(const QString& text);
+    QMap<oldb::Id, QSharedPointer<VtkVolume>> columnActors_;
+    QMap<oldb::Id, QSharedPointer<SurfaceView>> surfaceViews_;
+    // ---- end of 3-D caches
 };
 
 /// Display texts of the enumerations; "Unknown" for a value the tables lack.

@@ -134,14 +134,21 @@ bool ProjectData::loadModels()
         return false;
     }
     name_ = database_->getName();
-    const std::vector<Id> ids = database_->getModels();
-    if (ids.empty()) {
-        emit sendProgressFinish();
-        emit showWarning(QStringLiteral("Project Error"),
-                         QStringLiteral("Unable to open project: model data is missing or invalid."));
-        return false;
+    return finishWithModels();
+}
+
+bool ProjectData::finishWithModels()
+{
+    if (models_.isEmpty()) {
+        const std::vector<Id> ids = database_->getModels();
+        if (ids.empty()) {
+            emit sendProgressFinish();
+            emit showWarning(QStringLiteral("Project Error"),
+                             QStringLiteral("Unable to open project: model data is missing or invalid."));
+            return false;
+        }
+        createModelWrappers(ids);
     }
-    createModelWrappers(ids);
     emit sendProgressFinish();
     return true;
 }
@@ -177,18 +184,7 @@ bool ProjectData::loadProject(const QString& path)
         emit sendProgressFinish();
         return false;
     }
-    if (models_.isEmpty()) {
-        const std::vector<Id> ids = database_->getModels();
-        if (ids.empty()) {
-            emit sendProgressFinish();
-            emit showWarning(QStringLiteral("Project Error"),
-                             QStringLiteral("Unable to open project: model data is missing or invalid."));
-            return false;
-        }
-        createModelWrappers(ids);
-    }
-    emit sendProgressFinish();
-    return true;
+    return finishWithModels();
 }
 
 void ProjectData::closeProject()
@@ -384,12 +380,8 @@ QStringList ProjectData::getTreeNames() const
 
 QString ProjectData::getTreeName(Id treeId) const
 {
-    try {
-        std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? fromUtf8(t->getInfo().name) : QString();
-    } catch (...) {
-        return QString();
-    }
+    const auto info = treeInfo(treeId);
+    return info ? fromUtf8(info->name) : QString();
 }
 
 Id ProjectData::findTreeByName(const QString& name) const
@@ -413,28 +405,28 @@ Id ProjectData::findTreeOfScenario(Id scenarioId) const
     return 0;
 }
 
-int64_t ProjectData::getTreeSortOrder(Id treeId) const
+std::optional<oldb::TreeInfo> ProjectData::treeInfo(Id treeId) const
 {
     if (isInvalidId(treeId))
-        return 0;
+        return std::nullopt;
     try {
         std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? int64_t(t->getInfo().sortOrder) : 0;
+        return t ? std::optional<oldb::TreeInfo>(t->getInfo()) : std::nullopt;
     } catch (...) {
-        return 0;
+        return std::nullopt;
     }
+}
+
+int64_t ProjectData::getTreeSortOrder(Id treeId) const
+{
+    const auto info = treeInfo(treeId);
+    return info ? int64_t(info->sortOrder) : 0;
 }
 
 int64_t ProjectData::getTreeSortColumn(Id treeId) const
 {
-    if (isInvalidId(treeId))
-        return 0;
-    try {
-        std::shared_ptr<oldb::ITree> t = tree(treeId);
-        return t ? int64_t(t->getInfo().orderBy) : 0;
-    } catch (...) {
-        return 0;
-    }
+    const auto info = treeInfo(treeId);
+    return info ? int64_t(info->orderBy) : 0;
 }
 
 void ProjectData::updateTreeSort(Id treeId, int64_t column, int64_t sortOrder)
@@ -729,7 +721,8 @@ void ProjectData::removeScenario(Id scenarioId, Id treeId)
 QSharedPointer<QueueManager> ProjectData::queueManager()
 {
     if (!queueManager_) {
-        queueManager_ = QSharedPointer<QueueManager>::create(this, this, 1);
+        // No QObject parent: pages may hold the queue a little longer than the project.
+        queueManager_ = QSharedPointer<QueueManager>::create(nullptr, this, 1);
         disconnect(queueManager_.data(), nullptr, this, nullptr);
         connect(queueManager_.data(), &QueueManager::queueChanged, this, &ProjectData::forwardEnqueue);
         connect(queueManager_.data(), &QueueManager::itemRemoved, this, &ProjectData::forwardDequeue);
@@ -782,14 +775,10 @@ void ProjectData::removeFromQueue(int index)
         queueManager_->removeAt(index);
 }
 
-bool ProjectData::isScenarioQueuedOrRunning(Id treeId, Id scenarioId) const
+bool ProjectData::isScenarioQueuedOrRunning(Id treeId, Id scenarioId)
 {
-    if (SharedScenario state = scenarios_.value(treeId).value(scenarioId)) {
-        const int status = state->getStatus();
-        if (status == ScenarioData::Queued || status == ScenarioData::Running)
-            return true;
-    }
-    return queueManager_ && queueManager_->isWaitingOrRunning(treeId, scenarioId);
+    SharedScenario state = getScenario(treeId, scenarioId);
+    return !state || state->isQueuedOrRunning();
 }
 
 void ProjectData::enqueue()

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ModelFileWrapper;
 class QueueManager;
@@ -93,7 +94,7 @@ public:
     SharedScenario queuedScenarioAt(int index) const;
     void removeFromQueue(int index);
     /// Waiting or running in the queue; finished, failed and cancelled entries lock nothing.
-    bool isScenarioQueuedOrRunning(oldb::Id treeId, oldb::Id scenarioId) const;
+    bool isScenarioQueuedOrRunning(oldb::Id treeId, oldb::Id scenarioId);
 
 public slots:
     void enqueue();
@@ -129,10 +130,15 @@ signals:
 private:
     QSharedPointer<oldbWrapper> makeDatabase(bool openNow);
     bool loadModels();
+    /// Makes the model wrappers when there are none yet and ends the progress; false,
+    /// with the project error, for a project without models.
+    bool finishWithModels();
     void createModelWrappers(const std::vector<oldb::Id>& ids);
     SharedScenario newScenarioState(oldb::Id treeId, oldb::Id scenarioId);
     void releaseScenario(const SharedScenario& state);
     std::shared_ptr<oldb::ITree> tree(oldb::Id treeId) const;
+    /// The tree's information; none for an unset id, an unknown tree or a failed read.
+    std::optional<oldb::TreeInfo> treeInfo(oldb::Id treeId) const;
 
     QString path_;
     QString name_;

@@ -245,45 +245,39 @@ void QueueManager::setPriority(int index, int priority)
 
 void QueueManager::moveUp(int index)
 {
-    std::shared_ptr<oldb::IQueue> queue = getQueue();
-    if (!queue || index < 1 || index >= count())
-        return;
-    try {
-        const oldb::QueueItemData a = queue->item(size_t(index));
-        const oldb::QueueItemData b = queue->item(size_t(index - 1));
-        SharedScenario sa = getScenarioById(a.treeId, a.scenarioId);
-        SharedScenario sb = getScenarioById(b.treeId, b.scenarioId);
-        if (!sa || !sb || sa->getStatus() != ScenarioData::Queued || sb->getStatus() != ScenarioData::Queued ||
-            a.priority != b.priority)
-            return;
-        queue->moveUp(size_t(index));
-    } catch (const std::exception& e) {
-        qWarning() << "IQueue moveUp error:" << e.what();
-        return;
-    }
-    emit itemMoved(index, index - 1);
-    emit queueChanged();
+    moveEntry(index, index - 1);
 }
 
 void QueueManager::moveDown(int index)
 {
+    moveEntry(index, index + 1);
+}
+
+void QueueManager::moveEntry(int index, int neighbour)
+{
     std::shared_ptr<oldb::IQueue> queue = getQueue();
-    if (!queue || index < 0 || index >= count() - 1)
+    const int n = count();
+    if (!queue || index < 0 || index >= n || neighbour < 0 || neighbour >= n)
         return;
+    const bool up = neighbour < index;
     try {
+        // Only waiting entries of the same priority change places.
         const oldb::QueueItemData a = queue->item(size_t(index));
-        const oldb::QueueItemData b = queue->item(size_t(index + 1));
+        const oldb::QueueItemData b = queue->item(size_t(neighbour));
         SharedScenario sa = getScenarioById(a.treeId, a.scenarioId);
         SharedScenario sb = getScenarioById(b.treeId, b.scenarioId);
         if (!sa || !sb || sa->getStatus() != ScenarioData::Queued || sb->getStatus() != ScenarioData::Queued ||
             a.priority != b.priority)
             return;
-        queue->moveDown(size_t(index));
+        if (up)
+            queue->moveUp(size_t(index));
+        else
+            queue->moveDown(size_t(index));
     } catch (const std::exception& e) {
-        qWarning() << "IQueue moveDown error:" << e.what();
+        qWarning() << (up ? "IQueue moveUp error:" : "IQueue moveDown error:") << e.what();
         return;
     }
-    emit itemMoved(index, index + 1);
+    emit itemMoved(index, neighbour);
     emit queueChanged();
 }
 

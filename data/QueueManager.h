@@ -92,6 +92,7 @@ private:
     void validateScenarioStates();
     void detectStuckScenarios();
     void forget(const Key& key);
+    void moveEntry(int index, int neighbour);
     QDateTime now() const;
 
     QPointer<ProjectData> project_;

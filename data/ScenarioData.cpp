@@ -1,8 +1,13 @@
 #include "data/ScenarioData.h"
 
+#include "data/ConstraintsAverage.h"
+#include "data/ConstraintsEconomic.h"
 #include "data/ConstraintsGeneral.h"
 #include "data/ConstraintsModel.h"
+#include "data/ConstraintsOperational.h"
+#include "data/ConstraintsProduction.h"
 #include "data/ConstraintsRanges.h"
+#include "data/ConstraintsSum.h"
 #include "data/KavrikWorker.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ProjectData.h"
@@ -65,8 +70,7 @@ ScenarioData::~ScenarioData()
     stopRunAndWait();
     closeQueueProgress();
     models_.clear();
-    ranges_.reset();
-    general_.reset();
+    releaseConstraints();
     scenarioWrapper_.reset();
     database_.reset();
 }
@@ -235,7 +239,17 @@ void ScenarioData::detach()
         cancelWatchdog_->stop();
     stopRemainingTimer();
     disconnect(this, nullptr, nullptr, nullptr);
-    QObject::disconnect(nullptr, nullptr, this, nullptr);
+    // Qt cannot cut every incoming connection at once: cut those of every sender this
+    // state is connected to.
+    QList<QObject*> senders{parent(), scenarioWrapper_.data(), ranges_.data(), general_.data()};
+    for (const auto& model : models_)
+        if (model)
+            senders << model.data() << model->getConstraintsModel().data();
+    for (const auto& operational : operationals_)
+        senders << operational.data();
+    for (QObject* sender : senders)
+        if (sender)
+            QObject::disconnect(sender, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------- persistence
@@ -326,6 +340,10 @@ void ScenarioData::setupConstraints()
 {
     ranges_ = QSharedPointer<ConstraintsRanges>::create(this, scenarioWrapper_);
     general_ = QSharedPointer<ConstraintsGeneral>::create(this, scenarioWrapper_);
+    average_ = QSharedPointer<ConstraintsAverage>::create(this);
+    economic_ = QSharedPointer<ConstraintsEconomic>::create(this);
+    production_ = QSharedPointer<ConstraintsProduction>::create(this);
+    sum_ = QSharedPointer<ConstraintsSum>::create(this);
     connect(general_.data(), &ConstraintsGeneral::statusChanged, this,
             [this](bool valid) { updatedEconomics(valid); });
     connect(general_.data(), &ConstraintsGeneral::hasEdited, this, &ScenarioData::editedValues);
@@ -349,14 +367,38 @@ void ScenarioData::setupConstraints()
             connect(defaults.data(), &ConstraintsModel::hasEdited, this, &ScenarioData::editedValues,
                     Qt::UniqueConnection);
         }
+        auto operational = QSharedPointer<ConstraintsOperational>::create(this, it.value(), scenarioWrapper_);
+        connect(operational.data(), &ConstraintsOperational::dataChanged, this,
+                [this](bool valid) { updatedGeometrics(valid); });
+        connect(operational.data(), &ConstraintsOperational::hasEdited, this, &ScenarioData::editedValues);
+        connect(ranges_.data(), &ConstraintsRanges::duplicatedRow, operational.data(),
+                &ConstraintsOperational::duplicateRow);
+        operationals_.insert(it.value()->getModelId(), operational);
     }
     editedValues();
 }
 
-void ScenarioData::resetConstraints()
+void ScenarioData::releaseConstraints()
 {
+    // A page may hold a back-end a little longer: it must not die with this object.
+    for (QObject* backend : {static_cast<QObject*>(ranges_.data()), static_cast<QObject*>(general_.data())})
+        if (backend)
+            backend->setParent(nullptr);
+    for (const auto& operational : operationals_)
+        if (operational)
+            operational->setParent(nullptr);
     ranges_.reset();
     general_.reset();
+    average_.reset();
+    economic_.reset();
+    production_.reset();
+    sum_.reset();
+    operationals_.clear();
+}
+
+void ScenarioData::resetConstraints()
+{
+    releaseConstraints();
     setupConstraints();
 }
 
@@ -377,9 +419,20 @@ void ScenarioData::setOverwriteChoice(bool choice)
 
 void ScenarioData::addPeriodRange()
 {
-    // The economic values' back-end re-checks the cells of a new range; without it
-    // the economics step of the chain judges the range directly.
-    updatedEconomics(true);
+    if (!ranges_)
+        return;
+    const Id modelId = getModelId();
+    const std::vector<Id> destinations = scenarioWrapper_->getDestinationIds();
+    for (int row = 0; row < ranges_->rowCount(); ++row) {
+        QMap<Id, Id> fields;
+        for (Id destination : destinations) {
+            fields.insert(destination, economicValueVariable(row, destination, modelId));
+            recheckEconomicValue(row, destination, modelId, true);
+        }
+        for (Id destination : destinations)
+            if (fields.value(destination) == 0)
+                recheckEconomicValue(row, destination, modelId, false);
+    }
 }
 
 QString ScenarioData::exportSurface() const { return exportSurface_; }
@@ -430,11 +483,18 @@ QString ScenarioData::joinedErrors(const oldb::ScenarioValidation& validation)
     return joined.trimmed();
 }
 
-bool ScenarioData::isSectionValid(int) const
+bool ScenarioData::isSectionValid(int section) const
 {
-    // Production, average, sum, geometric and surface-limit tables are judged by
-    // their back-ends once the scenario has them.
-    return true;
+    switch (section) {
+    case InvalidProduction: return !production_ || production_->isComplete();
+    case InvalidAverage: return !average_ || average_->isTableValid();
+    case InvalidSum: return !sum_ || sum_->isTableValid();
+    // Only the surface cells of an operational table can be invalid: both sections
+    // judge them, the geometric one first.
+    case InvalidGeometric:
+    case InvalidSurfaceLimits: return areOperationalsValid();
+    default: return true;
+    }
 }
 
 int ScenarioData::firstInvalidSection(const oldb::ScenarioValidation& v) const
@@ -575,6 +635,14 @@ void ScenarioData::updatedModel()
 
 void ScenarioData::updatedSurfaceLimis()
 {
-    // The operational back-ends re-check their surfaces once the scenario has them.
-    updatedGeometrics(true);
+    // Each row applies its own surfaces again: one that left the model becomes none.
+    for (const QSharedPointer<ConstraintsOperational>& operational : qAsConst(operationals_)) {
+        if (!operational)
+            continue;
+        for (int row = 0; row < operational->rowCount(); ++row) {
+            operational->setForceMining(operational->getSurfaceId(ConstraintsOperational::ForceMining, row), row);
+            operational->setRestrictMining(operational->getSurfaceId(ConstraintsOperational::RestrictMining, row),
+                                           row);
+        }
+    }
 }

@@ -3,23 +3,35 @@
 // parameter tables, its run state with the validation chain that keeps it current,
 // its results and reports, and the driver of its optimisation runs.
 
+#include "data/FailureText.h"
 #include "data/KavrikHandle.h"
+#include "data/RemainingTime.h"
 #include "oldb/oldb.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QMetaType>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+class ConstraintsAverage;
+class ConstraintsEconomic;
 class ConstraintsGeneral;
+class ConstraintsOperational;
+class ConstraintsProduction;
 class ConstraintsRanges;
+class ConstraintsSum;
 class KavrikWorker;
 class ModelFileWrapper;
 class ProjectData;
@@ -27,6 +39,8 @@ class QMessageBox;
 class QThread;
 class QTimer;
 class ScenarioWrapper;
+class SurfaceView;
+class VtkObject;
 class oldbWrapper;
 
 /// Lives on the GUI thread. The only value shared with another thread is the cancel
@@ -113,6 +127,10 @@ public:
     /// Called after a period range was added: re-checks the new range's economics.
     void addPeriodRange();
 
+    /// Queued or running: status 9 or 10, or a waiting or running entry in the
+    /// project's queue. A removed scenario counts as running: a failure locks.
+    bool isQueuedOrRunning() const;
+
     // ---- results and reports
     bool hasResult() const;
     std::shared_ptr<oldb::IResult> getResult();
@@ -121,6 +139,19 @@ public:
     /// Removes the stored result after the checks; false when locked or failed.
     bool deleteResults();
     void openReportXlsx();
+
+    // ---- 3-D views of the scenario's surfaces and results (ScenarioResultViews.cpp)
+    /// The view of that surface of the scenario's first model; null when it has none.
+    QSharedPointer<SurfaceView> getSurfaceView(oldb::Id surfaceId);
+    /// The cached 3-D object of a result column named by "Destination", "Period Mined"
+    /// or "Period Processed"; built on first request, null for another name or when
+    /// the scenario has no result.
+    QSharedPointer<VtkObject> getResultView(const QString& name);
+    QSharedPointer<VtkObject> getResultTable(const QString& name);
+    /// Builds the three result objects from the stored result.
+    void buildResultTables();
+    void clearResultCache();
+    // ---- end of 3-D views
 
     // ---- runs
     /// True when nothing limits the schedule but slopes and values: such a run is
@@ -144,6 +175,73 @@ public:
     QString errorMessage() const;
     /// Closes the run's tracker in the project's queue.
     void closeQueueProgress();
+
+    // ---- parameter tables: operational, economic, production, average and sum back-ends.
+    // The forwarders pass their arguments on unchanged; before the back-ends are built
+    // they answer the neutral value (0 flags, false, empty, minus or plus infinity).
+    // `row` is the period-range row, `routeType` 0 a destination and 1 a group,
+    // `guarded` that the table sits under an edit guard, `simulations` the simulation
+    // bounds instead of the plain ones.
+    /// Null when the scenario has no back-end for the model.
+    QSharedPointer<ConstraintsOperational> getOperational(oldb::Id modelId) const;
+    bool isProductionReady() const;
+
+    Qt::ItemFlags averageFlags(int row, bool guarded) const;
+    std::vector<oldb::Id> averageVariables(oldb::Id modelId);
+    bool isAverageVariableValid(oldb::Id modelId, oldb::Id variableId);
+    bool isAverageRangeValid(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                             bool simulations);
+    double averageMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                          bool simulations);
+    double averageMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                          bool simulations);
+    bool isAverageRecoveryValid(bool excluded, oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    QString averageToolTip(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId, int kind,
+                           bool simulations);
+    oldb::Id averageWeightVariable(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId);
+    QList<QPair<oldb::Id, QString>> averageVariableNames(oldb::Id modelId);
+    QString averageWeightVariableName(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId);
+    void setAverageMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                           bool simulations, double value);
+    void setAverageMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                           bool simulations, double value);
+    void setAverageWeightVariable(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                                  oldb::Id weightVariableId);
+
+    oldb::Id economicValueVariable(int row, oldb::Id destinationId, oldb::Id modelId);
+    Qt::ItemFlags economicFlags(int row, oldb::Id destinationId, oldb::Id modelId, bool guarded) const;
+    bool isEconomicValueValid(int row, oldb::Id destinationId, oldb::Id modelId);
+    QList<QPair<oldb::Id, QString>> economicVariableNames(oldb::Id modelId);
+    QString economicValueName(int row, oldb::Id destinationId, oldb::Id modelId);
+    QString economicToolTip(int row, oldb::Id destinationId, oldb::Id modelId);
+    void setEconomicValue(int row, oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    void recheckEconomicValue(int row, oldb::Id destinationId, oldb::Id modelId, bool expected);
+
+    bool isProductionValid() const;
+    Qt::ItemFlags productionFlags(int row, int routeType, oldb::Id routeId, bool guarded) const;
+    QString productionToolTip(int row, bool total, oldb::Id destinationId);
+    double productionCapacity(int row, int routeType, oldb::Id routeId);
+    void refreshProduction();
+    bool isProductionComplete();
+    void setProductionCapacity(int row, int routeType, oldb::Id routeId, double value);
+
+    Qt::ItemFlags sumFlags(int row, bool guarded) const;
+    std::vector<oldb::Id> sumVariables(oldb::Id modelId);
+    bool isSumVariableValid(oldb::Id modelId, oldb::Id variableId);
+    bool isSumRangeValid(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                         bool simulations);
+    double sumMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                      bool simulations);
+    double sumMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                      bool simulations);
+    QStringList sumVariableNames(oldb::Id modelId);
+    QString sumToolTip(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId, int kind,
+                       bool simulations);
+    void setSumMaximum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                       bool simulations, double value);
+    void setSumMinimum(int row, int routeType, oldb::Id routeId, oldb::Id modelId, oldb::Id variableId,
+                       bool simulations, double value);
+    // ---- end of the parameter tables
 
 public slots:
     // The validation chain; each step decides its section and passes on or stops.
@@ -297,10 +395,7 @@ private:
     QString runMessage_;
     QTimer* remainingTimer_ = nullptr;
     QDateTime runStart_;
-    int lastPercent_ = -1;
-    QTime remainingTime_;
-    QTime remainingReference_;
-    int remainingDays_ = 0;
+    RemainingTimeEstimate remaining_;
     double progressValue_ = -1.0;
     QString infoText_;
     bool removed_ = false;
@@ -309,7 +404,109 @@ private:
     bool stuckReported_ = false;
     QPointer<QMessageBox> questionBox_;
 
+    // ---- 3-D result objects, built on demand (ScenarioResultViews.cpp)
+    QSharedPointer<VtkObject> destinationView_;
+    QSharedPointer<VtkObject> periodMinedView_;
+    QSharedPointer<VtkObject> periodProcessedView_;
+    // ---- end of 3-D result objects
+
     int status_ = InvalidGeneral;
+
+    // ==== destinations, groups, recoveries and stockpiles (ScenarioDestinations.cpp) ====
+    // Nothing is cached: every call reads the scenario anew. Database failures are
+    // reported through callWarning and give the neutral value.
+public:
+    /// Attaches the project destination of that name and type (creating a process or
+    /// dump when none matches) and adds it to the TOTAL group; its id, 0 when none.
+    /// A destination the scenario already has is returned without any signal.
+    oldb::Id addDestination(const QString& name, oldb::DestinationType type);
+    void removeDestination(oldb::Id destinationId);
+    /// Renames the project destination, which every scenario using it shares.
+    void renameDestination(oldb::Id destinationId, const QString& name);
+    /// Empty for a destination the scenario does not have.
+    QString getDestinationName(oldb::Id destinationId);
+    QStringList getDestinationNames();
+    /// 0 process, 1 dump, 2 for a destination the scenario does not have.
+    int getDestinationType(oldb::Id destinationId);
+    unsigned countDestinationsOfType(int type);
+    unsigned destinationCount() const;
+    /// False when another destination of the scenario has exactly this name.
+    bool isDestinationNameUnique(oldb::Id destinationId);
+    /// The destinations page's check; its first failure goes out as warningDestinations,
+    /// success as an empty text.
+    bool validateDestinations();
+
+    /// Makes the group of that name (created when missing) hold exactly these
+    /// destinations. Neither revalidates nor signals.
+    void createGroup(const QString& name, const QList<oldb::Id>& destinationIds);
+    void eraseGroup(oldb::Id groupId);
+    void renameGroup(oldb::Id groupId, const QString& name);
+    void addGroupDestination(oldb::Id groupId, oldb::Id destinationId);
+    void removeGroupDestination(oldb::Id groupId, oldb::Id destinationId);
+    bool isDestinationInGroup(oldb::Id groupId, oldb::Id destinationId) const;
+    QString getGroupName(oldb::Id groupId) const;
+    QStringList getGroupNames() const;
+    unsigned groupCount() const;
+    /// False for a group the scenario lacks or whose name another group has exactly.
+    bool isGroupValid(oldb::Id groupId) const;
+    /// Revalidates when the page's idea of the group's validity is out of date.
+    void refreshGroupValidity(oldb::Id groupId, bool valid);
+    /// The groups page's check; its first failure goes out as warningGroups, success
+    /// as an empty text.
+    bool validateGroups();
+
+    /// Recovery of an AVERAGE field at a process, a fraction; -1 when there is none.
+    double getRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    /// The RECOVERY field that gives the recovery; 0 when none.
+    oldb::Id getRecoveryVariable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    /// True when a RECOVERY field gives the recovery.
+    bool hasRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+    void setRecovery(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId, double value);
+    /// A field the model lacks or the scenario has not attached is stored as 0 (none).
+    void setRecoveryVariable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId,
+                             oldb::Id recoveryVariableId);
+    /// (id, name) of the model's RECOVERY fields in the scenario; model 0 is the
+    /// scenario's model.
+    QList<QPair<oldb::Id, QString>> getRecoveryVariableNames(oldb::Id modelId);
+    /// Tonnes; plus infinity for no limit.
+    double getStockpileLimit(oldb::Id destinationId) const;
+    /// Writes even while the scenario has results: new destinations are set up with it.
+    void setStockpileLimit(oldb::Id destinationId, double limit);
+    /// The destinations table's edit: refused while the scenario has results.
+    void setStockpileSetting(oldb::Id destinationId, double limit);
+    /// True when the economics carry a mining or a rehandling cost.
+    bool hasStockpile() const;
+    QString getPredefinedDestinationVariable(oldb::Id modelId) const;
+    bool setPredefinedDestinations(oldb::Id variableId, oldb::Id modelId);
+    /// Whether a process gives the AVERAGE field a usable recovery: a RECOVERY field the
+    /// scenario has, or a constant of 0 or more.
+    bool isAverageRecoveryUsable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId);
+
+private:
+    std::optional<oldb::DestinationInfo> destinationInfo(oldb::Id destinationId);
+    /// Stops the shared path of the recovery reads and writes at a destination, model
+    /// or field the scenario cannot use.
+    bool isRecoveryAddressable(oldb::Id destinationId, oldb::Id modelId, oldb::Id variableId, bool dumpAllowed);
+    void checkDestinationNames();
+    void checkGroupNames();
+    /// The failure being handled (call only inside a catch block) goes to the debug
+    /// output and, once until a different one comes, to callWarning: a table of
+    /// failing cells raises one message box.
+    void reportReadFailure(const QString& title);
+
+    failure::RepeatFilter destinationReadFailures_;
+    // ==== end of destinations, groups, recoveries and stockpiles ====
+    // ---- parameter tables: operational (one per model), economic, production, average
+    // and sum back-ends, built by setupConstraints.
+    /// The geometric section's validity as the operational tables say it.
+    bool areOperationalsValid() const;
+    void releaseConstraints();
+    QMap<oldb::Id, QSharedPointer<ConstraintsOperational>> operationals_;
+    QSharedPointer<ConstraintsAverage> average_;
+    QSharedPointer<ConstraintsEconomic> economic_;
+    QSharedPointer<ConstraintsProduction> production_;
+    QSharedPointer<ConstraintsSum> sum_;
+    // ---- end of the parameter tables
 };
 
 using SharedScenario = QSharedPointer<ScenarioData>;

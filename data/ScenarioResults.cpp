@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -77,6 +78,7 @@ bool ScenarioData::exportResult()
 
 void ScenarioData::clearResultState()
 {
+    clearResultCache();
     reportNpv_ = kNone;
     reportTime_ = kNone;
     reportFile_.clear();
@@ -88,7 +90,7 @@ bool ScenarioData::saveScenario()
         new DialogConfirmOverwrite(nullptr, 0, database_, treeId_, scenarioId_, getProjectPath()));
     if (dialog->hasItemsToDelete()) {
         if (dialog->exec() != QDialog::Accepted) {
-            savedTime_ = QDateTime::currentDateTime();
+            savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
             return false;
         }
     } else {
@@ -99,7 +101,8 @@ bool ScenarioData::saveScenario()
     updatedGeneral(true);
     overwriteChoice_ = false;
     dialog.reset();
-    savedTime_ = QDateTime::currentDateTime();
+    // An edit in the same millisecond is stamped a millisecond later; the save covers it.
+    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
     if (!pushed) {
         emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
         return false;
@@ -113,7 +116,7 @@ bool ScenarioData::deleteResults()
         return true;
     const QString title = QStringLiteral("Delete Results");
     try {
-        if (status_ == Queued || status_ == Running || isQueuedInProject()) {
+        if (isQueuedOrRunning()) {
             emit callWarning(title, QStringLiteral("A queued or running scenario cannot be edited."));
             return false;
         }
@@ -134,6 +137,11 @@ bool ScenarioData::deleteResults()
     updatedGeneral(true);
     emit updatedStatus(status_);
     return true;
+}
+
+bool ScenarioData::isQueuedOrRunning() const
+{
+    return isRemoved() || status_ == Queued || status_ == Running || isQueuedInProject();
 }
 
 bool ScenarioData::isQueuedInProject() const

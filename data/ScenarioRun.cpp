@@ -5,6 +5,7 @@
 
 #include "common/NumberTexts.h"
 #include "data/ConstraintsGeneral.h"
+#include "data/ConstraintsOperational.h"
 #include "data/ConstraintsRanges.h"
 #include "data/KavrikWorker.h"
 #include "data/ModelFileWrapper.h"
@@ -61,43 +62,46 @@ bool ScenarioData::isUnconstrained()
         if (!general_ || !nearZero(general_->getMiningCost()) || !nearZero(general_->getRehandlingCost()))
             return false;
 
-        // Geometric, average and sum limits, read from the scenario itself.
-        std::shared_ptr<oldb::IScenario> scenario = scenarioWrapper_->getScenario();
-        const std::vector<oldb::Period> froms = scenario->getPeriodFroms();
-        std::vector<std::pair<oldb::RouteType, Id>> routes;
-        for (Id d : scenario->getDestinationIds())
-            routes.emplace_back(oldb::RouteType::DESTINATION, d);
-        for (Id g : scenario->getGroupIds())
-            routes.emplace_back(oldb::RouteType::GROUP, g);
+        // Geometric, average and sum limits, through the back-ends.
+        const int rows = ranges_->rowCount();
+        std::vector<std::pair<int, Id>> routes;
+        for (Id d : scenarioWrapper_->getDestinationIds())
+            routes.emplace_back(0, d);
+        for (Id g : scenarioWrapper_->getGroupIds())
+            routes.emplace_back(1, g);
         for (Id modelId : scenarioWrapper_->getModelIds()) {
-            for (oldb::Period from : froms) {
-                const oldb::OperationalConstraintSettings op =
-                    scenario->getOperationalConstraintSettings(oldb::PeriodOperationalKey{from, modelId});
-                if (op.miningWidth > 0 || op.miningLength > 0 || op.bottomWidth > 0 || op.verticalAdvance != kInf ||
-                    isSetId(op.forceMiningId) || isSetId(op.restrictMiningId))
+            QSharedPointer<ModelFileWrapper> model = getModel(modelId);
+            if (!model)
+                return false;
+            // A model the scenario uses without a back-end of its own is read all the same.
+            QSharedPointer<ConstraintsOperational> operational = getOperational(modelId);
+            if (!operational)
+                operational = QSharedPointer<ConstraintsOperational>::create(nullptr, model, scenarioWrapper_);
+            for (int row = 0; row < rows; ++row) {
+                if (operational->getValue(ConstraintsOperational::MiningWidth, row) > 0 ||
+                    operational->getValue(ConstraintsOperational::MiningLength, row) > 0 ||
+                    operational->getValue(ConstraintsOperational::BottomWidth, row) > 0 ||
+                    operational->getValue(ConstraintsOperational::VerticalAdvance, row) != kInf ||
+                    isSetId(operational->getSurfaceId(ConstraintsOperational::ForceMining, row)) ||
+                    isSetId(operational->getSurfaceId(ConstraintsOperational::RestrictMining, row)))
                     return false;
             }
-            if (!getModel(modelId))
-                return false;
-            for (Id variableId : scenarioWrapper_->getVariableIdsByType(modelId, oldb::VariableType::AVERAGE)) {
-                for (oldb::Period from : froms)
-                    for (const auto& [type, route] : routes) {
-                        const oldb::AverageConstraintSettings a =
-                            scenarioWrapper_->getAverageConstraints({from, type, route, modelId, variableId});
-                        if (a.averageMax != kInf || a.averageMin != -kInf || a.simulationsMax != kInf ||
-                            a.simulationsMin != -kInf || isSetId(a.weightId))
+            for (int row = 0; row < rows; ++row) {
+                for (const auto& [type, route] : routes) {
+                    for (Id variableId : averageVariables(modelId)) {
+                        for (bool simulations : {false, true})
+                            if (averageMaximum(row, type, route, modelId, variableId, simulations) != kInf ||
+                                averageMinimum(row, type, route, modelId, variableId, simulations) != -kInf)
+                                return false;
+                        if (isSetId(averageWeightVariable(row, type, route, modelId, variableId)))
                             return false;
                     }
-            }
-            for (Id variableId : scenarioWrapper_->getVariableIdsByType(modelId, oldb::VariableType::SUM)) {
-                for (oldb::Period from : froms)
-                    for (const auto& [type, route] : routes) {
-                        const oldb::SumConstraintSettings s =
-                            scenarioWrapper_->getSumConstraints({from, type, route, modelId, variableId});
-                        if (s.averageMax != kInf || s.averageMin != -kInf || s.simulationsMax != kInf ||
-                            s.simulationsMin != -kInf)
-                            return false;
-                    }
+                    for (Id variableId : sumVariables(modelId))
+                        for (bool simulations : {false, true})
+                            if (sumMaximum(row, type, route, modelId, variableId, simulations) != kInf ||
+                                sumMinimum(row, type, route, modelId, variableId, simulations) != -kInf)
+                                return false;
+                }
             }
         }
         return true;
@@ -305,8 +309,7 @@ bool ScenarioData::startFromQueue()
     infoText_.clear();
     runStart_ = QDateTime::currentDateTime();
     emit sendStartTime(QStringLiteral("Started in: ") + runStart_.time().toString(kTimeFormat));
-    remainingReference_ = QTime(0, 0, 0);
-    lastPercent_ = -1;
+    remaining_.start();
     stuckReported_ = false;
     status_ = Running;
     emit updatedStatus(status_);
@@ -653,40 +656,7 @@ void ScenarioData::stopRunAndWait()
 
 void ScenarioData::remaingTime()
 {
-    const double p = progressValue_ * 100.0;
-    if (p < 0.0 || p > 100.0) {
-        emit sendRemaingTime(QString());
-        return;
-    }
-    if (p == double(lastPercent_)) {
-        if (p >= 100.0)
-            return;
-        remainingTime_ = remainingTime_.addSecs(-1);
-    } else {
-        lastPercent_ = int(p);
-        if (lastPercent_ % 5 == 0)
-            remainingReference_ = remainingTime_;
-        if (p <= 0.0) {
-            // Nothing to extrapolate from yet.
-            emit sendRemaingTime(QString());
-            return;
-        }
-        const double elapsed = double(runStart_.secsTo(QDateTime::currentDateTime()));
-        const double estimate = elapsed / p * (100.0 - p);
-        remainingDays_ = int(estimate / 86400.0);
-        const double whole = std::floor(estimate);
-        remainingTime_ = QTime(0, 0, 0)
-                             .addSecs(int(std::fmod(whole, 86400.0)))
-                             .addMSecs(int((estimate - whole) * 1000.0));
-    }
-    const QString prefix = QStringLiteral("Remaining time: ");
-    QString text;
-    const QTime limit = remainingReference_.isValid() ? remainingReference_.addSecs(3600) : QTime();
-    if (limit.isValid() && remainingTime_ > limit)
-        text = prefix + QStringLiteral("00:00:00");
-    else if (remainingDays_ >= 1)
-        text = prefix + QStringLiteral("%1D  %2").arg(remainingDays_).arg(remainingTime_.toString(kTimeFormat));
-    else
-        text = prefix + remainingTime_.toString(kTimeFormat);
-    emit sendRemaingTime(text);
+    const qint64 elapsed = runStart_.isValid() ? runStart_.secsTo(QDateTime::currentDateTime()) : 0;
+    if (const std::optional<QString> text = remaining_.tick(progressValue_ * 100.0, elapsed))
+        emit sendRemaingTime(*text);
 }

@@ -502,21 +502,22 @@ Id ScenarioWrapper::getEconomicId(const oldb::PeriodEconomicKey& key)
     });
 }
 
-void ScenarioWrapper::updateEconomicValues(const oldb::PeriodEconomicKey& key, Id variableId)
+bool ScenarioWrapper::updateEconomicValues(const oldb::PeriodEconomicKey& key, Id variableId)
 {
-    write(QStringLiteral("Error update economic values: "),
+    return write(QStringLiteral("Error update economic values: "),
           [&](oldb::IScenario& s) { s.setEconomicId(key, variableId); });
 }
 
-double ScenarioWrapper::getProduction(const oldb::PeriodRouteKey& key)
+double ScenarioWrapper::getProduction(const oldb::PeriodRouteKey& key, bool* ok)
 {
-    return read(QStringLiteral("Error get production: "), std::numeric_limits<double>::quiet_NaN(),
-                [&](oldb::IScenario& s) { return s.getProduction(key); });
+    return read(
+        QStringLiteral("Error get production: "), std::numeric_limits<double>::quiet_NaN(),
+        [&](oldb::IScenario& s) { return s.getProduction(key); }, ok);
 }
 
-void ScenarioWrapper::updateProduction(const oldb::PeriodRouteKey& key, double value)
+bool ScenarioWrapper::updateProduction(const oldb::PeriodRouteKey& key, double value)
 {
-    write(QStringLiteral("Error update production: "), [&](oldb::IScenario& s) { s.setProduction(key, value); });
+    return write(QStringLiteral("Error update production: "), [&](oldb::IScenario& s) { s.setProduction(key, value); });
 }
 
 // ---------------------------------------------------------------- average and sum constraints
@@ -527,10 +528,10 @@ oldb::AverageConstraintSettings ScenarioWrapper::getAverageConstraints(const old
                         [&](oldb::IScenario& s) { return s.getAverageConstraintSettings(key); });
 }
 
-void ScenarioWrapper::updateAverageConstraints(const oldb::PeriodVariableConstraintKey& key,
+bool ScenarioWrapper::updateAverageConstraints(const oldb::PeriodVariableConstraintKey& key,
                                                const oldb::AverageConstraintSettings& settings)
 {
-    write(QStringLiteral("Error update average constraints: "),
+    return write(QStringLiteral("Error update average constraints: "),
           [&](oldb::IScenario& s) { s.setAverageConstraintSettings(key, settings); });
 }
 
@@ -540,10 +541,10 @@ oldb::SumConstraintSettings ScenarioWrapper::getSumConstraints(const oldb::Perio
                         [&](oldb::IScenario& s) { return s.getSumConstraintSettings(key); });
 }
 
-void ScenarioWrapper::updateSumConstraints(const oldb::PeriodVariableConstraintKey& key,
+bool ScenarioWrapper::updateSumConstraints(const oldb::PeriodVariableConstraintKey& key,
                                            const oldb::SumConstraintSettings& settings)
 {
-    write(QStringLiteral("Error update sum constraints: "),
+    return write(QStringLiteral("Error update sum constraints: "),
           [&](oldb::IScenario& s) { s.setSumConstraintSettings(key, settings); });
 }
 

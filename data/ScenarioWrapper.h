@@ -100,16 +100,20 @@ public:
     bool updateEconomics(const oldb::EconomicSettings& settings);
     bool hasEconomic(const oldb::PeriodEconomicKey& key);
     oldb::Id getEconomicId(const oldb::PeriodEconomicKey& key);
-    void updateEconomicValues(const oldb::PeriodEconomicKey& key, oldb::Id variableId);
-    double getProduction(const oldb::PeriodRouteKey& key);
-    void updateProduction(const oldb::PeriodRouteKey& key, double value);
+    /// False when the write failed (warned).
+    bool updateEconomicValues(const oldb::PeriodEconomicKey& key, oldb::Id variableId);
+    /// NaN when the read failed (warned); `ok`, when given, tells it from a stored NaN.
+    double getProduction(const oldb::PeriodRouteKey& key, bool* ok = nullptr);
+    /// False when the write failed (warned).
+    bool updateProduction(const oldb::PeriodRouteKey& key, double value);
 
     // ---- average and sum constraints (a key without settings reads as the default)
     oldb::AverageConstraintSettings getAverageConstraints(const oldb::PeriodVariableConstraintKey& key);
-    void updateAverageConstraints(const oldb::PeriodVariableConstraintKey& key,
+    /// False when the write failed (warned); so for the sum below.
+    bool updateAverageConstraints(const oldb::PeriodVariableConstraintKey& key,
                                   const oldb::AverageConstraintSettings& settings);
     oldb::SumConstraintSettings getSumConstraints(const oldb::PeriodVariableConstraintKey& key);
-    void updateSumConstraints(const oldb::PeriodVariableConstraintKey& key, const oldb::SumConstraintSettings& settings);
+    bool updateSumConstraints(const oldb::PeriodVariableConstraintKey& key, const oldb::SumConstraintSettings& settings);
 
     // ---- stockpile and recovery
     oldb::StockPileSettings getStockpile(oldb::Id destinationId);

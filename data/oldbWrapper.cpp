@@ -44,6 +44,18 @@ void logFailure(const QString& title, const QString& text)
     qDebug().noquote() << title + text;
 }
 
+/// A query: its result, or the neutral value after the debug line title + error text.
+template <class T, class F>
+T logged(const QString& title, T fallback, F&& query)
+{
+    try {
+        return query();
+    } catch (...) {
+        logFailure(title, failure::currentText());
+        return fallback;
+    }
+}
+
 }  // namespace
 
 oldbWrapper::oldbWrapper(QObject* parent, const QString& path, bool* cancelFlag, bool openNow)
@@ -148,12 +160,7 @@ QString oldbWrapper::getName()
 {
     if (!project)
         return QString();
-    try {
-        return fromUtf8(project->getInfo().name);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get name: "), failure::currentText());
-        return QString();
-    }
+    return logged(QStringLiteral("Error get name: "), QString(), [&] { return fromUtf8(project->getInfo().name); });
 }
 
 void oldbWrapper::updateProject()
@@ -200,22 +207,12 @@ bool oldbWrapper::importPartialProject(std::shared_ptr<oldb::IProject> source, c
 
 std::vector<Id> oldbWrapper::getTrees()
 {
-    try {
-        return project->getTreeIds();
-    } catch (...) {
-        logFailure(QStringLiteral("Error get trees: "), failure::currentText());
-        return {};
-    }
+    return logged(QStringLiteral("Error get trees: "), std::vector<Id>{}, [&] { return project->getTreeIds(); });
 }
 
 bool oldbWrapper::hasTree(Id treeId)
 {
-    try {
-        return project->hasTree(treeId);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get tree: "), failure::currentText());
-        return false;
-    }
+    return logged(QStringLiteral("Error get tree: "), false, [&] { return project->hasTree(treeId); });
 }
 
 std::shared_ptr<oldb::ITree> oldbWrapper::getTree(Id treeId)
@@ -319,32 +316,17 @@ std::vector<Id> oldbWrapper::getModels()
 {
     if (!project)
         return {};
-    try {
-        return project->getModelIds();
-    } catch (...) {
-        logFailure(QStringLiteral("Error get models: "), failure::currentText());
-        return {};
-    }
+    return logged(QStringLiteral("Error get models: "), std::vector<Id>{}, [&] { return project->getModelIds(); });
 }
 
 bool oldbWrapper::hasModel(Id modelId)
 {
-    try {
-        return project->hasModel(modelId);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get model: "), failure::currentText());
-        return false;
-    }
+    return logged(QStringLiteral("Error get model: "), false, [&] { return project->hasModel(modelId); });
 }
 
 std::shared_ptr<oldb::IModel> oldbWrapper::getModel(Id modelId)
 {
-    try {
-        return project->getModel(modelId);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get model: "), failure::currentText());
-        return {};
-    }
+    return logged(QStringLiteral("Error get model: "), std::shared_ptr<oldb::IModel>{}, [&] { return project->getModel(modelId); });
 }
 
 void oldbWrapper::updateModel(Id modelId)
@@ -356,10 +338,10 @@ void oldbWrapper::updateModel(Id modelId)
     }
 }
 
-bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
+bool oldbWrapper::eraseModelObject(const std::function<bool()>& erase)
 {
     try {
-        if (!oldb::eraseVariable(project, oldb::ModelVariableKey{modelId, variableId}))
+        if (!erase())
             return false;
     } catch (...) {
         emit warning(QStringLiteral("Error update model: "), failure::currentText());
@@ -369,17 +351,14 @@ bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
     return true;
 }
 
+bool oldbWrapper::eraseVariable(Id modelId, Id variableId)
+{
+    return eraseModelObject([&] { return oldb::eraseVariable(project, oldb::ModelVariableKey{modelId, variableId}); });
+}
+
 bool oldbWrapper::eraseSurface(Id modelId, Id surfaceId)
 {
-    try {
-        if (!oldb::eraseSurface(project, oldb::ModelSurfaceKey{modelId, surfaceId}))
-            return false;
-    } catch (...) {
-        emit warning(QStringLiteral("Error update model: "), failure::currentText());
-        return false;
-    }
-    emit updateDataBase();
-    return true;
+    return eraseModelObject([&] { return oldb::eraseSurface(project, oldb::ModelSurfaceKey{modelId, surfaceId}); });
 }
 
 std::vector<Id> oldbWrapper::getDestinations(int type)
@@ -398,22 +377,14 @@ std::vector<Id> oldbWrapper::getDestinations(int type)
 
 bool oldbWrapper::hasDestination(Id destinationId)
 {
-    try {
-        return project->hasDestination(destinationId);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get model: "), failure::currentText());
-        return false;
-    }
+    return logged(QStringLiteral("Error get model: "), false,
+                  [&] { return project->hasDestination(destinationId); });
 }
 
 std::shared_ptr<oldb::IDestination> oldbWrapper::getDestination(Id destinationId)
 {
-    try {
-        return project->getDestination(destinationId);
-    } catch (...) {
-        logFailure(QStringLiteral("Error get destination: "), failure::currentText());
-        return {};
-    }
+    return logged(QStringLiteral("Error get destination: "), std::shared_ptr<oldb::IDestination>{},
+                  [&] { return project->getDestination(destinationId); });
 }
 
 Id oldbWrapper::createDestination(const QString& name, oldb::DestinationType type)

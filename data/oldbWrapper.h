@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,8 @@ private:
     static void onProgress(void* context, double value);
     static void onInfo(void* context, const std::string& text);
     static bool isAborted(void* context);
+    /// An erase of a field or surface: announced when done, warned when it fails.
+    bool eraseModelObject(const std::function<bool()>& erase);
 
     QString path_;
     bool* cancelFlag_;

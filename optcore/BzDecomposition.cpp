@@ -58,8 +58,63 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   const std::int64_t nodes = std::int64_t(m) * K;
   if (nodes > std::numeric_limits<std::int32_t>::max())
     throw std::invalid_argument("model too large for the time-expanded graph");
-  const int rows = R * T;
   const double startTime = control.elapsedSeconds();
+
+  // The relaxation schedules every block processed when mined: stock rows stay empty.
+  // Soft rows enter linear, each missed side with a slack that pays its penalty; an
+  // average's penalty per unit is spread over the weight its route would take a period if
+  // every block went where it is worth most.
+  struct Piece {
+    int soft, t;
+    double bound, cost;
+    bool lowerSide;
+  };
+  std::vector<Piece> pieces;
+  for (int s = 0; s < model.S; ++s) {
+    const int w = model.weightRow[s];
+    if (w == -2)
+      continue;
+    double reference = 1.0;
+    if (w >= 0) {
+      double total = 0.0;
+      for (std::int32_t i = 0; i < m; ++i) {
+        int best = 0;
+        for (int d = 1; d < D; ++d)
+          if (model.v(i, 0, d) > model.v(i, 0, best))
+            best = d;
+        total += model.sq(w, i, best);
+      }
+      reference = std::max(1e-9, total / T);
+    }
+    for (int t = 0; t < T; ++t) {
+      const size_t row = size_t(s) * T + t;
+      if (std::isfinite(model.softLower[row]) && model.penaltyBelow[s] > 0)
+        pieces.push_back({s, t, model.softLower[row], model.penaltyBelow[s] / reference, true});
+      if (std::isfinite(model.softUpper[row]) && model.penaltyAbove[s] > 0)
+        pieces.push_back({s, t, model.softUpper[row], model.penaltyAbove[s] / reference, false});
+    }
+  }
+  const int hardRows = R * T;
+  const int rows = hardRows + static_cast<int>(pieces.size());
+  std::vector<std::vector<int>> piecesAt(T);
+  for (size_t p = 0; p < pieces.size(); ++p)
+    piecesAt[pieces[p].t].push_back(static_cast<int>(p));
+  auto pieceUse = [&](const Piece& piece, std::int32_t i, int d) {
+    const int w = model.weightRow[piece.soft];
+    return model.sq(piece.soft, i, d) - (w >= 0 ? piece.bound * model.sq(w, i, d) : 0.0);
+  };
+  auto rowLowerOf = [&](int row) {
+    if (row < hardRows)
+      return std::isfinite(model.lower[row]) ? model.lower[row] : -kInf;
+    const Piece& p = pieces[row - hardRows];
+    return p.lowerSide ? (model.weightRow[p.soft] >= 0 ? 0.0 : p.bound) : -kInf;
+  };
+  auto rowUpperOf = [&](int row) {
+    if (row < hardRows)
+      return std::isfinite(model.upper[row]) ? model.upper[row] : kInf;
+    const Piece& p = pieces[row - hardRows];
+    return p.lowerSide ? kInf : (model.weightRow[p.soft] >= 0 ? 0.0 : p.bound);
+  };
 
   // Objective and resource coefficients of each chain variable w[i][k]: the increment
   // w[k] - w[k-1] is the share mined in period t = k / D to destination d = k % D.
@@ -71,9 +126,14 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
         return 0.0;
       const int t = stepPeriod(kk), d = stepDest(kk);
       double x = model.v(i, t, d);
-      for (int r = 0; r < R; ++r)
-        if (!mu.empty())
+      if (!mu.empty()) {
+        // Stock rows stay empty here and their duals at 0.
+        for (int r = 0; r < R; ++r)
           x -= mu[size_t(r) * T + t] * model.q(r, i, d);
+        if (!pieces.empty())
+          for (int p : piecesAt[t])
+            x -= mu[hardRows + p] * pieceUse(pieces[p], i, d);
+      }
       return x;
     };
     return g(k) - g(k + 1);
@@ -103,9 +163,18 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
         obj[c] += cumulativeValue(i, k, noDuals);
         const int t = stepPeriod(k), d = stepDest(k);
         for (int r = 0; r < R; ++r) {
+          if (model.timing[r] == Timing::Stocked)
+            continue;
           coef[size_t(c) * rows + r * T + t] += model.q(r, i, d);
           if (k + 1 < K)
             coef[size_t(c) * rows + r * T + stepPeriod(k + 1)] -= model.q(r, i, stepDest(k + 1));
+        }
+        if (!pieces.empty()) {
+          for (int p : piecesAt[t])
+            coef[size_t(c) * rows + hardRows + p] += pieceUse(pieces[p], i, d);
+          if (k + 1 < K)
+            for (int p : piecesAt[stepPeriod(k + 1)])
+              coef[size_t(c) * rows + hardRows + p] -= pieceUse(pieces[p], i, stepDest(k + 1));
         }
       }
       if ((i & 1023) == 0)
@@ -126,9 +195,11 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     std::vector<std::uint64_t> pairs(pairSet.begin(), pairSet.end());
     std::sort(pairs.begin(), pairs.end());
 
-    // Column-wise matrix: resource rows first, then one row "lambda_a - lambda_b <= 0" per pair.
+    // Column-wise matrix: resource rows first, then one row "lambda_a - lambda_b <= 0" per
+    // pair; the soft rows' slacks follow the classes' columns.
     const int masterRows = rows + static_cast<int>(pairs.size());
-    std::vector<std::vector<std::pair<int, double>>> columns(classCount);
+    const int slacks = static_cast<int>(pieces.size());
+    std::vector<std::vector<std::pair<int, double>>> columns(classCount + slacks);
     for (std::int32_t c = 0; c < classCount; ++c)
       for (int row = 0; row < rows; ++row) {
         double a = coef[size_t(c) * rows + row];
@@ -139,24 +210,32 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       columns[pairs[p] >> 32].push_back({rows + static_cast<int>(p), 1.0});
       columns[pairs[p] & 0xffffffffu].push_back({rows + static_cast<int>(p), -1.0});
     }
-    std::vector<CoinBigIndex> start(classCount + 1, 0);
+    for (int p = 0; p < slacks; ++p)
+      columns[classCount + p].push_back({hardRows + p, pieces[p].lowerSide ? 1.0 : -1.0});
+    const int masterColumns = classCount + slacks;
+    std::vector<CoinBigIndex> start(masterColumns + 1, 0);
     std::vector<int> index;
     std::vector<double> element;
-    for (std::int32_t c = 0; c < classCount; ++c) {
+    for (int c = 0; c < masterColumns; ++c) {
       for (auto& e : columns[c]) {
         index.push_back(e.first);
         element.push_back(e.second);
       }
       start[c + 1] = static_cast<CoinBigIndex>(index.size());
     }
-    std::vector<double> colLower(classCount, 0.0), colUpper(classCount, 1.0);
-    std::vector<double> cost(classCount);
+    std::vector<double> colLower(masterColumns, 0.0), colUpper(masterColumns, 1.0);
+    std::vector<double> cost(masterColumns);
     for (std::int32_t c = 0; c < classCount; ++c)
       cost[c] = -obj[c]; // Clp minimises
+    for (int p = 0; p < slacks; ++p) {
+      cost[classCount + p] = pieces[p].cost;
+      colUpper[classCount + p] = COIN_DBL_MAX;
+    }
     std::vector<double> rowLower(masterRows), rowUpper(masterRows);
     for (int row = 0; row < rows; ++row) {
-      rowLower[row] = std::isfinite(model.lower[row]) ? model.lower[row] : -COIN_DBL_MAX;
-      rowUpper[row] = std::isfinite(model.upper[row]) ? model.upper[row] : COIN_DBL_MAX;
+      const double lo = rowLowerOf(row), hi = rowUpperOf(row);
+      rowLower[row] = std::isfinite(lo) ? lo : -COIN_DBL_MAX;
+      rowUpper[row] = std::isfinite(hi) ? hi : COIN_DBL_MAX;
     }
     for (int row = rows; row < masterRows; ++row) {
       rowLower[row] = -COIN_DBL_MAX;
@@ -164,7 +243,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     }
     ClpSimplex lp;
     lp.setLogLevel(0);
-    lp.loadProblem(classCount, masterRows, start.data(), index.data(), element.data(),
+    lp.loadProblem(masterColumns, masterRows, start.data(), index.data(), element.data(),
                    colLower.data(), colUpper.data(), cost.data(), rowLower.data(),
                    rowUpper.data());
     lp.dual();
@@ -176,6 +255,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     }
     const double* lambda = lp.primalColumnSolution();
     const double* rowDual = lp.dualRowSolution();
+    // The slacks' cost is part of the master's value: the soft rows' linear penalty.
     const double masterValue = -lp.objectiveValue();
     if (masterValue >= best.objective || iteration == 0) {
       best.objective = masterValue;
@@ -198,10 +278,10 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       if (closure.inClosure[u])
         lagrangian += weights[u];
     for (int row = 0; row < rows; ++row) {
-      if (mu[row] > 0 && std::isfinite(model.upper[row]))
-        lagrangian += mu[row] * model.upper[row];
-      else if (mu[row] < 0 && std::isfinite(model.lower[row]))
-        lagrangian += mu[row] * model.lower[row];
+      if (mu[row] > 0 && std::isfinite(rowUpperOf(row)))
+        lagrangian += mu[row] * rowUpperOf(row);
+      else if (mu[row] < 0 && std::isfinite(rowLowerOf(row)))
+        lagrangian += mu[row] * rowLowerOf(row);
     }
     auto periodsOf = [&](std::vector<std::int32_t>& out) {
       out.assign(m, T);

@@ -5,24 +5,51 @@
 
 namespace optcore {
 
-bool ListScheduler::fits(const ScheduleModel& model, const std::vector<double>& used,
-                         std::int32_t i, int t, int d) {
-  for (int r = 0; r < model.R; ++r) {
-    const double q = model.q(r, i, d);
-    if (q == 0.0)
-      continue;
-    const size_t row = size_t(r) * model.T + t;
-    const double u = model.upper[row];
-    if (q > 0.0 && used[row] + q > u + 1e-9 * std::max(1.0, std::fabs(u)))
-      return false;
-  }
-  return true;
+ActiveSchedule ActiveSchedule::empty(const ScheduleModel& model) {
+  const std::int32_t m = model.activeCount();
+  ActiveSchedule s;
+  s.period.assign(m, -1);
+  s.destination.assign(m, 0);
+  s.processed.assign(m, -1);
+  s.used.assign(size_t(model.R) * model.T, 0.0);
+  s.soft.assign(size_t(model.S) * model.T, 0.0);
+  s.value = 0.0;
+  return s;
 }
 
-void ListScheduler::add(const ScheduleModel& model, std::vector<double>& used, std::int32_t i,
-                        int t, int d, double sign) {
-  for (int r = 0; r < model.R; ++r)
-    used[size_t(r) * model.T + t] += sign * model.q(r, i, d);
+void ListScheduler::place(const ScheduleModel& model, ActiveSchedule& s, std::int32_t i, int t,
+                          int d, int p) {
+  if (model.S > 0)
+    s.value -= model.penaltyChange(s.soft, i, t, d, p, 1.0);
+  add(model, s, i, t, d, p, 1.0);
+  s.period[i] = t;
+  s.destination[i] = static_cast<std::int16_t>(d);
+  s.processed[i] = p;
+  s.value += model.v(i, t, d, p);
+}
+
+void ListScheduler::remove(const ScheduleModel& model, ActiveSchedule& s, std::int32_t i) {
+  const int t = s.period[i], d = s.destination[i], p = s.processed[i];
+  if (model.S > 0)
+    s.value -= model.penaltyChange(s.soft, i, t, d, p, -1.0);
+  add(model, s, i, t, d, p, -1.0);
+  s.value -= model.v(i, t, d, p);
+  s.period[i] = -1;
+  s.processed[i] = -1;
+  s.destination[i] = 0;
+}
+
+void ListScheduler::recompute(const ScheduleModel& model, ActiveSchedule& s) {
+  std::fill(s.used.begin(), s.used.end(), 0.0);
+  std::fill(s.soft.begin(), s.soft.end(), 0.0);
+  s.value = 0.0;
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    if (s.period[i] >= 0) {
+      add(model, s, i, s.period[i], s.destination[i], s.processed[i], 1.0);
+      s.value += model.v(i, s.period[i], s.destination[i], s.processed[i]);
+    }
+  if (model.S > 0)
+    s.value -= model.penalty(s.soft);
 }
 
 ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
@@ -30,12 +57,8 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
                                        const std::vector<std::uint8_t>& candidate,
                                        const std::vector<std::int16_t>& destinationOrder,
                                        bool onlyFirstDestination) {
-  const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
-  ActiveSchedule s;
-  s.period.assign(m, -1);
-  s.destination.assign(m, 0);
-  s.used.assign(size_t(model.R) * T, 0.0);
+  ActiveSchedule s = ActiveSchedule::empty(model);
   for (std::int32_t i : order) {
     if (!candidate[i])
       continue;
@@ -56,11 +79,9 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
         const int d = destinationOrder[size_t(i) * D + j];
         if (d < 0 || (onlyFirstDestination && j > 0))
           break;
-        if (fits(model, s.used, i, t, d)) {
-          s.period[i] = t;
-          s.destination[i] = static_cast<std::int16_t>(d);
-          add(model, s.used, i, t, d, 1.0);
-          s.value += model.v(i, t, d);
+        if (fits(model, s.used, i, t, d) &&
+            (model.S == 0 || model.fitsSoftUpper(s.soft, i, t, d, t))) {
+          place(model, s, i, t, d, t);
           break;
         }
       }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace optcore {
 
@@ -20,19 +21,26 @@ struct Values {
     const double v = model.v(i, t, d);
     return scale && model.allowed[size_t(i) * model.D + d] ? v * scale[size_t(i) * model.D + d] : v;
   }
+  double operator()(std::int32_t i, int t, int d, int p) const {
+    const double v = model.v(i, t, d, p);
+    return scale && model.allowed[size_t(i) * model.D + d] ? v * scale[size_t(i) * model.D + d] : v;
+  }
 };
 
-// Removing block i's use from period t must keep every lower bound of that period.
-bool keepsLowerBounds(const ScheduleModel& model, const std::vector<double>& used,
-                      std::int32_t i, int t, int d) {
-  for (int r = 0; r < model.R; ++r) {
-    const double q = model.q(r, i, d);
-    const size_t row = size_t(r) * model.T + t;
-    const double l = model.lower[row];
-    if (q > 0.0 && std::isfinite(l) && used[row] - q < l - 1e-9 * std::max(1.0, std::fabs(l)))
-      return false;
+// Change of the soft rows' penalty when direct blocks move: each change is (block, period,
+// destination, sign), applied in order; the totals are restored before returning.
+double penaltyOfChanges(const ScheduleModel& model, ActiveSchedule& s,
+                        std::initializer_list<std::tuple<std::int32_t, int, int, double>> changes) {
+  if (model.S == 0)
+    return 0.0;
+  double change = 0.0;
+  for (auto& [i, t, d, sign] : changes) {
+    change += model.penaltyChange(s.soft, i, t, d, t, sign);
+    ListScheduler::add(model, s, i, t, d, t, sign);
   }
-  return true;
+  for (auto& [i, t, d, sign] : changes)
+    ListScheduler::add(model, s, i, t, d, t, -sign);
+  return change;
 }
 
 // Resource rows of period t stay within their bounds after adding `delta` use of block a
@@ -40,6 +48,8 @@ bool keepsLowerBounds(const ScheduleModel& model, const std::vector<double>& use
 bool rowsAllow(const ScheduleModel& model, const std::vector<double>& used, int t,
                std::int32_t a, int da, std::int32_t b, int db) {
   for (int r = 0; r < model.R; ++r) {
+    if (model.timing[r] == Timing::Stocked)
+      continue; // blocks processed when mined wait on no stockpile
     const double change = (a >= 0 ? model.q(r, a, da) : 0.0) - (b >= 0 ? model.q(r, b, db) : 0.0);
     if (change == 0.0)
       continue;
@@ -58,16 +68,16 @@ constexpr size_t kSwapPartners = 64;
 constexpr size_t kSwapWork = 640000;
 constexpr int kExchangeTries = 32;
 
-// Exchanges of two mined blocks: periods (a later block with an earlier one, keeping
-// destinations) and destinations inside one period. These reach improvements that single
-// moves cannot when every period's capacity is taken.
+// Exchanges of two mined blocks processed when mined: periods (a later block with an
+// earlier one, keeping destinations) and destinations inside one period. These reach
+// improvements that single moves cannot when every period's capacity is taken.
 long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedule& s,
                    RunControl& control, double deadline) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
   for (std::int32_t i = 0; i < m; ++i)
-    if (s.period[i] >= 0)
+    if (s.period[i] >= 0 && s.processed[i] == s.period[i])
       inPeriod[s.period[i]].push_back(i);
   auto earliestOf = [&](std::int32_t i, std::int32_t ignore) {
     int e = 0;
@@ -97,7 +107,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         return moves;
     }
     const int ti = s.period[i];
-    if (ti <= 0)
+    if (ti <= 0 || s.processed[i] != ti)
       continue;
     const int di = s.destination[i];
     const int ei = earliestOf(i, -1);
@@ -112,7 +122,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
       const size_t offset = partners.size() > partnerCap ? (rotation += 7919) % partners.size() : 0;
       for (size_t n = 0; n < count; ++n) {
         const std::int32_t j = partners[(offset + n) % partners.size()];
-        if (s.period[j] != t || j == i)
+        if (s.period[j] != t || s.processed[j] != t || j == i)
           continue;
         const int dj = s.destination[j];
         // j leaves t for a later period tj: first i's old period (a plain exchange), else
@@ -141,19 +151,26 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
             ok = rowsAllow(model, s.used, t, i, di, j, dj) &&
                  rowsAllow(model, s.used, ti, -1, 0, i, di) &&
                  rowsAllow(model, s.used, tj, j, dj, -1, 0);
-          if (ok) {
+          if (!ok)
+            continue;
+          const double total =
+              g - penaltyOfChanges(model, s, {{i, ti, di, -1.0}, {j, t, dj, -1.0},
+                                              {i, t, di, 1.0}, {j, tj, dj, 1.0}});
+          if (total > std::max(tolerance, gain)) {
             target = tj;
-            gain = g;
+            gain = total;
           }
         }
         if (target < 0)
           continue;
-        ListScheduler::add(model, s.used, i, ti, di, -1.0);
-        ListScheduler::add(model, s.used, j, t, dj, -1.0);
-        ListScheduler::add(model, s.used, i, t, di, 1.0);
-        ListScheduler::add(model, s.used, j, target, dj, 1.0);
+        ListScheduler::add(model, s, i, ti, di, ti, -1.0);
+        ListScheduler::add(model, s, j, t, dj, t, -1.0);
+        ListScheduler::add(model, s, i, t, di, t, 1.0);
+        ListScheduler::add(model, s, j, target, dj, target, 1.0);
         s.period[i] = t;
+        s.processed[i] = t;
         s.period[j] = target;
+        s.processed[j] = target;
         inPeriod[t].push_back(i);
         inPeriod[target].push_back(j);
         s.value += gain;
@@ -179,7 +196,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
           one.clear();
           other.clear();
           for (std::int32_t i : inPeriod[t]) {
-            if (s.period[i] != t)
+            if (s.period[i] != t || s.processed[i] != t)
               continue;
             const int di = s.destination[i];
             if (di == d1 && model.allowed[size_t(i) * D + d2])
@@ -201,29 +218,35 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
               if (taken[y])
                 continue;
               const auto& [gainB, b] = other[y];
-              const double gain = gainA + gainB;
+              double gain = gainA + gainB;
               if (gain <= 1e-9)
                 break;
-              if (s.destination[b] != d2)
+              if (s.destination[b] != d2 || s.processed[b] != t)
                 continue;
               ++tries;
-              ListScheduler::add(model, s.used, a, t, d1, -1.0);
-              ListScheduler::add(model, s.used, b, t, d2, -1.0);
+              ListScheduler::add(model, s, a, t, d1, t, -1.0);
+              ListScheduler::add(model, s, b, t, d2, t, -1.0);
               if (ListScheduler::fits(model, s.used, a, t, d2)) {
-                ListScheduler::add(model, s.used, a, t, d2, 1.0);
+                ListScheduler::add(model, s, a, t, d2, t, 1.0);
                 if (ListScheduler::fits(model, s.used, b, t, d1)) {
-                  ListScheduler::add(model, s.used, b, t, d1, 1.0);
-                  s.destination[a] = static_cast<std::int16_t>(d2);
-                  s.destination[b] = static_cast<std::int16_t>(d1);
-                  s.value += gain;
-                  taken[y] = 1;
-                  ++moves;
-                  break;
+                  ListScheduler::add(model, s, b, t, d1, t, 1.0);
+                  // The penalty of going back is what the exchange saves.
+                  gain += penaltyOfChanges(model, s, {{a, t, d2, -1.0}, {b, t, d1, -1.0},
+                                                      {a, t, d1, 1.0}, {b, t, d2, 1.0}});
+                  if (gain > 1e-9) {
+                    s.destination[a] = static_cast<std::int16_t>(d2);
+                    s.destination[b] = static_cast<std::int16_t>(d1);
+                    s.value += gain;
+                    taken[y] = 1;
+                    ++moves;
+                    break;
+                  }
+                  ListScheduler::add(model, s, b, t, d1, t, -1.0);
                 }
-                ListScheduler::add(model, s.used, a, t, d2, -1.0);
+                ListScheduler::add(model, s, a, t, d2, t, -1.0);
               }
-              ListScheduler::add(model, s.used, a, t, d1, 1.0);
-              ListScheduler::add(model, s.used, b, t, d2, 1.0);
+              ListScheduler::add(model, s, a, t, d1, t, 1.0);
+              ListScheduler::add(model, s, b, t, d2, t, 1.0);
             }
           }
         }
@@ -236,7 +259,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
-                               int maxPasses) {
+                               int maxPasses, bool stockpiles) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -251,58 +274,60 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
         if (control.elapsedSeconds() - start > secondsBudget)
           return moves + passMoves;
       }
-      int earliest = 0;
-      bool predsMined = true;
-      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
-        const std::int32_t p = model.preds[k];
-        if (s.period[p] < 0) {
-          predsMined = false;
-          break;
-        }
-        earliest = std::max(earliest, s.period[p]);
-      }
-      if (!predsMined)
+      int earliest, latest;
+      bool hasMinedSuccessor;
+      if (!model.periodWindow(s.period, i, earliest, latest, hasMinedSuccessor))
         continue;
-      int latest = T - 1;
-      bool hasMinedSuccessor = false;
-      for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k) {
-        const std::int32_t c = model.succs[k];
-        if (s.period[c] >= 0) {
-          hasMinedSuccessor = true;
-          latest = std::min(latest, s.period[c]);
-        }
-      }
       const int t0 = s.period[i];
       const int d0 = s.destination[i];
-      const double current = t0 >= 0 ? value(i, t0, d0) : 0.0;
-      if (t0 >= 0 && !keepsLowerBounds(model, s.used, i, t0, d0))
+      const int p0 = s.processed[i];
+      const double current = t0 >= 0 ? value(i, t0, d0, p0) : 0.0;
+      if (t0 >= 0 && !model.fitsWithout(s.used, i, t0, d0, p0))
         continue;
-      // Take the block out, look for the best place (or none), put it there.
-      if (t0 >= 0)
-        ListScheduler::add(model, s.used, i, t0, d0, -1.0);
+      // Take the block out, look for the best place (or none), put it there. Gains count
+      // from the schedule with the block where it was; the penalty of the soft rows it
+      // leaves counts once.
+      double leaving = 0.0;
+      if (t0 >= 0) {
+        if (model.S > 0)
+          leaving = model.penaltyChange(s.soft, i, t0, d0, p0, -1.0);
+        ListScheduler::add(model, s, i, t0, d0, p0, -1.0);
+      }
+      const double base = -current - leaving;
       double bestGain = 1e-9 * std::max(1.0, std::fabs(current));
-      int bestT = t0, bestD = d0;
-      if (!hasMinedSuccessor && t0 >= 0 && -current > bestGain) {
-        bestGain = -current;
+      int bestT = t0, bestD = d0, bestP = p0;
+      if (!hasMinedSuccessor && t0 >= 0 && base > bestGain) {
+        bestGain = base;
         bestT = -1;
       }
+      auto consider = [&](int t, int d, int p) {
+        double gain = value(i, t, d, p) + base;
+        if (model.S > 0)
+          gain -= model.penaltyChange(s.soft, i, t, d, p, 1.0);
+        if (gain > bestGain && model.fits(s.used, i, t, d, p)) {
+          bestGain = gain;
+          bestT = t;
+          bestD = d;
+          bestP = p;
+        }
+      };
       for (int t = earliest; t <= latest; ++t)
         for (int d = 0; d < D; ++d) {
           if (!model.allowed[size_t(i) * D + d])
             continue;
-          const double gain = value(i, t, d) - current;
-          if (gain > bestGain && ListScheduler::fits(model, s.used, i, t, d)) {
-            bestGain = gain;
-            bestT = t;
-            bestD = d;
-          }
+          consider(t, d, t);
+          if (stockpiles && model.anyStockpile && model.stockpiled[d])
+            for (int p = t + 1; p < T; ++p)
+              if (model.stockAllowed(i, d, p))
+                consider(t, d, p);
         }
       if (bestT >= 0)
-        ListScheduler::add(model, s.used, i, bestT, bestD, 1.0);
-      if (bestT != t0 || bestD != d0) {
-        s.value += (bestT >= 0 ? value(i, bestT, bestD) : 0.0) - current;
+        ListScheduler::add(model, s, i, bestT, bestD, bestP, 1.0);
+      if (bestT != t0 || bestD != d0 || bestP != p0) {
+        s.value += bestGain;
         s.period[i] = bestT;
         s.destination[i] = static_cast<std::int16_t>(bestT >= 0 ? bestD : 0);
+        s.processed[i] = bestT >= 0 ? bestP : -1;
         ++passMoves;
       }
     }
@@ -323,13 +348,13 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
   double total = 0.0;
   for (std::int32_t i = 0; i < model.activeCount(); ++i)
     if (s.period[i] >= 0)
-      total += value(i, s.period[i], s.destination[i]);
-  return total;
+      total += value(i, s.period[i], s.destination[i], s.processed[i]);
+  return model.S > 0 ? total - model.penalty(s.soft) : total;
 }
 
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
-                               std::uint64_t seed) {
+                               std::uint64_t seed, bool stockpiles) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -367,9 +392,9 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     }
     trial = best;
     trial.value = value(model, trial, &scale);
-    improve(model, trial, control, std::max(0.2, left * 0.5), &scale, kKickPasses);
+    improve(model, trial, control, std::max(0.2, left * 0.5), &scale, kKickPasses, stockpiles);
     trial.value = value(model, trial, nullptr);
-    improve(model, trial, control, std::max(0.2, left * 0.5), nullptr);
+    improve(model, trial, control, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
     trial.value = value(model, trial, nullptr); // no drift from summed gains
     ++kicks;
     if (trial.value > best.value + 1e-9 * std::fabs(best.value)) {

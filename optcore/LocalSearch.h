@@ -18,10 +18,10 @@ class LocalSearch {
 public:
   /// Returns the number of improving moves made; s.value stays exact. With `scale`, block
   /// i's values at destination d count scale[i * D + d] times (s.value must then be that
-  /// scaled value).
+  /// scaled value). With `stockpiles`, a block may also wait on its destination's stockpile.
   static long long improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            double secondsBudget, const std::vector<double>* scale = nullptr,
-                           int maxPasses = 50);
+                           int maxPasses = 50, bool stockpiles = false);
 
   /// Iterated local search: perturbs every block's value at every destination by random
   /// noise, improves for the perturbed values, then for the true ones, and keeps the
@@ -31,7 +31,8 @@ public:
   /// kMaxKicksWithoutGain kicks in a row that found nothing better.
   /// Returns the number of kicks; `best` stays feasible and only improves.
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,
-                           double secondsBudget, double bound, std::uint64_t seed);
+                           double secondsBudget, double bound, std::uint64_t seed,
+                           bool stockpiles = false);
   static constexpr long long kMaxKicksWithoutGain = 2000;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;

@@ -1,5 +1,6 @@
 #include "optcore/Precedence.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,21 @@ ExplicitPrecedence::ExplicitPrecedence(BlockIndex blockCount, std::vector<std::i
   for (BlockIndex p : predecessors_)
     if (p < 0 || p >= blockCount_)
       throw std::invalid_argument("predecessor " + std::to_string(p) + " is not a block");
+}
+
+CompositePrecedence::CompositePrecedence(std::vector<std::shared_ptr<const Precedence>> parts)
+    : parts_(std::move(parts)) {
+  offsets_.push_back(0);
+  for (const auto& p : parts_) {
+    if (!p)
+      throw std::invalid_argument("a part of the precedence is missing");
+    offsets_.push_back(offsets_.back() + p->blockCount());
+  }
+}
+
+size_t CompositePrecedence::partOf(BlockIndex b) const {
+  return static_cast<size_t>(std::upper_bound(offsets_.begin(), offsets_.end(), b) -
+                             offsets_.begin()) - 1;
 }
 
 } // namespace optcore

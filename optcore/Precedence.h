@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace optcore {
@@ -49,6 +50,29 @@ private:
   BlockIndex blockCount_ = 0;
   std::vector<std::int64_t> rowStart_;
   std::vector<BlockIndex> predecessors_;
+};
+
+/// Several precedences side by side: part k's blocks are numbered from its offset on, and
+/// no arc joins two parts (block models of one scenario, each with its own grid).
+class CompositePrecedence : public Precedence {
+public:
+  explicit CompositePrecedence(std::vector<std::shared_ptr<const Precedence>> parts);
+
+  BlockIndex blockCount() const override { return offsets_.back(); }
+  int slotCount(BlockIndex b) const override {
+    const size_t k = partOf(b);
+    return parts_[k]->slotCount(b - offsets_[k]);
+  }
+  BlockIndex predecessor(BlockIndex b, int slot) const override {
+    const size_t k = partOf(b);
+    const BlockIndex p = parts_[k]->predecessor(b - offsets_[k], slot);
+    return p < 0 ? p : p + offsets_[k];
+  }
+
+private:
+  size_t partOf(BlockIndex b) const;
+  std::vector<std::shared_ptr<const Precedence>> parts_;
+  std::vector<BlockIndex> offsets_; ///< first block of each part, then the total
 };
 
 } // namespace optcore

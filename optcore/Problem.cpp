@@ -77,6 +77,49 @@ void Problem::validate() const {
     for (const Bounds& b : res.perPeriod)
       if (std::isnan(b.lower) || std::isnan(b.upper) || b.lower > b.upper)
         fail("resource '" + res.name + "' has contradictory bounds");
+    if (!(res.penaltyBelow >= 0) || !(res.penaltyAbove >= 0))
+      fail("resource '" + res.name + "' has a negative penalty or one that is not a number");
+    if (res.timing == Timing::Stocked && (res.soft() || res.ratio()))
+      fail("resource '" + res.name + "' counts stock: it must be a hard sum");
+    for (const ResourceUse& u : res.weights)
+      if (u.block < 0 || u.block >= blockCount || u.destination < 0 ||
+          u.destination >= destinationCount || !std::isfinite(u.amount) || u.amount < 0)
+        fail("resource '" + res.name + "' has a weight that is not a non-negative number of a block");
+  }
+  if (!stockpiled.empty()) {
+    if (static_cast<int>(stockpiled.size()) != destinationCount)
+      fail("stockpile flags disagree with the number of destinations");
+    if (static_cast<BlockIndex>(stockMiningValue.size()) != blockCount ||
+        static_cast<BlockIndex>(stockReclaimValue.size()) != blockCount)
+      fail("stockpile values disagree with the number of blocks");
+    for (BlockIndex b = 0; b < blockCount; ++b)
+      if (!std::isfinite(stockMiningValue[b]) || !std::isfinite(stockReclaimValue[b]))
+        fail("stockpile value of block " + std::to_string(b) + " is not a number");
+  }
+  std::vector<std::uint8_t> onGrid(blockCount, 0);
+  for (const ShapeGrid& g : shapeGrids) {
+    if (g.nx < 1 || g.ny < 1 || g.nz < 1 || g.blocks.size() != g.cells.size())
+      fail("a shape grid is empty or its blocks disagree with its cells");
+    if (static_cast<int>(g.widthShapes.size()) != periodCount ||
+        static_cast<int>(g.bottomShape.size()) != periodCount)
+      fail("shape rules are needed for every period");
+    const std::int64_t cellCount = std::int64_t(g.nx) * g.ny * g.nz;
+    for (size_t k = 0; k < g.blocks.size(); ++k) {
+      if (g.blocks[k] < 0 || g.blocks[k] >= blockCount || onGrid[g.blocks[k]]++)
+        fail("a shape grid refers to a missing block or one already on a grid");
+      if (g.cells[k] < 0 || g.cells[k] >= cellCount)
+        fail("a shape grid refers to a cell outside it");
+    }
+    auto fitsGrid = [&](const Rectangle& r) {
+      return r.x >= 1 && r.y >= 1 && r.x <= g.nx && r.y <= g.ny;
+    };
+    for (int t = 0; t < periodCount; ++t) {
+      for (const Rectangle& r : g.widthShapes[t])
+        if (!fitsGrid(r))
+          fail("a mining width rule does not fit in its grid");
+      if (!fitsGrid(g.bottomShape[t]))
+        fail("a bottom width rule does not fit in its grid");
+    }
   }
   if (!precedence)
     fail("no precedence");

@@ -5,6 +5,7 @@
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
 #include "optcore/ScheduleModel.h"
+#include "optcore/ShapeSearch.h"
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace {
 // no period has a lower bound, values do not change between periods and later periods
 // are worth no more: cutting away what lies outside the pit then loses no value and
 // frees capacity.
+// A stockpile keeps it so when a block passing it brings no more than it would straight
+// away (its stockpile values add up to a cost) and only positive values wait: it is then
+// worth at most its best value at the period it is mined.
 bool pitReductionValid(const Problem& p) {
   if (p.valueRanges.size() != 1)
     return false;
@@ -28,6 +32,8 @@ bool pitReductionValid(const Problem& p) {
     if (p.periodDiscount[t] > p.periodDiscount[t - 1])
       return false;
   for (const Resource& r : p.resources) {
+    if (r.ratio())
+      return false; // an average can need poor blocks to dilute rich ones
     for (const ResourceUse& u : r.uses)
       if (u.amount < 0)
         return false;
@@ -35,6 +41,10 @@ bool pitReductionValid(const Problem& p) {
       if (b.lower > 0)
         return false;
   }
+  if (!p.stockpiled.empty())
+    for (BlockIndex b = 0; b < p.blockCount; ++b)
+      if (p.stockMiningValue[b] + p.stockReclaimValue[b] > 0)
+        return false;
   return true;
 }
 
@@ -65,6 +75,8 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
   for (int r = 0; r < model.R; ++r) {
+    if (model.timing[r] == Timing::Stocked)
+      continue; // a stockpile's limit is no production capacity
     int finite = 0;
     for (int t = 0; t < T; ++t)
       if (std::isfinite(model.upper[size_t(r) * T + t]) && model.upper[size_t(r) * T + t] > 0) {
@@ -117,6 +129,12 @@ constexpr double kRestartSeconds = 1.0;
 // The search stops at this share of the time limit; the rest covers overruns and the
 // caller's writing of the result.
 constexpr double kFinishShare = 0.85;
+// Share of the search time after which a schedule is shaped to the width rules; a bottom
+// width alone asks for much less shaping (seconds on the tutorial model).
+constexpr double kShapeStart = 0.5;
+constexpr double kFloorShapeStart = 0.8;
+// Share of the search time at its end that may use the stockpiles.
+constexpr double kStockShare = 0.25;
 
 std::string money(double x) {
   std::ostringstream s;
@@ -133,19 +151,31 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.checkCancel();
   // The search runs until kFinishShare of the limit, so the clock measures progress.
   control.progressByTime(options.timeLimitSeconds * kFinishShare);
+
   std::vector<std::uint8_t> pit;
   double pitSeconds = -1.0;
   double pitBound = std::numeric_limits<double>::infinity();
-  if (pitReductionValid(problem)) {
+  {
+    // The ultimate pit's closure also tells what a closure costs on this model, which
+    // decides whether the relaxation fits in the time; only where the reduction holds are
+    // the blocks outside it left out.
     control.info("Computing the ultimate pit");
     const double started = control.elapsedSeconds();
     PitResult ultimate = UltimatePit::solve(problem, control);
-    pit = std::move(ultimate.pit);
     pitSeconds = control.elapsedSeconds() - started;
-    // Every block is worth at most its best value at the first (highest) discount factor.
-    if (!problem.periodDiscount.empty())
+    // With one value range and falling discount factors, every schedule is worth at most the
+    // pit's value at the first (highest) factor.
+    bool falling = problem.valueRanges.size() == 1 && !problem.periodDiscount.empty();
+    for (size_t t = 1; falling && t < problem.periodDiscount.size(); ++t)
+      falling = problem.periodDiscount[t] <= problem.periodDiscount[t - 1];
+    if (falling)
       pitBound = ultimate.value * problem.periodDiscount[0];
+    if (pitReductionValid(problem))
+      pit = std::move(ultimate.pit);
   }
+  // Shaping may widen the pit: the ground within reach of a rectangle stays in play.
+  if (!pit.empty() && ShapeSearch::applies(problem))
+    ShapeSearch::widenPit(problem, pit);
   ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
@@ -183,6 +213,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                    " iterations: more would not fit in the time limit");
   }
+  // The relaxation processes every block when mined and prices averages linearly: its
+  // bound then does not hold for the schedule's own value, the ultimate pit's does.
+  bool relaxationBounds = !model.anyStockpile;
+  for (int s = 0; s < model.S; ++s)
+    relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
+  if (!relaxationBounds)
+    lp.bound = std::max(pitBound, 0.0);
   result.lpBound = lp.bound;
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
@@ -312,8 +349,17 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // What is left after the relaxation is shared: local search from the best few roundings
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
-  const double finish = options.timeLimitSeconds * kFinishShare;
   const double afterLp = control.elapsedSeconds();
+  const double end = options.timeLimitSeconds * kFinishShare;
+  // Shape rules: the schedule found without them in the first half of the search is
+  // shaped to them in the second.
+  const bool shaping = ShapeSearch::applies(problem);
+  const double searchEnd =
+      shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? kShapeStart : kFloorShapeStart)
+              : end;
+  // Stockpiles: the search without them first, then with them at its end (waiting early
+  // takes blocks out of the exchanges and the windows, which the schedule needs more).
+  const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
   const size_t starts = std::min<size_t>(rounded.size(), 4);
   size_t bestStart = 0;
@@ -423,17 +469,37 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     if (other.value > best.value)
       best = std::move(other);
   }
+  if (model.anyStockpile) {
+    control.info("Searching with the stockpiles");
+    LocalSearch::improve(model, best, control, std::max(0.5, searchEnd - control.elapsedSeconds()), nullptr,
+                         50, true);
+    const double left = searchEnd - control.elapsedSeconds();
+    if (left > 0.2) {
+      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true);
+      control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " + money(best.value));
+    }
+  }
+  if (shaping) {
+    result.valueWithoutShapes = best.value;
+    control.info("Shaping the schedule to the mining and bottom widths");
+    ShapeSearch::run(model, best, control, std::max(0.5, end - control.elapsedSeconds()));
+  }
 
   result.schedule = Schedule::empty(problem.blockCount);
+  result.schedule.processed.assign(problem.blockCount, -1);
   result.objective = 0.0;
   for (std::int32_t i = 0; i < m; ++i)
     if (best.period[i] >= 0) {
       const BlockIndex b = model.blockOf[i];
       result.schedule.period[b] = best.period[i];
       result.schedule.destination[b] = best.destination[i];
-      result.objective += problem.value(b, best.destination[i], best.period[i]);
+      result.schedule.processed[b] = best.processed[i];
+      result.objective += problem.value(b, best.destination[i], best.period[i], best.processed[i]);
     }
-  control.info("Schedule value " + money(result.objective) + ", LP bound " + money(lp.bound));
+  result.penalty = model.S > 0 ? model.penalty(best.soft) : 0.0;
+  result.objective -= result.penalty;
+  control.info("Schedule value " + money(result.objective) +
+               (std::isfinite(lp.bound) ? ", bound " + money(lp.bound) : std::string()));
   control.finishProgress();
   result.status = RunStatus::Ok;
   return result;

@@ -4,6 +4,7 @@
 #include "optcore/RunControl.h"
 #include "optcore/UltimatePit.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,14 @@ struct ScheduleResult {
   RunStatus status = RunStatus::Failed;
   std::string message;
   Schedule schedule;
-  double objective = 0.0; ///< discounted value of the schedule
-  double lpBound = 0.0;   ///< upper bound from the LP relaxation (Lagrangian)
+  double objective = 0.0; ///< discounted value of the schedule less the penalties
+  double penalty = 0.0;   ///< what the soft rows' missed bounds cost (not discounted)
+  /// With shape rules: the objective of the schedule the run found before shaping it to
+  /// them; NaN without.
+  double valueWithoutShapes = std::numeric_limits<double>::quiet_NaN();
+  /// Upper bound on the objective: the LP relaxation's (Lagrangian) or, where that does not
+  /// hold (stockpiles, soft averages), the ultimate pit's; infinite when neither.
+  double lpBound = 0.0;
   double lpValue = 0.0;   ///< value of the best fractional schedule found
   int lpIterations = 0;
   std::vector<std::string> warnings;

@@ -42,23 +42,39 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     return 0.0;
   control.checkCancel();
   const std::int32_t m = model.activeCount();
+  // The window's blocks: those mined in it and processed at once. Blocks that wait on a
+  // stockpile stay where they are and bound their neighbours' periods.
   std::vector<std::int32_t> blocks;
   std::vector<std::int32_t> local(m, -1);
   for (std::int32_t i = 0; i < m; ++i)
-    if (s.period[i] >= first && s.period[i] <= last) {
+    if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i]) {
       local[i] = static_cast<std::int32_t>(blocks.size());
       blocks.push_back(i);
     }
   if (blocks.size() < 2)
     return 0.0;
-  // Column (block, period, destination); -1 when the destination is not allowed.
+  // Periods each block may take: after its predecessors outside the program, before its
+  // mined successors outside it.
+  std::vector<int> earliest(blocks.size(), 0), latest(blocks.size(), periods - 1);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const std::int32_t i = blocks[b];
+    for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+      if (local[model.preds[k]] < 0)
+        earliest[b] = std::max(earliest[b], s.period[model.preds[k]] - first);
+    for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k) {
+      const std::int32_t c = model.succs[k];
+      if (local[c] < 0 && s.period[c] >= 0)
+        latest[b] = std::min(latest[b], s.period[c] - first);
+    }
+  }
+  // Column (block, period, destination); -1 when the destination or period is not allowed.
   const int perBlock = periods * D;
   std::vector<int> column(blocks.size() * perBlock, -1);
   std::vector<double> objective, colLower, colUpper;
   std::vector<double> start;
   int columns = 0;
   for (size_t b = 0; b < blocks.size(); ++b)
-    for (int p = 0; p < periods; ++p)
+    for (int p = std::max(0, earliest[b]); p <= std::min(periods - 1, latest[b]); ++p)
       for (int d = 0; d < D; ++d)
         if (model.allowed[size_t(blocks[b]) * D + d]) {
           column[b * perBlock + p * D + d] = columns++;
@@ -68,6 +84,7 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
           const bool now = s.period[blocks[b]] == first + p && s.destination[blocks[b]] == d;
           start.push_back(now ? 1.0 : 0.0);
         }
+  const int blockColumns = columns;
   // Rows gathered in compressed form and handed over once (appending row by row copies
   // the whole matrix each time).
   std::vector<double> rowLower, rowUpper;
@@ -100,7 +117,7 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
       const std::int32_t pb = local[model.preds[k]];
       if (pb < 0)
-        continue; // mined before the window
+        continue; // outside the program: its period bounds the block's
       for (int p = 0; p + 1 < periods; ++p) {
         for (int q = 0; q <= p; ++q)
           for (int d = 0; d < D; ++d) {
@@ -119,8 +136,18 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
       }
     }
   }
-  // Resource rows of the window's periods (nothing else is mined in them).
-  for (int r = 0; r < model.R; ++r)
+  // What the window's blocks add to a total now; the rest of it stays.
+  auto windowShare = [&](auto&& amount, int t) {
+    double x = 0.0;
+    for (std::int32_t i : blocks)
+      if (s.period[i] == t)
+        x += amount(i, s.destination[i]);
+    return x;
+  };
+  // Hard rows of the window's periods.
+  for (int r = 0; r < model.R; ++r) {
+    if (model.timing[r] == Timing::Stocked)
+      continue; // the window's blocks wait on no stockpile
     for (int p = 0; p < periods; ++p) {
       for (size_t b = 0; b < blocks.size(); ++b)
         for (int d = 0; d < D; ++d) {
@@ -132,9 +159,61 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
           }
         }
       const size_t row = size_t(r) * T + first + p;
-      addRow(std::isfinite(model.lower[row]) ? model.lower[row] : -COIN_DBL_MAX,
-             std::isfinite(model.upper[row]) ? model.upper[row] : COIN_DBL_MAX);
+      const double fixed =
+          s.used[row] - windowShare([&](std::int32_t i, int d) { return model.q(r, i, d); }, first + p);
+      addRow(std::isfinite(model.lower[row]) ? model.lower[row] - fixed : -COIN_DBL_MAX,
+             std::isfinite(model.upper[row]) ? model.upper[row] - fixed : COIN_DBL_MAX);
     }
+  }
+  // Soft rows, linear: a sum as it is, an average as numerator - bound x weight with its
+  // penalty per unit of the average spread over the weight the period has now. Each missed
+  // side has a slack column that pays the penalty.
+  for (int sr = 0; sr < model.S; ++sr) {
+    const int w = model.weightRow[sr];
+    if (w == -2)
+      continue;
+    for (int p = 0; p < periods; ++p) {
+      const int t = first + p;
+      const size_t row = size_t(sr) * T + t;
+      const double numerator =
+          s.soft[row] - windowShare([&](std::int32_t i, int d) { return model.sq(sr, i, d); }, t);
+      const double weight =
+          w >= 0 ? s.soft[size_t(w) * T + t] -
+                       windowShare([&](std::int32_t i, int d) { return model.sq(w, i, d); }, t)
+                 : 0.0;
+      const double reference = w >= 0 ? std::max(1e-9, s.soft[size_t(w) * T + t]) : 1.0;
+      for (int side = 0; side < 2; ++side) {
+        const double bound = side == 0 ? model.softLower[row] : model.softUpper[row];
+        const double cost = (side == 0 ? model.penaltyBelow[sr] : model.penaltyAbove[sr]) / reference;
+        if (!std::isfinite(bound) || !(cost > 0))
+          continue;
+        double now = 0.0; // the row's linear value for the current schedule
+        for (size_t b = 0; b < blocks.size(); ++b)
+          for (int d = 0; d < D; ++d) {
+            const int c = column[b * perBlock + p * D + d];
+            if (c < 0)
+              continue;
+            const double x = model.sq(sr, blocks[b], d) - (w >= 0 ? bound * model.sq(w, blocks[b], d) : 0.0);
+            if (x != 0.0) {
+              index.push_back(c);
+              element.push_back(x);
+              now += x * start[c];
+            }
+          }
+        const double rest = w >= 0 ? numerator - bound * weight : numerator - bound;
+        index.push_back(columns++);
+        element.push_back(side == 0 ? 1.0 : -1.0);
+        objective.push_back(-cost);
+        colLower.push_back(0.0);
+        colUpper.push_back(COIN_DBL_MAX);
+        start.push_back(std::max(0.0, side == 0 ? -(now + rest) : now + rest));
+        if (side == 0)
+          addRow(-rest, COIN_DBL_MAX);
+        else
+          addRow(-COIN_DBL_MAX, -rest);
+      }
+    }
+  }
 
   CoinPackedMatrix matrix(false, columns, static_cast<int>(rowLength.size()),
                           static_cast<CoinBigIndex>(allIndex.size()), allElement.data(),
@@ -144,7 +223,7 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   solver.loadProblem(matrix, colLower.data(), colUpper.data(), objective.data(),
                      rowLower.data(), rowUpper.data());
   solver.setObjSense(-1.0);
-  for (int c = 0; c < columns; ++c)
+  for (int c = 0; c < blockColumns; ++c)
     solver.setInteger(c);
   CbcModel cbc(solver);
   cbc.setLogLevel(0);
@@ -166,11 +245,10 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     return 0.0;
   double found = 0.0;
   for (int c = 0; c < columns; ++c)
-    found += std::round(x[c]) * objective[c];
-  const double gain = found - current;
-  if (!(gain > 1e-7 * std::max(1.0, std::fabs(current))))
+    found += (c < blockColumns ? std::round(x[c]) : x[c]) * objective[c];
+  if (!(found - current > 1e-7 * std::max(1.0, std::fabs(current))))
     return 0.0;
-  // Apply, then re-verify the rows with the solver's own arithmetic.
+  // Apply with the exact value and penalties, then re-verify the rows.
   ActiveSchedule next = s;
   for (size_t b = 0; b < blocks.size(); ++b)
     for (int p = 0; p < periods; ++p)
@@ -178,10 +256,8 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
         const int c = column[b * perBlock + p * D + d];
         if (c >= 0 && x[c] > 0.5) {
           const std::int32_t i = blocks[b];
-          ListScheduler::add(model, next.used, i, s.period[i], s.destination[i], -1.0);
-          next.period[i] = first + p;
-          next.destination[i] = static_cast<std::int16_t>(d);
-          ListScheduler::add(model, next.used, i, first + p, d, 1.0);
+          ListScheduler::remove(model, next, i);
+          ListScheduler::place(model, next, i, first + p, d, first + p);
         }
       }
   for (int r = 0; r < model.R; ++r)
@@ -196,6 +272,15 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
       if (next.period[model.preds[k]] > next.period[i])
         return 0.0;
+  // Without soft rows the program's objective is exact; with them its penalties are linear
+  // stand-ins, so the exact value decides.
+  double gain = found - current;
+  if (model.S > 0) {
+    ListScheduler::recompute(model, next);
+    gain = next.value - s.value;
+    if (!(gain > 1e-7 * std::max(1.0, std::fabs(current))))
+      return 0.0;
+  }
   next.value = s.value + gain;
   s = std::move(next);
   return gain;

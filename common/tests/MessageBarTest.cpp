@@ -1,5 +1,7 @@
 #include "common/MessageBar.h"
 
+#include "testsupport/Screenshot.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
@@ -468,9 +470,7 @@ TEST(StatusBar, ScreenshotWithMessageProgressAndLink)
     bar->showHelp(QStringLiteral("discountRate"), QString());
     bar->updateProgressInfo(QStringLiteral("Importing block model"));
     bar->updateProgress(0.42);
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QDir::tempPath() + QStringLiteral("/messagebar-status.png")));
+    EXPECT_FALSE(oltest::saveScreenshot(&window, "StatusBar", "message-progress-link").isEmpty());
 }
 
 TEST(HelpCatalog, DocumentFormatMergesRepeatedKeysAndKeepsLineBreaks)

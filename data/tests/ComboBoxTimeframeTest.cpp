@@ -6,8 +6,8 @@
 #include "data/oldbWrapper.h"
 
 #include "ProjectFixture.h"
-#include "QtPrinters.h"
-#include "Screenshot.h"
+#include "testsupport/QtPrinters.h"
+#include "testsupport/Screenshot.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -267,17 +267,17 @@ TEST(ComboBoxTimeframe, TimeframeEditorInARangesTable)
     auto* box = qobject_cast<ComboBoxTimeframe*>(table.view.indexWidget(quarters));
     ASSERT_TRUE(box);
     EXPECT_EQ(box->currentText(), "Quarters (1/4)");
-    EXPECT_FALSE(datatest::saveScreenshot(&table.view, test, "preset").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&table.view, test, "preset").isEmpty());
 
     box->showPopup();
     QWidget* list = box->view()->window();
     ASSERT_NE(list, &table.view);
-    EXPECT_FALSE(datatest::saveScreenshot(list, test, "list").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(list, test, "list").isEmpty());
     box->hidePopup();
 
     QTest::keyClick(box, Qt::Key_End);
     EXPECT_EQ(box->styleSheet(), kRedBorder);
-    EXPECT_FALSE(datatest::saveScreenshot(&table.view, test, "custom-empty").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&table.view, test, "custom-empty").isEmpty());
 
     // Leaving for another cell writes the editor's value into its own cell only.
     const QModelIndex custom = table.model.index(2, 2);
@@ -292,5 +292,5 @@ TEST(ComboBoxTimeframe, TimeframeEditorInARangesTable)
     EXPECT_EQ(customBox->currentIndex(), 6);
     EXPECT_EQ(customBox->currentText(), "2.500000");
     EXPECT_TRUE(customBox->styleSheet().isEmpty());
-    EXPECT_FALSE(datatest::saveScreenshot(&table.view, test, "custom-value").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&table.view, test, "custom-value").isEmpty());
 }

@@ -5,7 +5,7 @@
 #include "data/oldbWrapper.h"
 
 #include "ProjectFixture.h"
-#include "QtPrinters.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QSignalSpy>
 

@@ -3,7 +3,7 @@
 #include "data/oldbWrapper.h"
 
 #include "DialogDriver.h"
-#include "Screenshot.h"
+#include "testsupport/Screenshot.h"
 #include "ProjectFixture.h"
 
 #include <QDir>
@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using datatest::Answered;
+using oltest::currentTestName;
 using datatest::MessageLog;
 using datatest::ModalAnswers;
 using datatest::ProjectFixture;
@@ -30,12 +31,6 @@ namespace {
 QString qstr(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-QString currentTestName()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 /// The fixture's project open through the wrapper the dialogs are given.
@@ -166,7 +161,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultListsTheStoredResultAndItsReport)
 
     dialog.show();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(datatest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&dialog, currentTestName(), "confirm").isEmpty());
     dialog.hide();
 
     const ModalRun r = run(dialog, {"confirmOverwriteYes"});
@@ -288,7 +283,7 @@ TEST(DialogConfirmOverwrite, ScenarioResultFileThatStaysLockedIsRetriedThenRepor
             if (index == 2 && c.unlockBeforeSecondRetry)
                 locked.release();
             if (index == 3)
-                datatest::saveScreenshot(modal, currentTestName(), "retry");
+                oltest::saveScreenshot(modal, currentTestName(), "retry");
         });
         locked.release();
 
@@ -603,7 +598,7 @@ TEST(DialogRetryOverwrite, CountsFailedRetriesUntilTheFolderCanGo)
     const ModalRun r = run(retry, {"retryOverwriteYes", "retryOverwriteYes", "retryOverwriteYes"},
                       [&](int index, QWidget* modal) {
                           if (index == 2) {
-                              datatest::saveScreenshot(modal, currentTestName(), "retry");
+                              oltest::saveScreenshot(modal, currentTestName(), "retry");
                               QFile::remove(folder + "/left.csv");
                           }
                       });

@@ -62,19 +62,8 @@ struct ProjectFixture {
         using oldb::testing::doubleField;
         auto project = oldb::createProject(path, projectName);
         model = oldb::createModel(project, "Blocks", oldb::createGrid(oldb::testing::smallGrid()));
-        // One row per cell, x fastest, so every block is valid and row i is cell i.
-        std::vector<double> xs, ys, zs;
-        for (int k = 0; k < 2; ++k)
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    xs.push_back(105.0 + 10 * i);
-                    ys.push_back(205.0 + 10 * j);
-                    zs.push_back(305.0 + 10 * k);
-                }
-        const oldb::Vector3v coords{doubleField("X", VariableType::X, xs), doubleField("Y", VariableType::Y, ys),
-                                    doubleField("Z", VariableType::Z, zs)};
         const std::vector<oldb::Id> ids = oldb::createVariables(
-            project, model, coords,
+            project, model, cellCoordinates(),
             {doubleField("AU", VariableType::AVERAGE, ramp(1.0)), doubleField("DENS", VariableType::DENSITY, constant(2.7)),
              doubleField("SLP", VariableType::SLOPE, constant(45.0)), doubleField("VAL", VariableType::ECONOMIC, ramp(10.0))});
         grade = ids.at(0);
@@ -89,6 +78,24 @@ struct ProjectFixture {
     }
 
     QString qpath() const { return QString::fromStdString(path); }
+
+    /// One row per cell of the small grid, x fastest, so every block is valid and row i
+    /// is cell i.
+    static oldb::Vector3v cellCoordinates()
+    {
+        using oldb::VariableType;
+        using oldb::testing::doubleField;
+        std::vector<double> xs, ys, zs;
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    xs.push_back(105.0 + 10 * i);
+                    ys.push_back(205.0 + 10 * j);
+                    zs.push_back(305.0 + 10 * k);
+                }
+        return {doubleField("X", VariableType::X, xs), doubleField("Y", VariableType::Y, ys),
+                doubleField("Z", VariableType::Z, zs)};
+    }
 
     static std::vector<double> constant(double v) { return std::vector<double>(kCells, v); }
     static std::vector<double> ramp(double step)

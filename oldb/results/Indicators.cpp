@@ -93,7 +93,6 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
     }
 
     std::map<ResultIndicatorKey, std::vector<std::vector<double>>> values;  // key -> [sim][period]
-    std::vector<ResultIndicatorKey> stockKeys;
     auto store = [&](const ResultIndicatorKey& k, size_t sims, size_t s, std::vector<double> v) {
         auto& slot = values[k];
         slot.resize(sims);
@@ -101,70 +100,96 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
     };
 
     const std::vector<Id> models = scenario->getModelIds();
-    std::shared_ptr<IModel> model;
-    if (!models.empty()) model = project->getModel(models.front());
-    const Id m = model ? models.front() : UNDEFINED_ID;
+    const size_t D = dests.size(), G = groups.size();
+    // Stock in and out per process destination and period (tonnes); stays zero without stockpiles.
+    std::vector<std::vector<double>> stockIn(D, std::vector<double>(T, 0.0)), stockOut = stockIn;
 
-    if (!model || T == 0) {
+    if (models.empty() || T == 0) {
         std::vector<double> zero(T, 0.0);
         store({ResultIndicatorType::NPV}, 1, 0, zero);
         for (Id d : dests) store({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, d}, 1, 0, zero);
         for (Id g : groups) store({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::GROUP, g}, 1, 0, zero);
     } else {
-        const size_t n = model->getGrid()->get3DSize();
-        GridInfo grid = model->getGrid()->getInfo();
-        const double volume = grid.spacings.x * grid.spacings.y * grid.spacings.z;
-        ColumnView period(model->getVariable(result->getVariableId({m, ResultVariableType::PERIOD_MINED}))->readColumn(0));
-        ColumnView where(model->getVariable(result->getVariableId({m, ResultVariableType::DESTINATION}))->readColumn(0));
+        // A block waiting on a stockpile pays the mining cost when mined; when processed it
+        // brings its economic value of that period, the mining cost back, less the
+        // rehandling cost.
+        const double miningCost = std::isfinite(econ.miningCost) ? econ.miningCost : 0.0;
+        const double rehandling = std::isfinite(econ.rehandlingStock) ? econ.rehandlingStock : 0.0;
 
-        // Mined blocks with their period (0-based) and destination index.
-        std::vector<uint32_t> blocks;
-        std::vector<int32_t> blockPeriod(n, -1);
-        std::vector<int16_t> blockDest(n, -1);
-        for (size_t i = 0; i < n; ++i) {
-            double p = period.at(i), d = where.at(i);
-            if (!(p >= 1 && p <= double(T))) continue;
-            auto it = destIndex.find(static_cast<Id>(d));
-            if (!(d >= 1) || it == destIndex.end()) continue;
-            blocks.push_back(static_cast<uint32_t>(i));
-            blockPeriod[i] = static_cast<int32_t>(p) - 1;
-            blockDest[i] = static_cast<int16_t>(it->second);
-        }
-        period = ColumnView();
-        where = ColumnView();
-        check();
-
-        ConfigurationSettings config = scenario->getConfigurationSettings(m);
-        std::vector<double> tonnes(n, 0.0);
-        {
-            ColumnView density = readField(model, config.densityVariableId, 0);
-            for (uint32_t i : blocks) {
-                double rho = density.data ? density.at(i) : config.densityValue;
-                if (!(rho > 0) || !std::isfinite(rho)) rho = config.densityValue;
-                if (!(rho > 0) || !std::isfinite(rho)) rho = 0.0;
-                tonnes[i] = rho * volume;
-            }
-        }
-
-        // Fields held by the scenario for the model.
-        std::vector<Id> averageFields, sumFields;
+        // What every model of the scenario holds: its mined blocks (cell, mining and
+        // processing period 0-based, destination index, tonnes), its economic fields and the
+        // AVERAGE and SUM fields the scenario holds for it.
+        struct ModelData {
+            Id id;
+            std::shared_ptr<IModel> model;
+            std::vector<uint32_t> blocks;
+            std::vector<int32_t> mined, processed;
+            std::vector<int16_t> dest;
+            std::vector<double> tonnes;
+            std::vector<std::vector<Id>> economic;  // [period][destination]
+            std::vector<Id> averageFields, sumFields;
+        };
+        std::vector<ModelData> data;
         size_t sims = 1;
-        for (Id v : scenario->getVariableIds(m)) {
-            if (!model->hasVariable(v)) continue;
-            VariableInfo info = model->getVariable(v)->getInfo();
-            if (info.source != VariableSource::USER) continue;
-            sims = std::max<size_t>(sims, info.nColumns);
-            if (info.type == VariableType::AVERAGE) averageFields.push_back(v);
-            if (info.type == VariableType::SUM) sumFields.push_back(v);
+        for (Id m : models) {
+            ModelData md;
+            md.id = m;
+            md.model = project->getModel(m);
+            const auto& model = md.model;
+            const size_t n = model->getGrid()->get3DSize();
+            GridInfo grid = model->getGrid()->getInfo();
+            const double volume = grid.spacings.x * grid.spacings.y * grid.spacings.z;
+            ColumnView period(model->getVariable(result->getVariableId({m, ResultVariableType::PERIOD_MINED}))->readColumn(0));
+            ColumnView processed(
+                model->getVariable(result->getVariableId({m, ResultVariableType::PERIOD_PROCESSED}))->readColumn(0));
+            ColumnView where(model->getVariable(result->getVariableId({m, ResultVariableType::DESTINATION}))->readColumn(0));
+            for (size_t i = 0; i < n; ++i) {
+                double p = period.at(i), d = where.at(i);
+                if (!(p >= 1 && p <= double(T))) continue;
+                auto it = destIndex.find(static_cast<Id>(d));
+                if (!(d >= 1) || it == destIndex.end()) continue;
+                double q = processed.at(i);
+                // Processed in a later period only after a stockpile; otherwise when mined.
+                const int32_t minedIn = static_cast<int32_t>(p) - 1;
+                const int32_t processedIn = q > p && q <= double(T) && isProcess[it->second] ? static_cast<int32_t>(q) - 1 : minedIn;
+                md.blocks.push_back(static_cast<uint32_t>(i));
+                md.mined.push_back(minedIn);
+                md.processed.push_back(processedIn);
+                md.dest.push_back(static_cast<int16_t>(it->second));
+            }
+            check();
+
+            ConfigurationSettings config = scenario->getConfigurationSettings(m);
+            {
+                ColumnView density = readField(model, config.densityVariableId, 0);
+                for (uint32_t i : md.blocks) {
+                    double rho = density.data ? density.at(i) : config.densityValue;
+                    if (!(rho > 0) || !std::isfinite(rho)) rho = config.densityValue;
+                    if (!(rho > 0) || !std::isfinite(rho)) rho = 0.0;
+                    md.tonnes.push_back(rho * volume);
+                }
+            }
+            for (size_t k = 0; k < md.blocks.size(); ++k)
+                if (md.processed[k] > md.mined[k]) {
+                    stockIn[md.dest[k]][md.mined[k]] += md.tonnes[k];
+                    stockOut[md.dest[k]][md.processed[k]] += md.tonnes[k];
+                }
+            for (Id v : scenario->getVariableIds(m)) {
+                if (!model->hasVariable(v)) continue;
+                VariableInfo info = model->getVariable(v)->getInfo();
+                if (info.source != VariableSource::USER) continue;
+                sims = std::max<size_t>(sims, info.nColumns);
+                if (info.type == VariableType::AVERAGE) md.averageFields.push_back(v);
+                if (info.type == VariableType::SUM) md.sumFields.push_back(v);
+            }
+            // Economic field of every period and destination (resolved to its range).
+            md.economic.assign(T, std::vector<Id>(D, UNDEFINED_ID));
+            for (size_t t = 0; t < T; ++t)
+                for (size_t d = 0; d < D; ++d)
+                    md.economic[t][d] = scenario->getEconomicId({static_cast<Period>(t + 1), dests[d], m});
+            data.push_back(std::move(md));
         }
 
-        // Economic field of every period and destination (resolved to its range).
-        std::vector<std::vector<Id>> economic(T, std::vector<Id>(dests.size(), UNDEFINED_ID));
-        for (size_t t = 0; t < T; ++t)
-            for (size_t d = 0; d < dests.size(); ++d)
-                economic[t][d] = scenario->getEconomicId({static_cast<Period>(t + 1), dests[d], m});
-
-        const size_t D = dests.size(), G = groups.size();
         auto routeSeries = [&](const std::vector<Aggregate>& perDest, bool ratio, auto&& emit) {
             for (size_t d = 0; d < D; ++d) {
                 std::vector<double> v(T, 0.0);
@@ -188,25 +213,36 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
         };
         auto fresh = [&] { return std::vector<Aggregate>(D, Aggregate{std::vector<double>(T, 0.0), std::vector<double>(T, 0.0)}); };
 
-        const size_t steps = sims * (2 + averageFields.size() + sumFields.size());
+        size_t fieldCount = 0;
+        for (auto& md : data) fieldCount += md.averageFields.size() + md.sumFields.size();
+        const size_t steps = sims * (2 + fieldCount);
         size_t done = 0;
         for (size_t s = 0; s < sims; ++s) {
-            // NPV and production.
+            // NPV and production of every model together.
             {
-                std::map<Id, ColumnView> cols;
-                for (auto& row : economic)
-                    for (Id id : row)
-                        if (id != UNDEFINED_ID && !cols.count(id)) cols[id] = readField(model, id, s);
                 std::vector<double> npv(T, 0.0);
                 std::vector<Aggregate> prod = fresh();
-                for (uint32_t i : blocks) {
-                    int t = blockPeriod[i], d = blockDest[i];
-                    Id e = economic[t][d];
-                    if (e != UNDEFINED_ID) {
-                        double v = cols[e].at(i);
-                        if (std::isfinite(v)) npv[t] += v * discount[t];
+                for (auto& md : data) {
+                    std::map<Id, ColumnView> cols;
+                    for (auto& row : md.economic)
+                        for (Id id : row)
+                            if (id != UNDEFINED_ID && !cols.count(id)) cols[id] = readField(md.model, id, s);
+                    for (size_t k = 0; k < md.blocks.size(); ++k) {
+                        const int t = md.mined[k], p = md.processed[k], d = md.dest[k];
+                        Id e = md.economic[p][d];
+                        if (e != UNDEFINED_ID) {
+                            double v = cols[e].at(md.blocks[k]);
+                            if (std::isfinite(v)) {
+                                if (p == t) {
+                                    npv[t] += v * discount[t];
+                                } else {
+                                    npv[t] -= miningCost * md.tonnes[k] * discount[t];
+                                    npv[p] += (v + (miningCost - rehandling) * md.tonnes[k]) * discount[p];
+                                }
+                            }
+                        }
+                        prod[d].num[p] += md.tonnes[k];
                     }
-                    prod[d].num[t] += tonnes[i];
                 }
                 store({ResultIndicatorType::NPV}, sims, s, npv);
                 routeSeries(prod, false, [&](RouteType rt, Id id, std::vector<double> v) {
@@ -215,85 +251,90 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
             }
             check();
             report(double(++done) / steps);
-            // Grade, metal and average of every AVERAGE field.
-            for (Id f : averageFields) {
-                ColumnView grade = readField(model, f, s);
-                const double factor = unitFactor(model->getVariable(f)->getInfo().unit);
-                std::vector<Aggregate> gr = fresh(), avg = fresh(), metal = fresh();
-                // Recovery per process destination: a field (percent) or a constant fraction.
-                std::vector<ColumnView> recField(D);
-                std::vector<double> recValue(D, 1.0);
-                for (size_t d = 0; d < D; ++d) {
-                    if (!isProcess[d]) continue;
-                    RecoverySettings r = scenario->getRecoverySettings({dests[d], m, f});
-                    if (r.variableId != UNDEFINED_ID && model->hasVariable(r.variableId))
-                        recField[d] = readField(model, r.variableId, s);
-                    else if (r.value >= 0 && r.value <= 1)
-                        recValue[d] = r.value;
-                }
-                // Weight field of the average constraint of each period and destination.
-                std::vector<std::vector<Id>> weight(T, std::vector<Id>(D, UNDEFINED_ID));
-                std::map<Id, ColumnView> weightCols;
-                for (size_t t = 0; t < T; ++t)
+            for (auto& md : data) {
+                const Id m = md.id;
+                const auto& model = md.model;
+                // Grade, metal and average of every AVERAGE field, in the period processed.
+                for (Id f : md.averageFields) {
+                    ColumnView grade = readField(model, f, s);
+                    const double factor = unitFactor(model->getVariable(f)->getInfo().unit);
+                    std::vector<Aggregate> gr = fresh(), avg = fresh(), metal = fresh();
+                    // Recovery per process destination: a field (percent) or a constant fraction.
+                    std::vector<ColumnView> recField(D);
+                    std::vector<double> recValue(D, 1.0);
                     for (size_t d = 0; d < D; ++d) {
-                        try {
-                            Id w = scenario->getAverageConstraintSettings(
-                                {static_cast<Period>(t + 1), RouteType::DESTINATION, dests[d], m, f}).weightId;
-                            if (w != UNDEFINED_ID && model->hasVariable(w)) {
-                                weight[t][d] = w;
-                                if (!weightCols.count(w)) weightCols[w] = readField(model, w, s);
+                        if (!isProcess[d]) continue;
+                        RecoverySettings r = scenario->getRecoverySettings({dests[d], m, f});
+                        if (r.variableId != UNDEFINED_ID && model->hasVariable(r.variableId))
+                            recField[d] = readField(model, r.variableId, s);
+                        else if (r.value >= 0 && r.value <= 1)
+                            recValue[d] = r.value;
+                    }
+                    // Weight field of the average constraint of each period and destination.
+                    std::vector<std::vector<Id>> weight(T, std::vector<Id>(D, UNDEFINED_ID));
+                    std::map<Id, ColumnView> weightCols;
+                    for (size_t t = 0; t < T; ++t)
+                        for (size_t d = 0; d < D; ++d) {
+                            try {
+                                Id w = scenario->getAverageConstraintSettings(
+                                    {static_cast<Period>(t + 1), RouteType::DESTINATION, dests[d], m, f}).weightId;
+                                if (w != UNDEFINED_ID && model->hasVariable(w)) {
+                                    weight[t][d] = w;
+                                    if (!weightCols.count(w)) weightCols[w] = readField(model, w, s);
+                                }
+                            } catch (const IException&) {
                             }
-                        } catch (const IException&) {
+                        }
+                    for (size_t k = 0; k < md.blocks.size(); ++k) {
+                        const uint32_t i = md.blocks[k];
+                        double g = grade.at(i);
+                        if (!std::isfinite(g)) continue;
+                        int t = md.processed[k], d = md.dest[k];
+                        double w = md.tonnes[k];
+                        gr[d].num[t] += w * g;
+                        gr[d].den[t] += w;
+                        double aw = w;
+                        if (weight[t][d] != UNDEFINED_ID) {
+                            double x = weightCols[weight[t][d]].at(i);
+                            aw = std::isfinite(x) ? w * x : 0.0;
+                        }
+                        avg[d].num[t] += aw * g;
+                        avg[d].den[t] += aw;
+                        if (isProcess[d]) {
+                            double rec = recValue[d];
+                            if (recField[d].data) {
+                                double x = recField[d].at(i);
+                                rec = std::isfinite(x) ? x * 0.01 : 0.0;
+                            }
+                            metal[d].num[t] += w * g * factor * rec;
                         }
                     }
-                for (uint32_t i : blocks) {
-                    double g = grade.at(i);
-                    if (!std::isfinite(g)) continue;
-                    int t = blockPeriod[i], d = blockDest[i];
-                    double w = tonnes[i];
-                    gr[d].num[t] += w * g;
-                    gr[d].den[t] += w;
-                    double aw = w;
-                    if (weight[t][d] != UNDEFINED_ID) {
-                        double x = weightCols[weight[t][d]].at(i);
-                        aw = std::isfinite(x) ? w * x : 0.0;
-                    }
-                    avg[d].num[t] += aw * g;
-                    avg[d].den[t] += aw;
-                    if (isProcess[d]) {
-                        double rec = recValue[d];
-                        if (recField[d].data) {
-                            double x = recField[d].at(i);
-                            rec = std::isfinite(x) ? x * 0.01 : 0.0;
-                        }
-                        metal[d].num[t] += w * g * factor * rec;
-                    }
+                    routeSeries(gr, true, [&](RouteType rt, Id id, std::vector<double> v) {
+                        store({ResultIndicatorType::GRADE, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
+                    });
+                    routeSeries(avg, true, [&](RouteType rt, Id id, std::vector<double> v) {
+                        store({ResultIndicatorType::AVERAGE, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
+                    });
+                    routeSeries(metal, false, [&](RouteType rt, Id id, std::vector<double> v) {
+                        if (rt == RouteType::DESTINATION && isProcess[destIndex[id]])
+                            store({ResultIndicatorType::METAL, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
+                    });
+                    check();
+                    report(double(++done) / steps);
                 }
-                routeSeries(gr, true, [&](RouteType rt, Id id, std::vector<double> v) {
-                    store({ResultIndicatorType::GRADE, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
-                });
-                routeSeries(avg, true, [&](RouteType rt, Id id, std::vector<double> v) {
-                    store({ResultIndicatorType::AVERAGE, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
-                });
-                routeSeries(metal, false, [&](RouteType rt, Id id, std::vector<double> v) {
-                    if (rt == RouteType::DESTINATION && isProcess[destIndex[id]])
-                        store({ResultIndicatorType::METAL, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
-                });
-                check();
-                report(double(++done) / steps);
-            }
-            for (Id f : sumFields) {
-                ColumnView x = readField(model, f, s);
-                std::vector<Aggregate> sum = fresh();
-                for (uint32_t i : blocks) {
-                    double v = x.at(i);
-                    if (std::isfinite(v)) sum[blockDest[i]].num[blockPeriod[i]] += v;
+                for (Id f : md.sumFields) {
+                    ColumnView x = readField(model, f, s);
+                    std::vector<Aggregate> sum = fresh();
+                    for (size_t k = 0; k < md.blocks.size(); ++k) {
+                        double v = x.at(md.blocks[k]);
+                        if (std::isfinite(v)) sum[md.dest[k]].num[md.processed[k]] += v;
+                    }
+                    routeSeries(sum, false, [&](RouteType rt, Id id, std::vector<double> v) {
+                        store({ResultIndicatorType::SUM, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
+                    });
+                    check();
+                    report(double(++done) / steps);
                 }
-                routeSeries(sum, false, [&](RouteType rt, Id id, std::vector<double> v) {
-                    store({ResultIndicatorType::SUM, ResultType::EXPECTED, rt, id, m, f}, sims, s, std::move(v));
-                });
-                check();
-                report(double(++done) / steps);
             }
         }
     }
@@ -325,13 +366,13 @@ void generateIndicators(P project, const ScenarioKey& key, ProgressCallbacks* ca
             result->pushIndicator(withType(ResultType::MAX), createColumn(hi));
         }
     }
-    // No stockpiles: every process destination receives what is mined for it in the same period.
+    // Stockpiles: what each process destination puts on its stockpile and takes back.
     for (size_t d = 0; d < dests.size(); ++d) {
         if (!isProcess[d]) continue;
         result->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_IN, RouteType::DESTINATION, dests[d]},
-                              createColumn(std::vector<double>(T, 0.0)));
+                              createColumn(stockIn[d]));
         result->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_OUT, RouteType::DESTINATION, dests[d]},
-                              createColumn(std::vector<double>(T, 0.0)));
+                              createColumn(stockOut[d]));
     }
     report(1.0);
 }

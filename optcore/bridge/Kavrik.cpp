@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <sstream>
 #include <climits>
@@ -52,6 +53,62 @@ std::string finishedText(oldb::IResult& result, int periods)
     char text[128];
     std::snprintf(text, sizeof text, "Optimization finished: NPV %.2f M over %d periods", npv / 1e6, periods);
     return text;
+}
+
+std::string number(double x, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
+// Where the schedule misses a soft bound: one text per bound and side, naming every period
+// with its measure and how far it is off, and what that costs.
+std::vector<std::string> missTexts(const Problem& problem, const CheckReport& report)
+{
+    std::map<std::pair<size_t, bool>, std::vector<const Miss*>> byBound;
+    for (const Miss& m : report.misses) byBound[{m.resource, m.below}].push_back(&m);
+    std::vector<std::string> texts;
+    for (auto& [key, misses] : byBound) {
+        std::string text = std::string("The ") + (key.second ? "minimum " : "maximum ") +
+                           problem.resources[key.first].name + " (" + number(misses.front()->bound, 6) + ") is missed in";
+        double cost = 0.0;
+        for (size_t k = 0; k < misses.size(); ++k) {
+            const Miss& m = *misses[k];
+            text += std::string(k ? "," : "") + " period " + std::to_string(m.period + 1) + " by " +
+                    number(std::fabs(m.measure - m.bound), 6) + " (" + number(m.measure, 6) + ")";
+            cost += m.cost;
+        }
+        texts.push_back(text + "; the penalty is " + number(cost, 0));
+    }
+    return texts;
+}
+
+// How far the mining width is met, period by period, and what the shape rules cost.
+std::vector<std::string> shapeTexts(const ScenarioProblem& built, const CheckReport& report, const ScheduleResult& r)
+{
+    std::vector<std::string> texts;
+    if (report.shapes.empty()) return texts;
+    double mined = 0.0, wide = 0.0;
+    std::string periods;
+    for (size_t t = 0; t < report.shapes.size(); ++t) {
+        const ShapeCheck& c = report.shapes[t];
+        if (!built.widthPeriods[t] || !(c.minedTonnes > 0)) continue;
+        mined += c.minedTonnes;
+        wide += c.widthTonnes;
+        periods += (periods.empty() ? "" : ", ") + std::to_string(t + 1) + ": " +
+                   number(100.0 * c.widthTonnes / c.minedTonnes, 1) + " %";
+    }
+    if (mined > 0)
+        texts.push_back("The mining width is met by " + number(100.0 * wide / mined, 1) +
+                        " % of the tonnes mined under it; per period " + periods);
+    if (std::isfinite(r.valueWithoutShapes))
+        texts.push_back(std::string("Shaping the schedule to the ") +
+                        (built.bottomWidth && mined > 0 ? "mining and bottom widths"
+                                                        : built.bottomWidth ? "bottom width" : "mining width") +
+                        " cost " + number(r.valueWithoutShapes - r.objective, 0) + " (" + number(r.objective, 0) +
+                        " against " + number(r.valueWithoutShapes, 0) + " without)");
+    return texts;
 }
 
 const char* const ENGINE_VERSION = "optcore 1.0.0";
@@ -274,9 +331,14 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             if (r.status != RunStatus::Ok) throw BridgeError(KavrikResult::Failed, "The schedule could not be computed: " + r.message);
             warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
             schedule = std::move(r.schedule);
-            debugLine("objective " + std::to_string(r.objective) + ", LP bound " + std::to_string(r.lpBound));
+            debugLine("objective " + std::to_string(r.objective) + ", bound " + std::to_string(r.lpBound));
             // An independent check of what the scheduler returned.
             CheckReport report = ScheduleChecker::check(problem, schedule);
+            long long narrowFloors = 0;
+            for (const ShapeCheck& c : report.shapes) narrowFloors += c.narrowFloors;
+            if (narrowFloors > 0)
+                throw BridgeError(KavrikResult::Failed, "The schedule leaves " + std::to_string(narrowFloors) +
+                                                            " floor cells narrower than the bottom width; it is not stored");
             if (!report.feasible) {
                 std::string first = report.violations.empty() ? std::string() : report.violations.front();
                 note = "the schedule breaks " + std::to_string(report.violationCount) + " constraint(s) it could not meet, first: " + first;
@@ -284,6 +346,8 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
                                    " constraint(s) it could not meet; first: " + first);
                 code = KavrikResult::SuccessWithViolations;
             }
+            for (std::string& text : missTexts(problem, report)) warnings.push_back(std::move(text));
+            for (std::string& text : shapeTexts(built, report, r)) warnings.push_back(std::move(text));
         }
         // Limits by value: nothing forbidden may be mined; forced blocks are reported.
         if (!built.forbidden.empty()) {

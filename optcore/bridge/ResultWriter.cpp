@@ -3,7 +3,9 @@
 #include "oldb/report/Report.h"
 #include "oldb/results/Indicators.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace optcore::bridge {
 
@@ -14,59 +16,51 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
                          RunControl& control)
 {
     auto sc = project->getTree(s.key.treeId)->getScenario(s.key.scenarioId);
-    auto model = project->getModel(s.modelId);
-    bool hadTopography = false;
-    for (Id id : model->getSurfaceIds())
-        if (model->getSurface(id)->getSettings().name == "topography") hadTopography = true;
-
     const Problem& p = built.problem;
     const int T = p.periodCount;
-    const size_t nx = s.grid.sizes.x, ny = s.grid.sizes.y, nz = s.grid.sizes.z;
-    const size_t cells = nx * ny * nz, columns = nx * ny;
 
     // Everything is prepared before the result exists, so that a failure leaves nothing.
-    std::vector<int32_t> mined(cells, 0), periodMined(cells, 0), periodProcessed(cells, 0), destination(cells, 0);
-    std::vector<std::int64_t> top(columns, -1);
-    for (BlockIndex b = 0; b < p.blockCount; ++b) {
-        const std::int64_t cell = built.cellOfBlock[b];
-        top[size_t(cell) % columns] = std::max(top[size_t(cell) % columns], cell / std::int64_t(columns));
-        const int t = schedule.period[b];
-        if (t < 0) continue;
-        const int d = schedule.destination[b];
-        mined[cell] = 1;
-        periodMined[cell] = t + 1;
-        if (s.isProcess[d]) periodProcessed[cell] = t + 1;
-        destination[cell] = int32_t(s.destinationIds[d]);
-    }
-    // Lowest mined level per column after each period.
-    std::vector<std::int64_t> lowest(columns, std::numeric_limits<std::int64_t>::max());
-    std::vector<std::vector<BlockIndex>> byPeriod(T);
-    for (BlockIndex b = 0; b < p.blockCount; ++b)
-        if (schedule.period[b] >= 0) byPeriod[schedule.period[b]].push_back(b);
-    control.poll();
-
-    sc->createResult(size_t(T));
-    try {
-        auto result = sc->getResult();
-        auto field = [&](ResultVariableType type, std::vector<int32_t>& values) {
-            Id id = result->getVariableId({s.modelId, type});
-            model->getVariable(id)->pushColumn(0, createColumn(std::move(values)));
-        };
-        control.info("Writing the result");
-        field(ResultVariableType::MINED_BLOCK, mined);
-        field(ResultVariableType::PERIOD_MINED, periodMined);
-        field(ResultVariableType::PERIOD_PROCESSED, periodProcessed);
-        field(ResultVariableType::DESTINATION, destination);
-        control.progress(0.3);
-
-        const double oz = s.grid.origins.z, dz = s.grid.spacings.z;
+    struct ModelResult {
+        std::shared_ptr<IModel> model;
+        bool hadTopography = false;
+        std::vector<int32_t> mined, periodMined, periodProcessed, destination;
+        std::vector<double> topElevation;                // per XY column; NaN without blocks
+        std::vector<std::vector<double>> periodSurface;  // per period, per XY column
+    };
+    std::vector<ModelResult> results(s.models.size());
+    for (size_t m = 0; m < s.models.size(); ++m) {
+        ModelResult& mr = results[m];
+        mr.model = project->getModel(s.models[m].id);
+        for (Id id : mr.model->getSurfaceIds())
+            if (mr.model->getSurface(id)->getSettings().name == "topography") mr.hadTopography = true;
+        const GridInfo& g = s.models[m].grid;
+        const size_t columns = g.sizes.x * g.sizes.y, cells = columns * g.sizes.z;
+        mr.mined.assign(cells, 0);
+        mr.periodMined.assign(cells, 0);
+        mr.periodProcessed.assign(cells, 0);
+        mr.destination.assign(cells, 0);
+        std::vector<std::int64_t> top(columns, -1);
+        std::vector<std::vector<BlockIndex>> byPeriod(T);
+        for (BlockIndex b = built.modelStart[m]; b < built.modelStart[m + 1]; ++b) {
+            const std::int64_t cell = built.cellOfBlock[b];
+            top[size_t(cell) % columns] = std::max(top[size_t(cell) % columns], cell / std::int64_t(columns));
+            const int t = schedule.period[b];
+            if (t < 0) continue;
+            const int d = schedule.destination[b];
+            mr.mined[cell] = 1;
+            mr.periodMined[cell] = t + 1;
+            if (s.isProcess[d]) mr.periodProcessed[cell] = schedule.processedIn(b) + 1;
+            mr.destination[cell] = int32_t(s.destinationIds[d]);
+            byPeriod[t].push_back(b);
+        }
+        // Per XY column the bottom of the lowest block mined so far, else the top of its
+        // highest block.
+        const double oz = g.origins.z, dz = g.spacings.z;
         std::vector<double> elevation(columns, std::nan(""));
         for (size_t c = 0; c < columns; ++c)
             if (top[c] >= 0) elevation[c] = oz + double(top[c] + 1) * dz;
-        if (!hadTopography) {
-            Id topo = result->getSurfaceId({s.modelId, ResultSurfaceType::TOPOGRAPHY});
-            if (topo != UNDEFINED_ID) model->getSurface(topo)->pushColumn(createColumn(elevation));
-        }
+        mr.topElevation = elevation;
+        std::vector<std::int64_t> lowest(columns, std::numeric_limits<std::int64_t>::max());
         for (int t = 0; t < T; ++t) {
             for (BlockIndex b : byPeriod[t]) {
                 const std::int64_t cell = built.cellOfBlock[b];
@@ -75,11 +69,36 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
             }
             for (size_t c = 0; c < columns; ++c)
                 if (lowest[c] != std::numeric_limits<std::int64_t>::max()) elevation[c] = oz + double(lowest[c]) * dz;
-            Id id = result->getSurfaceId({s.modelId, ResultSurfaceType::PERIOD, Period(t + 1)});
-            model->getSurface(id)->pushColumn(createColumn(elevation));
-            control.progress(0.3 + 0.3 * (t + 1) / T);
+            mr.periodSurface.push_back(elevation);
         }
-        (void)nz;
+        control.poll();
+    }
+
+    sc->createResult(size_t(T));
+    try {
+        auto result = sc->getResult();
+        control.info("Writing the result");
+        for (size_t m = 0; m < s.models.size(); ++m) {
+            ModelResult& mr = results[m];
+            const Id mid = s.models[m].id;
+            auto field = [&](ResultVariableType type, std::vector<int32_t>& values) {
+                Id id = result->getVariableId({mid, type});
+                mr.model->getVariable(id)->pushColumn(0, createColumn(std::move(values)));
+            };
+            field(ResultVariableType::MINED_BLOCK, mr.mined);
+            field(ResultVariableType::PERIOD_MINED, mr.periodMined);
+            field(ResultVariableType::PERIOD_PROCESSED, mr.periodProcessed);
+            field(ResultVariableType::DESTINATION, mr.destination);
+            if (!mr.hadTopography) {
+                Id topo = result->getSurfaceId({mid, ResultSurfaceType::TOPOGRAPHY});
+                if (topo != UNDEFINED_ID) mr.model->getSurface(topo)->pushColumn(createColumn(mr.topElevation));
+            }
+            for (int t = 0; t < T; ++t) {
+                Id id = result->getSurfaceId({mid, ResultSurfaceType::PERIOD, Period(t + 1)});
+                mr.model->getSurface(id)->pushColumn(createColumn(std::move(mr.periodSurface[t])));
+            }
+            control.progress(0.6 * double(m + 1) / double(s.models.size()));
+        }
 
         result->setSettings(ResultSettings(processingTime, warnings));
         result->push();
@@ -96,16 +115,47 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
         }
         control.progress(1.0);
     } catch (...) {
-        // The topography the result made is part of it here; a user's own stays.
+        // The topographies the result made are part of it here; a user's own stay.
         try {
-            Id topo = UNDEFINED_ID;
-            if (auto result = sc->getResult()) topo = result->getSurfaceId({s.modelId, ResultSurfaceType::TOPOGRAPHY});
+            std::vector<std::pair<size_t, Id>> made;
+            if (auto result = sc->getResult())
+                for (size_t m = 0; m < s.models.size(); ++m)
+                    if (!results[m].hadTopography)
+                        made.emplace_back(m, result->getSurfaceId({s.models[m].id, ResultSurfaceType::TOPOGRAPHY}));
             sc->eraseResult();
-            if (!hadTopography && topo != UNDEFINED_ID) model->eraseSurface(topo);
+            for (auto& [m, topo] : made)
+                if (topo != UNDEFINED_ID) results[m].model->eraseSurface(topo);
         } catch (...) {
         }
         throw;
     }
+}
+
+Schedule ResultWriter::readSchedule(std::shared_ptr<IProject> project, const ScenarioSetup& s, const ScenarioProblem& built)
+{
+    auto result = project->getTree(s.key.treeId)->getScenario(s.key.scenarioId)->getResult();
+    if (!result) throw IException(ErrorCode::NOT_FOUND, "The scenario has no result");
+    Schedule schedule = Schedule::empty(built.problem.blockCount);
+    schedule.processed.assign(built.problem.blockCount, -1);
+    for (size_t m = 0; m < s.models.size(); ++m) {
+        auto model = project->getModel(s.models[m].id);
+        auto field = [&](ResultVariableType type) {
+            auto column = model->getVariable(result->getVariableId({s.models[m].id, type}))->readColumn(0);
+            const auto* data = static_cast<const int32_t*>(column->getRawData());
+            return std::vector<int32_t>(data, data + column->getInfo().size);
+        };
+        const auto mined = field(ResultVariableType::PERIOD_MINED), processed = field(ResultVariableType::PERIOD_PROCESSED),
+                   destination = field(ResultVariableType::DESTINATION);
+        for (BlockIndex b = built.modelStart[m]; b < built.modelStart[m + 1]; ++b) {
+            const std::int64_t cell = built.cellOfBlock[b];
+            if (mined[cell] <= 0) continue;
+            schedule.period[b] = mined[cell] - 1;
+            const auto at = std::find(s.destinationIds.begin(), s.destinationIds.end(), Id(destination[cell]));
+            schedule.destination[b] = DestinationIndex(at - s.destinationIds.begin());
+            schedule.processed[b] = processed[cell] > 0 ? processed[cell] - 1 : mined[cell] - 1;
+        }
+    }
+    return schedule;
 }
 
 std::string ResultWriter::exportReport(std::shared_ptr<IProject> project, const ScenarioKey& key, RunControl& control)

@@ -5,12 +5,13 @@
 
 namespace optcore::bridge {
 
-/// Stores a schedule as the scenario's result: the per-block fields (MINED_BLOCK 1/0,
-/// PERIOD_MINED and PERIOD_PROCESSED 1-based, 0 when not mined / not processed,
-/// DESTINATION the destination id, 0 when not mined), the pit surface after every period
-/// (per XY column the bottom of the lowest mined block, else the column's top; NaN over
-/// columns without blocks), the topography when the model had none, ResultSettings, the
-/// indicators (oldb::generateIndicators) and the report files. Anything that fails on
+/// Stores a schedule as the scenario's result, for every model of the scenario: the
+/// per-block fields (MINED_BLOCK 1/0, PERIOD_MINED and PERIOD_PROCESSED 1-based, 0 when not
+/// mined / not processed, the processing period later than the mining one after a
+/// stockpile; DESTINATION the destination id, 0 when not mined), the pit surface after
+/// every period (per XY column the bottom of the lowest mined block, else the column's top;
+/// NaN over columns without blocks), the topography when the model had none; then
+/// ResultSettings, the indicators (oldb::generateIndicators) and the report files. Anything that fails on
 /// the way (the report files aside, which become a warning) and a cancel while the
 /// report is written erase the new result before the error is passed on, so no partial
 /// result stays behind.
@@ -19,6 +20,10 @@ public:
     static void write(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup, const ScenarioProblem& built,
                       const Schedule& schedule, double processingTime, const std::vector<std::string>& warnings,
                       RunControl& control);
+    /// The schedule the scenario's stored result holds, on the blocks of `built` (made for
+    /// the same scenario): an independent check of a stored result starts from it.
+    static Schedule readSchedule(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup,
+                                 const ScenarioProblem& built);
     /// Writes the report files of the stored result into the scenario's result folder
     /// (oldb::exportResult). A failure to write them does not undo the result: it is
     /// returned as a warning text (empty on success). A cancel through `control` throws

@@ -116,9 +116,72 @@ std::vector<BadInput> badInputs()
              t.scenario->setPredefinedDestinationsId(t.model, t.predefined);
          },
          Expect::Corrected, "Correction applied: 1 blocks of field 'Route' name no destination"},
-        {"stockpile costs",
-         [](TinyProject& t) { t.scenario->setEconomicSettings(EconomicSettings(0.1, 0, 2.0, 0)); }, Expect::Corrected,
-         "Stockpiles are not modelled"},
+        {"stockpile limit not a number",
+         [](TinyProject& t) {
+             t.scenario->setEconomicSettings(EconomicSettings(0.1, 0, 0.5, 1.0));
+             t.scenario->setStockPileSettings(t.plant, StockPileSettings(std::nan("")));
+         },
+         Expect::CreateFails, "stockpile limit nan of destination 'Plant'"},
+        {"negative rehandling cost with stockpiles",
+         [](TinyProject& t) { t.scenario->setEconomicSettings(EconomicSettings(0.1, 0, -0.5, 1.0)); }, Expect::CreateFails,
+         "rehandling cost -0.5 of scenario 'S1' is not a cost of 0 or more"},
+        {"negative penalty",
+         [](TinyProject& t) {
+             AverageConstraintSettings a;
+             a.averageMax = 1.0;
+             a.penaltyMax = -1.0;
+             t.scenario->setAverageConstraintSettings({1, RouteType::DESTINATION, t.plant, t.model, t.grade}, a);
+         },
+         Expect::CreateFails, "penalty -1 of the maximum average of field 'Cu' on 'Plant' in period range 1 is negative"},
+        {"penalty not a number",
+         [](TinyProject& t) {
+             SumConstraintSettings a;
+             a.averageMin = 1.0;
+             a.penaltyMin = std::nan("");
+             Id units = createVariable(t.project, t.model, oldb::testing::doubleField("Units", VariableType::SUM, {1, 1, 1, 1, 1, 1}));
+             t.scenario->setSumConstraintSettings({1, RouteType::DESTINATION, t.dump, t.model, units}, a);
+         },
+         Expect::CreateFails, "penalty nan of the minimum sum of field 'Units' on 'Dump' in period range 1 is not a number"},
+        {"weight field missing",
+         [](TinyProject& t) {
+             AverageConstraintSettings a;
+             a.averageMax = 1.0;
+             a.weightId = 999;
+             t.scenario->setAverageConstraintSettings({1, RouteType::DESTINATION, t.plant, t.model, t.grade}, a);
+         },
+         Expect::CreateFails, "weight field 999 of the average of field 'Cu'"},
+        {"mining width wider than the model",
+         [](TinyProject& t) {
+             OperationalConstraintSettings op;
+             op.miningWidth = 20.0;  // the model is 30 m by 10 m
+             t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+         },
+         Expect::CreateFails, "mining width of 20 m in period range 1 is wider than model 'Pit' (30 x 10 m)"},
+        {"bottom width wider than the model",
+         [](TinyProject& t) {
+             OperationalConstraintSettings op;
+             op.bottomWidth = 1e9;
+             t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+         },
+         Expect::CreateFails, "bottom width of 1e+09 m in period range 1 is wider than model 'Pit'"},
+        {"mining length longer than the model",
+         [](TinyProject& t) {
+             OperationalConstraintSettings op;
+             op.miningLength = 40.0;
+             t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+         },
+         Expect::CreateFails, "mining length of 40 m in period range 1 is longer than model 'Pit'"},
+        {"widths within a block, said once",
+         [](TinyProject& t) {
+             OperationalConstraintSettings op;
+             op.miningWidth = 5.0;
+             op.miningLength = 10.0;
+             op.bottomWidth = 10.0;
+             t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+         },
+         Expect::Corrected,
+         "Any schedule meets the mining width of 5 m in period range 1, the bottom width of 10 m in period range 1, the "
+         "mining length of 10 m in period range 1: no more than a block wide"},
     };
 }
 
@@ -205,7 +268,7 @@ TEST(KavrikCalls, TextsFollowTheTwoCallSizeProtocol)
     // A successful call clears it.
     TempDir dir;
     TinyProject t(dir.file("texts.h5"));
-    t.scenario->setEconomicSettings(EconomicSettings(0.1, 0, 2.0, 0));
+    t.scenario->setEconomicSettings(EconomicSettings(UNDEFINED_VALUE, 0, 0, 0));  // a warning
     t.scenario->push();
     Kavrik* k = createKavrikH5(t.project, t.tree, t.scenarioId, nullptr, 2);
     ASSERT_TRUE(k);

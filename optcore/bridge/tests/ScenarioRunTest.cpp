@@ -341,21 +341,6 @@ TEST(ScenarioRun, PushbacksLeaveOutWhatNoPeriodAllows)
     expectSlopesHold(t, 45.0);
 }
 
-TEST(ScenarioRun, GeometricWidthsAreReportedAsCorrections)
-{
-    TempDir dir;
-    TinyProject t(dir.file("width.h5"));
-    OperationalConstraintSettings op;
-    op.miningWidth = 30.0;
-    op.bottomWidth = 20.0;
-    t.scenario->setOperationalConstraintSettings({1, t.model}, op);
-    t.scenario->push();
-    RunOutcome run = runEngine(t.project, t.key());
-    ASSERT_EQ(run.code, 0) << run.error;
-    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum mining width of 30 m"));
-    EXPECT_TRUE(anyContains(run.warnings, "Correction applied: the minimum bottom width of 20 m"));
-}
-
 TEST(ScenarioRun, PredefinedDestinationIsHonoured)
 {
     TempDir dir;
@@ -399,6 +384,43 @@ TEST(ScenarioRun, PushbacksAndSuperBestCaseStoreResults)
         auto mined = t.resultField(ResultVariableType::MINED_BLOCK);
         EXPECT_EQ(mined[1], 1) << "mode " << mode;
         expectSlopesHold(t, 45.0);
+    }
+}
+
+TEST(ScenarioRun, ModesLeaveOutWhatTheyDoNotConsiderAndSaySo)
+{
+    struct Case {
+        int mode;
+        std::vector<const char*> texts;
+    } cases[] = {
+        {KavrikMode::SuperBestCase,
+         {"Correction applied: the super best case leaves out the average of field 'Cu'",
+          "Correction applied: the stockpiles are left out; the super best case processes every block when mined",
+          "Correction applied: the super best case honours production capacities only; the geometric constraints"}},
+        {KavrikMode::Pushbacks,
+         {"Correction applied: pushbacks follow nested pits and leave out the average of field 'Cu'",
+          "Correction applied: the stockpiles are left out; pushbacks process every block when mined",
+          "Correction applied: pushbacks follow nested pits; the mining and bottom widths of period range 1 are left out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        TinyProject t(dir.file("modes.h5"));
+        AverageConstraintSettings a;
+        a.averageMax = 1.0;
+        t.scenario->setAverageConstraintSettings({1, RouteType::DESTINATION, t.plant, t.model, t.grade}, a);
+        t.scenario->setEconomicSettings(EconomicSettings(0.1, 0.0, 0.5, 1.0));
+        OperationalConstraintSettings op;
+        op.bottomWidth = 10.0;
+        t.scenario->setOperationalConstraintSettings({1, t.model}, op);
+        t.scenario->push();
+        RunOutcome run = runEngine(t.project, t.key(), c.mode);
+        ASSERT_EQ(run.code, 0) << run.error;
+        for (const char* text : c.texts) EXPECT_TRUE(anyContains(run.warnings, text)) << text;
+        // Nothing waits on a stockpile when the mode leaves them out.
+        auto mined = t.resultField(ResultVariableType::PERIOD_MINED), processed = t.resultField(ResultVariableType::PERIOD_PROCESSED);
+        for (size_t c2 = 0; c2 < mined.size(); ++c2)
+            if (processed[c2]) EXPECT_EQ(processed[c2], mined[c2]);
     }
 }
 

@@ -1,12 +1,22 @@
 #pragma once
 // Screenshots for a person to look at: PNG files named <test>-<step>.png in
 // $OL_SCREENSHOT_DIR, else in the build's screenshots folder, kept after the run.
+// ol_add_gtest defines OL_DEFAULT_SCREENSHOT_DIR for every widget test.
 
 #include <QDir>
 #include <QString>
 #include <QWidget>
 
-namespace datatest {
+#include <gtest/gtest.h>
+
+namespace oltest {
+
+/// "Suite.Test" of the running test, fit for a file name.
+inline QString currentTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 inline QString screenshotPath(const QString& test, const QString& step)
 {
@@ -25,4 +35,4 @@ inline QString saveScreenshot(QWidget* widget, const QString& test, const QStrin
     return widget->grab().save(file) ? file : QString();
 }
 
-}  // namespace datatest
+}  // namespace oltest

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "optcore/ListScheduler.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace optcore {
+
+class RunControl;
+
+/// Shapes a schedule to the problem's horizontal rules (ShapeGrid): the minimum mining width
+/// and length (every block lies in a rectangle of its bench mined in the same period, open
+/// air counting as mined) and the minimum bottom width (every floor of every period's pit
+/// lies in a rectangle of its bench mined by then).
+///
+/// A local search for the schedule's value less a price per tonne of blocks that break a
+/// rule: single-block moves to any period and destination that keep precedence and the hard
+/// rows, and moves that complete a rectangle around a block by bringing the rest of its
+/// cells to the block's period. The price rises while breaches remain and the moves run
+/// dry. The width is guidance: what stays narrow is measured, not forced. The bottom width
+/// is held exactly: floors still too narrow at the end are taken out of the schedule with
+/// everything that depends on them.
+class ShapeSearch {
+public:
+  /// True when some block is under a rule wider than one cell.
+  static bool applies(const Problem& problem);
+  /// True when some block is under a mining width rule wider than one cell.
+  static bool widthApplies(const Problem& problem);
+  /// Adds to a pit (flag per block) the blocks a rectangle through its blocks reaches on
+  /// their benches, and everything those need above: shaping may have to mine them.
+  static void widenPit(const Problem& problem, std::vector<std::uint8_t>& pit);
+  /// Shapes s within the time budget; s stays feasible and ends with no narrow floor.
+  static void run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
+                  double secondsBudget);
+};
+
+} // namespace optcore

@@ -1,0 +1,222 @@
+// Rules benchmark: one scenario of a project (the tutorial's "Plant 10 Mtpa" by default)
+// with one rule set, through the engine's calls on a copy of the project. Prints the NPV,
+// the run time and how far the rule is met, checked independently of the engine.
+//
+//   optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade]
+//                       [--scenario NAME] [--time-limit S] [--dir D]
+// width: a mining width of three blocks; bottom: a bottom width of four blocks;
+// stockpile: 5 Mt at every process, mining cost 2.2 and rehandling 1.0 a tonne;
+// grade: at least 5 % of the first AVERAGE field at every process (default penalty).
+
+#include "optcore/Kavrik.h"
+#include "optcore/ScheduleChecker.h"
+#include "optcore/bridge/ResultWriter.h"
+#include "optcore/bridge/ScenarioReader.h"
+
+#include "oldb/oldb.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace oldb;
+using namespace optcore;
+using namespace optcore::bridge;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
+                 "[--scenario NAME] [--time-limit S] [--dir D]\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return usage();
+    std::string source = argv[1], rule = "none", scenarioName = "Plant 10 Mtpa", dir = "/tmp";
+    unsigned timeLimit = 0;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--rule") rule = argv[i + 1];
+        else if (a == "--scenario") scenarioName = argv[i + 1];
+        else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
+        else if (a == "--dir") dir = argv[i + 1];
+        else return usage();
+    }
+    const std::string path = dir + "/rules-bench-" + rule + ".h5";
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path + ".journal");
+
+    P project = readProject(path);
+    ScenarioKey key{0, 0};
+    for (Id t : project->getTreeIds())
+        for (Id s : project->getTree(t)->getScenarioIds())
+            if (project->getTree(t)->getScenario(s)->getSettings().name == scenarioName) key = {t, s};
+    if (key.scenarioId == 0) {
+        std::fprintf(stderr, "no scenario named '%s'\n", scenarioName.c_str());
+        return 1;
+    }
+    auto sc = project->getTree(key.treeId)->getScenario(key.scenarioId);
+    const Id modelId = sc->getModelIds().front();
+    auto model = project->getModel(modelId);
+    const GridInfo grid = model->getGrid()->getInfo();
+    std::vector<Id> processes;
+    for (Id d : sc->getDestinationIds())
+        if (project->getDestination(d)->getInfo().type == DestinationType::PROCESS) processes.push_back(d);
+    if (rule == "width" || rule == "bottom") {
+        for (Period r : sc->getPeriodFroms()) {
+            OperationalConstraintSettings op = sc->getOperationalConstraintSettings({r, modelId});
+            if (rule == "width") op.miningWidth = 3 * grid.spacings.x;
+            else op.bottomWidth = 4 * grid.spacings.x;
+            sc->setOperationalConstraintSettings({r, modelId}, op);
+        }
+    } else if (rule == "stockpile") {
+        EconomicSettings e = sc->getEconomicSettings();
+        e.miningCost = 2.2;
+        e.rehandlingStock = 1.0;
+        sc->setEconomicSettings(e);
+        for (Id d : processes) sc->setStockPileSettings(d, StockPileSettings(5e6));
+    } else if (rule == "grade") {
+        Id grade = UNDEFINED_ID;
+        for (Id v : sc->getVariableIds(modelId))
+            if (grade == UNDEFINED_ID && model->getVariable(v)->getInfo().type == VariableType::AVERAGE) grade = v;
+        AverageConstraintSettings a;
+        a.averageMin = 5.0;
+        for (Period r : sc->getPeriodFroms())
+            for (Id d : processes) sc->setAverageConstraintSettings({r, RouteType::DESTINATION, d, modelId, grade}, a);
+    } else if (rule != "none") {
+        return usage();
+    }
+    if (timeLimit > 0) {
+        ScenarioSettings settings = sc->getSettings();
+        settings.timeLimit = timeLimit;
+        sc->setSettings(settings);
+    }
+    sc->push();
+
+    const auto start = std::chrono::steady_clock::now();
+    // Status texts with the time they came, on the error stream.
+    ProgressCallbacks callbacks;
+    callbacks.info = [start](void*, const std::string& text) {
+        std::fprintf(stderr, "  [%6.1f s] %s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), text.c_str());
+    };
+    Kavrik* k = createKavrikH5(project, key.treeId, key.scenarioId, &callbacks, KavrikMode::PlainRun);
+    if (!k) {
+        std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
+        getKavrikErrorMessage(text.data(), text.size());
+        std::fprintf(stderr, "create failed: %s\n", text.data());
+        return 1;
+    }
+    const int code = runMineOptimization(k, &callbacks);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("rule %s: code %d, %.1f s\n", rule.c_str(), code, seconds);
+    for (uint64_t i = 0; i < getKavrikNWarnings(k); ++i) {
+        std::vector<char> text(getKavrikWarning(k, i, nullptr, 0) + 1, '\0');
+        getKavrikWarning(k, i, text.data(), text.size());
+        std::printf("  warning: %s\n", text.data());
+    }
+    if (code != 0) {
+        std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
+        getKavrikErrorMessage(text.data(), text.size());
+        std::printf("  error: %s\n", text.data());
+    }
+    destroyKavrik(k);
+    if (code != 0 && code != KavrikResult::SuccessWithViolations) return 1;
+
+    // The stored result against the problem the scenario makes, by the independent checker.
+    ScenarioSetup setup = ScenarioReader::readSetup(project, key, 2);
+    RunControl control;
+    ScenarioProblem built = ScenarioReader::buildProblem(project, setup, control);
+    auto result = sc->getResult();
+    const Schedule schedule = ResultWriter::readSchedule(project, setup, built);
+    CheckReport check = ScheduleChecker::check(built.problem, schedule);
+    double npv = 0.0;
+    auto column = result->readIndicator(ResultIndicatorKey{ResultIndicatorType::NPV});
+    for (size_t t = 0; t < column->getInfo().size; ++t) npv += std::get<double>(column->getData(t));
+    std::printf("NPV %.2f M, %d periods, check %s (%lld violations), penalty %.0f\n", npv / 1e6,
+                built.problem.periodCount, check.feasible ? "feasible" : "INFEASIBLE", check.violationCount, check.penalty);
+    if (!check.shapes.empty()) {
+        double worst = 1.0, mined = 0.0, wide = 0.0;
+        long long floors = 0;
+        for (const ShapeCheck& c : check.shapes) {
+            floors += c.narrowFloors;
+            if (c.minedTonnes > 0) {
+                worst = std::min(worst, c.widthTonnes / c.minedTonnes);
+                mined += c.minedTonnes;
+                wide += c.widthTonnes;
+            }
+        }
+        if (mined > 0) std::printf("width met by %.2f %% of the tonnes, worst period %.2f %%\n", 100 * wide / mined, 100 * worst);
+        std::printf("narrow floors %lld\n", floors);
+    }
+    if (std::getenv("RULES_BENCH_MAP") && !built.problem.shapeGrids.empty()) {
+        // Period map of the bench with the most narrow blocks: a letter per period, upper case
+        // where the block meets the width.
+        const ShapeGrid& g = built.problem.shapeGrids[0];
+        const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+        std::vector<int> period(size_t(layer) * g.nz, -2);
+        for (size_t k = 0; k < g.blocks.size(); ++k) period[g.cells[k]] = schedule.period[g.blocks[k]];
+        auto wide = [&](std::int64_t c) {
+            const int t = period[c];
+            const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+            const std::int64_t z = c / layer;
+            for (const Rectangle& r : g.widthShapes[t])
+                for (int ay = y - r.y + 1; ay <= y; ++ay)
+                    for (int ax = x - r.x + 1; ax <= x; ++ax) {
+                        if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny) continue;
+                        bool full = true;
+                        for (int yy = ay; yy < ay + r.y; ++yy)
+                            for (int xx = ax; xx < ax + r.x; ++xx) {
+                                const int q = period[z * layer + std::int64_t(yy) * g.nx + xx];
+                                full = full && (q == -2 || q == t);
+                            }
+                        if (full) return true;
+                    }
+            return false;
+        };
+        std::vector<int> narrow(g.nz, 0);
+        for (std::int64_t c = 0; c < layer * g.nz; ++c)
+            if (period[c] >= 0 && !wide(c)) ++narrow[c / layer];
+        const int z = int(std::max_element(narrow.begin(), narrow.end()) - narrow.begin());
+        std::printf("bench %d: %d narrow blocks\n", z, narrow[z]);
+        for (int y = g.ny - 1; y >= 0; --y) {
+            std::string line;
+            for (int x = 0; x < g.nx; ++x) {
+                const std::int64_t c = z * layer + std::int64_t(y) * g.nx + x;
+                const int t = period[c];
+                line += t == -2 ? ' ' : t < 0 ? '.' : char((wide(c) ? 'A' : 'a') + t % 26);
+            }
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    if (rule == "stockpile")
+        for (Id d : processes) {
+            auto in = result->readIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_IN, RouteType::DESTINATION, d});
+            auto out = result->readIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_OUT, RouteType::DESTINATION, d});
+            double stock = 0.0, most = 0.0, through = 0.0;
+            for (size_t t = 0; t < in->getInfo().size; ++t) {
+                stock += std::get<double>(in->getData(t)) - std::get<double>(out->getData(t));
+                through += std::get<double>(in->getData(t));
+                most = std::max(most, stock);
+            }
+            std::printf("stockpile: %.2f Mt through it, at most %.2f Mt held (limit 5 Mt)\n", through / 1e6, most / 1e6);
+        }
+    if (rule == "grade") {
+        std::vector<int> periods;
+        for (const Miss& m : check.misses) periods.push_back(m.period);
+        std::printf("grade bound missed in %zu periods\n", check.misses.size());
+    }
+    return 0;
+}

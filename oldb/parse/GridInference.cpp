@@ -84,20 +84,30 @@ bool countDistinct(const double* v, size_t n, size_t limit, Counted& out)
     // The table starts small and doubles as it fills: most slices hold a few hundred.
     constexpr uint64_t kEmpty = 0x7ff8dead0000beefull;  // a NaN: never a key
     size_t capacity = 256;
+    unsigned bits = 8;
     std::vector<uint64_t> keys(capacity, kEmpty);
     std::vector<size_t> counts(capacity, 0);
     size_t used = 0;
+    // The high bits of the product: coordinates differ in their high mantissa bits only,
+    // and the low bits of a product depend on the low bits of the key alone.
     auto slot = [&](uint64_t k) {
-        size_t h = static_cast<size_t>((k ^ (k >> 29)) * 0x9e3779b97f4a7c15ull) & (capacity - 1);
+        size_t h = static_cast<size_t>(((k ^ (k >> 29)) * 0x9e3779b97f4a7c15ull) >> (64 - bits));
         while (keys[h] != kEmpty && keys[h] != k) h = (h + 1) & (capacity - 1);
         return h;
     };
+    uint64_t lastKey = kEmpty;
+    size_t lastSlot = 0;
     for (size_t i = 0; i < n; ++i) {
         double d = v[i];
         if (!std::isfinite(d)) continue;
         if (d == 0) d = 0;  // -0 and 0 are one value
         uint64_t k;
         std::memcpy(&k, &d, sizeof k);
+        // Rows in grid order repeat a coordinate many times running.
+        if (k == lastKey) {
+            ++counts[lastSlot];
+            continue;
+        }
         size_t h = slot(k);
         if (keys[h] == kEmpty) {
             if (++used > limit) return false;
@@ -107,6 +117,7 @@ bool countDistinct(const double* v, size_t n, size_t limit, Counted& out)
                 oldKeys.swap(keys);
                 oldCounts.swap(counts);
                 capacity *= 2;
+                ++bits;
                 for (size_t j = 0; j < oldKeys.size(); ++j)
                     if (oldKeys[j] != kEmpty) {
                         const size_t to = slot(oldKeys[j]);
@@ -118,6 +129,8 @@ bool countDistinct(const double* v, size_t n, size_t limit, Counted& out)
             keys[h] = k;
         }
         ++counts[h];
+        lastKey = k;
+        lastSlot = h;
     }
     out.clear();
     for (size_t h = 0; h < capacity; ++h)

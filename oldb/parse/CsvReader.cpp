@@ -8,10 +8,15 @@
 
 #include <fast_float/fast_float.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -346,9 +351,27 @@ struct Chunk {
     size_t rows = 0;
 };
 
-/// Counts the data rows (non-empty lines) of a chunk of LF text in blocks of 64 bytes
-/// (simple enough for the compiler to do 16 at a time); false when the chunk holds a
-/// double quote (a quoted cell may hold line ends).
+/// Bit i set where p[i] == ch, for the 64 bytes at p.
+inline uint64_t byteMask(const char* p, char ch)
+{
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi8(ch);
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, k))) & 0xffffu) << (16 * i);
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) m |= uint64_t(p[i] == ch) << i;
+    return m;
+#endif
+}
+
+/// Counts the data rows (non-empty lines) of a chunk of LF text in blocks of 64 bytes,
+/// as bit masks; false when the chunk holds a double quote (a quoted cell may hold line
+/// ends).
 bool countPlainChunk(Chunk& c)
 {
     size_t lines = 0;
@@ -366,18 +389,18 @@ bool countPlainChunk(Chunk& c)
     const char* p = c.begin;
     for (; p < c.end && p < c.begin + 2; ++p)
         if (!scalar(p)) return false;
+    // p[-1] and p[-2] lie inside the chunk from here on.
     for (; c.end - p >= 64; p += 64) {
-        unsigned nl = 0;
-        unsigned char quote = 0, blank = 0;
-        for (int i = 0; i < 64; ++i) {
-            const bool n = p[i] == '\n';
-            nl += n;
-            quote |= p[i] == '"';
-            blank |= n & ((p[i - 1] == '\n') | ((p[i - 1] == '\r') & (p[i - 2] == '\n')));
-        }
-        if (quote) return false;
-        lines += nl;
-        empty = empty || blank;
+        if (byteMask(p, '"')) return false;
+        const uint64_t nl = byteMask(p, '\n');
+        if (!nl) continue;
+        const uint64_t cr = byteMask(p, '\r');
+        // A line end right after another, or after "\n\r": an empty line.
+        const uint64_t nlBefore = (nl << 1) | uint64_t(p[-1] == '\n');
+        const uint64_t crBefore = (cr << 1) | uint64_t(p[-1] == '\r');
+        const uint64_t nlTwoBefore = (nl << 2) | (uint64_t(p[-1] == '\n') << 1) | uint64_t(p[-2] == '\n');
+        lines += size_t(__builtin_popcountll(nl));
+        empty = empty || (nl & (nlBefore | (crBefore & nlTwoBefore)));
     }
     for (; p < c.end; ++p)
         if (!scalar(p)) return false;

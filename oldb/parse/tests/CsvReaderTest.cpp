@@ -377,6 +377,24 @@ TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
     }
 }
 
+TEST(CsvReader, EmptyLinesAreFoundWhereverTheyFallInTheText)
+{
+    // The rows are counted 64 bytes at a time: the empty line (and the line end before
+    // it) moves across every place in such a block and across the border of two.
+    for (const char* eol : {"\n", "\r\n"}) {
+        for (size_t pad = 0; pad < 130; ++pad) {
+            SCOPED_TRACE(std::string(eol[0] == '\n' ? "LF" : "CRLF") + ", shifted by " + std::to_string(pad));
+            std::string text = std::string("X,Y,Z") + eol + "1,2," + std::string(pad + 1, '3') + eol;
+            for (int i = 0; i < 40; ++i) text += std::string("1,2,3") + eol;
+            text += eol;
+            for (int i = 0; i < 40; ++i) text += std::string("4,5,6") + eol;
+            const CsvModel m = read(text, 1);
+            ASSERT_EQ(m.blockCount, 81u);
+            EXPECT_EQ(m.fields[0].columns[0].doubles.back(), 4.0);
+        }
+    }
+}
+
 TEST(CsvReader, ReportsProgressAndStopsWhenAborted)
 {
     std::string text = "X,Cu\n";

@@ -206,6 +206,12 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
 
 // ---------------------------------------------------------------- the stream
 
+namespace {
+/// Samples that judge a column, and the values of each.
+constexpr size_t kSamples = 8;
+constexpr size_t kSampleValues = kChunk / 8;
+}  // namespace
+
 /// Workers taking tasks in order; a task's exception stops the stream.
 struct ColumnStream::Pool {
     std::mutex mutex;
@@ -283,11 +289,11 @@ struct ColumnStream::Job {
     Pipeline pipeline = Pipeline::Plain;
     Effort effort = Effort::Level1;
 
-    // Guarded by the pool's mutex. Sample chunks are encoded packed first; a packed
-    // column keeps them.
+    // Guarded by the pool's mutex. Samples are encoded packed first, to choose the
+    // pipeline.
     size_t samplesLeft = 0;
     size_t sampleRaw = 0, samplePacked = 0;
-    std::vector<size_t> sampled;
+    std::vector<size_t> sampled;   ///< slots of the samples
     std::vector<int> slot;          ///< slot of each submitted chunk
     std::vector<size_t> encoded;    ///< bytes of each encoded chunk, 0 until done
     std::vector<unsigned> mask;
@@ -376,34 +382,34 @@ void ColumnStream::run(const std::function<void()>& written)
         bool progressed = false;
 
         // The next columns' values are made while the workers encode this one's; their
-        // samples go first, so that their chunks are ready to go when this one ends.
+        // samples go first, so that their pipeline is chosen when this one ends.
         // Shuffle + deflate is worth its cost (a tenfold slower read, several times the
         // work of writing) only where it shrinks a column to a third or less: judged on
-        // up to four chunks spread over it, which a packed column keeps.
-        while (prepared < n && prepared < writeJob + 3 && free.size() >= 4) {
+        // the start of up to eight chunks spread over it (an eighth of a chunk each), so
+        // that judging a column that stays plain costs little.
+        while (prepared < n && prepared < writeJob + 3 && free.size() >= kSamples) {
             Job& job = *jobs_[prepared++];
             lock.unlock();
             prepare(job);
             lock.lock();
             if (job.finished) continue;
-            const size_t samples = std::min<size_t>(4, job.chunks);
+            const size_t samples = std::min<size_t>(kSamples, job.chunks);
             job.samplesLeft = samples;
             for (size_t k = 0; k < samples; ++k) {
                 const size_t c = k * job.chunks / samples;
                 const int slot = free.back();
                 free.pop_back();
-                job.slot[c] = slot;
-                job.sampled.push_back(c);
+                job.sampled.push_back(size_t(slot));
                 unsigned char* out = memory.data() + size_t(slot) * slotBytes;
                 pool.tasks.push_front([&pool, &job, c, out] {
                     unsigned mask = 0;
-                    const size_t size = encodeChunk(job.data, job.size, job.width, c, Pipeline::Packed, Effort::Level1, out, mask);
-                    const size_t raw = std::min(kChunk, job.size) * job.width;
+                    const size_t from = c * kChunk;
+                    const size_t count = std::min(kSampleValues, job.size - from);
+                    const size_t size = encodeChunk(job.data + from * job.width, count, job.width, 0, Pipeline::Packed,
+                                                    Effort::Level1, out, mask);
                     std::lock_guard<std::mutex> g(pool.mutex);
-                    job.sampleRaw += raw;
+                    job.sampleRaw += count * job.width;
                     job.samplePacked += size - 4;
-                    job.mask[c] = mask;
-                    job.encoded[c] = size;
                     --job.samplesLeft;
                 });
             }
@@ -415,13 +421,8 @@ void ColumnStream::run(const std::function<void()>& written)
             if (job.ready || job.samplesLeft) continue;
             job.pipeline = job.samplePacked * 3 <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
             job.effort = job.samplePacked * 20 <= job.sampleRaw ? Effort::Level3 : Effort::Level1;
-            if (job.pipeline == Pipeline::Plain)
-                for (size_t c : job.sampled) {
-                    free.push_back(job.slot[c]);
-                    job.slot[c] = -1;
-                    job.encoded[c] = 0;
-                    job.mask[c] = 0;
-                }
+            for (size_t slot : job.sampled) free.push_back(int(slot));
+            job.sampled.clear();
             job.ds = createColumnDataset(file_, job.path, job.type, job.size, nullptr, job.pipeline);
             job.ready = true;
             progressed = true;
@@ -436,7 +437,6 @@ void ColumnStream::run(const std::function<void()>& written)
             }
             if (!job.ready) break;
             const size_t c = submitChunk++;
-            if (job.slot[c] >= 0) continue;  // a sample kept
             const int s = free.back();
             free.pop_back();
             job.slot[c] = s;

@@ -2,7 +2,7 @@
 // end (parse, grid, fields written, project closed), a stored column read warm, and a
 // result of 1 M blocks written (fields, period surfaces, indicators, report). Built, not
 // run by CI; compare_datapath.py measures numpy.loadtxt and h5py on the same files. The
-// CSV (OLDB_BENCH_ROWS rows, default 5 million: X, Y, Z and ten fields, about 82 bytes a
+// CSV (OLDB_BENCH_ROWS rows, default 5 million: X, Y, Z and ten fields, about 65 bytes a
 // row) and the projects are made once in $OLDB_BENCH_DIR (default /tmp/oldb-bench).
 #include "oldb/oldb.h"
 #include "oldb/parse/FieldTypes.h"
@@ -154,6 +154,10 @@ void BM_ImportCsvEndToEnd(benchmark::State& state)
     double peak = 0, base = 0;
     Phases phases;
     for (auto _ : state) {
+        // An import makes a new project; replacing the last one's file is not part of it.
+        state.PauseTiming();
+        std::filesystem::remove(project);
+        state.ResumeTiming();
         base = MemoryWatch::now();
         MemoryWatch watch;
         phases = importOnce(project);

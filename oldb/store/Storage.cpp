@@ -4,6 +4,7 @@
 #include "oldb/store/Chunks.h"
 
 #include <hdf5.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -69,18 +70,8 @@ bool journalHasRoom(uint64_t end)
     throw IException(ErrorCode::UNSUPPORTED_FORMAT, "The project file '" + path + "' is damaged: " + what);
 }
 
-uint32_t crc(const void* data, size_t n)
-{
-    uLong c = crc32(0L, Z_NULL, 0);
-    const Bytef* p = static_cast<const Bytef*>(data);
-    while (n > 0) {
-        uInt chunk = n > (1u << 30) ? (1u << 30) : static_cast<uInt>(n);
-        c = crc32(c, p, chunk);
-        p += chunk;
-        n -= chunk;
-    }
-    return static_cast<uint32_t>(c);
-}
+// zlib's CRC-32, several times faster (journal blobs and states are checked whole).
+uint32_t crc(const void* data, size_t n) { return libdeflate_crc32(0, data, n); }
 
 std::string newUid()
 {

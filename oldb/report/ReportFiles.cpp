@@ -3,12 +3,14 @@
 
 #include "oldb/Types.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -43,6 +45,8 @@ CsvOut::CsvOut(const std::string& path) : path_(path)
     if (!file_)
         throw IException(ErrorCode::FILE_IO, "Cannot create the report file " + path + ": " + std::strerror(errno));
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    // One thread writes a report file: no stream lock per character.
+    __fsetlocking(file_, FSETLOCKING_BYCALLER);
 }
 
 CsvOut::~CsvOut()
@@ -52,7 +56,7 @@ CsvOut::~CsvOut()
 
 void CsvOut::separator()
 {
-    if (!first_) std::fputc(',', file_);
+    if (!first_) putc_unlocked(',', file_);
     first_ = false;
 }
 
@@ -61,15 +65,15 @@ void CsvOut::text(const std::string& value)
     separator();
     std::string clean = cleanCellText(value);
     if (clean.find_first_of(",\"\r\n") == std::string::npos && (clean.empty() || (clean.front() != ' ' && clean.back() != ' '))) {
-        std::fwrite(clean.data(), 1, clean.size(), file_);
+        fwrite_unlocked(clean.data(), 1, clean.size(), file_);
         return;
     }
-    std::fputc('"', file_);
+    putc_unlocked('"', file_);
     for (char c : clean) {
-        if (c == '"') std::fputc('"', file_);
-        std::fputc(c, file_);
+        if (c == '"') putc_unlocked('"', file_);
+        putc_unlocked(c, file_);
     }
-    std::fputc('"', file_);
+    putc_unlocked('"', file_);
 }
 
 void CsvOut::number(double value)
@@ -78,7 +82,7 @@ void CsvOut::number(double value)
     if (!std::isfinite(value)) return;
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::fwrite(buffer, 1, r.ptr - buffer, file_);
+    fwrite_unlocked(buffer, 1, r.ptr - buffer, file_);
 }
 
 void CsvOut::integer(long long value)
@@ -86,12 +90,12 @@ void CsvOut::integer(long long value)
     separator();
     char buffer[32];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::fwrite(buffer, 1, r.ptr - buffer, file_);
+    fwrite_unlocked(buffer, 1, r.ptr - buffer, file_);
 }
 
 void CsvOut::endRow()
 {
-    std::fputc('\n', file_);
+    putc_unlocked('\n', file_);
     first_ = true;
 }
 

@@ -208,6 +208,7 @@ void BM_WriteResult1M(benchmark::State& state)
 {
     const size_t n = 100, cells = n * n * n, columns = n * n;
     const int periods = 20;
+    double close = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string path = benchDir() + "/result1M.h5";
@@ -275,9 +276,13 @@ void BM_WriteResult1M(benchmark::State& state)
         s.reset();
         r.reset();
         bm.reset();
+        // Closing folds the journal into the file: timed on its own.
+        const auto closing = std::chrono::steady_clock::now();
         p.reset();
+        close = seconds(closing);
         state.ResumeTiming();
     }
+    state.counters["close_s"] = close;
 }
 BENCHMARK(BM_WriteResult1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -399,15 +399,27 @@ TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingSteps)
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(Window, BackstageCloseEntryClosesTheWindow)
+TEST_F(Window, BackstageCloseEntryAndCtrlQCloseTheWindow)
 {
     TrayProbe probe(false);
-    OlWindow window;
-    showAndWait(window);
-    QAction* close = window.backstageView()->actions().value(3);
-    ASSERT_NE(close, nullptr);
-    ASSERT_EQ(close->text(), QStringLiteral("&Close"));
-    EXPECT_EQ(apptest::runLoop([close] { close->trigger(); }), 0);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(stops(), 1);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Q" : "entry");
+        apptest::resetShellStandIns();
+        OlWindow window;
+        showAndWait(window);
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QAction* close = window.backstageView()->actions().value(3);
+        ASSERT_NE(close, nullptr);
+        ASSERT_EQ(close->text(), QStringLiteral("&Close"));
+        EXPECT_EQ(apptest::runLoop([&] {
+                      if (byKey)
+                          QTest::keyClick(window.projectPage(), Qt::Key_Q, Qt::ControlModifier);
+                      else
+                          close->trigger();
+                  }),
+                  0);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(stops(), 1);
+    }
 }

@@ -7,6 +7,7 @@
 #include "app/SingleInstanceGuard.h"
 #include "app/SystemTrayManager.h"
 #include "app/tests/XWindows.h"
+#include "common/MessageBar.h"
 #include "common/StaticValues.h"
 #include "common/TutorialInstaller.h"
 #include "platform/RibbonBackstageView.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -175,4 +177,48 @@ TEST(Desktop, StartsOnTheProjectPageHandsASecondStartOverAndKeepsItsLayoutWhenCl
     EXPECT_FALSE(next.maximized);
     EXPECT_EQ(next.size, QSize(1000, 700));
     EXPECT_TRUE(next.backstageOpen);
+}
+
+TEST(Desktop, FirstStartWelcomesThePlannerOverTheProjectPage)
+{
+    apptest::XWindowCloser closer;
+    ASSERT_TRUE(closer.isConnected());
+    const QString welcome = QStringLiteral("Welcome to Orelane");
+    struct Seen {
+        bool wizard = false;
+        bool blocked = false;
+        QString screenshot;
+        bool unblocked = false;
+        bool remembered = false;
+    } seen;
+
+    olgui::EntryHooks hooks;
+    hooks.beforeLoop = [&](OlWindow& window, SystemTrayManager&, SingleInstanceGuard&) {
+        QTimer::singleShot(0, &window, [&] {
+            QTest::qWaitForWindowExposed(&window);
+            // The Python side's server starts in the background; the wizard follows it.
+            seen.wizard = QTest::qWaitFor([&] { return closer.countTitled(welcome) == 1; }, 30000);
+            seen.blocked = MessageBar::instance()->isInputBlocked();
+            QTest::qWait(500);
+            const QString file = oltest::screenshotPath(oltest::currentTestName(), QStringLiteral("1-welcome"));
+            if (QGuiApplication::primaryScreen()->grabWindow(0).save(file))
+                seen.screenshot = file;
+            closer.closeTitled(welcome);
+            seen.unblocked = QTest::qWaitFor([] { return !MessageBar::instance()->isInputBlocked(); }, 10000);
+            // Closed without "Do not show this again": it comes again next time.
+            seen.remembered = StaticValues::settings->contains(StaticValues::HIDE_WIZARDS +
+                                                               QStringLiteral("/onboarding_welcome"));
+            if (closer.closeTitled(window.baseTitle()) == 0)
+                QCoreApplication::exit(3);
+        });
+    };
+    EXPECT_EQ(olgui::runApplication(application(), hooks), 0);
+    EXPECT_TRUE(seen.wizard);
+    EXPECT_TRUE(seen.blocked);
+    EXPECT_FALSE(seen.screenshot.isEmpty());
+    EXPECT_TRUE(seen.unblocked);
+    EXPECT_TRUE(seen.remembered);
+    EXPECT_FALSE(StaticValues::settings->value(StaticValues::HIDE_WIZARDS + QStringLiteral("/onboarding_welcome"))
+                     .toBool());
+    EXPECT_EQ(closer.countTitled(welcome), 0);
 }

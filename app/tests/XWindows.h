@@ -1,6 +1,6 @@
 #pragma once
-// Closes top-level windows of other processes on the test's X display, as a person
-// would with the title bar's close button: a WM_DELETE_WINDOW request.
+// Finds top-level windows of any process on the test's X display by title and closes
+// them as a person would with the title bar's close button: a WM_DELETE_WINDOW request.
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace apptest {
 
@@ -31,38 +32,47 @@ public:
 
     bool isConnected() const { return root_ != 0; }
 
+    /// How many viewable top-level windows have a title that starts with `title`.
+    int countTitled(const QString& title) { return int(windowsTitled(title).size()); }
+
     /// Asks every viewable top-level window whose title starts with `title` to close;
     /// returns how many were asked.
     int closeTitled(const QString& title)
     {
-        if (!isConnected())
-            return 0;
-        int asked = 0;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-        if (!tree)
-            return 0;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            if (!isViewable(children[i]) || !titleOf(children[i]).startsWith(title))
-                continue;
+        const std::vector<xcb_window_t> windows = windowsTitled(title);
+        for (const xcb_window_t window : windows) {
             xcb_client_message_event_t event;
             std::memset(&event, 0, sizeof event);
             event.response_type = XCB_CLIENT_MESSAGE;
             event.format = 32;
-            event.window = children[i];
+            event.window = window;
             event.type = protocols_;
             event.data.data32[0] = deleteWindow_;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection_, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+            xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
                            reinterpret_cast<const char*>(&event));
-            ++asked;
         }
-        std::free(tree);
         xcb_flush(connection_);
-        return asked;
+        return int(windows.size());
     }
 
 private:
+    std::vector<xcb_window_t> windowsTitled(const QString& title)
+    {
+        std::vector<xcb_window_t> found;
+        if (!isConnected())
+            return found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            if (isViewable(children[i]) && titleOf(children[i]).startsWith(title))
+                found.push_back(children[i]);
+        std::free(tree);
+        return found;
+    }
+
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(

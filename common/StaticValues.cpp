@@ -16,6 +16,7 @@ const QString StaticValues::COMBO_BOX_ERROR_STYLE = QStringLiteral("QComboBox{bo
 const QString StaticValues::VERSION = QStringLiteral("v3.1.3-insider");
 const QString StaticValues::ORGANIZATION_NAME = QStringLiteral("Orelane");
 const QString StaticValues::APPLICATION_NAME = QStringLiteral("Orelane");
+const QString StaticValues::ORGANIZATION_DOMAIN = QStringLiteral("orelane.com");
 
 const QString StaticValues::DEFAULT_DIR = QStringLiteral("default_dir");
 const QString StaticValues::RECENT_FILE_LIST = QStringLiteral("recentFileList");

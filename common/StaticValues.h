@@ -27,6 +27,7 @@ public:
     static const QString VERSION;
     static const QString ORGANIZATION_NAME;
     static const QString APPLICATION_NAME;
+    static const QString ORGANIZATION_DOMAIN;  ///< the application object's organisation domain
 
     // Settings keys.
     static const QString DEFAULT_DIR;

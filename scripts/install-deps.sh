@@ -9,7 +9,7 @@ PACKAGES=(
   pybind11-dev python3-dev python3-numpy python3-tk python3-h5py python3-openpyxl
   libboost-filesystem-dev libxlsxwriter-dev libfast-float-dev libdeflate-dev
   libexpat1-dev libminizip-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxcb1-dev
   coinor-libclp-dev coinor-libcbc-dev
 )
 

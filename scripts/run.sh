@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the main program. Until the desktop
-# program is part of the build, the main job optimises the tutorial scenario with the
-# console runner on a fresh copy of the tutorial project and prints its NPV.
+# Installs what is missing, builds, and starts the main program: the desktop program
+# olgui when there is a display to show it on. Without one (a console, a CI job) it
+# optimises the tutorial scenario with the console runner on a fresh copy of the
+# tutorial project and prints its NPV.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build="${OL_BUILD_DIR:-$root/build}"
-if [ -x "$build/app/olgui" ]; then
+if [ -x "$build/app/olgui" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; }; then
   exec "$build/app/olgui" "$@"
 fi
 

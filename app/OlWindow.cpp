@@ -1,0 +1,314 @@
+#include "app/OlWindow.h"
+
+#include "app/AppResources.h"
+#include "app/SystemTrayManager.h"
+#include "common/MessageBar.h"
+#include "common/PythonBridge.h"
+#include "common/StaticValues.h"
+#include "common/WindowHelpers.h"
+#include "oldb/python/PythonEngine.h"
+#include "platform/Office2016Style.h"
+#include "platform/RibbonBackstageView.h"
+#include "platform/RibbonBar.h"
+#include "platform/RibbonQuickAccessBar.h"
+#include "platform/RibbonSystemButton.h"
+#include "platform/ToolTip.h"
+#include "project/FormProjects.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace py = pybind11;
+
+namespace {
+
+const QString kWelcomeWizard = QStringLiteral("onboarding_welcome");
+constexpr int kLastOnboardingAttempt = 50;
+
+}  // namespace
+
+OlWindow::OlWindow(QWidget* parent)
+    : Qtitan::RibbonMainWindow(parent, Qt::WindowFlags()),
+      baseTitle_(QStringLiteral("Orelane ") + StaticValues::VERSION)
+{
+    initAppResources();
+
+    auto* style = qobject_cast<Qtitan::Office2016Style*>(QApplication::style());
+    if (!style)
+        style = new Qtitan::Office2016Style;
+    style->setTheme(Qtitan::Office2016Style::Colorful);
+    style->setAccentColorIndex(2);
+    QApplication::setStyle(style);
+    Qtitan::ToolTip::setWrapMode(Qtitan::ToolTip::NativeWrap);
+
+    setObjectName(QStringLiteral("KavrikMainWindow"));
+    systemButtonIcon_.addPixmap(QPixmap(QStringLiteral(":/res/kavrik.png")), QIcon::Normal, QIcon::Off);
+
+    setWindowTitle(baseTitle_);
+    setMinimumSize(800, 480);
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8, QFont::Normal, false));
+
+    prepareSettings();
+
+    MessageBar::resetInstance();
+    messageBar_ = MessageBar::instance();
+    setStatusBar(messageBar_);
+
+    createQuickAccessAndHelpActions();
+
+    systemAction_ = ribbonBar()->addSystemButton(systemButtonIcon_, tr("&FILE"));
+    systemAction_->setObjectName(QStringLiteral("actionFile"));
+    messageBar_->setLabelToolTip(systemAction_, this);
+    messageBar_->setLabelToolTip(ribbonBar(), this);
+
+    createBackstage();
+
+    centralStack_ = new QStackedWidget(this);
+    setCentralWidget(centralStack_);
+
+    ribbonBar()->setMinimizationEnabled(false);
+    ribbonBar()->setMaximized(true);
+}
+
+OlWindow::~OlWindow() = default;
+
+void OlWindow::prepareSettings()
+{
+    QSettings* settings = StaticValues::settings;
+    settings->sync();
+    // No QSettings::setPath here: on Linux a path given as a domain would move the
+    // settings file below the current folder.
+    settings->sync();
+    const QString dir = settings->value(StaticValues::DEFAULT_DIR).toString();
+    qDebug() << "DEFAULT_DIR:" << dir;
+    if (dir.isEmpty()) {
+        const QString documents = documentsLocationPath();
+        qDebug() << "Save new default_dir:" << documents;
+        settings->setValue(StaticValues::DEFAULT_DIR, documents);
+        settings->sync();
+        qDebug() << "new default_dir saved:" << settings->value(StaticValues::DEFAULT_DIR).toString();
+        settings->sync();
+    }
+    qDebug() << "all keys" << settings->allKeys();
+}
+
+void OlWindow::createBackstage()
+{
+    backstage_ = new Qtitan::RibbonBackstageView(ribbonBar());
+    backstage_->setObjectName(QStringLiteral("backStageView"));
+    backstage_->setClosePrevented(true);
+    connect(backstage_, &Qtitan::RibbonBackstageView::aboutToShow, this, &OlWindow::showBackstage);
+    connect(backstage_, &Qtitan::RibbonBackstageView::aboutToHide, this, &OlWindow::hideBackstage);
+
+    // The page's signals reach the window's project and file commands, which come
+    // with the project binding.
+    projectPage_ = new FormProjects(this);
+    backstage_->addPage(projectPage_);
+
+    const QChar noBreakSpace(0x00A0);
+    newAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/new.png")),
+                                       QStringLiteral("&New") + noBreakSpace + QStringLiteral("Project"));
+    newAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    newAction_->setToolTip(tr("New"));
+    newAction_->setStatusTip(tr("Create a new project"));
+
+    openAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/open.png")),
+                                        QStringLiteral("&Open") + noBreakSpace + QStringLiteral("Project"));
+    openAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    openAction_->setToolTip(tr("Open"));
+    openAction_->setStatusTip(tr("Open project"));
+
+    helpEntry_ = backstage_->addAction(QIcon(QStringLiteral(":/res/help.png")), tr("&Help"));
+    helpEntry_->setToolTip(tr("Help"));
+    helpEntry_->setStatusTip(tr("Help"));
+
+    closeAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/close.png")), tr("&Close"));
+    closeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    closeAction_->setToolTip(tr("Close"));
+    closeAction_->setStatusTip(tr("Close"));
+    closeAction_->setProperty("alignment", int(Qt::AlignBottom));
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+
+    backstage_->addSeparator();
+    aboutAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/about2.png")), tr("&About"));
+    aboutAction_->setProperty("alignment", int(Qt::AlignBottom));
+    aboutAction_->setToolTip(tr("About"));
+    aboutAction_->setStatusTip(tr("About"));
+
+    if (Qtitan::RibbonSystemButton* button = ribbonBar()->systemButton()) {
+        button->setBackstage(backstage_);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+
+    for (QWidget* widget : backstage_->findChildren<QWidget*>())
+        widget->installEventFilter(this);
+    backstage_->installEventFilter(this);
+    installEventFilter(this);
+}
+
+void OlWindow::setTrayManager(SystemTrayManager* trayManager)
+{
+    trayManager_ = trayManager;
+}
+
+void OlWindow::showBackstage()
+{
+    if (Qtitan::RibbonQuickAccessBar* quickAccess = ribbonBar()->quickAccessBar())
+        quickAccess->setEnabled(false);
+}
+
+void OlWindow::hideBackstage()
+{
+    if (Qtitan::RibbonQuickAccessBar* quickAccess = ribbonBar()->quickAccessBar())
+        quickAccess->setEnabled(true);
+}
+
+bool OlWindow::isProjectOpen() const
+{
+    return projectPage_ && projectPage_->isProjectOpen();
+}
+
+// ---- window events ----------------------------------------------------------------
+
+void OlWindow::showEvent(QShowEvent* event)
+{
+    Qtitan::RibbonMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (!ribbonBar()->isFrameThemeEnabled())
+            ribbonBar()->setFrameThemeEnabled(true);
+        repaint();
+        backstage_->open();
+    }
+    if (!event->spontaneous()) {
+        QSettings* settings = StaticValues::settings;
+        const QByteArray geometry = settings->value(StaticValues::WINDOW_GEOMETRY).toByteArray();
+        if (!geometry.isEmpty())
+            restoreGeometry(geometry);
+        const QByteArray state = settings->value(StaticValues::WINDOW_STATE).toByteArray();
+        if (!state.isEmpty())
+            restoreState(state, 0);
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    raise();
+    activateWindow();
+    startOnboarding(0);
+}
+
+void OlWindow::closeEvent(QCloseEvent* event)
+{
+    if (trayManager_ && SystemTrayManager::isSystemTrayAvailable() && !trayManager_->confirmClose()) {
+        event->ignore();
+        return;
+    }
+    // A failing Python side must not keep the program from ending, nor lose the
+    // window's layout.
+    try {
+        run_sync("ol_interface", "stop_server", nullptr, nullptr);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The Python side did not stop cleanly:" << error.what();
+    } catch (...) {
+        qWarning() << "The Python side did not stop cleanly.";
+    }
+    StaticValues::settings->setValue(StaticValues::WINDOW_GEOMETRY, saveGeometry());
+    StaticValues::settings->setValue(StaticValues::WINDOW_STATE, saveState(0));
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void OlWindow::resizeEvent(QResizeEvent* event)
+{
+    Qtitan::RibbonMainWindow::resizeEvent(event);
+    if (!titleDetail_.isEmpty())
+        updateTitle(event->size().width());
+}
+
+bool OlWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == backstage_ && backstage_) {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!isProjectOpen()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && backstage_->isVisible() &&
+                isProjectOpen())
+                backstage_->close();
+            break;
+        default:
+            break;
+        }
+    }
+    return Qtitan::RibbonMainWindow::eventFilter(watched, event);
+}
+
+// ---- title --------------------------------------------------------------------------
+
+void OlWindow::setScnInWindowTitle(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        titleDetail_.clear();
+        setWindowTitle(baseTitle_);
+        return;
+    }
+    titleDetail_ = QFileInfo(fileName).baseName();
+    QWidget* active = QApplication::activeWindow();
+    updateTitle(active ? active->width() : minimumWidth());
+}
+
+void OlWindow::updateTitle(int availableWidth)
+{
+    const QFontMetrics metrics(font());
+    const QString prefix = baseTitle_ + QStringLiteral(" - ");
+    const int width = availableWidth - metrics.horizontalAdvance(prefix) - 300;
+    setWindowTitle(prefix + metrics.elidedText(titleDetail_, Qt::ElideMiddle, width));
+}
+
+// ---- onboarding ---------------------------------------------------------------------
+
+bool OlWindow::isServerReady()
+{
+    bool ready = false;
+    try {
+        oldb::PythonEngine::ensure_started();
+        run_sync("ol_interface.app_wrapper", "is_server_ready",
+                 [&ready](py::object answer) {
+                     ready = py::isinstance<py::bool_>(answer) && answer.cast<bool>();
+                 },
+                 nullptr);
+    } catch (...) {
+        ready = false;  // any failure only means "not yet"
+    }
+    return ready;
+}
+
+void OlWindow::startOnboarding(int attempt)
+{
+    if (onboardingDone_)
+        return;
+    MessageBar* bar = messageBar_ ? messageBar_.data() : MessageBar::instance();
+    if (!bar->shouldShowWizard(kWelcomeWizard)) {
+        onboardingDone_ = true;
+        return;
+    }
+    if (isServerReady() || attempt >= kLastOnboardingAttempt) {
+        onboardingDone_ = true;
+        bar->runPythonWizard(kWelcomeWizard);
+        return;
+    }
+    QTimer::singleShot(onboardingInterval_, this, [this, attempt] { startOnboarding(attempt + 1); });
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The program's main window: ribbon, backstage with the project page, central stack
+// of pages and the status bar.
+
+#include "platform/RibbonMainWindow.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+
+class FormProjects;
+class MessageBar;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QStackedWidget;
+class SystemTrayManager;
+
+namespace Qtitan {
+class RibbonBackstageView;
+}
+
+/// Starts on the backstage, which stays open until a project is open. Its first show
+/// opens the backstage, every show of the program's own restores the stored geometry
+/// and state and starts the welcome wizard's readiness poll; closing asks the tray
+/// manager, stops the Python side, stores geometry and state and quits. GUI thread only.
+class OlWindow : public Qtitan::RibbonMainWindow {
+    Q_OBJECT
+public:
+    explicit OlWindow(QWidget* parent = nullptr);
+    ~OlWindow() override;
+
+    /// The manager that closing asks first; not owned.
+    void setTrayManager(SystemTrayManager* trayManager);
+    SystemTrayManager* trayManager() const { return trayManager_; }
+
+    /// Opens the welcome wizard once the Python side's server is ready, polling every
+    /// onboardingInterval() ms; after attempt 50 it opens it all the same. Once per run.
+    void startOnboarding(int attempt);
+    /// 300 ms unless changed.
+    void setOnboardingInterval(int ms) { onboardingInterval_ = ms; }
+    int onboardingInterval() const { return onboardingInterval_; }
+
+    /// "Orelane " and the version.
+    QString baseTitle() const { return baseTitle_; }
+    /// The base name of the bound project's file, empty when none.
+    QString titleDetail() const { return titleDetail_; }
+
+    Qtitan::RibbonBackstageView* backstageView() const { return backstage_; }
+    /// The backstage's page; lives as long as the window.
+    FormProjects* projectPage() const { return projectPage_; }
+    QStackedWidget* centralStack() const { return centralStack_; }
+    QAction* systemButtonAction() const { return systemAction_; }
+
+    // ---- appearance
+    /// The entries that the appearance slots keep in step with the style; the window
+    /// makes none of them. Style entries are checkable and named after their style.
+    struct AppearanceEntries {
+        QActionGroup* styles = nullptr;
+        QAction* animation = nullptr;
+        QAction* nativeDialogs = nullptr;
+        QAction* nativeScrollBars = nullptr;
+        QAction* fontSmaller = nullptr;
+        QAction* fontNormal = nullptr;
+        QAction* fontLarger = nullptr;
+        QAction* fontLargest = nullptr;
+    };
+    void setAppearanceEntries(const AppearanceEntries& entries);
+    QString currentStyleName() const { return styleName_; }
+    /// The ribbon font's point size that the font entries start from.
+    static constexpr int ribbonFontBaseSize = 9;
+    QAction* helpAction() const { return helpAction_; }
+    QAction* quickAccessBelowAction() const { return showBelowAction_; }
+    QAction* quickAccessAboveAction() const { return showAboveAction_; }
+
+public slots:
+    void showBackstage();
+    void hideBackstage();
+    /// The title: the base title, or with a file name " - " and its base name elided
+    /// in the middle to the width that is left.
+    void setScnInWindowTitle(const QString& fileName);
+
+    // ---- appearance
+    void setCustomStyle(const QString& styleName);
+    void styleChanged(QAction* styleEntry);
+    void setAnimation(bool enabled);
+    void setNativeDialogs(bool native);
+    void setNativeScrollBars(bool native);
+    void optionsFont(QAction* fontEntry);
+    void initializeRibbon();
+    void maximizeToggle();
+    void setTitleGroupsVisible(bool visible);
+    void switchQuickAccessBarPosition();
+    void showQuickAccessCustomizeMenu(QMenu* menu);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void prepareSettings();
+    void createQuickAccessAndHelpActions();
+    void createBackstage();
+    void updateTitle(int availableWidth);
+    void updateOptionEntries();
+    bool isServerReady();
+    bool isProjectOpen() const;
+
+    SystemTrayManager* trayManager_ = nullptr;
+    bool shownOnce_ = false;
+    bool onboardingDone_ = false;
+    int onboardingInterval_ = 300;
+    Qtitan::RibbonBackstageView* backstage_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* helpEntry_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QStackedWidget* centralStack_ = nullptr;
+    QString titleDetail_;
+    QString baseTitle_;
+    QIcon systemButtonIcon_;
+    FormProjects* projectPage_ = nullptr;
+    QAction* systemAction_ = nullptr;
+    QPointer<MessageBar> messageBar_;
+
+    // appearance
+    QString styleName_ = QStringLiteral("Default");
+    QAction* showBelowAction_ = nullptr;
+    QAction* showAboveAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    QPointer<QActionGroup> styleEntries_;
+    QPointer<QAction> animationEntry_;
+    QPointer<QAction> nativeDialogsEntry_;
+    QPointer<QAction> nativeScrollBarsEntry_;
+    QPointer<QAction> fontSmallerEntry_;
+    QPointer<QAction> fontNormalEntry_;
+    QPointer<QAction> fontLargerEntry_;
+    QPointer<QAction> fontLargestEntry_;
+};

@@ -1,0 +1,151 @@
+#include "app/ProgramEntry.h"
+
+#include "app/AppResources.h"
+#include "app/OlWindow.h"
+#include "app/SingleInstanceGuard.h"
+#include "app/SystemTrayManager.h"
+#include "common/PythonBridge.h"
+#include "common/StaticValues.h"
+#include "common/TutorialInstaller.h"
+#include "common/WindowHelpers.h"
+
+#include <QVTKOpenGLWindow.h>
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QSysInfo>
+
+#include <exception>
+
+namespace olgui {
+
+const QString instanceKey = QStringLiteral("Orelane_UniqueKey_LocalServer");
+
+void prepareProcess()
+{
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLWindow::defaultFormat(false));
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+bool isSupportedSystem(const QString& kernelType)
+{
+    return kernelType == QLatin1String("linux");
+}
+
+QString pythonHomeFor(const QString& programFolder)
+{
+    if (programFolder.isEmpty())
+        return QString();
+    const QFileInfo home(QDir(programFolder).filePath(QStringLiteral("Python3")));
+    return home.isDir() ? QDir::cleanPath(home.absoluteFilePath()) : QString();
+}
+
+void applyPythonHome(const QString& programFolder)
+{
+    const QString home = pythonHomeFor(programFolder);
+    if (home.isEmpty())
+        qunsetenv("PYTHONHOME");
+    else
+        qputenv("PYTHONHOME", QFile::encodeName(QDir::toNativeSeparators(home)));
+}
+
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(StaticValues::APPLICATION_NAME);
+    QGuiApplication::setApplicationDisplayName(StaticValues::APPLICATION_NAME);
+    QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);
+}
+
+// The Python side's server starts in the background; the program runs on without it
+// when the dispatcher cannot take the call.
+void startPythonServer()
+{
+    try {
+        std::unique_ptr<oldb::PythonJob> job = run_async("ol_interface", "start_server", nullptr, nullptr);
+        job.reset();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The Python side's server did not start:" << error.what();
+    } catch (...) {
+        qWarning() << "The Python side's server did not start.";
+    }
+}
+
+}  // namespace
+
+int runApplication(QApplication& app, const EntryHooks& hooks)
+{
+    initAppResources();
+    const QIcon icon(QStringLiteral(":/res/orelane_logo.ico"));
+    app.setWindowIcon(icon);
+
+    const QString kernel = hooks.kernelType.isEmpty() ? QSysInfo::kernelType() : hooks.kernelType;
+    if (!isSupportedSystem(kernel)) {
+        QMessageBox::critical(nullptr, QObject::tr("Incompatible operating system"),
+                              StaticValues::APPLICATION_NAME +
+                                  QObject::tr(" is only compatible with Linux."),
+                              QMessageBox::Ok);
+        return 1;
+    }
+
+    applyPythonHome(QCoreApplication::applicationDirPath());
+
+    QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);
+    QCoreApplication::setOrganizationDomain(StaticValues::ORGANIZATION_DOMAIN);
+    QCoreApplication::setApplicationName(StaticValues::APPLICATION_NAME);
+
+    QDir(dataLocationPath()).mkpath(QStringLiteral("."));
+    installTutorial();
+    StaticValues::settings->sync();
+
+    OlWindow window;
+    window.setWindowIcon(icon);
+    SystemTrayManager tray(&window);
+    window.setTrayManager(&tray);
+    SingleInstanceGuard guard(instanceKey, &window, &tray);
+    if (!guard.tryToRun()) {
+        if (!SystemTrayManager::isSystemTrayAvailable())
+            QMessageBox::information(nullptr, QObject::tr("Instance Running"),
+                                     QObject::tr("Another instance of this application is already running."),
+                                     QMessageBox::Ok);
+        return 0;
+    }
+
+    tray.showTrayIcon();
+    nameApplication();
+    if (StaticValues::settings->value(StaticValues::WINDOW_STATE).toByteArray().isEmpty())
+        window.showMaximized();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+    startPythonServer();
+    if (hooks.beforeLoop)
+        hooks.beforeLoop(window, tray, guard);
+    return app.exec();
+}
+
+int programMain(int argc, char** argv)
+{
+    prepareProcess();
+    QApplication app(argc, argv);
+    try {
+        return runApplication(app);
+    } catch (const std::exception& error) {
+        qCritical().noquote() << "Orelane stopped on an error:" << error.what();
+    } catch (...) {
+        qCritical() << "Orelane stopped on an unknown error.";
+    }
+    return 1;
+}
+
+}  // namespace olgui

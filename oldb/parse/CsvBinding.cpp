@@ -67,7 +67,7 @@ CsvColumn toCsvColumn(IColumn& column)
 /// A copy of a parsed column spread over the grid's cells; cells without a row hold
 /// NaN, 0 or "".
 std::shared_ptr<Column> placeColumn(const std::shared_ptr<IColumn>& source, DataType dataType,
-                                    const std::vector<size_t>& cellOfRow, size_t cells)
+                                    const RowCells& cellOfRow, size_t cells)
 {
     auto src = std::dynamic_pointer_cast<Column>(source);
     if (!src || src->dataType() != dataType) src = Column::convert(*source, dataType);
@@ -101,7 +101,7 @@ std::shared_ptr<Column> placeColumn(const std::shared_ptr<IColumn>& source, Data
 /// A parsed field's column placed into the grid's cells when it is stored.
 class PlacedValues final : public store::PendingValues {
 public:
-    PlacedValues(std::shared_ptr<IColumn> source, DataType type, std::shared_ptr<const std::vector<size_t>> cellOfRow,
+    PlacedValues(std::shared_ptr<IColumn> source, DataType type, std::shared_ptr<const RowCells> cellOfRow,
                  size_t cells, bool inCellOrder)
         : source_(std::move(source)), type_(type), cellOfRow_(std::move(cellOfRow)), cells_(cells), inCellOrder_(inCellOrder)
     {
@@ -116,7 +116,7 @@ public:
 private:
     std::shared_ptr<IColumn> source_;
     DataType type_;
-    std::shared_ptr<const std::vector<size_t>> cellOfRow_;
+    std::shared_ptr<const RowCells> cellOfRow_;
     size_t cells_;
     bool inCellOrder_;
 };
@@ -211,7 +211,7 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
     auto grid = model.getGrid();
     size_t cells = grid->get3DSize();
     ProgressCallbacks placing = scaled(callbacks, 0.0, 0.3);
-    std::vector<size_t> cellOfRow =
+    RowCells cellOfRow =
         placeRowsInGrid(xyz.columns(), binding::geometryOf(*grid), callbacks ? &placing : nullptr);
     for (auto& v : variables) {
         VariableInfo info = v->getInfo();
@@ -226,7 +226,7 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
     // already fill the grid in cell order are stored as they are, without a copy.
     bool inCellOrder = cellOfRow.size() == cells;
     for (size_t r = 0; inCellOrder && r < cellOfRow.size(); ++r) inCellOrder = cellOfRow[r] == r;
-    auto rows = std::make_shared<const std::vector<size_t>>(std::move(cellOfRow));
+    auto rows = std::make_shared<const RowCells>(std::move(cellOfRow));
     std::vector<Id> ids;
     gate.info("Creating the fields");
     std::vector<store::VariableState> staged;

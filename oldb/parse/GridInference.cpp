@@ -585,8 +585,7 @@ std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords)
     return g;
 }
 
-std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
-                                    ProgressCallbacks* callbacks)
+RowCells placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid, ProgressCallbacks* callbacks)
 {
     requireColumns(coords);
     ProgressGate gate(callbacks, "Placing the blocks");
@@ -601,7 +600,7 @@ std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridG
     if (cellCount > 4294967296.0)
         throw IException(ErrorCode::INVALID_ARGUMENT, "The grid has too many blocks.");
     const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
-    std::vector<size_t> cells(coords.count);
+    RowCells cells(coords.count);  // every entry is set below, or the call throws
     // Cells on the workers; of the rows that have none, the first one is reported.
     const size_t slices = slicesOf(coords.count);
     std::vector<size_t> firstOff(slices, SIZE_MAX);

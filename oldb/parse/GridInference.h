@@ -15,6 +15,7 @@
 // 5 mm are taken as one grid line when spacings are inferred.
 
 #include "oldb/Types.h"
+#include "oldb/impl/ColumnAllocator.h"
 
 #include <cstddef>
 #include <optional>
@@ -83,11 +84,15 @@ std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& co
 /// The same without the size rule.
 std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords);
 
+/// Cell index of each row, in memory mapped in one go and not zeroed (8 bytes a row;
+/// taken one page fault at a time, it costs more than placing the rows).
+using RowCells = std::vector<size_t, impl::ColumnAllocator<size_t>>;
+
 /// Linear cell index of every row, for placing rows into a model. IException code 7
 /// naming the first row (counted from 1) that lacks a coordinate, lies off the grid,
 /// or shares a cell with an earlier row; code 3 for a grid without blocks or of more
 /// than 2^32 blocks; code 9 when aborted.
-std::vector<size_t> placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
-                                    ProgressCallbacks* callbacks = nullptr);
+RowCells placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid,
+                         ProgressCallbacks* callbacks = nullptr);
 
 }  // namespace oldb

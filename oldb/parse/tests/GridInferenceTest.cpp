@@ -206,7 +206,7 @@ TEST(GridInference, PlacesRowsAndRefusesDuplicatesAndMissingCoordinates)
 {
     GridGeometry truth = grid(15, {10, 10, 10}, {0, 0, 0}, {4, 3, 2});
     Blocks b = blocksOf(truth, 4);
-    std::vector<size_t> cells = placeRowsInGrid(b.columns(), truth);
+    RowCells cells = placeRowsInGrid(b.columns(), truth);
     for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i], i);  // generated in index order
 
     Blocks dup = b;

@@ -23,6 +23,10 @@ constexpr size_t kPieceCells = 16;
 constexpr size_t kFillTries = 3;
 // Mends a mend that leaves blocks narrow may chain to make up for them.
 constexpr int kChain = 3;
+// Blocks narrow in a period a mend overfills whose mends are tried to make room there, and
+// blocks of it around the mended one (cells either way) that may give way to a neighbour.
+constexpr int kRoomTries = 12;
+constexpr int kRoomReach = 4;
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
@@ -536,6 +540,10 @@ private:
   long long fillPass() {
     long long moves = 0;
     std::vector<Mend> mends;
+    narrowIn_.assign(model_.T, {});
+    for (std::int32_t i = 0; i < model_.activeCount(); ++i)
+      if (s_.period[i] >= 0 && shapes_.gridOf(i) >= 0 && !shapes_.wide(i))
+        narrowIn_[s_.period[i]].push_back(i);
     for (std::int32_t i = 0; i < model_.activeCount(); ++i) {
       if ((i & 63) == 0 && timeUp())
         return moves;
@@ -564,7 +572,9 @@ private:
   // -1: out of the schedule), with the predecessors that are not mined by then and the mined
   // successors of a block moving later. False when that is not possible; what it did moved
   // is in the trial.
-  bool apply(std::int32_t anchor, const Mend& mend, Trial& trial, bool force) {
+  // `overfill`: a block that fits no destination goes to its best one all the same (the
+  // caller makes room or undoes the trial).
+  bool apply(std::int32_t anchor, const Mend& mend, Trial& trial, bool force, bool overfill = false) {
     const Grid& g = shapes_.grids()[shapes_.gridOf(anchor)];
     const int t = mend.target;
     std::vector<std::int32_t> movers;
@@ -629,17 +639,24 @@ private:
       if (t < 0)
         continue; // out of the schedule
       // Its own destination when it has one that fits, else the best that fits.
-      int chosen = -1;
-      double best = -std::numeric_limits<double>::infinity();
+      int chosen = -1, unfit = -1;
+      double best = -std::numeric_limits<double>::infinity(), bestUnfit = best;
       for (int d = 0; d < model_.D; ++d) {
-        if (!model_.allowed[size_t(a) * model_.D + d] || !model_.fits(s_.used, a, t, d, t))
+        if (!model_.allowed[size_t(a) * model_.D + d])
           continue;
         const double v = model_.v(a, t, d) + (d == was.d && was.t >= 0 ? 1e-9 : 0.0);
+        if (!model_.fits(s_.used, a, t, d, t)) {
+          if (v > bestUnfit)
+            bestUnfit = v, unfit = d;
+          continue;
+        }
         if (v > best) {
           best = v;
           chosen = d;
         }
       }
+      if (chosen < 0 && overfill)
+        chosen = unfit;
       if (chosen < 0)
         return false;
       ListScheduler::place(model_, s_, a, t, chosen, t);
@@ -678,11 +695,18 @@ private:
   bool fill(std::int32_t anchor, const Mend& mend, bool force = false) {
     Trial trial;
     trial.valueBefore = s_.value;
-    if (!apply(anchor, mend, trial, force)) {
+    const std::vector<double> before = s_.used;
+    if (!apply(anchor, mend, trial, force, room_ && !force)) {
       close(trial, false);
       return false;
     }
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(trial.valueBefore));
+    if (room_ && !force && !rowsHold(before)) {
+      // Only a mend that gains by itself is worth the search for room.
+      const bool kept = gain(trial) > tolerance && makeRoom(trial, anchor, before, tolerance);
+      close(trial, kept);
+      return kept;
+    }
     if (force || gain(trial) > tolerance) {
       close(trial, true);
       return true;
@@ -703,13 +727,8 @@ private:
       for (size_t k = 0; k < next.size() && k < 2 && !applied; ++k) {
         const size_t mark = trial.changed.size();
         applied = apply(worse, next[k], trial, false);
-        if (!applied) {
-          // Undo this step only.
-          Trial step{std::vector<std::int32_t>(), 0.0,
-                     std::vector<Placement>(trial.changed.begin() + mark, trial.changed.end()), 0.0};
-          trial.changed.resize(mark);
-          close(step, false);
-        }
+        if (!applied)
+          undoSince(trial, mark); // this step only
       }
       if (!applied)
         break;
@@ -719,6 +738,126 @@ private:
       }
     }
     close(trial, false);
+    return false;
+  }
+
+  // Every hard row within its bounds, or no further out than in `before`.
+  bool rowsHold(const std::vector<double>& before) const {
+    for (size_t row = 0; row < s_.used.size(); ++row) {
+      const double now = s_.used[row], hi = model_.upper[row], lo = model_.lower[row];
+      if (now > hi + 1e-9 * std::max(1.0, std::fabs(hi)) && now > before[row] + 1e-9 * std::max(1.0, std::fabs(before[row])))
+        return false;
+      if (now < lo - 1e-9 * std::max(1.0, std::fabs(lo)) && now < before[row] - 1e-9 * std::max(1.0, std::fabs(before[row])))
+        return false;
+    }
+    return true;
+  }
+
+  // The first period with a hard row the trial pushed out of its bounds, or -1.
+  int overfilled(const std::vector<double>& before) const {
+    for (int t = 0; t < model_.T; ++t)
+      for (int r = 0; r < model_.R; ++r) {
+        const size_t row = size_t(r) * model_.T + t;
+        const double now = s_.used[row], hi = model_.upper[row], lo = model_.lower[row];
+        if ((now > hi + 1e-9 * std::max(1.0, std::fabs(hi)) && now > before[row]) ||
+            (now < lo - 1e-9 * std::max(1.0, std::fabs(lo)) && now < before[row]))
+          return t;
+      }
+    return -1;
+  }
+
+  // Undoes the placements a trial changed after the first `mark`.
+  void undoSince(Trial& trial, size_t mark) {
+    Trial step{std::vector<std::int32_t>(), 0.0,
+               std::vector<Placement>(trial.changed.begin() + mark, trial.changed.end()), 0.0};
+    trial.changed.resize(mark);
+    close(step, false);
+  }
+
+  // Where capacity binds, a mend that brings a narrow piece into a neighbouring region's
+  // period overfills it. Room is made by a second mend that takes tonnes out of that
+  // period (to the period the piece left, another with room, or out of the schedule): a
+  // mend of a block narrow there, or a rectangle of a neighbouring period completed through
+  // a block of it near the piece (the boundary between two regions shifted by a panel).
+  // True when the rows hold and the whole gains; otherwise the trial is as the first mend
+  // left it.
+  bool makeRoom(Trial& trial, std::int32_t anchor, const std::vector<double>& before, double tolerance) {
+    const int u = overfilled(before);
+    if (u < 0)
+      return false;
+    auto moved = [&](std::int32_t j) {
+      return std::any_of(trial.changed.begin(), trial.changed.end(),
+                         [j](const Placement& c) { return c.block == j; });
+    };
+    // A mend of j that takes tonnes out of u, kept when the whole holds and gains.
+    std::vector<Mend> next;
+    auto tryMends = [&](std::int32_t j) {
+      int used = 0;
+      for (size_t q = 0; q < next.size() && used < 2; ++q) {
+        if (next[q].target == u)
+          continue;
+        ++used;
+        const size_t mark = trial.changed.size();
+        if (apply(j, next[q], trial, false, true) && rowsHold(before) && gain(trial) > tolerance)
+          return true;
+        undoSince(trial, mark);
+      }
+      return false;
+    };
+    // Blocks narrow in u.
+    if (!narrowIn_.empty() && !narrowIn_[u].empty()) {
+      const std::vector<std::int32_t>& candidates = narrowIn_[u];
+      int tried = 0;
+      const size_t first = roomCursor_++ % candidates.size();
+      for (size_t k = 0; k < candidates.size() && tried < kRoomTries; ++k) {
+        const std::int32_t j = candidates[(first + k) % candidates.size()];
+        if (s_.period[j] != u || shapes_.widthOk(j) || moved(j))
+          continue;
+        ++tried;
+        mendsFor(j, true, next);
+        if (tryMends(j))
+          return true;
+      }
+    }
+    // Blocks of u near the anchor on its bench that border another period's region: a
+    // rectangle of that period through them completed (a boundary shifted by a panel).
+    const Grid& g = shapes_.grids()[shapes_.gridOf(anchor)];
+    const std::int64_t c = shapes_.cellOf(anchor);
+    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+    const std::int64_t bench = c - c % g.layer;
+    int tried = 0;
+    for (int yy = std::max(0, y - kRoomReach); yy <= std::min(g.ny - 1, y + kRoomReach) && tried < kRoomTries; ++yy)
+      for (int xx = std::max(0, x - kRoomReach); xx <= std::min(g.nx - 1, x + kRoomReach) && tried < kRoomTries; ++xx) {
+        const std::int32_t j = g.at[bench + std::int64_t(yy) * g.nx + xx];
+        if (j < 0 || s_.period[j] != u || moved(j))
+          continue;
+        shapes_.periodsAround(j, targets_);
+        next.clear();
+        for (int w : targets_) {
+          if (w == u || w < 0)
+            continue;
+          for (const Rectangle& r : g.rules->widthShapes[w])
+            shapes_.rectanglesThrough(j, r, [&](const std::vector<std::int64_t>& cells, const Grid&) {
+              int movers = 0;
+              for (std::int64_t e : cells) {
+                const std::int32_t a = g.at[e];
+                if (a == kNever) {
+                  movers = -1;
+                  break;
+                }
+                movers += a >= 0 && s_.period[a] != w;
+              }
+              if (movers > 0)
+                next.push_back({movers, w, false, cells});
+            });
+        }
+        if (next.empty())
+          continue;
+        ++tried;
+        std::stable_sort(next.begin(), next.end(), [](const Mend& a, const Mend& b) { return a.movers < b.movers; });
+        if (tryMends(j))
+          return true;
+      }
     return false;
   }
 
@@ -789,7 +928,10 @@ private:
   std::vector<std::int32_t> nb_;
   std::vector<int> targets_;
   std::vector<std::int64_t> piece_;
+  std::vector<std::vector<std::int32_t>> narrowIn_; // per period, blocks narrow when the pass began
+  size_t roomCursor_ = 0;
   bool chain_ = false;
+  bool room_ = true; // mends may overfill a period and make room there
 };
 
 } // namespace

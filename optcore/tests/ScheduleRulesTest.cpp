@@ -229,6 +229,58 @@ TEST(ScheduleRules, MiningWidthForbidsANarrowCut) {
   EXPECT_DOUBLE_EQ(c.shapes[0].widthTonnes, 0.0);
 }
 
+TEST(ScheduleRules, MiningWidthTradesTonnesBetweenFullPeriods) {
+  // One bench of 6 x 3 cells, nine blocks a period in two periods, 10 % discount. By value
+  // the first period takes columns 0, 1 and 3 (12 a block; 11 for columns 0 and 1, 10.5
+  // for column 2, 10 for columns 4 and 5): 102 + 91.5 / 1.1. Three cells wide, the periods
+  // must split the bench into columns 0-2 and 3-5: 97.5 + 96 / 1.1. Column 3 can only
+  // leave the first period if column 2 takes its place at the same time (or columns 0 and
+  // 1 give theirs to columns 4 and 5: 96 + 97.5 / 1.1, the other way to meet the width).
+  const int nx = 6, ny = 3;
+  Problem p;
+  p.blockCount = nx * ny;
+  p.periodCount = 2;
+  p.destinationCount = 1;
+  p.tonnage.assign(p.blockCount, 1.0);
+  const double columnValue[nx] = {11, 11, 10.5, 12, 10, 10};
+  std::vector<double> values(p.blockCount);
+  std::vector<std::int64_t> cells(p.blockCount);
+  Resource mining{"mining", {}, std::vector<Bounds>(2, Bounds{-INFINITY, 9})};
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    cells[b] = b;
+    values[b] = columnValue[b % nx];
+    mining.uses.push_back({b, 0, 1.0});
+  }
+  p.valueRanges = {values};
+  p.resources = {mining};
+  p.setDiscountByPeriodIndex(0.1);
+  p.precedence = std::make_shared<SlopePrecedence>(BlockGrid{nx, ny, 1, 10, 10, 10}, cells,
+                                                   std::vector<double>{45.0});
+  ShapeGrid g;
+  g.nx = nx, g.ny = ny, g.nz = 1;
+  g.blocks.resize(p.blockCount);
+  for (BlockIndex b = 0; b < p.blockCount; ++b)
+    g.blocks[b] = b;
+  g.cells = cells;
+  g.widthShapes = {{Rectangle{3, 3}}, {Rectangle{3, 3}}};
+  g.bottomShape = {Rectangle{}, Rectangle{}};
+  p.shapeGrids = {g};
+
+  ScheduleResult r = solveChecked(p);
+  EXPECT_NEAR(r.valueWithoutShapes, 102.0 + 91.5 / 1.1, 1e-9);
+  const int left = r.schedule.period[0]; // the period of columns 0-2
+  ASSERT_TRUE(left == 0 || left == 1);
+  EXPECT_NEAR(r.objective, left == 0 ? 97.5 + 96.0 / 1.1 : 96.0 + 97.5 / 1.1, 1e-9);
+  for (BlockIndex b = 0; b < p.blockCount; ++b)
+    EXPECT_EQ(r.schedule.period[b], b % nx < 3 ? left : 1 - left) << "block " << b;
+  CheckReport c = ScheduleChecker::check(p, r.schedule);
+  ASSERT_EQ(c.shapes.size(), 2u);
+  for (const ShapeCheck& period : c.shapes) {
+    EXPECT_DOUBLE_EQ(period.minedTonnes, 9.0);
+    EXPECT_DOUBLE_EQ(period.widthTonnes, 9.0);
+  }
+}
+
 TEST(ScheduleRules, BottomWidthWidensTheFloor) {
   // Two benches of 3 x 3 cells, 45 degrees on cubes: a block needs the five cells of the
   // cross above it. The ore in the middle of the lower bench is worth 20, every other

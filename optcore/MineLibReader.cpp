@@ -8,6 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace optcore {
 
 namespace {
@@ -106,32 +111,144 @@ const char* MineLibReader::typeName(MineLibType type) {
   return "?";
 }
 
+namespace {
+
+// A whole file mapped read-only; arc files of millions of blocks run to gigabytes, and
+// parsing straight from the page cache avoids a copy.
+class MappedFile {
+public:
+  explicit MappedFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0)
+      throw MineLibError(path + ": cannot open file");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      ::close(fd_);
+      throw MineLibError(path + ": cannot open file");
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ > 0) {
+      void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (m == MAP_FAILED) {
+        ::close(fd_);
+        throw MineLibError(path + ": cannot read file");
+      }
+      ::madvise(m, size_, MADV_SEQUENTIAL);
+      data_ = static_cast<const char*>(m);
+    }
+  }
+  ~MappedFile() {
+    if (data_)
+      ::munmap(const_cast<char*>(data_), size_);
+    ::close(fd_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+
+private:
+  int fd_ = -1;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+} // namespace
+
 std::shared_ptr<ExplicitPrecedence> MineLibReader::readPrecedence(const std::string& path,
                                                                   BlockIndex blockCount) {
-  LineReader in(path);
-  std::vector<std::vector<BlockIndex>> lists(blockCount);
+  MappedFile file(path);
+  const auto slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const char* p = file.begin();
+  const char* const end = file.end();
+  const char* lineStart = p;
+  // Line numbers are only worked out for a message.
+  auto fail = [&](const std::string& text) {
+    const long long line = 1 + std::count(file.begin(), lineStart, '\n');
+    throw MineLibError(name + ":" + std::to_string(line) + ": " + text);
+  };
+  auto blockText = [&](long long b) {
+    if (b < 0 || b >= blockCount)
+      fail("block " + std::to_string(b) + " is outside 0.." + std::to_string(blockCount - 1));
+    return static_cast<BlockIndex>(b);
+  };
   std::vector<std::uint8_t> seen(blockCount, 0);
-  std::vector<std::string> w;
-  while (in.next(w)) {
-    if (w.size() < 2)
-      in.fail("expected 'block count predecessors...'");
-    BlockIndex b = in.block(w[0], blockCount);
+  std::vector<BlockIndex> flat;
+  struct Row {
+    BlockIndex block;
+    std::int64_t start, count;
+  };
+  std::vector<Row> rows;
+  std::vector<long long> words;
+  bool ordered = true;
+  while (p < end) {
+    lineStart = p;
+    words.clear();
+    // Words of one line: integers, separated by blanks; '%' starts a comment line.
+    while (p < end && (*p == ' ' || *p == '\t'))
+      ++p;
+    if (p < end && *p == '%') {
+      while (p < end && *p != '\n')
+        ++p;
+    }
+    while (p < end && *p != '\n') {
+      if (*p == ' ' || *p == '\t' || *p == '\r') {
+        ++p;
+        continue;
+      }
+      const char* wordStart = p;
+      bool negative = false;
+      if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+      long long v = 0;
+      const char* digits = p;
+      while (p < end && *p >= '0' && *p <= '9' && p - digits < 18)
+        v = v * 10 + (*p++ - '0');
+      if (p == digits || (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')) {
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+          ++p;
+        fail("'" + std::string(wordStart, p) + "' is not an integer");
+      }
+      words.push_back(negative ? -v : v);
+    }
+    if (p < end)
+      ++p; // the newline
+    if (words.empty())
+      continue;
+    if (words.size() < 2)
+      fail("expected 'block count predecessors...'");
+    const BlockIndex b = blockText(words[0]);
     if (seen[b])
-      in.fail("block " + w[0] + " is listed twice");
+      fail("block " + std::to_string(b) + " is listed twice");
     seen[b] = 1;
-    long long n = in.integer(w[1], "count");
-    if (n < 0 || static_cast<size_t>(n) != w.size() - 2)
-      in.fail("count " + w[1] + " disagrees with the " + std::to_string(w.size() - 2) +
-              " predecessors on the line");
-    for (size_t i = 2; i < w.size(); ++i) {
-      BlockIndex p = in.block(w[i], blockCount);
-      if (p == b)
-        in.fail("block " + w[0] + " is its own predecessor");
-      lists[b].push_back(p);
+    const long long n = words[1];
+    if (n < 0 || static_cast<size_t>(n) != words.size() - 2)
+      fail("count " + std::to_string(n) + " disagrees with the " + std::to_string(words.size() - 2) +
+           " predecessors on the line");
+    if (!rows.empty() && rows.back().block >= b)
+      ordered = false;
+    rows.push_back({b, static_cast<std::int64_t>(flat.size()), n});
+    for (size_t k = 2; k < words.size(); ++k) {
+      const BlockIndex q = blockText(words[k]);
+      if (q == b)
+        fail("block " + std::to_string(b) + " is its own predecessor");
+      flat.push_back(q);
     }
   }
   // Blocks missing from the file simply have no predecessors.
-  return std::make_shared<ExplicitPrecedence>(lists);
+  std::vector<std::int64_t> rowStart(size_t(blockCount) + 1, 0);
+  for (const Row& r : rows)
+    rowStart[size_t(r.block) + 1] = r.count;
+  for (BlockIndex b = 0; b < blockCount; ++b)
+    rowStart[size_t(b) + 1] += rowStart[b];
+  if (!ordered) {
+    std::vector<BlockIndex> sorted(flat.size());
+    for (const Row& r : rows)
+      std::copy_n(flat.begin() + r.start, r.count, sorted.begin() + rowStart[r.block]);
+    flat.swap(sorted);
+  }
+  return std::make_shared<ExplicitPrecedence>(blockCount, std::move(rowStart), std::move(flat));
 }
 
 std::vector<std::array<int, 3>> MineLibReader::readBlockCoordinates(const std::string& path) {

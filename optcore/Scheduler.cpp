@@ -70,7 +70,7 @@ private:
 // periods and the LP's fractional mining hides. Returns the first pit of every block
 // (the pit count when in none).
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
-                                        int pits) {
+                                        int pits, TaskPool& pool) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -97,14 +97,13 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     for (int d = 0; d < D; ++d)
       if (model.allowed[size_t(i) * D + d] && share(i, d) > 0)
         lambdaMax = std::max(lambdaMax, model.v(i, 0, d) / share(i, d));
-  std::vector<std::int32_t> rank(m, pits);
   ActivePrecedence graph(model);
-  PseudoflowSolver solver;
-  std::vector<double> w(m);
-  for (int k = 0; k < pits; ++k) {
-    control.checkCancel();
+  // The pits are independent closures: one task each, the first pit of a block the lowest.
+  std::vector<std::vector<std::uint8_t>> inPit(pits);
+  pool.run(control, pits, [&](int k, RunControl& c) {
     // Geometric steps from lambdaMax down to about 1 % of it; the last pit has no penalty.
     const double lambda = k + 1 == pits ? 0.0 : lambdaMax * std::pow(0.01, double(k) / (pits - 2));
+    std::vector<double> w(m);
     for (std::int32_t i = 0; i < m; ++i) {
       double best = -1e300;
       for (int d = 0; d < D; ++d)
@@ -113,11 +112,14 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
       w[i] = best;
     }
     WeightScaling scaling = WeightScaling::choose(w);
-    ClosureResult pit = solver.solve(graph, scaling.toIntegers(w), &control);
+    PseudoflowSolver solver;
+    inPit[k] = solver.solve(graph, scaling.toIntegers(w), &c).inClosure;
+  });
+  std::vector<std::int32_t> rank(m, pits);
+  for (int k = pits - 1; k >= 0; --k)
     for (std::int32_t i = 0; i < m; ++i)
-      if (pit.inClosure[i] && rank[i] == pits)
+      if (inPit[k][i])
         rank[i] = k;
-  }
   return rank;
 }
 
@@ -144,25 +146,30 @@ std::string money(double x) {
   return s.str();
 }
 
+// Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
+// not depend on the number of threads.
+constexpr int kKicksPerRound = 8;
+
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
+  TaskPool pool(options.threads);
+  const int kicksPerRound = control.workMode() ? kKicksPerRound : 0;
+  // The time limit, or in work mode the work limit as virtual seconds.
+  const double limit = control.timeLimit();
   // The search runs until kFinishShare of the limit, so the clock measures progress.
-  control.progressByTime(options.timeLimitSeconds * kFinishShare);
+  control.progressByTime(limit * kFinishShare);
 
   std::vector<std::uint8_t> pit;
-  double pitSeconds = -1.0;
   double pitBound = std::numeric_limits<double>::infinity();
   {
     // The ultimate pit's closure also tells what a closure costs on this model, which
     // decides whether the relaxation fits in the time; only where the reduction holds are
     // the blocks outside it left out.
     control.info("Computing the ultimate pit");
-    const double started = control.elapsedSeconds();
     PitResult ultimate = UltimatePit::solve(problem, control);
-    pitSeconds = control.elapsedSeconds() - started;
     // With one value range and falling discount factors, every schedule is worth at most the
     // pit's value at the first (highest) factor.
     bool falling = problem.valueRanges.size() == 1 && !problem.periodDiscount.empty();
@@ -186,40 +193,36 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info(s.str());
   }
 
-  const double lpBudget = std::max(1.0, options.timeLimitSeconds * options.lpTimeShare -
-                                            control.elapsedSeconds());
-  // One decomposition iteration is a closure on the time-expanded graph (m * K nodes);
-  // the ultimate pit's closure on the blocks tells what that costs here. When the
-  // iterations the relaxation needs cannot fit, the schedule starts from nested pits.
-  const double nodesPerBlock = double(m) * K / std::max<BlockIndex>(1, problem.blockCount);
-  const bool skipLp = pitSeconds >= 0.0 &&
-                      pitSeconds * nodesPerBlock * BzDecomposition::kTypicalIterations > lpBudget;
-  LpSolution lp;
-  if (skipLp) {
-    control.info("The linear relaxation would not converge in the time limit; starting from "
-                 "nested pits");
-    lp.w.assign(size_t(m) * K, 0.0);
-    lp.bound = std::max(pitBound, 0.0);
-    lp.abandoned = true;
-    lp.K = K;
-    lp.closurePeriodAtBound.assign(m, T);
-    lp.closurePeriodLast.assign(m, T);
-  } else {
-    control.info("Solving the linear relaxation");
-    lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
-                                options.maxLpIterations);
-    lp.bound = std::min(lp.bound, std::max(pitBound, 0.0));
-    if (lp.abandoned)
-      control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
-                   " iterations: more would not fit in the time limit");
-  }
+  // Nested pits first: their shells are the relaxation's first units and give an order of
+  // their own for the rounding.
+  control.info("Computing nested pits");
+  const int pitCount = 40;
+  const std::vector<std::int32_t> pitRank =
+      model.R > 0 ? nestedPitRank(model, control, pitCount, pool) : std::vector<std::int32_t>(m, 0);
+
+  // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
+  // so a run too large for it to converge in its share of the time still has a real bound.
+  const double lpBudget = std::max(1.0, limit * options.lpTimeShare - control.elapsedSeconds());
+  control.info("Solving the linear relaxation");
+  LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
+                                         options.maxLpIterations, &pitRank);
+  if (!lp.converged)
+    control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
+                 " iterations, at the end of its share of the time; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
   // bound then does not hold for the schedule's own value, the ultimate pit's does.
   bool relaxationBounds = !model.anyStockpile;
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
-  if (!relaxationBounds)
+  if (!relaxationBounds) {
     lp.bound = std::max(pitBound, 0.0);
+    result.boundKind = std::isfinite(lp.bound) ? "ultimate pit bound" : "no bound";
+  } else if (pitBound < lp.bound) {
+    lp.bound = std::max(pitBound, 0.0);
+    result.boundKind = "ultimate pit bound";
+  } else {
+    result.boundKind = lp.converged ? "LP bound" : "Lagrangian bound";
+  }
   result.lpBound = lp.bound;
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
@@ -266,24 +269,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
 
   // Rounding from several orders: expected period and alpha-points of the LP.
-  control.info(skipLp ? "Ordering by nested pits" : "Rounding the relaxation");
+  control.info("Rounding the relaxation");
   control.checkCancel();
-  const int pitCount = 40;
-  const std::vector<std::int32_t> pitRank =
-      model.R > 0 ? nestedPitRank(model, control, pitCount) : std::vector<std::int32_t>(m, 0);
   // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
   // expected period / alpha 0.5, else an alpha-point.
   std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
-  if (skipLp)
-    alphas = {-4.0}; // the nested pits alone: every other order reads the relaxation
-  std::vector<ActiveSchedule> rounded;
-  std::vector<double> key(m);
-  std::vector<std::int32_t> order(m);
-  std::vector<std::uint8_t> candidate(m);
-  for (size_t a = 0; a < alphas.size(); ++a) {
-    control.poll();
+  std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+  pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+    c.poll();
     const double alpha = alphas[a];
+    std::vector<double> key(m);
+    std::vector<std::int32_t> order(m);
+    std::vector<std::uint8_t> candidate(m);
     for (std::int32_t i = 0; i < m; ++i) {
       const double* x = &minedBy[size_t(i) * T];
       double expected = 0.0;
@@ -301,7 +299,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         while (half < T && x[half] < 0.5)
           ++half;
         key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
-        candidate[i] = skipLp || x[T - 1] > 1e-6 ? 1 : 0;
+        candidate[i] = !lp.converged || x[T - 1] > 1e-6 ? 1 : 0;
       } else if (alpha < -1.5) {
         const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
         key[i] = periods[i] + expected / (T + 1.0);
@@ -328,17 +326,20 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         return key[p] < key[q];
       return topoRank[p] < topoRank[q];
     });
-    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict) {
-      ActiveSchedule s = ListScheduler::schedule(model, order, candidate, destOrder, strict == 1);
+    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
+      roundedBy[a].push_back(
+          ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
+  });
+  std::vector<ActiveSchedule> rounded;
+  for (auto& schedules : roundedBy)
+    for (ActiveSchedule& s : schedules)
       rounded.push_back(std::move(s));
-    }
-  }
 
   control.info("Improving the schedule");
   control.checkCancel();
   // Local search from the best few roundings; they end in different local optima.
-  std::sort(rounded.begin(), rounded.end(),
-            [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+  std::stable_sort(rounded.begin(), rounded.end(),
+                   [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
   // Equal values are almost surely equal schedules: keep one of each.
   rounded.erase(std::unique(rounded.begin(), rounded.end(),
                             [](const ActiveSchedule& a, const ActiveSchedule& b) {
@@ -350,7 +351,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  const double end = options.timeLimitSeconds * kFinishShare;
+  const double end = limit * kFinishShare;
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
   const bool shaping = ShapeSearch::applies(problem);
@@ -361,20 +362,25 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // takes blocks out of the exchanges and the windows, which the schedule needs more).
   const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
+  // Local search from the best few roundings side by side: in work mode each takes an
+  // equal share of the phase (the sum of the shares is the phase), on the clock each the
+  // whole phase when there are threads enough.
   const size_t starts = std::min<size_t>(rounded.size(), 4);
+  {
+    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.15 - control.elapsedSeconds());
+    const double each = control.workMode()
+                            ? phase / starts
+                            : phase * std::min(1.0, double(pool.threads()) / starts);
+    pool.run(control, static_cast<int>(starts), [&](int k, RunControl& c) {
+      LocalSearch::improve(model, rounded[k], c, std::max(0.5, each));
+    });
+  }
   size_t bestStart = 0;
-  for (size_t k = 0; k < starts; ++k) {
-    const double left = afterLp + (finish - afterLp) * 0.15 - control.elapsedSeconds();
-    if (k > 0 && left <= 0)
-      break;
-    // The best rounding may take up to half of what is left; the others share the rest.
-    const double budget = k == 0 ? left * 0.5 : left / (starts - k);
-    LocalSearch::improve(model, rounded[k], control, std::max(0.5, budget));
+  for (size_t k = 1; k < starts; ++k)
     if (rounded[k].value > rounded[bestStart].value)
       bestStart = k;
-  }
 
-  std::uint64_t seed = 0x6f7074636f7265ULL;
+  std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
@@ -385,7 +391,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       const double left = until(share) - control.elapsedSeconds();
       if (left <= 0.2)
         return;
-      const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++);
+      const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
+                                                   &pool, kicksPerRound);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
@@ -475,7 +482,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                          50, true);
     const double left = searchEnd - control.elapsedSeconds();
     if (left > 0.2) {
-      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true);
+      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true,
+                                                   &pool, kicksPerRound);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " + money(best.value));
     }
   }
@@ -509,7 +517,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
                                 const Callbacks& callbacks) {
-  RunControl control(callbacks, options.timeLimitSeconds);
+  RunControl control = options.workLimit > 0
+                           ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
+                           : RunControl(callbacks, options.timeLimitSeconds);
   try {
     return solveInside(problem, options, control);
   } catch (const Interrupted&) {

@@ -128,7 +128,7 @@ public:
     }
     size_ = static_cast<size_t>(st.st_size);
     if (size_ > 0) {
-      void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+      void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
       if (m == MAP_FAILED) {
         ::close(fd_);
         throw MineLibError(path + ": cannot read file");
@@ -182,6 +182,9 @@ std::shared_ptr<ExplicitPrecedence> MineLibReader::readPrecedence(const std::str
   std::vector<Row> rows;
   std::vector<long long> words;
   bool ordered = true;
+  // An arc takes at least two characters: reserving for all avoids copies as it grows.
+  flat.reserve(size_t(end - p) / 2);
+  rows.reserve(size_t(blockCount));
   while (p < end) {
     lineStart = p;
     words.clear();

@@ -16,18 +16,22 @@ namespace optcore {
 
 namespace {
 
-/// The time-expanded chain graph: node i * K + k stands for w[i][k]. Its predecessors
-/// (nodes that must be in a closure with it) are the next step of the same block and,
-/// at the last step of a period, the same step of the block's predecessors.
-class ChainGraph : public Precedence {
+/// A time-expanded graph with `steps` steps per period: node i * K + k (K = T x steps)
+/// stands for "block i mined by step k". Its predecessors (nodes that must be in a closure
+/// with it) are the next step of the same block and, at the last step of a period, the same
+/// step of the block's predecessors. With a step per destination it is the chain of the
+/// master's variables w[i][k]; with one step per period it is the Lagrangian subproblem's
+/// graph: for fixed duals a block's best destination in a period does not depend on the
+/// others, so the closure needs T nodes a block instead of T x D.
+class StepGraph final : public Precedence {
 public:
-  ChainGraph(const ScheduleModel& m) : m_(m), K_(m.T * m.D) {}
+  StepGraph(const ScheduleModel& m, int steps) : m_(m), steps_(steps), K_(m.T * steps) {}
   BlockIndex blockCount() const override { return m_.activeCount() * K_; }
   int slotCount(BlockIndex u) const override {
     const std::int32_t i = u / K_;
     const int k = u % K_;
     int slots = k + 1 < K_ ? 1 : 0;
-    if (k % m_.D == m_.D - 1)
+    if (k % steps_ == steps_ - 1)
       slots += static_cast<int>(m_.predStart[i + 1] - m_.predStart[i]);
     return slots;
   }
@@ -44,34 +48,7 @@ public:
 
 private:
   const ScheduleModel& m_;
-  int K_;
-};
-
-/// The Lagrangian subproblem's graph: node i * T + t stands for "block i mined by the end of
-/// period t". For fixed duals the best destination of a block in a period does not depend
-/// on the others, so the closure needs T nodes a block instead of the chain's T * D.
-class PeriodGraph final : public Precedence {
-public:
-  explicit PeriodGraph(const ScheduleModel& m) : m_(m), T_(m.T) {}
-  BlockIndex blockCount() const override { return m_.activeCount() * T_; }
-  int slotCount(BlockIndex u) const override {
-    const std::int32_t i = u / T_;
-    return (u % T_ + 1 < T_ ? 1 : 0) + static_cast<int>(m_.predStart[i + 1] - m_.predStart[i]);
-  }
-  BlockIndex predecessor(BlockIndex u, int s) const override {
-    const std::int32_t i = u / T_;
-    const int t = u % T_;
-    if (t + 1 < T_) {
-      if (s == 0)
-        return u + 1;
-      --s;
-    }
-    return m_.preds[m_.predStart[i] + s] * T_ + t;
-  }
-
-private:
-  const ScheduleModel& m_;
-  int T_;
+  int steps_, K_;
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -168,8 +145,8 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     return reducedValue(i, k, mu) - reducedValue(i, k + 1, mu);
   };
 
-  ChainGraph graph(model);
-  PeriodGraph periodGraph(model);
+  StepGraph graph(model, D);
+  StepGraph periodGraph(model, 1);
   PseudoflowSolver closureSolver;
   std::vector<std::int32_t> classOf(nodes, 0);
   std::int32_t classCount = 1;

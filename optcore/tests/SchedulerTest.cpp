@@ -60,6 +60,26 @@ double bruteForceOptimum(const Problem& p) {
   return best;
 }
 
+// A random problem of n blocks: each block has a predecessor among the earlier ones with
+// `arcShare` per mille, a dump value of -1 to -5 and a plant value of -10 to 19 (-12 to 27
+// with `wide` values), 1 to 3 tonnes.
+template <class Next>
+Problem randomTinyProblem(Next& next, int n, int firstWithPredecessors, int arcShare, bool wide,
+                          int periods, double plantPerPeriod) {
+  std::vector<std::vector<BlockIndex>> preds(n);
+  for (int b = firstWithPredecessors; b < n; ++b)
+    for (int q = 0; q < b; ++q)
+      if (next() < arcShare)
+        preds[b].push_back(q);
+  std::vector<double> values, tonnes;
+  for (int b = 0; b < n; ++b) {
+    values.push_back(-(next() % 5) - 1.0);
+    values.push_back(wide ? (next() % 40) - 12.0 : (next() % 30) - 10.0);
+    tonnes.push_back(1.0 + next() % 3);
+  }
+  return twoDestinationProblem(preds, values, periods, plantPerPeriod, tonnes);
+}
+
 struct Recorder {
   std::vector<double> progress;
   int polls = 0;
@@ -133,19 +153,7 @@ TEST(Scheduler, TinyRandomProblemsStayFeasibleAndWithinTheirBounds) {
   const int trials = 25;
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE(trial);
-    const int n = 6;
-    std::vector<std::vector<BlockIndex>> preds(n);
-    for (int b = 2; b < n; ++b)
-      for (int q = 0; q < b; ++q)
-        if (next() < 300)
-          preds[b].push_back(q);
-    std::vector<double> values, tonnes;
-    for (int b = 0; b < n; ++b) {
-      values.push_back(-(next() % 5) - 1.0);
-      values.push_back((next() % 30) - 10.0);
-      tonnes.push_back(1.0 + next() % 3);
-    }
-    Problem p = twoDestinationProblem(preds, values, 2, 3.0, tonnes);
+    Problem p = randomTinyProblem(next, 6, 2, 300, false, 2, 3.0);
     const double best = bruteForceOptimum(p);
     ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
@@ -260,19 +268,8 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
     return static_cast<int>((seed >> 33) % 1000);
   };
   for (int trial = 0; trial < 12; ++trial) {
-    const int n = 6;
-    std::vector<std::vector<BlockIndex>> preds(n);
-    for (int b = 1; b < n; ++b)
-      for (int q = 0; q < b; ++q)
-        if (next() < 350)
-          preds[b].push_back(q);
-    std::vector<double> values, tonnes;
-    for (int b = 0; b < n; ++b) {
-      values.push_back(-(next() % 5) - 1.0);
-      values.push_back((next() % 40) - 12.0);
-      tonnes.push_back(1.0 + next() % 3);
-    }
-    Problem p = twoDestinationProblem(preds, values, 3, 2.0 + next() % 3, tonnes);
+    const double plant = 2.0 + next() % 3;
+    Problem p = randomTinyProblem(next, 6, 1, 350, true, 3, plant);
     const double best = bruteForceOptimum(p);
     for (int iterations : {1, 2}) {
       SCOPED_TRACE("trial " + std::to_string(trial) + ", iterations " + std::to_string(iterations));

@@ -457,7 +457,11 @@ QString getVariableTypeName(oldb::VariableType type)
 QVariant columnDataToVariant(std::shared_ptr<oldb::IColumn> column, uint64_t index)
 {
     try {
-        return variantToQVariant(column->getData(index));
+        const oldb::Data value = column->getData(index);
+        // Text cells show their text; the number helper knows numbers only.
+        if (const auto* text = std::get_if<std::string>(&value))
+            return fromUtf8(*text);
+        return variantToQVariant(value);
     } catch (...) {
         return QVariant();
     }

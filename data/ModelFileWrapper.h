@@ -44,6 +44,8 @@ public:
     ~ModelFileWrapper() override;
 
     QString getProjectPath() const;
+    /// The block model itself (its grid, its fields); null without a database.
+    std::shared_ptr<oldb::IModel> model() const { return model_; }
     oldb::Id getModelId();
     QString getName();
     QSharedPointer<ConstraintsModel> getConstraintsModel() const;

@@ -1,6 +1,8 @@
 #include "platform/RibbonButton.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -30,22 +32,29 @@ QString shownText(const QString& text)
     return out;
 }
 
-int widestLine(const QStringList& lines, const QFontMetrics& metrics)
+/// Rounded up: a line measured as an exact fit must not be elided when drawn, and the
+/// drawn text is as wide as its fractional advance.
+int lineWidth(const QString& line, const QFontMetricsF& metrics)
+{
+    return qCeil(metrics.horizontalAdvance(line));
+}
+
+int widestLine(const QStringList& lines, const QFontMetricsF& metrics)
 {
     int width = 0;
     for (const QString& line : lines)
-        width = qMax(width, metrics.horizontalAdvance(line));
+        width = qMax(width, lineWidth(line, metrics));
     return width;
 }
 
 /// Lines the caller broke with "\n" stay as they are; otherwise the text takes one
 /// line, or two broken at the space that makes the wider line narrowest.
-QStringList lineBreaks(const QString& text, const QFontMetrics& metrics)
+QStringList lineBreaks(const QString& text, const QFontMetricsF& metrics)
 {
     if (text.contains(QLatin1Char('\n')))
         return text.split(QLatin1Char('\n')).mid(0, kTextLines);
     QStringList best{text};
-    int bestWidth = metrics.horizontalAdvance(text);
+    int bestWidth = lineWidth(text, metrics);
     for (int at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
         const QStringList split{text.left(at).trimmed(), text.mid(at + 1).trimmed()};
         const int width = widestLine(split, metrics);
@@ -63,7 +72,7 @@ QFont fittedFont(QFont font, const QStringList& lines, int width)
     const bool points = font.pointSizeF() > 0;
     const double natural = points ? font.pointSizeF() : font.pixelSize();
     double size = natural;
-    while (widestLine(lines, QFontMetrics(font)) > width && size - 0.5 >= natural * kSmallestFontScale) {
+    while (widestLine(lines, QFontMetricsF(font)) > width && size - 0.5 >= natural * kSmallestFontScale) {
         size -= 0.5;
         if (points)
             font.setPointSizeF(size);
@@ -101,7 +110,7 @@ bool RibbonButton::textUnderLargeIcon() const
 QStringList RibbonButton::textLines() const
 {
     const QString text = shownText(QToolButton::text());
-    return text.isEmpty() ? QStringList() : lineBreaks(text, QFontMetrics(font()));
+    return text.isEmpty() ? QStringList() : lineBreaks(text, QFontMetricsF(font()));
 }
 
 QSize RibbonButton::sizeHint() const
@@ -110,7 +119,7 @@ QSize RibbonButton::sizeHint() const
         return QToolButton::sizeHint();
     ensurePolished();
     const QFontMetrics metrics(font());
-    const int textWidth = widestLine(textLines(), metrics) + 2 * kTextMargin;
+    const int textWidth = widestLine(textLines(), QFontMetricsF(font())) + 2 * kTextMargin;
     const int width = qMax(iconSize().width() + 2 * kMargin, textWidth);
     const int height = iconSize().height() + kTextSpacing + kTextLines * metrics.height() + 2 * kMargin;
     return QSize(width, height);

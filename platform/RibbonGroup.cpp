@@ -1,11 +1,34 @@
 #include "platform/RibbonGroup.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Qtitan {
+
+namespace {
+
+/// A small corner with an arrow into it, drawn in the text colour.
+QIcon optionIcon(const QColor& color)
+{
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(color, 1));
+    painter.drawLine(1, 1, 8, 1);
+    painter.drawLine(1, 1, 1, 8);
+    painter.drawLine(4, 4, 8, 8);
+    painter.drawLine(8, 5, 8, 8);
+    painter.drawLine(5, 8, 8, 8);
+    return QIcon(pixmap);
+}
+
+}  // namespace
 
 RibbonGroup::RibbonGroup(QWidget* parent) : RibbonGroup(QString(), parent) {}
 
@@ -19,10 +42,15 @@ RibbonGroup::RibbonGroup(const QString& title, QWidget* parent) : QWidget(parent
     controls_->setSpacing(2);
     layout_->addLayout(controls_, 1);
 
+    titleRow_ = new QHBoxLayout();
+    titleRow_->setContentsMargins(0, 0, 0, 0);
+    titleRow_->setSpacing(2);
     title_ = new QLabel(title, this);
     title_->setObjectName(QStringLiteral("ribbonGroupTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    layout_->addWidget(title_);
+    titleRow_->addWidget(title_, 1);
+    layout_->addLayout(titleRow_);
+    applyAlignment();
 }
 
 RibbonGroup::~RibbonGroup() = default;
@@ -37,11 +65,96 @@ void RibbonGroup::setTitle(const QString& title)
     title_->setText(title);
 }
 
+QFont RibbonGroup::titleFont() const
+{
+    return title_->font();
+}
+
+void RibbonGroup::setTitleFont(const QFont& font)
+{
+    title_->setFont(font);
+}
+
+void RibbonGroup::setTitleVisible(bool visible)
+{
+    titleVisible_ = visible;
+    title_->setVisible(visible);
+}
+
 void RibbonGroup::addWidget(QWidget* widget)
 {
     if (!widget)
         return;
     controls_->addWidget(widget);
+}
+
+void RibbonGroup::clear()
+{
+    while (QLayoutItem* item = controls_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void RibbonGroup::setControlsCentering(bool centering)
+{
+    centering_ = centering;
+    applyAlignment();
+}
+
+void RibbonGroup::setContentAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    applyAlignment();
+}
+
+void RibbonGroup::applyAlignment()
+{
+    Qt::Alignment alignment = alignment_ | (centering_ ? Qt::AlignCenter : Qt::Alignment());
+    if (!alignment)
+        alignment = Qt::AlignLeft | Qt::AlignTop;
+    layout_->setAlignment(controls_, alignment);
+    layout_->invalidate();
+}
+
+QToolButton* RibbonGroup::optionButton()
+{
+    if (!optionButton_) {
+        auto* action = new QAction(optionIcon(palette().color(QPalette::WindowText)), QString(), this);
+        optionButton_ = new QToolButton(this);
+        optionButton_->setObjectName(QStringLiteral("ribbonGroupOption"));
+        optionButton_->setAutoRaise(true);
+        optionButton_->setFocusPolicy(Qt::NoFocus);
+        optionButton_->setIconSize(QSize(10, 10));
+        optionButton_->setDefaultAction(action);
+        optionButton_->setVisible(optionVisible_);
+        titleRow_->addWidget(optionButton_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return optionButton_;
+}
+
+void RibbonGroup::setOptionButtonVisible(bool visible)
+{
+    optionVisible_ = visible;
+    optionButton()->setVisible(visible);
+}
+
+bool RibbonGroup::isOptionButtonVisible() const
+{
+    return optionVisible_;
+}
+
+QAction* RibbonGroup::optionButtonAction()
+{
+    return optionButton()->defaultAction();
+}
+
+void RibbonGroup::changeEvent(QEvent* event)
+{
+    // The option button's picture is drawn in the text colour of the page it is on.
+    if (event->type() == QEvent::PaletteChange && optionButton_)
+        optionButton_->defaultAction()->setIcon(optionIcon(palette().color(QPalette::WindowText)));
+    QWidget::changeEvent(event);
 }
 
 void RibbonGroup::paintEvent(QPaintEvent* event)

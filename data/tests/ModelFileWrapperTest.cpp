@@ -190,4 +190,11 @@ TEST(ColumnDataToVariant, ReadsCellsAndGivesInvalidOnFailure)
     auto column = oldb::createColumn(std::vector<double>{1.5, 2.5});
     EXPECT_EQ(columnDataToVariant(column, 1).toDouble(), 2.5);
     EXPECT_FALSE(columnDataToVariant(column, 7).isValid());
+    const QVariant count = columnDataToVariant(oldb::createColumn(std::vector<int32_t>{4, 7}), 1);
+    EXPECT_EQ(count.userType(), QMetaType::Int);
+    EXPECT_EQ(count.toInt(), 7);
+    // A text cell is its text, not a placeholder.
+    const QVariant rock = columnDataToVariant(oldb::createColumn(std::vector<std::string>{"ore", "wäste"}), 1);
+    EXPECT_EQ(rock.userType(), QMetaType::QString);
+    EXPECT_EQ(rock.toString(), QString::fromUtf8("wäste"));
 }

@@ -6,6 +6,8 @@
 #include "TempProject.h"
 #include "oldb/oldb.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cmath>
@@ -13,6 +15,23 @@
 #include <vector>
 
 namespace datatest {
+
+/// Long enough for any run of this project on a loaded machine.
+constexpr int kRunWaitMs = 120000;
+
+/// Waits until the condition holds, processing events; false on timeout.
+template <class Condition>
+bool waitFor(Condition condition, int timeoutMs = kRunWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
 
 struct RunFixture {
     static constexpr int NX = 16, NY = 16, NZ = 8;

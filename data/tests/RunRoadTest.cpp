@@ -26,26 +26,11 @@
 
 using datatest::MessageLog;
 using datatest::RunFixture;
+using datatest::waitFor;
 using oldb::Id;
 using S = ScenarioData::Status;
 
 namespace {
-
-constexpr int kRunWaitMs = 120000;
-
-/// Waits until the condition holds, processing events; false on timeout.
-template <class Condition>
-bool waitFor(Condition condition, int timeoutMs = kRunWaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 QMessageBox* engineQuestionBox()
 {

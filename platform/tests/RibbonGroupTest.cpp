@@ -1,14 +1,19 @@
+#include "platform/RibbonBar.h"
 #include "platform/RibbonButton.h"
 #include "platform/RibbonGroup.h"
+#include "platform/RibbonPage.h"
 
 #include "testsupport/QtPrinters.h"
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +100,122 @@ TEST(RibbonButton, TextUnderLargeIconTakesTwoLinesRatherThanWidth)
     button.setLargeIcon(false);
     const int small = button.style()->pixelMetric(QStyle::PM_SmallIconSize);
     EXPECT_EQ(button.iconSize(), QSize(small, small));
+}
+
+TEST(RibbonGroup, OptionButtonCarriesItsAction)
+{
+    RibbonGroup group(QStringLiteral("Orelane Full"));
+    EXPECT_FALSE(group.isOptionButtonVisible());
+    EXPECT_TRUE(group.findChildren<QAction*>().isEmpty()) << "no action until one is asked for";
+
+    group.setOptionButtonVisible(true);
+    QAction* options = group.optionButtonAction();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(group.optionButtonAction(), options);
+    options->setObjectName(QStringLiteral("callRunOptions"));
+    options->setToolTip(QStringLiteral("Run options"));
+    group.resize(group.sizeHint());
+    group.show();
+
+    auto* button = group.findChild<QToolButton*>(QStringLiteral("ribbonGroupOption"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->toolTip(), "Run options");
+    QSignalSpy triggered(options, &QAction::triggered);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(triggered.count(), 1);
+
+    group.setOptionButtonVisible(false);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(group.isOptionButtonVisible());
+}
+
+TEST(RibbonGroup, ClearDeletesTheAddedControlsOnly)
+{
+    RibbonGroup group(QStringLiteral("Filter"));
+    QPointer<QWidget> added = new QLabel(QStringLiteral("Min"));
+    group.addWidget(added);
+    // Built in the group before it is cleared, then added: the viewer's way.
+    QPointer<QWidget> frame = new QWidget(&group);
+    group.clear();
+    EXPECT_TRUE(added.isNull());
+    ASSERT_FALSE(frame.isNull());
+    group.addWidget(frame);
+    EXPECT_EQ(group.title(), "Filter");
+    EXPECT_EQ(frame->parentWidget(), &group);
+}
+
+TEST(RibbonGroup, AlignmentPlacesAControlInALargerGroup)
+{
+    struct Case {
+        const char* name;
+        bool centering;
+        Qt::Alignment alignment;
+        bool centredAcross;
+        bool centredDown;
+    };
+    const Case cases[] = {
+        {"default starts top left", false, {}, false, false},
+        {"centering centres both ways", true, {}, true, true},
+        {"horizontal centre only", false, Qt::AlignHCenter, true, false},
+        {"content alignment centre", false, Qt::AlignCenter, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RibbonGroup group(QStringLiteral("Controls"));
+        auto* control = new QWidget();
+        control->setFixedSize(20, 20);
+        group.addWidget(control);
+        group.setControlsCentering(c.centering);
+        group.setContentAlignment(c.alignment);
+        EXPECT_EQ(group.isControlsCentering(), c.centering);
+        EXPECT_EQ(group.contentAlignment(), c.alignment);
+        group.resize(200, 150);
+        group.show();
+        group.layout()->activate();
+        const QRect area = group.contentsRect();
+        const QPoint centre = control->geometry().center();
+        EXPECT_EQ(qAbs(centre.x() - area.center().x()) <= 2, c.centredAcross) << centre.x();
+        EXPECT_EQ(qAbs(centre.y() - area.center().y()) <= 15, c.centredDown) << centre.y();
+    }
+}
+
+TEST(RibbonGroup, HiddenGroupLeavesNoGapOnItsPage)
+{
+    Qtitan::RibbonBar bar;
+    Qtitan::RibbonPage* page = bar.addPage(QStringLiteral("VIEWER"));
+    RibbonGroup* controls = page->addGroup(QStringLiteral("Controls"));
+    RibbonGroup* filter = page->addGroup(QStringLiteral("Filter"));
+    RibbonGroup* surfaces = page->addGroup(QStringLiteral("Surfaces"));
+    for (RibbonGroup* group : {controls, filter, surfaces}) {
+        auto* control = new QWidget();
+        control->setFixedSize(60, 40);
+        group->addWidget(control);
+    }
+    bar.resize(600, 150);
+    bar.show();
+    page->layout()->activate();
+    const int filterX = filter->x();
+    ASSERT_GT(surfaces->x(), filterX);
+
+    filter->hide();
+    page->layout()->activate();
+    EXPECT_EQ(surfaces->x(), filterX);
+}
+
+TEST(RibbonButton, SizeHintHoldsTheWholeDrawnLine)
+{
+    // Text advances are fractional; a hint rounded down left the last letters to be
+    // elided although the button stood at its hint.
+    RibbonButton button;
+    button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button.setLargeIcon(true);
+    for (const char* word : {"Average", "Decision", "Geometric", "Scenario", "Surface", "Dashboard", "Overview"}) {
+        SCOPED_TRACE(word);
+        button.setText(QString::fromLatin1(word));
+        const QFontMetricsF metrics(button.font());
+        EXPECT_GE(button.sizeHint().width() - 2, metrics.horizontalAdvance(QString::fromLatin1(word)));
+        EXPECT_EQ(metrics.elidedText(QString::fromLatin1(word), Qt::ElideRight, button.sizeHint().width() - 2),
+                  QString::fromLatin1(word));
+    }
 }

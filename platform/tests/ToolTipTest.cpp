@@ -1,12 +1,21 @@
+#include "platform/RibbonMainWindow.h"
 #include "platform/ToolTip.h"
 
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTableView>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +116,116 @@ TEST(ToolTip, HidesOnKeyOrWhenItsWidgetLeavesOrDies)
     delete form.first;
     form.first = nullptr;
     EXPECT_FALSE(ToolTip::current()) << "the tip dies with its widget";
+}
+
+namespace {
+
+/// Sends the help event Qt sends when the pointer rests at pos of widget; what the
+/// program shows, or not, for it is the answer.
+void restPointer(QWidget* widget, const QPoint& pos)
+{
+    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &help);
+}
+
+}  // namespace
+
+TEST(ToolTip, EveryTipOfTheProgramIsOursWhileARibbonWindowLives)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* plain = new QLabel(QStringLiteral("Discount rate"));
+    plain->setObjectName(QStringLiteral("discountRateLabel"));
+    plain->setToolTip(QStringLiteral("<html><head/><body><p>Rate per year</p></body></html>"));
+    auto* silent = new QLabel(QStringLiteral("no tip of its own"));
+    auto* box = new QWidget();
+    box->setToolTip(QStringLiteral("The box"));
+    (new QVBoxLayout(box))->addWidget(silent);
+    auto* tabs = new QTabBar();
+    tabs->addTab(QStringLiteral("Model"));
+    tabs->setTabToolTip(0, QStringLiteral("Select project to list models"));
+    QStandardItemModel model(2, 2);
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("3")));
+    model.item(0, 1)->setToolTip(QStringLiteral("three warnings"));
+    model.setHorizontalHeaderItem(0, new QStandardItem(QStringLiteral("Tree")));
+    model.horizontalHeaderItem(0)->setToolTip(QStringLiteral("Decision tree"));
+    auto* table = new QTableView();
+    table->setModel(&model);
+    table->setToolTip(QStringLiteral("Completed runs"));
+    for (QWidget* widget : {static_cast<QWidget*>(plain), box, static_cast<QWidget*>(tabs), static_cast<QWidget*>(table)})
+        layout->addWidget(widget);
+    form.resize(400, 500);
+    form.show();
+
+    EXPECT_FALSE(ToolTip::isApplicationHookActive());
+    restPointer(plain, QPoint(3, 3));
+    EXPECT_FALSE(ToolTip::current()) << "without a ribbon window Qt shows its own tips";
+    QToolTip::hideText();
+
+    auto window = std::make_unique<Qtitan::RibbonMainWindow>();
+    EXPECT_TRUE(ToolTip::isApplicationHookActive());
+
+    struct Case {
+        const char* name;
+        QWidget* target;  // where the pointer rests
+        QPoint pos;
+        QWidget* owner;  // the widget the tip belongs to
+        QString text;
+    };
+    const QModelIndex cell = model.index(0, 1);
+    const QModelIndex empty = model.index(1, 1);
+    const Case cases[] = {
+        {"a label's own tip", plain, QPoint(3, 3), plain, plain->toolTip()},
+        {"a widget without one passes to its parent", silent, QPoint(2, 2), box, QStringLiteral("The box")},
+        {"a tab's tip", tabs, tabs->tabRect(0).center(), tabs, QStringLiteral("Select project to list models")},
+        {"a cell's tip, for the view", table->viewport(), table->visualRect(cell).center(), table,
+         QStringLiteral("three warnings")},
+        {"a cell without one gives the view's", table->viewport(), table->visualRect(empty).center(), table,
+         QStringLiteral("Completed runs")},
+        {"a header section's tip", table->horizontalHeader()->viewport(),
+         QPoint(table->horizontalHeader()->sectionViewportPosition(0) + 5, 5), table->horizontalHeader(),
+         QStringLiteral("Decision tree")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolishedTips seen(c.owner);
+        restPointer(c.target, c.pos);
+        ToolTip* tip = ToolTip::current();
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->widget(), c.owner);
+        EXPECT_EQ(tip->text(), c.text);
+        EXPECT_EQ(seen.seen, QStringList{c.text}) << "a filter on the widget sees the tip polished";
+        ToolTip::hideToolTip();
+    }
+
+    window.reset();
+    EXPECT_FALSE(ToolTip::isApplicationHookActive());
+    restPointer(plain, QPoint(3, 3));
+    EXPECT_FALSE(ToolTip::current());
+    QToolTip::hideText();
+}
+
+TEST(ToolTip, WordWrapModeKeepsLongPlainTextsNarrow)
+{
+    Form form;
+    const QString text = QStringLiteral("Tonnes mined per period ").repeated(12).trimmed();
+    const int quarter = QGuiApplication::primaryScreen()->geometry().width() / 4;
+    const QPoint at = form.first->mapToGlobal(QPoint(5, 5));
+    ASSERT_EQ(ToolTip::wrapMode(), ToolTip::NativeWrap);
+
+    ToolTip::showToolTip(at, text, form.first);
+    ASSERT_TRUE(ToolTip::current());
+    EXPECT_GT(ToolTip::current()->width(), quarter) << "plain text keeps its single line";
+    ToolTip::hideToolTip();
+
+    ToolTip::setWrapMode(ToolTip::WordWrap);
+    ToolTip::setWrapMode(7);
+    EXPECT_EQ(ToolTip::wrapMode(), ToolTip::WordWrap) << "unknown modes are ignored";
+    ToolTip::showToolTip(at, text, form.first);
+    ASSERT_TRUE(ToolTip::current());
+    EXPECT_LE(ToolTip::current()->width(), quarter);
+    EXPECT_GT(ToolTip::current()->height(), 2 * ToolTip::current()->fontMetrics().height());
+    ToolTip::hideToolTip();
+    ToolTip::setWrapMode(0);
+    EXPECT_EQ(ToolTip::wrapMode(), ToolTip::NativeWrap);
 }

@@ -1,0 +1,128 @@
+#pragma once
+// The project page of the backstage: the recent projects on the left, the model of the
+// selected project on the right. A click loads a listed project, a double click hands
+// it to the main window.
+
+#include "data/ProjectData.h"
+#include "platform/RibbonBackstagePage.h"
+#include "project/HeaderProxyStyle.h"
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QModelIndex>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class AbstractRecentsProjects;
+class EditModelDelegate;
+class EditModelTable;
+class MainWindowDisabler;
+
+namespace Ui {
+class PageModel;
+}
+
+/// Reaches the main window only through its signals. Everything runs on the GUI thread
+/// but the wait for a double click, which runs on the global thread pool.
+class FormProjects : public Qtitan::RibbonBackstagePage {
+    Q_OBJECT
+public:
+    explicit FormProjects(QWidget* parent = nullptr);
+    ~FormProjects() override;
+
+    /// Selects a listed path and loads it; false when it is not listed.
+    bool selectProjectPath(const QString& path);
+    /// Loads the current project and shows its model.
+    void loadSelectedProject();
+    /// Lists the file, selects and loads it, and opens it when asked.
+    bool openProjectFile(const QString& path, bool open);
+    bool openProjectFile(const QString& path, bool open, std::shared_ptr<oldb::IProject> project);
+    /// Clears the model panel; with all the whole page, else the named project.
+    void resetProjectPanel(bool all, const QString& path);
+    /// Whether the current project was handed to the main window.
+    bool isProjectOpen() const { return projectOpen_; }
+
+    // ---- model panel
+    /// Fills the panel from the current project; true when a model was shown.
+    bool loadModelFile();
+
+    AbstractRecentsProjects* recentsModel() const { return recents_; }
+    /// The fields table of the model panel; null while no model is shown.
+    EditModelTable* metadataModel() const;
+    /// The absolute path of the page's current project; empty when none.
+    QString currentPath() const { return currentPath_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void on_recentsViewers_clicked(const QModelIndex& index);
+    void on_recentsViewers_doubleClicked(const QModelIndex& index);
+    /// Loads the list's current row while a click is pending.
+    void itemProjectClickedEvent();
+    void onRecentsClicked(const QModelIndex& index);
+    void on_recentsViewers_customContextMenuRequested(const QPoint& position);
+    void openCurrentProject();
+    void setProgressStart();
+    void setProgressFinish();
+    /// A fraction from 0 to 1.
+    void setProgressBar(double fraction);
+    void setInfoBar(const QString& text);
+    void checkRunningScenario();
+    void warningDialog(const QString& title, const QString& text);
+
+    // ---- model panel
+    void reloadModelFile();
+    void on_editModel_clicked();
+    void on_tabModel_tabBarClicked(int index);
+    void on_tv_metadata_customContextMenuRequested(const QPoint& position);
+    void updateVariableResults(bool checked);
+
+signals:
+    void sendProject(SharedProject project);
+    void showDecisionTree();
+    void editModelSended();
+    void openActiveScenario();
+    void clearExternalData();
+    void reloadTabBackStage();
+    void importCsv();
+    void openScenario();
+    void callLoadScenario();
+    /// From a pool thread: a single click outlived the double-click interval.
+    void itemProjectClicked();
+
+protected:
+    /// Waits the double-click interval on a pool thread, then reports the click unless
+    /// a double click came.
+    void waitForDoubleClick();
+    /// The double-click path after the flags are set.
+    void openIndex(const QModelIndex& index);
+    /// Makes the row current and loads it at once.
+    void loadRowNow(const QModelIndex& index);
+    void connectCurrentProject(const SharedProject& project);
+    void disconnectCurrentProject();
+    SharedProject currentProject() const;
+    /// The project of a listed row that may be loaded in place, and the row's path;
+    /// null for a legacy file and for a project whose folder takes no new file.
+    SharedProject usableProjectAt(const QModelIndex& index, QString* path) const;
+    void setPanelExpanded(bool expanded);
+
+    std::unique_ptr<Ui::PageModel> ui_;
+    QString currentPath_;
+    bool busy_ = false;
+    bool removing_ = false;
+    bool clickPending_ = true;
+    std::atomic<bool> doubleClicked_{false};
+    bool projectOpen_ = false;
+    QMetaObject::Connection connections_[6];
+    QPointer<EditModelTable> metadataModel_;
+    QPointer<EditModelDelegate> metadataDelegate_;
+    HeaderProxyStyle headerStyle_;
+    AbstractRecentsProjects* recents_ = nullptr;
+    std::unique_ptr<MainWindowDisabler> disabler_;
+    /// The waits for a double click still running; the page outlives them.
+    QList<QFuture<void>> waits_;
+    bool loadingModel_ = false;
+};

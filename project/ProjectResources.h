@@ -1,0 +1,4 @@
+#pragma once
+// The icons of the project pages live in this static library: registered before use.
+
+void initProjectResources();

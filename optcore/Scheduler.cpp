@@ -276,6 +276,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
   std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+  // Every block at its best destination first: the problem with one destination a block.
+  // Its search space is a fraction of the whole, so where the choice of destination gains
+  // little its search gets further; the whole problem's search then starts from its result,
+  // and a run never ends below the best schedule of that smaller problem.
+  const bool shaping = ShapeSearch::applies(problem);
+  const bool bestFirst = D > 1 && !model.anyStockpile && !shaping;
+  std::vector<std::uint8_t> bestOnly;
+  std::vector<std::int16_t> bestDestOrder;
+  if (bestFirst) {
+    bestOnly.assign(size_t(m) * D, 0);
+    bestDestOrder.assign(size_t(m) * D, -1);
+    for (std::int32_t i = 0; i < m; ++i) {
+      int best = -1;
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d] && (best < 0 || model.v(i, 0, d) > model.v(i, 0, best)))
+          best = d;
+      if (best >= 0) {
+        bestOnly[size_t(i) * D + best] = 1;
+        bestDestOrder[size_t(i) * D] = static_cast<std::int16_t>(best);
+      }
+    }
+  }
+  std::vector<ActiveSchedule> restrictedBy(bestFirst ? alphas.size() : 0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
     c.poll();
     const double alpha = alphas[a];
@@ -329,6 +352,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
       roundedBy[a].push_back(
           ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
+    if (bestFirst)
+      restrictedBy[a] = ListScheduler::schedule(model, order, candidate, bestDestOrder, true);
   });
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
@@ -354,7 +379,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double end = limit * kFinishShare;
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
-  const bool shaping = ShapeSearch::applies(problem);
   const double searchEnd =
       shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? kShapeStart : kFloorShapeStart)
               : end;
@@ -379,11 +403,35 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   for (size_t k = 1; k < starts; ++k)
     if (rounded[k].value > rounded[bestStart].value)
       bestStart = k;
+  // The best-destination starts, searched with one destination a block (the model's
+  // destinations are swapped between phases, never while tasks run).
+  std::vector<ActiveSchedule> restricted;
+  if (bestFirst) {
+    for (ActiveSchedule& s : restrictedBy)
+      restricted.push_back(std::move(s));
+    std::stable_sort(restricted.begin(), restricted.end(),
+                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+    restricted.resize(std::min<size_t>(restricted.size(), 2));
+    std::swap(model.allowed, bestOnly);
+    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.2 - control.elapsedSeconds());
+    const double each = control.workMode()
+                            ? phase / restricted.size()
+                            : phase * std::min(1.0, double(pool.threads()) / restricted.size());
+    pool.run(control, static_cast<int>(restricted.size()), [&](int k, RunControl& c) {
+      LocalSearch::improve(model, restricted[k], c, std::max(0.5, each));
+    });
+    std::swap(model.allowed, bestOnly);
+    if (restricted.size() > 1 && restricted[1].value > restricted[0].value)
+      std::swap(restricted[0], restricted[1]);
+    control.info("First schedules: " + money(rounded[bestStart].value) + ", at the best destinations " +
+                 money(restricted[0].value));
+  }
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
+  bool oneDestination = false; // the best-destination phase
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -411,15 +459,16 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         if (s.period[i] >= 0)
           ++minedIn[s.period[i]];
       std::vector<std::pair<int, int>> windows; // first, length
+      const int perBlock = oneDestination ? 1 : D;
       for (int t = 0; t + 1 < T;) {
         int length = 1;
-        long long binaries = std::int64_t(minedIn[t]) * D;
+        long long binaries = std::int64_t(minedIn[t]) * perBlock;
         while (t + length < T && length < maxLength) {
-          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * D) *
+          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * perBlock) *
                            (length + 1);
           if (length >= 2 && more > binaryCap)
             break;
-          binaries = binaries + std::int64_t(minedIn[t + length]) * D;
+          binaries = binaries + std::int64_t(minedIn[t + length]) * perBlock;
           ++length;
         }
         // Integer programs far above the size Cbc handles in seconds find nothing and only
@@ -464,7 +513,27 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   };
 
   ActiveSchedule best = rounded[bestStart];
+  if (bestFirst) {
+    // A share of the search with one destination a block, then the whole problem from the
+    // better of its result and the best start; the best-destination schedule is feasible for
+    // both. Where the first local optima show no gain from choosing destinations, the
+    // smaller problem gets most of the time (newman1); where they do (zuck_small: 7 %), it
+    // gets a short look.
+    ActiveSchedule& one = restricted.front();
+    const double share = one.value >= best.value ? 0.8 : 0.3;
+    control.info("Searching with every block at its best destination");
+    std::swap(model.allowed, bestOnly);
+    oneDestination = true;
+    polish(one, control.elapsedSeconds() + (finish - control.elapsedSeconds()) * share);
+    oneDestination = false;
+    std::swap(model.allowed, bestOnly);
+    control.info("Best-destination schedule " + money(one.value));
+    if (one.value >= best.value)
+      best = one;
+  }
   polish(best, finish);
+  if (bestFirst && restricted.front().value > best.value)
+    best = std::move(restricted.front());
   // When the search settles before the time is up (small models), the other starts get
   // what is left: they end in other basins.
   for (size_t k = 0; k < starts && finish - control.elapsedSeconds() > kRestartSeconds; ++k) {

@@ -31,7 +31,7 @@ public:
     const std::int32_t i = u / K_;
     const int k = u % K_;
     int slots = k + 1 < K_ ? 1 : 0;
-    if (k % steps_ == steps_ - 1)
+    if (steps_ == 1 || k % steps_ == steps_ - 1)
       slots += static_cast<int>(m_.predStart[i + 1] - m_.predStart[i]);
     return slots;
   }

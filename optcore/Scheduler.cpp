@@ -69,8 +69,16 @@ private:
 // richest ground with the least stripping, which integer schedules need in their first
 // periods and the LP's fractional mining hides. Returns the first pit of every block
 // (the pit count when in none).
+//
+// Each pit also bounds every schedule when the penalty is a Lagrangian one: with multipliers
+// lambda x f(t) / f(0) / capacity on every capacity row (f the discount factors), mining
+// everything in the first period is the best answer to the relaxed problem, so
+// L(lambda) = (closure value at lambda) + lambda x sum over t of f(t) / f(0) x (sum over rows
+// of upper / capacity). That holds when values are the same in every period but for the
+// discount, discount factors do not rise, uses are non-negative and every capacity row has
+// a finite upper bound in every period. *bound is the least L, infinity when it does not hold.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
-                                        int pits, TaskPool& pool) {
+                                        int pits, TaskPool& pool, double* bound) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -97,6 +105,24 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     for (int d = 0; d < D; ++d)
       if (model.allowed[size_t(i) * D + d] && share(i, d) > 0)
         lambdaMax = std::max(lambdaMax, model.v(i, 0, d) / share(i, d));
+  const Problem& problem = *model.problem;
+  bool bounds = problem.valueRanges.size() == 1 && !model.anyStockpile && model.discount[0] > 0;
+  for (int t = 1; t < T; ++t)
+    bounds = bounds && model.discount[t] <= model.discount[t - 1] && model.discount[t] >= 0;
+  double capacityTerm = 0.0; // sum over t of f(t) / f(0) x sum over rows of upper / capacity
+  for (int r = 0; bounds && r < model.R; ++r) {
+    if (capacity[r] <= 0)
+      continue;
+    for (std::int32_t i = 0; bounds && i < m; ++i)
+      for (int d = 0; d < D; ++d)
+        bounds = bounds && !(model.q(r, i, d) < 0);
+    for (int t = 0; bounds && t < T; ++t) {
+      const double upper = model.upper[size_t(r) * T + t];
+      bounds = std::isfinite(upper);
+      capacityTerm += model.discount[t] / model.discount[0] * upper / capacity[r];
+    }
+  }
+  std::vector<double> pitBound(pits, std::numeric_limits<double>::infinity());
   ActivePrecedence graph(model);
   // The pits are independent closures: one task each, the first pit of a block the lowest.
   std::vector<std::vector<std::uint8_t>> inPit(pits);
@@ -112,9 +138,19 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
       w[i] = best;
     }
     WeightScaling scaling = WeightScaling::choose(w);
+    const std::vector<std::int64_t> scaled = scaling.toIntegers(w);
     PseudoflowSolver solver;
-    inPit[k] = solver.solve(graph, scaling.toIntegers(w), &c).inClosure;
+    inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    if (bounds) {
+      // Exact for the rounded weights: the true closure lies above by at most what
+      // rounding moved.
+      double value = lambda * capacityTerm;
+      for (std::int32_t i = 0; i < m; ++i)
+        value += (inPit[k][i] ? w[i] : 0.0) + std::fabs(w[i] - double(scaled[i]) / scaling.scale);
+      pitBound[k] = value;
+    }
   });
+  *bound = *std::min_element(pitBound.begin(), pitBound.end());
   std::vector<std::int32_t> rank(m, pits);
   for (int k = pits - 1; k >= 0; --k)
     for (std::int32_t i = 0; i < m; ++i)
@@ -197,8 +233,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // their own for the rounding.
   control.info("Computing nested pits");
   const int pitCount = 40;
+  double nestedBound = std::numeric_limits<double>::infinity();
   const std::vector<std::int32_t> pitRank =
-      model.R > 0 ? nestedPitRank(model, control, pitCount, pool) : std::vector<std::int32_t>(m, 0);
+      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound)
+                  : std::vector<std::int32_t>(m, 0);
 
   // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
   // so a run too large for it to converge in its share of the time still has a real bound.
@@ -210,16 +248,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
-  // bound then does not hold for the schedule's own value, the ultimate pit's does.
+  // bound then does not hold for the schedule's own value, the ultimate pit's does, and the
+  // nested pits' (it bounds the value before penalties; it needs no stockpile).
   bool relaxationBounds = !model.anyStockpile;
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
   if (!relaxationBounds) {
-    lp.bound = std::max(pitBound, 0.0);
-    result.boundKind = std::isfinite(lp.bound) ? "ultimate pit bound" : "no bound";
-  } else if (pitBound < lp.bound) {
-    lp.bound = std::max(pitBound, 0.0);
-    result.boundKind = "ultimate pit bound";
+    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
+    result.boundKind = !std::isfinite(lp.bound)   ? "no bound"
+                       : nestedBound < pitBound ? "nested pit bound"
+                                                : "ultimate pit bound";
+  } else if (std::min(pitBound, nestedBound) < lp.bound) {
+    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
+    result.boundKind = nestedBound < pitBound ? "nested pit bound" : "ultimate pit bound";
   } else {
     result.boundKind = lp.converged ? "LP bound" : "Lagrangian bound";
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace optcore;
 
@@ -267,6 +268,7 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<int>((seed >> 33) % 1000);
   };
+  std::set<std::string> kinds;
   for (int trial = 0; trial < 12; ++trial) {
     const double plant = 2.0 + next() % 3;
     Problem p = randomTinyProblem(next, 6, 1, 350, true, 3, plant);
@@ -281,8 +283,12 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
       EXPECT_GE(r.lpBound, best - 1e-9);
       EXPECT_GE(r.lpBound, r.objective - 1e-9);
       EXPECT_FALSE(r.boundKind.empty());
+      kinds.insert(r.boundKind);
     }
   }
+  // Cut off after one iteration, the nested pits' bound is sometimes the least: it too is
+  // held against the brute-force optimum here.
+  EXPECT_EQ(kinds.count("nested pit bound"), 1u);
 }
 
 // With a work limit in place of the clock the run takes the same steps on any number of

@@ -557,11 +557,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (bestFirst) {
     // A share of the search with one destination a block, then the whole problem from the
     // better of its result and the best start; the best-destination schedule is feasible for
-    // both. Where the first local optima show no gain from choosing destinations, the
-    // smaller problem gets most of the time (newman1); where they do (zuck_small: 7 %), it
-    // gets a short look.
+    // both. Where the first local optima show little gain from choosing destinations (1 %),
+    // the smaller problem gets most of the time (newman1, the 200 k scenario); where they
+    // show more (zuck_small: 7 %), it gets a short look.
     ActiveSchedule& one = restricted.front();
-    const double share = one.value >= best.value ? 0.8 : 0.3;
+    const double share = one.value >= best.value - 0.01 * std::fabs(best.value) ? 0.8 : 0.3;
     control.info("Searching with every block at its best destination");
     std::swap(model.allowed, bestOnly);
     oneDestination = true;

@@ -554,6 +554,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   };
 
   ActiveSchedule best = rounded[bestStart];
+  bool bestFirstLeads = false; // the best-destination search takes most of the time
   if (bestFirst) {
     // A share of the search with one destination a block, then the whole problem from the
     // better of its result and the best start; the best-destination schedule is feasible for
@@ -561,7 +562,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // the smaller problem gets most of the time (newman1, the 200 k scenario); where they
     // show more (zuck_small: 7 %), it gets a short look.
     ActiveSchedule& one = restricted.front();
-    const double share = one.value >= best.value - 0.01 * std::fabs(best.value) ? 0.8 : 0.3;
+    bestFirstLeads = one.value >= best.value - 0.01 * std::fabs(best.value);
+    const double share = bestFirstLeads ? 0.8 : 0.3;
     control.info("Searching with every block at its best destination");
     std::swap(model.allowed, bestOnly);
     oneDestination = true;
@@ -576,15 +578,28 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (bestFirst && restricted.front().value > best.value)
     best = std::move(restricted.front());
   // When the search settles before the time is up (small models), the other starts get
-  // what is left: they end in other basins.
-  for (size_t k = 0; k < starts && finish - control.elapsedSeconds() > kRestartSeconds; ++k) {
-    if (k == bestStart)
-      continue;
+  // what is left: they end in other basins. Where the best-destination search leads, its
+  // second start comes first and is searched the same way (newman1: its basins are better
+  // than the whole problem's other starts reach).
+  std::vector<std::pair<ActiveSchedule*, bool>> others; // start, with one destination a block
+  if (bestFirstLeads && restricted.size() > 1)
+    others.push_back({&restricted[1], true});
+  for (size_t k = 0; k < starts; ++k)
+    if (k != bestStart)
+      others.push_back({&rounded[k], false});
+  for (auto& [other, oneOnly] : others) {
+    if (finish - control.elapsedSeconds() <= kRestartSeconds)
+      break;
     control.info("Starting again from another first schedule");
-    ActiveSchedule other = std::move(rounded[k]);
-    polish(other, finish);
-    if (other.value > best.value)
-      best = std::move(other);
+    if (oneOnly)
+      std::swap(model.allowed, bestOnly);
+    oneDestination = oneOnly;
+    polish(*other, finish);
+    oneDestination = false;
+    if (oneOnly)
+      std::swap(model.allowed, bestOnly);
+    if (other->value > best.value)
+      best = std::move(*other);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");

@@ -16,18 +16,22 @@ namespace optcore {
 
 namespace {
 
-/// The time-expanded chain graph: node i * K + k stands for w[i][k]. Its predecessors
-/// (nodes that must be in a closure with it) are the next step of the same block and,
-/// at the last step of a period, the same step of the block's predecessors.
-class ChainGraph : public Precedence {
+/// A time-expanded graph with `steps` steps per period: node i * K + k (K = T x steps)
+/// stands for "block i mined by step k". Its predecessors (nodes that must be in a closure
+/// with it) are the next step of the same block and, at the last step of a period, the same
+/// step of the block's predecessors. With a step per destination it is the chain of the
+/// master's variables w[i][k]; with one step per period it is the Lagrangian subproblem's
+/// graph: for fixed duals a block's best destination in a period does not depend on the
+/// others, so the closure needs T nodes a block instead of T x D.
+class StepGraph final : public Precedence {
 public:
-  ChainGraph(const ScheduleModel& m) : m_(m), K_(m.T * m.D) {}
+  StepGraph(const ScheduleModel& m, int steps) : m_(m), steps_(steps), K_(m.T * steps) {}
   BlockIndex blockCount() const override { return m_.activeCount() * K_; }
   int slotCount(BlockIndex u) const override {
     const std::int32_t i = u / K_;
     const int k = u % K_;
     int slots = k + 1 < K_ ? 1 : 0;
-    if (k % m_.D == m_.D - 1)
+    if (steps_ == 1 || k % steps_ == steps_ - 1)
       slots += static_cast<int>(m_.predStart[i + 1] - m_.predStart[i]);
     return slots;
   }
@@ -44,7 +48,7 @@ public:
 
 private:
   const ScheduleModel& m_;
-  int K_;
+  int steps_, K_;
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -52,7 +56,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 } // namespace
 
 LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& control,
-                                  double secondsBudget, double gapTolerance, int maxIterations) {
+                                  double secondsBudget, double gapTolerance, int maxIterations,
+                                  const std::vector<std::int32_t>* groups) {
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;
@@ -120,29 +125,49 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   // w[k] - w[k-1] is the share mined in period t = k / D to destination d = k % D.
   auto stepPeriod = [D](int k) { return k / D; };
   auto stepDest = [D](int k) { return k % D; };
+  // Reduced value of block i mined at step k (0 past the last step).
+  auto reducedValue = [&](std::int32_t i, int k, const std::vector<double>& mu) {
+    if (k >= K)
+      return 0.0;
+    const int t = stepPeriod(k), d = stepDest(k);
+    double x = model.v(i, t, d);
+    if (!mu.empty()) {
+      // Stock rows stay empty here and their duals at 0.
+      for (int r = 0; r < R; ++r)
+        x -= mu[size_t(r) * T + t] * model.q(r, i, d);
+      if (!pieces.empty())
+        for (int p : piecesAt[t])
+          x -= mu[hardRows + p] * pieceUse(pieces[p], i, d);
+    }
+    return x;
+  };
   auto cumulativeValue = [&](std::int32_t i, int k, const std::vector<double>& mu) {
-    auto g = [&](int kk) {
-      if (kk >= K)
-        return 0.0;
-      const int t = stepPeriod(kk), d = stepDest(kk);
-      double x = model.v(i, t, d);
-      if (!mu.empty()) {
-        // Stock rows stay empty here and their duals at 0.
-        for (int r = 0; r < R; ++r)
-          x -= mu[size_t(r) * T + t] * model.q(r, i, d);
-        if (!pieces.empty())
-          for (int p : piecesAt[t])
-            x -= mu[hardRows + p] * pieceUse(pieces[p], i, d);
-      }
-      return x;
-    };
-    return g(k) - g(k + 1);
+    return reducedValue(i, k, mu) - reducedValue(i, k + 1, mu);
   };
 
-  ChainGraph graph(model);
+  StepGraph graph(model, D);
+  StepGraph periodGraph(model, 1);
   PseudoflowSolver closureSolver;
   std::vector<std::int32_t> classOf(nodes, 0);
   std::int32_t classCount = 1;
+  if (groups) {
+    std::vector<std::int32_t> number;
+    classCount = 0;
+    for (std::int32_t i = 0; i < m; ++i) {
+      const size_t g = size_t((*groups)[i]);
+      if (number.size() <= g)
+        number.resize(g + 1, -1);
+      if (number[g] < 0) {
+        number[g] = classCount;
+        classCount += K;
+      }
+      for (int k = 0; k < K; ++k)
+        classOf[size_t(i) * K + k] = number[g] + k;
+    }
+  }
+  std::vector<std::uint8_t> inClosure(nodes);
+  std::vector<double> best1(size_t(m) * T);
+  std::vector<std::int16_t> bestDest(size_t(m) * T);
   std::vector<double> mu; // resource duals, >= 0 on upper bounds
   LpSolution best;
   best.K = K;
@@ -248,6 +273,14 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
                    rowUpper.data());
     lp.dual();
     if (!lp.isProvenOptimal()) {
+      if (iteration == 0 && groups) {
+        // The units may be too coarse for lower bounds: start again from one class.
+        std::fill(classOf.begin(), classOf.end(), 0);
+        classCount = 1;
+        groups = nullptr;
+        --iteration;
+        continue;
+      }
       if (iteration == 0)
         throw std::runtime_error("the production limits cannot all be met (the linear "
                                  "relaxation is infeasible)");
@@ -266,17 +299,46 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     for (int row = 0; row < rows; ++row)
       mu[row] = -rowDual[row]; // Clp's duals belong to the minimisation
 
-    // --- Pricing: Lagrangian subproblem is a maximum closure on the chain graph. ---
-    std::vector<double> weights(nodes);
+    // --- Pricing: the Lagrangian subproblem is a maximum closure on the period graph:
+    // c(i, t), the block's best reduced value in period t over its destinations, and node
+    // (i, t) weighs c(i, t) - c(i, t + 1). Its closure is an optimal chain closure too:
+    // block i enters at step t0 * D + d0, its first period and best destination there.
     for (std::int32_t i = 0; i < m; ++i)
-      for (int k = 0; k < K; ++k)
-        weights[size_t(i) * K + k] = cumulativeValue(i, k, mu);
+      for (int t = 0; t < T; ++t) {
+        double top = -kInf;
+        int arg = 0;
+        for (int d = 0; d < D; ++d) {
+          const double x = reducedValue(i, t * D + d, mu);
+          if (x > top) {
+            top = x;
+            arg = d;
+          }
+        }
+        best1[size_t(i) * T + t] = top;
+        bestDest[size_t(i) * T + t] = static_cast<std::int16_t>(arg);
+      }
+    std::vector<double> weights(size_t(m) * T);
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int t = 0; t < T; ++t)
+        weights[size_t(i) * T + t] =
+            best1[size_t(i) * T + t] - (t + 1 < T ? best1[size_t(i) * T + t + 1] : 0.0);
     WeightScaling scaling = WeightScaling::choose(weights);
-    ClosureResult closure = closureSolver.solve(graph, scaling.toIntegers(weights), &control);
+    const std::vector<std::int64_t> scaled = scaling.toIntegers(weights);
+    ClosureResult closure = closureSolver.solveGraph(periodGraph, scaled, &control);
     double lagrangian = 0.0;
-    for (std::int64_t u = 0; u < nodes; ++u)
-      if (closure.inClosure[u])
-        lagrangian += weights[u];
+    std::fill(inClosure.begin(), inClosure.end(), 0);
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int t = 0; t < T; ++t)
+        if (closure.inClosure[size_t(i) * T + t]) {
+          lagrangian += best1[size_t(i) * T + t];
+          const int k0 = t * D + bestDest[size_t(i) * T + t];
+          std::fill(inClosure.begin() + size_t(i) * K + k0, inClosure.begin() + size_t(i) * K + K, 1);
+          break;
+        }
+    // The closure is optimal for the rounded weights: the true optimum lies above it by at
+    // most what rounding took from or gave to the nodes.
+    for (size_t u = 0; u < weights.size(); ++u)
+      lagrangian += std::fabs(weights[u] - double(scaled[u]) / scaling.scale);
     for (int row = 0; row < rows; ++row) {
       if (mu[row] > 0 && std::isfinite(rowUpperOf(row)))
         lagrangian += mu[row] * rowUpperOf(row);
@@ -287,7 +349,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       out.assign(m, T);
       for (std::int32_t i = 0; i < m; ++i)
         for (int k = 0; k < K; ++k)
-          if (closure.inClosure[size_t(i) * K + k]) {
+          if (inClosure[size_t(i) * K + k]) {
             out[i] = stepPeriod(k);
             break;
           }
@@ -309,13 +371,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       best.converged = true;
       break;
     }
-    const double spent = control.elapsedSeconds() - startTime;
-    if (spent > secondsBudget)
-      break;
-    // The decomposition needs some tens of iterations; when they cannot fit in the budget,
-    // a half-converged relaxation only misleads the rounding, and the time is worth more
-    // to the search that follows.
-    if (iteration >= 1 && spent / (iteration + 1) * kTypicalIterations > secondsBudget) {
+    if (control.elapsedSeconds() - startTime > secondsBudget) {
       best.abandoned = true;
       break;
     }
@@ -336,7 +392,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     std::vector<std::int32_t> renumber(size_t(groups) * 2, -1);
     std::int32_t next = 0;
     for (std::int64_t u = 0; u < nodes; ++u) {
-      std::int32_t key = groupOf[classOf[u]] * 2 + closure.inClosure[u];
+      std::int32_t key = groupOf[classOf[u]] * 2 + inClosure[u];
       if (renumber[key] < 0)
         renumber[key] = next++;
       classOf[u] = renumber[key];

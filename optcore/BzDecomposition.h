@@ -18,7 +18,7 @@ struct LpSolution {
   double bound = 0.0;     ///< best Lagrangian value seen (an upper bound on the LP optimum)
   int iterations = 0;
   bool converged = false;
-  /// Stopped early because the iterations it needs would not fit in its time budget.
+  /// Stopped at the end of its time budget, before converging.
   bool abandoned = false;
   int K = 1;
   /// Integer schedules of the Lagrangian subproblem, as the period of every active block
@@ -35,13 +35,17 @@ struct LpSolution {
 /// duals, refines the partition by the new closure and coarsens it by the master's values.
 class BzDecomposition {
 public:
-  /// Stops at a relative gap of `gapTolerance`, after `maxIterations`, when the control's
-  /// time budget `secondsBudget` is used up, or from the second iteration on when
-  /// kTypicalIterations iterations at the pace so far would exceed it; returns the best
-  /// master solution found.
+  /// Stops at a relative gap of `gapTolerance`, after `maxIterations` or when the time
+  /// budget `secondsBudget` is used up (`abandoned`); returns the best master solution
+  /// found and the best Lagrangian bound.
+  /// `groups` (optional, one per active block): blocks of one group start in one class per
+  /// step, so that the first master is already an LP over those units (nested pits: a
+  /// pushback-like relaxation whose duals price well from the first iteration on).
+  /// Every iteration's Lagrangian value is an upper bound on any schedule, so `bound` holds
+  /// however early the decomposition stops.
   static LpSolution solve(const ScheduleModel& model, RunControl& control, double secondsBudget,
-                          double gapTolerance = 1e-5, int maxIterations = 300);
-  static constexpr int kTypicalIterations = 20;
+                          double gapTolerance = 1e-5, int maxIterations = 300,
+                          const std::vector<std::int32_t>* groups = nullptr);
 };
 
 } // namespace optcore

@@ -354,11 +354,11 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
-                               std::uint64_t seed, bool stockpiles) {
+                               std::uint64_t seed, bool stockpiles, TaskPool* pool,
+                               int tasksPerRound) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
-  std::normal_distribution<double> gauss(0.0, 1.0);
   // Noise strengths and how often each has paid off. Strong noise flips the sign of many
   // values, which lets whole groups of blocks change period (what a schedule far from
   // the bound needs); weak noise refines a schedule that is already close.
@@ -370,40 +370,70 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   constexpr int windowPeriods = 3;
   double weight[arms];
   std::fill(weight, weight + arms, 1.0);
-  std::vector<double> scale(size_t(m) * model.D);
+  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
+  struct Kick {
+    int arm = 0, first = 0;
+    std::uint64_t seed = 0;
+    ActiveSchedule trial;
+    std::vector<double> scale;
+  };
+  std::vector<Kick> round(perRound);
   long long kicks = 0, sinceGain = 0;
-  ActiveSchedule trial;
   for (;;) {
     const double left = secondsBudget - (control.elapsedSeconds() - start);
     if (left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
         best.value >= bound - 1e-9 * std::fabs(bound))
       break;
-    std::discrete_distribution<int> pick(weight, weight + arms);
-    const int arm = pick(rng);
-    const double strength = kStrength[arm / 2];
-    const bool window = arm % 2 == 1;
-    const int first =
-        std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
-    for (std::int32_t i = 0; i < m; ++i) {
-      const int t = best.period[i];
-      const bool inside = !window || (t >= first && t < first + windowPeriods);
-      for (int d = 0; d < model.D; ++d)
-        scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(rng) : 1.0;
+    for (Kick& k : round) {
+      std::discrete_distribution<int> pick(weight, weight + arms);
+      k.arm = pick(rng);
+      k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
+      k.seed = rng();
     }
-    trial = best;
-    trial.value = value(model, trial, &scale);
-    improve(model, trial, control, std::max(0.2, left * 0.5), &scale, kKickPasses, stockpiles);
-    trial.value = value(model, trial, nullptr);
-    improve(model, trial, control, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
-    trial.value = value(model, trial, nullptr); // no drift from summed gains
-    ++kicks;
-    if (trial.value > best.value + 1e-9 * std::fabs(best.value)) {
-      std::swap(best, trial);
-      weight[arm] = std::min(weight[arm] + 1.0, 20.0);
+    auto kick = [&](int index, RunControl& c) {
+      Kick& k = round[index];
+      std::mt19937_64 noise(k.seed);
+      std::normal_distribution<double> gauss(0.0, 1.0);
+      const double strength = kStrength[k.arm / 2];
+      const bool window = k.arm % 2 == 1;
+      k.scale.resize(size_t(m) * model.D);
+      for (std::int32_t i = 0; i < m; ++i) {
+        const int t = best.period[i];
+        const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
+        for (int d = 0; d < model.D; ++d)
+          k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+      }
+      k.trial = best;
+      k.trial.value = value(model, k.trial, &k.scale);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles);
+      k.trial.value = value(model, k.trial, nullptr);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
+      k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
+    };
+    if (perRound > 1)
+      pool->run(control, perRound, kick);
+    else
+      kick(0, control);
+    int winner = -1;
+    double target = best.value + 1e-9 * std::fabs(best.value);
+    for (int index = 0; index < perRound; ++index) {
+      Kick& k = round[index];
+      ++kicks;
+      if (k.trial.value > best.value + 1e-9 * std::fabs(best.value)) {
+        weight[k.arm] = std::min(weight[k.arm] + 1.0, 20.0);
+        if (k.trial.value > target) {
+          target = k.trial.value;
+          winner = index;
+        }
+      } else {
+        weight[k.arm] = std::max(weight[k.arm] * 0.85, 0.05);
+      }
+    }
+    if (winner >= 0) {
+      std::swap(best, round[winner].trial);
       sinceGain = 0;
     } else {
-      ++sinceGain;
-      weight[arm] = std::max(weight[arm] * 0.85, 0.05);
+      sinceGain += perRound;
     }
   }
   return kicks;

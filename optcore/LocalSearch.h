@@ -8,6 +8,7 @@
 namespace optcore {
 
 class RunControl;
+class TaskPool;
 
 /// Improves a feasible schedule by single-block moves that keep it feasible: to another
 /// period between its predecessors' and its successors' periods and/or another destination,
@@ -30,9 +31,13 @@ public:
   /// Stops at the time budget, at `bound` (an upper bound on the value) or after
   /// kMaxKicksWithoutGain kicks in a row that found nothing better.
   /// Returns the number of kicks; `best` stays feasible and only improves.
+  /// With a pool, kicks run in rounds from the same schedule, one per task, and the best
+  /// gain of a round is kept: `tasksPerRound` of them (0: one per thread). A fixed count
+  /// makes the kicks, and so the schedule, the same on any number of threads.
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,
                            double secondsBudget, double bound, std::uint64_t seed,
-                           bool stockpiles = false);
+                           bool stockpiles = false, TaskPool* pool = nullptr,
+                           int tasksPerRound = 0);
   static constexpr long long kMaxKicksWithoutGain = 2000;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;

@@ -1,6 +1,6 @@
 #include "optcore/MaxClosure.h"
 
-#include "optcore/RunControl.h"
+#include "optcore/SlopePrecedence.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -124,61 +124,7 @@ void PseudoflowSolver::merge(std::int32_t root, std::int32_t strongNode, std::in
     addStrongRoot(node);
 }
 
-// Looks for a merger arc from the label-l top of root's tree to a node labelled l-1;
-// every node whose label-l subtree holds none is relabelled l+1 (post-order).
-bool PseudoflowSolver::processRoot(std::int32_t root) {
-  const std::int32_t l = label_[root];
-  stack_.clear();
-  stack_.push_back(root);
-  scanChild_[root] = -2; // not yet scanned
-  while (!stack_.empty()) {
-    std::int32_t u = stack_.back();
-    if (scanChild_[u] == -2) {
-      if (l > 0) {
-        const int slots = graph_->slotCount(u);
-        for (int s = nextSlot_[u]; s < slots; ++s) {
-          std::int32_t p = graph_->predecessor(u, s);
-          // Every node of this tree, and of any strong tree, is labelled >= l, so a node
-          // labelled l-1 is weak and never the tree edge itself.
-          if (p >= 0 && label_[p] == l - 1) {
-            nextSlot_[u] = s;
-            merge(root, u, p);
-            return true;
-          }
-        }
-        nextSlot_[u] = slots;
-        if (control_)
-          control_->poll();
-      }
-      scanChild_[u] = firstChild_[u];
-    }
-    // Descend into the next child that still carries label l.
-    std::int32_t c = scanChild_[u];
-    while (c >= 0 && label_[c] != l)
-      c = nextSibling_[c];
-    if (c >= 0) {
-      scanChild_[u] = nextSibling_[c];
-      scanChild_[c] = -2;
-      stack_.push_back(c);
-      continue;
-    }
-    stack_.pop_back();
-    setLabel(u, l + 1);
-    nextSlot_[u] = 0;
-  }
-  addStrongRoot(root);
-  return false;
-}
-
-ClosureResult PseudoflowSolver::solve(const Precedence& graph,
-                                      const std::vector<std::int64_t>& weights,
-                                      RunControl* control) {
-  const std::int64_t n64 = graph.blockCount();
-  if (static_cast<std::int64_t>(weights.size()) != n64)
-    throw std::invalid_argument("closure weights disagree with the number of nodes");
-  const std::int32_t n = static_cast<std::int32_t>(n64);
-  graph_ = &graph;
-  control_ = control;
+void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& weights) {
   parent_.assign(n, -1);
   parentIsPredecessor_.assign(n, 0);
   flow_.assign(n, 0);
@@ -192,7 +138,6 @@ ClosureResult PseudoflowSolver::solve(const Precedence& graph,
   labelCount_.assign(2, 0);
   strongRoots_.assign(2, {});
   lowestLabel_ = 1;
-
   // Simple initialisation: every node its own tree, source and sink arcs saturated.
   // Strong (positive) nodes start at label 1, weak ones at 0.
   for (std::int32_t v = 0; v < n; ++v) {
@@ -202,14 +147,15 @@ ClosureResult PseudoflowSolver::solve(const Precedence& graph,
     }
     ++labelCount_[label_[v]];
   }
+}
 
-  std::int32_t threshold = -1; // closure = nodes labelled >= threshold; -1: no strong node
+std::int32_t PseudoflowSolver::nextRoot(std::int32_t& threshold) {
   for (;;) {
     while (static_cast<size_t>(lowestLabel_) < strongRoots_.size() &&
            strongRoots_[lowestLabel_].empty())
       ++lowestLabel_;
     if (static_cast<size_t>(lowestLabel_) >= strongRoots_.size())
-      break;
+      return -1;
     auto& bucket = strongRoots_[lowestLabel_];
     std::int32_t r = bucket.back();
     bucket.pop_back();
@@ -220,11 +166,15 @@ ClosureResult PseudoflowSolver::solve(const Precedence& graph,
       // Gap: no node is labelled l-1, so no residual path leads from the strong nodes
       // (all labelled >= l) to any deficit (label 0). Nodes labelled >= l form the closure.
       threshold = l;
-      break;
+      return -1;
     }
-    processRoot(r);
+    return r;
   }
+}
 
+ClosureResult PseudoflowSolver::closureOf(std::int32_t threshold,
+                                          const std::vector<std::int64_t>& weights) const {
+  const std::int32_t n = static_cast<std::int32_t>(label_.size());
   ClosureResult result;
   result.inClosure.assign(n, 0);
   if (threshold >= 0) {
@@ -234,9 +184,19 @@ ClosureResult PseudoflowSolver::solve(const Precedence& graph,
         result.value += weights[v];
       }
   }
-  graph_ = nullptr;
-  control_ = nullptr;
   return result;
+}
+
+ClosureResult PseudoflowSolver::solve(const Precedence& graph,
+                                      const std::vector<std::int64_t>& weights,
+                                      RunControl* control) {
+  const Precedence* g = &graph;
+  if (auto* composite = dynamic_cast<const CompositePrecedence*>(g))
+    if (const Precedence* part = composite->onlyPart())
+      g = part;
+  if (auto* slope = dynamic_cast<const SlopePrecedence*>(g))
+    return solveGraph(*slope, weights, control);
+  return solveGraph(*g, weights, control);
 }
 
 } // namespace optcore

@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace optcore {
 
@@ -106,32 +112,209 @@ const char* MineLibReader::typeName(MineLibType type) {
   return "?";
 }
 
-std::shared_ptr<ExplicitPrecedence> MineLibReader::readPrecedence(const std::string& path,
-                                                                  BlockIndex blockCount) {
-  LineReader in(path);
-  std::vector<std::vector<BlockIndex>> lists(blockCount);
-  std::vector<std::uint8_t> seen(blockCount, 0);
-  std::vector<std::string> w;
-  while (in.next(w)) {
-    if (w.size() < 2)
-      in.fail("expected 'block count predecessors...'");
-    BlockIndex b = in.block(w[0], blockCount);
-    if (seen[b])
-      in.fail("block " + w[0] + " is listed twice");
-    seen[b] = 1;
-    long long n = in.integer(w[1], "count");
-    if (n < 0 || static_cast<size_t>(n) != w.size() - 2)
-      in.fail("count " + w[1] + " disagrees with the " + std::to_string(w.size() - 2) +
-              " predecessors on the line");
-    for (size_t i = 2; i < w.size(); ++i) {
-      BlockIndex p = in.block(w[i], blockCount);
-      if (p == b)
-        in.fail("block " + w[0] + " is its own predecessor");
-      lists[b].push_back(p);
+namespace {
+
+// A whole file mapped read-only; arc files of millions of blocks run to gigabytes, and
+// parsing straight from the page cache avoids a copy.
+class MappedFile {
+public:
+  explicit MappedFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0)
+      throw MineLibError(path + ": cannot open file");
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      ::close(fd_);
+      throw MineLibError(path + ": cannot open file");
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ > 0) {
+      void* m = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+      if (m == MAP_FAILED) {
+        ::close(fd_);
+        throw MineLibError(path + ": cannot read file");
+      }
+      ::madvise(m, size_, MADV_SEQUENTIAL);
+      data_ = static_cast<const char*>(m);
     }
   }
+  ~MappedFile() {
+    if (data_)
+      ::munmap(const_cast<char*>(data_), size_);
+    ::close(fd_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+
+private:
+  int fd_ = -1;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+} // namespace
+
+namespace {
+
+// What one stretch of an arc file holds: its rows in file order, their predecessors one
+// after the other, and the first fault met (offset of its line, text).
+struct ArcChunk {
+  struct Row {
+    BlockIndex block;
+    std::int32_t count;
+    std::int64_t start;
+    std::int64_t offset; // of the line, for a message
+  };
+  std::vector<Row> rows;
+  std::vector<BlockIndex> flat;
+  std::int64_t faultOffset = -1;
+  std::string fault;
+};
+
+// Parses whole lines from p to end (p at a line's start, end after a newline or at the
+// file's end); stops at the first fault.
+void parseArcs(const char* base, const char* p, const char* const end, BlockIndex blockCount,
+               ArcChunk& out) {
+  std::vector<long long> words;
+  // An arc takes at least two characters: reserving for all avoids copies as it grows.
+  out.flat.reserve(size_t(end - p) / 2);
+  while (p < end) {
+    const char* lineStart = p;
+    auto fail = [&](const std::string& text) {
+      out.faultOffset = lineStart - base;
+      out.fault = text;
+    };
+    auto blockOk = [&](long long b) {
+      if (b >= 0 && b < blockCount)
+        return true;
+      fail("block " + std::to_string(b) + " is outside 0.." + std::to_string(blockCount - 1));
+      return false;
+    };
+    words.clear();
+    // Words of one line: integers, separated by blanks; '%' starts a comment line.
+    while (p < end && (*p == ' ' || *p == '\t'))
+      ++p;
+    if (p < end && *p == '%') {
+      while (p < end && *p != '\n')
+        ++p;
+    }
+    while (p < end && *p != '\n') {
+      if (*p == ' ' || *p == '\t' || *p == '\r') {
+        ++p;
+        continue;
+      }
+      const char* wordStart = p;
+      bool negative = false;
+      if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+      long long v = 0;
+      const char* digits = p;
+      while (p < end && *p >= '0' && *p <= '9' && p - digits < 18)
+        v = v * 10 + (*p++ - '0');
+      if (p == digits || (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')) {
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+          ++p;
+        return fail("'" + std::string(wordStart, p) + "' is not an integer");
+      }
+      words.push_back(negative ? -v : v);
+    }
+    if (p < end)
+      ++p; // the newline
+    if (words.empty())
+      continue;
+    if (words.size() < 2)
+      return fail("expected 'block count predecessors...'");
+    if (!blockOk(words[0]))
+      return;
+    const BlockIndex b = static_cast<BlockIndex>(words[0]);
+    const long long n = words[1];
+    if (n < 0 || static_cast<size_t>(n) != words.size() - 2)
+      return fail("count " + std::to_string(n) + " disagrees with the " +
+                  std::to_string(words.size() - 2) + " predecessors on the line");
+    out.rows.push_back({b, static_cast<std::int32_t>(n), static_cast<std::int64_t>(out.flat.size()),
+                        lineStart - base});
+    for (size_t k = 2; k < words.size(); ++k) {
+      if (!blockOk(words[k]))
+        return;
+      const BlockIndex q = static_cast<BlockIndex>(words[k]);
+      if (q == b)
+        return fail("block " + std::to_string(b) + " is its own predecessor");
+      out.flat.push_back(q);
+    }
+  }
+}
+
+} // namespace
+
+std::shared_ptr<ExplicitPrecedence> MineLibReader::readPrecedence(const std::string& path,
+                                                                  BlockIndex blockCount,
+                                                                  int threads) {
+  MappedFile file(path);
+  const auto slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const char* const base = file.begin();
+  const size_t size = size_t(file.end() - base);
+  auto fail = [&](std::int64_t offset, const std::string& text) {
+    const long long line = 1 + std::count(base, base + offset, '\n');
+    throw MineLibError(name + ":" + std::to_string(line) + ": " + text);
+  };
+  // Stretches of whole lines parsed side by side (a few megabytes each at least: threads
+  // cost more than they save on small files), then joined in file order.
+  const size_t minChunk = threads > 0 ? 1 : size_t(4) << 20;
+  if (threads <= 0)
+    threads = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  const int chunks = static_cast<int>(std::max<size_t>(1, std::min<size_t>(threads, size / minChunk)));
+  std::vector<const char*> cut(chunks + 1, file.end());
+  cut[0] = base;
+  for (int c = 1; c < chunks; ++c) {
+    const char* q = std::max(cut[c - 1], base + size * c / chunks);
+    while (q < file.end() && q > base && q[-1] != '\n')
+      ++q;
+    cut[c] = q;
+  }
+  std::vector<ArcChunk> parts(chunks);
+  {
+    std::vector<std::thread> workers;
+    for (int c = 1; c < chunks; ++c)
+      workers.emplace_back(parseArcs, base, cut[c], cut[c + 1], blockCount, std::ref(parts[c]));
+    parseArcs(base, cut[0], cut[1], blockCount, parts[0]);
+    for (std::thread& w : workers)
+      w.join();
+  }
+  // The first fault in file order wins; a block listed twice is found while joining.
+  std::vector<std::uint8_t> seen(blockCount, 0);
+  std::vector<std::int64_t> rowStart(size_t(blockCount) + 1, 0);
+  bool ordered = true;
+  BlockIndex last = -1;
+  size_t arcs = 0;
+  for (const ArcChunk& part : parts) {
+    for (const ArcChunk::Row& r : part.rows) {
+      if (seen[r.block])
+        fail(r.offset, "block " + std::to_string(r.block) + " is listed twice");
+      seen[r.block] = 1;
+      ordered = ordered && r.block > last;
+      last = r.block;
+      rowStart[size_t(r.block) + 1] = r.count;
+    }
+    if (part.faultOffset >= 0)
+      fail(part.faultOffset, part.fault);
+    arcs += part.flat.size();
+  }
   // Blocks missing from the file simply have no predecessors.
-  return std::make_shared<ExplicitPrecedence>(lists);
+  for (BlockIndex b = 0; b < blockCount; ++b)
+    rowStart[size_t(b) + 1] += rowStart[b];
+  std::vector<BlockIndex> flat;
+  if (ordered && chunks == 1) {
+    flat = std::move(parts[0].flat);
+  } else {
+    flat.resize(arcs);
+    for (const ArcChunk& part : parts)
+      for (const ArcChunk::Row& r : part.rows)
+        std::copy_n(part.flat.begin() + r.start, r.count, flat.begin() + rowStart[r.block]);
+  }
+  return std::make_shared<ExplicitPrecedence>(blockCount, std::move(rowStart), std::move(flat));
 }
 
 std::vector<std::array<int, 3>> MineLibReader::readBlockCoordinates(const std::string& path) {

@@ -29,9 +29,11 @@ public:
   static MineLibType parseType(const std::string& text); ///< "upit", "cpit", "pcpsp"
   static const char* typeName(MineLibType type);
 
-  /// NAME.prec: `block n p1 ... pn`, every block once.
+  /// NAME.prec: `block n p1 ... pn`, every block once. Large files are parsed in stretches
+  /// on `threads` threads (0: the machine's, up to 8).
   static std::shared_ptr<ExplicitPrecedence> readPrecedence(const std::string& path,
-                                                            BlockIndex blockCount);
+                                                            BlockIndex blockCount,
+                                                            int threads = 0);
   /// NAME.blocks: `id x y z ...`; returns the integer coordinates per id (x, y, z).
   static std::vector<std::array<int, 3>> readBlockCoordinates(const std::string& path);
   /// NAME.upit / .cpit / .pcpsp; the precedence is attached afterwards by the caller.

@@ -69,6 +69,9 @@ public:
     return p < 0 ? p : p + offsets_[k];
   }
 
+  /// The part itself when there is only one (no renumbering needed), else null.
+  const Precedence* onlyPart() const { return parts_.size() == 1 ? parts_[0].get() : nullptr; }
+
 private:
   size_t partOf(BlockIndex b) const;
   std::vector<std::shared_ptr<const Precedence>> parts_;

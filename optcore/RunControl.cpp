@@ -1,6 +1,11 @@
 #include "optcore/RunControl.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace optcore {
 
@@ -8,20 +13,49 @@ RunControl::RunControl(const Callbacks& callbacks, double timeLimitSeconds)
     : callbacks_(callbacks), start_(Clock::now()), lastPoll_(start_),
       timeLimit_(timeLimitSeconds) {}
 
+RunControl RunControl::byWork(const Callbacks& callbacks, double workLimit, double wallCapSeconds) {
+  RunControl c(callbacks, workLimit * kSecondsPerWork);
+  c.workMode_ = true;
+  c.wallCap_ = wallCapSeconds;
+  return c;
+}
+
+bool RunControl::askCancel() {
+  if (isChild_) {
+    if (stop_->load(std::memory_order_relaxed))
+      return true;
+    if (parent_ && parent_->cancelRequested()) {
+      stop_->store(true);
+      return true;
+    }
+    return false;
+  }
+  reportByTime();
+  return callbacks_.cancelled && callbacks_.cancelled(callbacks_.context);
+}
+
 bool RunControl::cancelRequested() {
   if (cancelled_)
     return true;
+  if (isChild_ && stop_->load(std::memory_order_relaxed))
+    return cancelled_ = true;
   auto now = Clock::now();
   if (now - lastPoll_ < std::chrono::milliseconds(20))
     return false;
   lastPoll_ = now;
-  cancelled_ = callbacks_.cancelled && callbacks_.cancelled(callbacks_.context);
+  cancelled_ = askCancel();
   return cancelled_;
 }
 
 void RunControl::poll() {
   if (cancelled_)
     throw Interrupted();
+  if (workMode_)
+    work_ += 1.0;
+  if (isChild_ && stop_->load(std::memory_order_relaxed)) {
+    cancelled_ = true;
+    throw Interrupted();
+  }
   // Reading the clock costs about 20 ns; only every 256th call looks at it.
   if ((++pollCounter_ & 255u) != 0)
     return;
@@ -29,18 +63,26 @@ void RunControl::poll() {
   if (now - lastPoll_ < std::chrono::milliseconds(20))
     return;
   lastPoll_ = now;
-  reportByTime();
-  if (callbacks_.cancelled && callbacks_.cancelled(callbacks_.context))
+  if (askCancel()) {
+    cancelled_ = true;
     throw Interrupted();
+  }
+}
+
+void RunControl::charge(double units) {
+  if (workMode_)
+    work_ += units - 1.0;
+  poll();
 }
 
 void RunControl::checkCancel() {
   if (cancelled_)
     throw Interrupted();
   lastPoll_ = Clock::now();
-  reportByTime();
-  if (callbacks_.cancelled && callbacks_.cancelled(callbacks_.context))
+  if (askCancel()) {
+    cancelled_ = true;
     throw Interrupted();
+  }
 }
 
 bool RunControl::timeUp() const {
@@ -48,7 +90,14 @@ bool RunControl::timeUp() const {
 }
 
 double RunControl::elapsedSeconds() const {
-  return std::chrono::duration<double>(Clock::now() - start_).count();
+  const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+  if (!workMode_)
+    return wall;
+  // Past the cap every budget is used up; the value still grows, so that loops that
+  // measure their own share end too.
+  if (wallCap_ > 0.0 && wall > wallCap_)
+    return 1e9 + wall;
+  return work_ * kSecondsPerWork;
 }
 
 double RunControl::secondsLeft() const {
@@ -105,6 +154,137 @@ void RunControl::setPhase(double from, double to) {
 void RunControl::info(const std::string& text) {
   if (callbacks_.info)
     callbacks_.info(callbacks_.context, text.c_str());
+}
+
+RunControl RunControl::child(bool onCallingThread) {
+  RunControl c;
+  c.start_ = start_;
+  c.lastPoll_ = Clock::now();
+  c.timeLimit_ = timeLimit_;
+  c.workMode_ = workMode_;
+  c.work_ = c.workAtStart_ = work_;
+  c.wallCap_ = wallCap_;
+  c.isChild_ = true;
+  c.parent_ = onCallingThread ? this : nullptr;
+  c.stop_ = stop_;
+  c.cancelled_ = cancelled_;
+  return c;
+}
+
+void RunControl::absorb(const RunControl& child) { work_ += child.work_ - child.workAtStart_; }
+
+void RunControl::cancelChildren() { stop_->store(true); }
+
+// ---------------------------------------------------------------------------------------
+
+struct TaskPool::State {
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  std::vector<std::thread> workers;
+  std::function<void(int, bool)> job;
+  std::atomic<int> tasks{0};
+  int finished = 0;
+  std::atomic<int> next{0};
+  std::uint64_t generation = 0;
+  bool quit = false;
+};
+
+int TaskPool::hardwareThreads() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TaskPool::TaskPool(int threads)
+    : threads_(threads > 0 ? threads : hardwareThreads()), state_(std::make_unique<State>()) {
+  State& s = *state_;
+  for (int w = 1; w < threads_; ++w)
+    s.workers.emplace_back([&s] {
+      std::uint64_t seen = 0;
+      for (;;) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.wake.wait(lock, [&] { return s.quit || s.generation != seen; });
+        if (s.quit)
+          return;
+        seen = s.generation;
+        lock.unlock();
+        for (int i; (i = s.next.fetch_add(1)) < s.tasks;) {
+          s.job(i, false);
+          std::lock_guard<std::mutex> guard(s.mutex);
+          if (++s.finished == s.tasks)
+            s.done.notify_all();
+        }
+      }
+    });
+}
+
+TaskPool::~TaskPool() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->quit = true;
+  }
+  state_->wake.notify_all();
+  for (std::thread& t : state_->workers)
+    t.join();
+}
+
+void TaskPool::run(RunControl& control, int tasks,
+                   const std::function<void(int, RunControl&)>& task) {
+  if (tasks <= 0)
+    return;
+  control.checkCancel();
+  State& s = *state_;
+  std::vector<double> work(tasks, 0.0);
+  std::vector<std::exception_ptr> errors(tasks);
+  std::vector<std::uint8_t> interrupted(tasks, 0);
+  RunControl* parent = &control;
+  auto job = [&, parent](int i, bool callingThread) {
+    RunControl child = parent->child(callingThread);
+    try {
+      task(i, child);
+    } catch (const Interrupted&) {
+      interrupted[i] = 1;
+      parent->cancelChildren();
+    } catch (...) {
+      errors[i] = std::current_exception();
+      parent->cancelChildren();
+    }
+    work[i] = child.work() - parent->work();
+  };
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.job = job;
+    s.tasks = tasks;
+    s.finished = 0;
+    s.next = 0;
+    ++s.generation;
+  }
+  s.wake.notify_all();
+  for (int i; (i = s.next.fetch_add(1)) < tasks;) {
+    s.job(i, true);
+    std::lock_guard<std::mutex> guard(s.mutex);
+    ++s.finished;
+  }
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    while (s.finished < tasks) {
+      s.done.wait_for(lock, std::chrono::milliseconds(20));
+      lock.unlock();
+      if (control.cancelRequested())
+        control.cancelChildren();
+      lock.lock();
+    }
+    s.tasks = 0;
+    s.job = nullptr;
+  }
+  double total = 0.0;
+  for (double w : work)
+    total += w;
+  control.charge(total);
+  for (const auto& e : errors)
+    if (e)
+      std::rethrow_exception(e);
+  for (std::uint8_t x : interrupted)
+    if (x)
+      throw Interrupted();
 }
 
 } // namespace optcore

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,11 +28,38 @@ public:
 /// Carries the callbacks, a wall-clock deadline and the progress window of the current
 /// phase through the solver. Cheap to poll: the cancel callback is asked at most every
 /// 20 ms, so inner loops may call poll() as often as they like.
+///
+/// Time is the clock, or, in work mode, the work done: every poll() is a unit of work and
+/// elapsedSeconds() is the work times kSecondsPerWork, so every decision the solver takes
+/// by the time it has used is the same on any machine, load or number of threads. The
+/// clock stays a cap: past `wallCapSeconds` a work-mode run sees its time as used up.
+///
+/// Work on other threads goes through child controls (`TaskPool`): a child counts its own
+/// work from the parent's at its start, never calls the callbacks from a foreign thread and
+/// sees a cancel through a shared flag.
 class RunControl {
 public:
   using Clock = std::chrono::steady_clock;
+  /// Seconds one unit of work stands for in work mode (about what a poll costs on the
+  /// machine the engine was tuned on).
+  static constexpr double kSecondsPerWork = 1.5e-6;
 
   explicit RunControl(const Callbacks& callbacks = {}, double timeLimitSeconds = 0.0);
+  /// Work mode: the time limit is `workLimit` units; the clock caps the run at
+  /// `wallCapSeconds` (0: no cap).
+  static RunControl byWork(const Callbacks& callbacks, double workLimit, double wallCapSeconds);
+  bool workMode() const { return workMode_; }
+  /// Counts `units` of work (work mode); polls like poll() otherwise.
+  void charge(double units);
+  /// Work counted so far (work mode), for tests and benches.
+  double work() const { return work_; }
+  /// Counts work without polling (from a foreign solver's callback, which must not throw).
+  void addWork(double units) {
+    if (workMode_)
+      work_ += units;
+  }
+  /// The limit elapsedSeconds() runs to (virtual seconds in work mode); 0 without.
+  double timeLimit() const { return timeLimit_; }
 
   /// Throws Interrupted when the cancel callback asks for it; asks it at most every 20 ms.
   void poll();
@@ -57,8 +87,17 @@ public:
   void finishProgress();
   void info(const std::string& text);
 
+  /// A control for work on another thread (or a task on this one): same mode and limits,
+  /// its own work count from this one's, no callbacks, and the cancel flag shared.
+  RunControl child(bool onCallingThread);
+  /// Adds the work a finished child did to this control.
+  void absorb(const RunControl& child);
+  /// Sets the shared flag that stops every child (asked by the calling thread).
+  void cancelChildren();
+
 private:
   void report(double fraction);
+  bool askCancel();
   void reportByTime();
   Callbacks callbacks_;
   Clock::time_point start_;
@@ -70,6 +109,34 @@ private:
   double byTimeFrom_ = 0.0, byTimeUntil_ = -1.0, byTimeStartFraction_ = 0.0;
   unsigned pollCounter_ = 0;
   bool cancelled_ = false;
+  bool workMode_ = false;
+  double work_ = 0.0, workAtStart_ = 0.0;
+  double wallCap_ = 0.0;
+  RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
+  bool isChild_ = false;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+/// Runs numbered tasks on a fixed number of threads, the calling thread among them. Tasks
+/// get child controls; their work is added to the caller's in task order, so a run in work
+/// mode takes the same steps whatever the thread count. While it waits, the calling thread
+/// keeps asking the cancel callback; a cancel or an exception in any task stops the others
+/// and is passed on once all have ended.
+class TaskPool {
+public:
+  /// threads <= 0: every core.
+  explicit TaskPool(int threads);
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+  int threads() const { return threads_; }
+  void run(RunControl& control, int tasks, const std::function<void(int, RunControl&)>& task);
+  static int hardwareThreads();
+
+private:
+  struct State;
+  int threads_ = 1;
+  std::unique_ptr<State> state_;
 };
 
 } // namespace optcore

@@ -69,8 +69,16 @@ private:
 // richest ground with the least stripping, which integer schedules need in their first
 // periods and the LP's fractional mining hides. Returns the first pit of every block
 // (the pit count when in none).
+//
+// Each pit also bounds every schedule when the penalty is a Lagrangian one: with multipliers
+// lambda x f(t) / f(0) / capacity on every capacity row (f the discount factors), mining
+// everything in the first period is the best answer to the relaxed problem, so
+// L(lambda) = (closure value at lambda) + lambda x sum over t of f(t) / f(0) x (sum over rows
+// of upper / capacity). That holds when values are the same in every period but for the
+// discount, discount factors do not rise, uses are non-negative and every capacity row has
+// a finite upper bound in every period. *bound is the least L, infinity when it does not hold.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
-                                        int pits) {
+                                        int pits, TaskPool& pool, double* bound) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -97,14 +105,31 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     for (int d = 0; d < D; ++d)
       if (model.allowed[size_t(i) * D + d] && share(i, d) > 0)
         lambdaMax = std::max(lambdaMax, model.v(i, 0, d) / share(i, d));
-  std::vector<std::int32_t> rank(m, pits);
+  const Problem& problem = *model.problem;
+  bool bounds = problem.valueRanges.size() == 1 && !model.anyStockpile && model.discount[0] > 0;
+  for (int t = 1; t < T; ++t)
+    bounds = bounds && model.discount[t] <= model.discount[t - 1] && model.discount[t] >= 0;
+  double capacityTerm = 0.0; // sum over t of f(t) / f(0) x sum over rows of upper / capacity
+  for (int r = 0; bounds && r < model.R; ++r) {
+    if (capacity[r] <= 0)
+      continue;
+    for (std::int32_t i = 0; bounds && i < m; ++i)
+      for (int d = 0; d < D; ++d)
+        bounds = bounds && !(model.q(r, i, d) < 0);
+    for (int t = 0; bounds && t < T; ++t) {
+      const double upper = model.upper[size_t(r) * T + t];
+      bounds = std::isfinite(upper);
+      capacityTerm += model.discount[t] / model.discount[0] * upper / capacity[r];
+    }
+  }
+  std::vector<double> pitBound(pits, std::numeric_limits<double>::infinity());
   ActivePrecedence graph(model);
-  PseudoflowSolver solver;
-  std::vector<double> w(m);
-  for (int k = 0; k < pits; ++k) {
-    control.checkCancel();
+  // The pits are independent closures: one task each, the first pit of a block the lowest.
+  std::vector<std::vector<std::uint8_t>> inPit(pits);
+  pool.run(control, pits, [&](int k, RunControl& c) {
     // Geometric steps from lambdaMax down to about 1 % of it; the last pit has no penalty.
     const double lambda = k + 1 == pits ? 0.0 : lambdaMax * std::pow(0.01, double(k) / (pits - 2));
+    std::vector<double> w(m);
     for (std::int32_t i = 0; i < m; ++i) {
       double best = -1e300;
       for (int d = 0; d < D; ++d)
@@ -113,11 +138,24 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
       w[i] = best;
     }
     WeightScaling scaling = WeightScaling::choose(w);
-    ClosureResult pit = solver.solve(graph, scaling.toIntegers(w), &control);
+    const std::vector<std::int64_t> scaled = scaling.toIntegers(w);
+    PseudoflowSolver solver;
+    inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    if (bounds) {
+      // Exact for the rounded weights: the true closure lies above by at most what
+      // rounding moved.
+      double value = lambda * capacityTerm;
+      for (std::int32_t i = 0; i < m; ++i)
+        value += (inPit[k][i] ? w[i] : 0.0) + std::fabs(w[i] - double(scaled[i]) / scaling.scale);
+      pitBound[k] = value;
+    }
+  });
+  *bound = *std::min_element(pitBound.begin(), pitBound.end());
+  std::vector<std::int32_t> rank(m, pits);
+  for (int k = pits - 1; k >= 0; --k)
     for (std::int32_t i = 0; i < m; ++i)
-      if (pit.inClosure[i] && rank[i] == pits)
+      if (inPit[k][i])
         rank[i] = k;
-  }
   return rank;
 }
 
@@ -144,25 +182,30 @@ std::string money(double x) {
   return s.str();
 }
 
+// Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
+// not depend on the number of threads.
+constexpr int kKicksPerRound = 8;
+
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
+  TaskPool pool(options.threads);
+  const int kicksPerRound = control.workMode() ? kKicksPerRound : 0;
+  // The time limit, or in work mode the work limit as virtual seconds.
+  const double limit = control.timeLimit();
   // The search runs until kFinishShare of the limit, so the clock measures progress.
-  control.progressByTime(options.timeLimitSeconds * kFinishShare);
+  control.progressByTime(limit * kFinishShare);
 
   std::vector<std::uint8_t> pit;
-  double pitSeconds = -1.0;
   double pitBound = std::numeric_limits<double>::infinity();
   {
     // The ultimate pit's closure also tells what a closure costs on this model, which
     // decides whether the relaxation fits in the time; only where the reduction holds are
     // the blocks outside it left out.
     control.info("Computing the ultimate pit");
-    const double started = control.elapsedSeconds();
     PitResult ultimate = UltimatePit::solve(problem, control);
-    pitSeconds = control.elapsedSeconds() - started;
     // With one value range and falling discount factors, every schedule is worth at most the
     // pit's value at the first (highest) factor.
     bool falling = problem.valueRanges.size() == 1 && !problem.periodDiscount.empty();
@@ -186,40 +229,41 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info(s.str());
   }
 
-  const double lpBudget = std::max(1.0, options.timeLimitSeconds * options.lpTimeShare -
-                                            control.elapsedSeconds());
-  // One decomposition iteration is a closure on the time-expanded graph (m * K nodes);
-  // the ultimate pit's closure on the blocks tells what that costs here. When the
-  // iterations the relaxation needs cannot fit, the schedule starts from nested pits.
-  const double nodesPerBlock = double(m) * K / std::max<BlockIndex>(1, problem.blockCount);
-  const bool skipLp = pitSeconds >= 0.0 &&
-                      pitSeconds * nodesPerBlock * BzDecomposition::kTypicalIterations > lpBudget;
-  LpSolution lp;
-  if (skipLp) {
-    control.info("The linear relaxation would not converge in the time limit; starting from "
-                 "nested pits");
-    lp.w.assign(size_t(m) * K, 0.0);
-    lp.bound = std::max(pitBound, 0.0);
-    lp.abandoned = true;
-    lp.K = K;
-    lp.closurePeriodAtBound.assign(m, T);
-    lp.closurePeriodLast.assign(m, T);
-  } else {
-    control.info("Solving the linear relaxation");
-    lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
-                                options.maxLpIterations);
-    lp.bound = std::min(lp.bound, std::max(pitBound, 0.0));
-    if (lp.abandoned)
-      control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
-                   " iterations: more would not fit in the time limit");
-  }
+  // Nested pits first: their shells are the relaxation's first units and give an order of
+  // their own for the rounding.
+  control.info("Computing nested pits");
+  const int pitCount = 40;
+  double nestedBound = std::numeric_limits<double>::infinity();
+  const std::vector<std::int32_t> pitRank =
+      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound)
+                  : std::vector<std::int32_t>(m, 0);
+
+  // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
+  // so a run too large for it to converge in its share of the time still has a real bound.
+  const double lpBudget = std::max(1.0, limit * options.lpTimeShare - control.elapsedSeconds());
+  control.info("Solving the linear relaxation");
+  LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
+                                         options.maxLpIterations, &pitRank);
+  if (!lp.converged)
+    control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
+                 " iterations, at the end of its share of the time; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
-  // bound then does not hold for the schedule's own value, the ultimate pit's does.
+  // bound then does not hold for the schedule's own value, the ultimate pit's does, and the
+  // nested pits' (it bounds the value before penalties; it needs no stockpile).
   bool relaxationBounds = !model.anyStockpile;
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
-  if (!relaxationBounds)
-    lp.bound = std::max(pitBound, 0.0);
+  if (!relaxationBounds) {
+    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
+    result.boundKind = !std::isfinite(lp.bound)   ? "no bound"
+                       : nestedBound < pitBound ? "nested pit bound"
+                                                : "ultimate pit bound";
+  } else if (std::min(pitBound, nestedBound) < lp.bound) {
+    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
+    result.boundKind = nestedBound < pitBound ? "nested pit bound" : "ultimate pit bound";
+  } else {
+    result.boundKind = lp.converged ? "LP bound" : "Lagrangian bound";
+  }
   result.lpBound = lp.bound;
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
@@ -266,24 +310,42 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
 
   // Rounding from several orders: expected period and alpha-points of the LP.
-  control.info(skipLp ? "Ordering by nested pits" : "Rounding the relaxation");
+  control.info("Rounding the relaxation");
   control.checkCancel();
-  const int pitCount = 40;
-  const std::vector<std::int32_t> pitRank =
-      model.R > 0 ? nestedPitRank(model, control, pitCount) : std::vector<std::int32_t>(m, 0);
   // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
   // expected period / alpha 0.5, else an alpha-point.
   std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
-  if (skipLp)
-    alphas = {-4.0}; // the nested pits alone: every other order reads the relaxation
-  std::vector<ActiveSchedule> rounded;
-  std::vector<double> key(m);
-  std::vector<std::int32_t> order(m);
-  std::vector<std::uint8_t> candidate(m);
-  for (size_t a = 0; a < alphas.size(); ++a) {
-    control.poll();
+  std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+  // Every block at its best destination first: the problem with one destination a block.
+  // Its search space is a fraction of the whole, so where the choice of destination gains
+  // little its search gets further; the whole problem's search then starts from its result,
+  // and a run never ends below the best schedule of that smaller problem.
+  const bool shaping = ShapeSearch::applies(problem);
+  const bool bestFirst = D > 1 && !model.anyStockpile && !shaping;
+  std::vector<std::uint8_t> bestOnly;
+  std::vector<std::int16_t> bestDestOrder;
+  if (bestFirst) {
+    bestOnly.assign(size_t(m) * D, 0);
+    bestDestOrder.assign(size_t(m) * D, -1);
+    for (std::int32_t i = 0; i < m; ++i) {
+      int best = -1;
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d] && (best < 0 || model.v(i, 0, d) > model.v(i, 0, best)))
+          best = d;
+      if (best >= 0) {
+        bestOnly[size_t(i) * D + best] = 1;
+        bestDestOrder[size_t(i) * D] = static_cast<std::int16_t>(best);
+      }
+    }
+  }
+  std::vector<ActiveSchedule> restrictedBy(bestFirst ? alphas.size() : 0);
+  pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+    c.poll();
     const double alpha = alphas[a];
+    std::vector<double> key(m);
+    std::vector<std::int32_t> order(m);
+    std::vector<std::uint8_t> candidate(m);
     for (std::int32_t i = 0; i < m; ++i) {
       const double* x = &minedBy[size_t(i) * T];
       double expected = 0.0;
@@ -301,7 +363,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         while (half < T && x[half] < 0.5)
           ++half;
         key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
-        candidate[i] = skipLp || x[T - 1] > 1e-6 ? 1 : 0;
+        candidate[i] = !lp.converged || x[T - 1] > 1e-6 ? 1 : 0;
       } else if (alpha < -1.5) {
         const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
         key[i] = periods[i] + expected / (T + 1.0);
@@ -328,17 +390,22 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         return key[p] < key[q];
       return topoRank[p] < topoRank[q];
     });
-    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict) {
-      ActiveSchedule s = ListScheduler::schedule(model, order, candidate, destOrder, strict == 1);
+    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
+      roundedBy[a].push_back(
+          ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
+    if (bestFirst)
+      restrictedBy[a] = ListScheduler::schedule(model, order, candidate, bestDestOrder, true);
+  });
+  std::vector<ActiveSchedule> rounded;
+  for (auto& schedules : roundedBy)
+    for (ActiveSchedule& s : schedules)
       rounded.push_back(std::move(s));
-    }
-  }
 
   control.info("Improving the schedule");
   control.checkCancel();
   // Local search from the best few roundings; they end in different local optima.
-  std::sort(rounded.begin(), rounded.end(),
-            [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+  std::stable_sort(rounded.begin(), rounded.end(),
+                   [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
   // Equal values are almost surely equal schedules: keep one of each.
   rounded.erase(std::unique(rounded.begin(), rounded.end(),
                             [](const ActiveSchedule& a, const ActiveSchedule& b) {
@@ -350,10 +417,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  const double end = options.timeLimitSeconds * kFinishShare;
+  const double end = limit * kFinishShare;
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
-  const bool shaping = ShapeSearch::applies(problem);
   const double searchEnd =
       shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? kShapeStart : kFloorShapeStart)
               : end;
@@ -361,23 +427,52 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // takes blocks out of the exchanges and the windows, which the schedule needs more).
   const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
+  // Local search from the best few roundings side by side: in work mode each takes an
+  // equal share of the phase (the sum of the shares is the phase), on the clock each the
+  // whole phase when there are threads enough.
   const size_t starts = std::min<size_t>(rounded.size(), 4);
+  {
+    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.15 - control.elapsedSeconds());
+    const double each = control.workMode()
+                            ? phase / starts
+                            : phase * std::min(1.0, double(pool.threads()) / starts);
+    pool.run(control, static_cast<int>(starts), [&](int k, RunControl& c) {
+      LocalSearch::improve(model, rounded[k], c, std::max(0.5, each));
+    });
+  }
   size_t bestStart = 0;
-  for (size_t k = 0; k < starts; ++k) {
-    const double left = afterLp + (finish - afterLp) * 0.15 - control.elapsedSeconds();
-    if (k > 0 && left <= 0)
-      break;
-    // The best rounding may take up to half of what is left; the others share the rest.
-    const double budget = k == 0 ? left * 0.5 : left / (starts - k);
-    LocalSearch::improve(model, rounded[k], control, std::max(0.5, budget));
+  for (size_t k = 1; k < starts; ++k)
     if (rounded[k].value > rounded[bestStart].value)
       bestStart = k;
+  // The best-destination starts, searched with one destination a block (the model's
+  // destinations are swapped between phases, never while tasks run).
+  std::vector<ActiveSchedule> restricted;
+  if (bestFirst) {
+    for (ActiveSchedule& s : restrictedBy)
+      restricted.push_back(std::move(s));
+    std::stable_sort(restricted.begin(), restricted.end(),
+                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+    restricted.resize(std::min<size_t>(restricted.size(), 2));
+    std::swap(model.allowed, bestOnly);
+    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.2 - control.elapsedSeconds());
+    const double each = control.workMode()
+                            ? phase / restricted.size()
+                            : phase * std::min(1.0, double(pool.threads()) / restricted.size());
+    pool.run(control, static_cast<int>(restricted.size()), [&](int k, RunControl& c) {
+      LocalSearch::improve(model, restricted[k], c, std::max(0.5, each));
+    });
+    std::swap(model.allowed, bestOnly);
+    if (restricted.size() > 1 && restricted[1].value > restricted[0].value)
+      std::swap(restricted[0], restricted[1]);
+    control.info("First schedules: " + money(rounded[bestStart].value) + ", at the best destinations " +
+                 money(restricted[0].value));
   }
 
-  std::uint64_t seed = 0x6f7074636f7265ULL;
+  std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
+  bool oneDestination = false; // the best-destination phase
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -385,7 +480,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       const double left = until(share) - control.elapsedSeconds();
       if (left <= 0.2)
         return;
-      const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++);
+      const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
+                                                   &pool, kicksPerRound);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
@@ -404,15 +500,16 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         if (s.period[i] >= 0)
           ++minedIn[s.period[i]];
       std::vector<std::pair<int, int>> windows; // first, length
+      const int perBlock = oneDestination ? 1 : D;
       for (int t = 0; t + 1 < T;) {
         int length = 1;
-        long long binaries = std::int64_t(minedIn[t]) * D;
+        long long binaries = std::int64_t(minedIn[t]) * perBlock;
         while (t + length < T && length < maxLength) {
-          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * D) *
+          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * perBlock) *
                            (length + 1);
           if (length >= 2 && more > binaryCap)
             break;
-          binaries = binaries + std::int64_t(minedIn[t + length]) * D;
+          binaries = binaries + std::int64_t(minedIn[t + length]) * perBlock;
           ++length;
         }
         // Integer programs far above the size Cbc handles in seconds find nothing and only
@@ -457,17 +554,52 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   };
 
   ActiveSchedule best = rounded[bestStart];
+  bool bestFirstLeads = false; // the best-destination search takes most of the time
+  if (bestFirst) {
+    // A share of the search with one destination a block, then the whole problem from the
+    // better of its result and the best start; the best-destination schedule is feasible for
+    // both. Where the first local optima show little gain from choosing destinations (1 %),
+    // the smaller problem gets most of the time (newman1, the 200 k scenario); where they
+    // show more (zuck_small: 7 %), it gets a short look.
+    ActiveSchedule& one = restricted.front();
+    bestFirstLeads = one.value >= best.value - 0.01 * std::fabs(best.value);
+    const double share = bestFirstLeads ? 0.8 : 0.3;
+    control.info("Searching with every block at its best destination");
+    std::swap(model.allowed, bestOnly);
+    oneDestination = true;
+    polish(one, control.elapsedSeconds() + (finish - control.elapsedSeconds()) * share);
+    oneDestination = false;
+    std::swap(model.allowed, bestOnly);
+    control.info("Best-destination schedule " + money(one.value));
+    if (one.value >= best.value)
+      best = one;
+  }
   polish(best, finish);
+  if (bestFirst && restricted.front().value > best.value)
+    best = std::move(restricted.front());
   // When the search settles before the time is up (small models), the other starts get
-  // what is left: they end in other basins.
-  for (size_t k = 0; k < starts && finish - control.elapsedSeconds() > kRestartSeconds; ++k) {
-    if (k == bestStart)
-      continue;
+  // what is left: they end in other basins. Where the best-destination search leads, its
+  // second start comes first and is searched the same way (newman1: its basins are better
+  // than the whole problem's other starts reach).
+  std::vector<std::pair<ActiveSchedule*, bool>> others; // start, with one destination a block
+  if (bestFirstLeads && restricted.size() > 1)
+    others.push_back({&restricted[1], true});
+  for (size_t k = 0; k < starts; ++k)
+    if (k != bestStart)
+      others.push_back({&rounded[k], false});
+  for (auto& [other, oneOnly] : others) {
+    if (finish - control.elapsedSeconds() <= kRestartSeconds)
+      break;
     control.info("Starting again from another first schedule");
-    ActiveSchedule other = std::move(rounded[k]);
-    polish(other, finish);
-    if (other.value > best.value)
-      best = std::move(other);
+    if (oneOnly)
+      std::swap(model.allowed, bestOnly);
+    oneDestination = oneOnly;
+    polish(*other, finish);
+    oneDestination = false;
+    if (oneOnly)
+      std::swap(model.allowed, bestOnly);
+    if (other->value > best.value)
+      best = std::move(*other);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");
@@ -475,7 +607,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                          50, true);
     const double left = searchEnd - control.elapsedSeconds();
     if (left > 0.2) {
-      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true);
+      const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true,
+                                                   &pool, kicksPerRound);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " + money(best.value));
     }
   }
@@ -509,7 +642,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
                                 const Callbacks& callbacks) {
-  RunControl control(callbacks, options.timeLimitSeconds);
+  RunControl control = options.workLimit > 0
+                           ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
+                           : RunControl(callbacks, options.timeLimitSeconds);
   try {
     return solveInside(problem, options, control);
   } catch (const Interrupted&) {

@@ -4,6 +4,7 @@
 #include "optcore/RunControl.h"
 #include "optcore/UltimatePit.h"
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ struct ScheduleOptions {
   /// Relative gap at which the LP decomposition stops.
   double lpGapTolerance = 1e-5;
   int maxLpIterations = 300;
+  /// Threads the run may use; 0 uses every core.
+  int threads = 0;
+  /// Seed of the search's random choices.
+  std::uint64_t seed = 0;
+  /// Work units in place of the clock (> 0): the run then takes the same steps whatever the
+  /// machine, its load or the thread count, so the same seed gives the same schedule; the
+  /// time limit still caps it.
+  double workLimit = 0.0;
 };
 
 /// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.
@@ -33,6 +42,9 @@ struct ScheduleResult {
   /// Upper bound on the objective: the LP relaxation's (Lagrangian) or, where that does not
   /// hold (stockpiles, soft averages), the ultimate pit's; infinite when neither.
   double lpBound = 0.0;
+  /// What the bound is: "LP bound" (the relaxation solved to its tolerance), "Lagrangian
+  /// bound" (a relaxation stopped early: still an upper bound), "ultimate pit bound".
+  std::string boundKind;
   double lpValue = 0.0;   ///< value of the best fractional schedule found
   int lpIterations = 0;
   std::vector<std::string> warnings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -107,9 +108,37 @@ SlopePrecedence::SlopePrecedence(const BlockGrid& grid, std::vector<std::int64_t
   }
   if (slopeDegrees.size() == 1)
     std::fill(patternOfBlock_.begin(), patternOfBlock_.end(), 0);
+  // Linear cell offsets, and per block whether its whole pattern stays inside the grid.
+  std::vector<int> reachI, reachJ, reachK;
+  for (const auto& pattern : patterns_) {
+    linear_.emplace_back();
+    int ri = 0, rj = 0, rk = 0;
+    for (const CellOffset& o : pattern) {
+      linear_.back().push_back((std::int64_t(o.dk) * grid_.ny + o.dj) * grid_.nx + o.di);
+      ri = std::max(ri, std::abs(o.di));
+      rj = std::max(rj, std::abs(o.dj));
+      rk = std::max(rk, o.dk);
+    }
+    reachI.push_back(ri);
+    reachJ.push_back(rj);
+    reachK.push_back(rk);
+  }
+  identity_ = std::int64_t(n) == grid_.cellCount();
+  for (BlockIndex b = 0; identity_ && b < n; ++b)
+    identity_ = cellOfBlock_[b] == b;
+  interior_.assign(n, 0);
+  for (BlockIndex b = 0; b < n; ++b) {
+    const std::int64_t c = cellOfBlock_[b];
+    const int i = static_cast<int>(c % grid_.nx);
+    const int j = static_cast<int>((c / grid_.nx) % grid_.ny);
+    const int k = static_cast<int>(c / (std::int64_t(grid_.nx) * grid_.ny));
+    const int q = patternOfBlock_[b];
+    interior_[b] = i >= reachI[q] && i + reachI[q] < grid_.nx && j >= reachJ[q] &&
+                   j + reachJ[q] < grid_.ny && k + reachK[q] < grid_.nz;
+  }
 }
 
-BlockIndex SlopePrecedence::predecessor(BlockIndex b, int slot) const {
+BlockIndex SlopePrecedence::predecessorAtBorder(BlockIndex b, int slot) const {
   const CellOffset& o = patterns_[patternOfBlock_[b]][slot];
   std::int64_t c = cellOfBlock_[b];
   int i = static_cast<int>(c % grid_.nx);

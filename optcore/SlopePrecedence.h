@@ -40,7 +40,7 @@ public:
 /// only one minimal pattern per distinct slope. Blocks occupy a subset of the grid's cells;
 /// an empty cell counts as air (already mined), so the pattern is exact when the blocks of
 /// every column form a contiguous stack from the bottom, as in a full model with air removed.
-class SlopePrecedence : public Precedence {
+class SlopePrecedence final : public Precedence {
 public:
   /// cellOfBlock[b]: grid cell of block b. slopeDegrees: one angle for all blocks or one per
   /// block. maxLevels: benches over which the pattern is exact (clipped to the grid height).
@@ -51,7 +51,15 @@ public:
   int slotCount(BlockIndex b) const override {
     return static_cast<int>(patterns_[patternOfBlock_[b]].size());
   }
-  BlockIndex predecessor(BlockIndex b, int slot) const override;
+  /// Inline so that the closure solver, which knows this type, walks cells directly: a
+  /// block whose pattern stays inside the grid adds a fixed cell offset per slot.
+  BlockIndex predecessor(BlockIndex b, int slot) const override {
+    const std::uint16_t k = patternOfBlock_[b];
+    if (interior_[b])
+      return identity_ ? BlockIndex(b + linear_[k][slot])
+                       : blockOfCell_[size_t(cellOfBlock_[b] + linear_[k][slot])];
+    return predecessorAtBorder(b, slot);
+  }
 
   const BlockGrid& grid() const { return grid_; }
   const std::vector<CellOffset>& pattern(BlockIndex b) const {
@@ -59,11 +67,15 @@ public:
   }
 
 private:
+  BlockIndex predecessorAtBorder(BlockIndex b, int slot) const;
   BlockGrid grid_;
   std::vector<std::int64_t> cellOfBlock_;
   std::vector<BlockIndex> blockOfCell_;
   std::vector<std::uint16_t> patternOfBlock_;
   std::vector<std::vector<CellOffset>> patterns_;
+  std::vector<std::vector<std::int64_t>> linear_; ///< per pattern: cell offsets of its slots
+  std::vector<std::uint8_t> interior_;            ///< per block: every slot inside the grid
+  bool identity_ = false;                         ///< every cell holds its own block
 };
 
 } // namespace optcore

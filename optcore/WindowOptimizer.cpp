@@ -20,6 +20,9 @@ class StopAtDeadline : public CbcEventHandler {
 public:
   StopAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
   CbcAction event(CbcEvent) override {
+    // In work mode a node is a fixed amount of work, so the program ends at the same node
+    // on any machine.
+    control_->addWork(kWorkPerNode);
     if (control_->elapsedSeconds() > deadline_ || control_->cancelRequested())
       return stop;
     return noAction;
@@ -27,6 +30,7 @@ public:
   CbcEventHandler* clone() const override { return new StopAtDeadline(*this); }
 
 private:
+  static constexpr double kWorkPerNode = 5000.0;
   RunControl* control_;
   double deadline_;
 };
@@ -228,7 +232,8 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   CbcModel cbc(solver);
   cbc.setLogLevel(0);
   cbc.messageHandler()->setLogLevel(0);
-  cbc.setMaximumSeconds(seconds);
+  // In work mode the handler alone decides (the clock would make the end depend on load).
+  cbc.setMaximumSeconds(control.workMode() ? 1e7 : seconds);
   // Strong branching solves many LPs inside one node, beyond the reach of the deadline.
   cbc.setNumberStrong(0);
   cbc.setNumberBeforeTrust(0);

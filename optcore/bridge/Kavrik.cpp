@@ -38,9 +38,12 @@ public:
 
 namespace {
 
+std::string number(double x, int decimals);
+
 // The closing status text: the NPV the planner will find in the result (millions of the
-// model's money units), so a console run shows what it achieved.
-std::string finishedText(oldb::IResult& result, int periods)
+// model's money units) and how far it may be from the best schedule, so a console run shows
+// what it achieved.
+std::string finishedText(oldb::IResult& result, int periods, const std::string& gap)
 {
     double npv = 0.0;
     try {
@@ -50,9 +53,37 @@ std::string finishedText(oldb::IResult& result, int periods)
     } catch (const std::exception&) {
         return "Optimization finished";
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "Optimization finished: NPV %.2f M over %d periods", npv / 1e6, periods);
+    char text[160];
+    std::snprintf(text, sizeof text, "Optimization finished: NPV %.2f M over %d periods%s", npv / 1e6, periods,
+                  gap.empty() ? "" : (", within " + gap + " % of the bound").c_str());
     return text;
+}
+
+// The gap in percent of the bound, as the status text and the stored result give it.
+std::string gapText(double objective, double bound)
+{
+    if (!std::isfinite(bound) || !(std::fabs(bound) > 0)) return {};
+    const double gap = std::max(0.0, (bound - objective) / std::fabs(bound) * 100.0);
+    return number(gap, 2);
+}
+
+// Run settings a caller can give without a change of the calls: threads, seed and a work
+// limit in place of the clock (reproducible runs), from the environment.
+void applyEnvironment(ScheduleOptions& options)
+{
+    auto read = [](const char* name, double& out) {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return false;
+        char* end = nullptr;
+        const double v = std::strtod(text, &end);
+        if (*end != '\0' || !std::isfinite(v) || v < 0) return false;
+        out = v;
+        return true;
+    };
+    double v = 0.0;
+    if (read("OPTCORE_THREADS", v)) options.threads = int(v);
+    if (read("OPTCORE_SEED", v)) options.seed = std::uint64_t(v);
+    if (read("OPTCORE_WORK_LIMIT", v)) options.workLimit = v;
 }
 
 std::string number(double x, int decimals)
@@ -294,6 +325,7 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
                   std::to_string(problem.resources.size()) + " resource rows");
 
         Schedule schedule;
+        std::string gap;
         int code = KavrikResult::Success;
         std::string note;
         if (k->setup.mode == KavrikMode::Pushbacks) {
@@ -325,6 +357,7 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             ScheduleOptions options;
             options.timeLimitSeconds =
                 k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : defaultTimeLimit(problem.blockCount);
+            applyEnvironment(options);
             CallbackBridge inner{callbacks, 0.3, 0.9};
             ScheduleResult r = Scheduler::solve(problem, options, inner.callbacks());
             if (r.status == RunStatus::Interrupted) throw Interrupted();
@@ -332,6 +365,11 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
             schedule = std::move(r.schedule);
             debugLine("objective " + std::to_string(r.objective) + ", bound " + std::to_string(r.lpBound));
+            gap = gapText(r.objective, r.lpBound);
+            if (!gap.empty())
+                warnings.push_back("The schedule's value " + number(r.objective, 0) + " is within " + gap + " % of the " +
+                                   r.boundKind + " " + number(r.lpBound, 0) +
+                                   " (no schedule is worth more than a bound)");
             // An independent check of what the scheduler returned.
             CheckReport report = ScheduleChecker::check(problem, schedule);
             long long narrowFloors = 0;
@@ -381,7 +419,7 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         k->warnings = stored->getInfo().warnings;
         k->periods = uint64_t(problem.periodCount);
         if (code == KavrikResult::SuccessWithViolations) setError("The result is stored, but " + note);
-        control.info(finishedText(*stored, problem.periodCount));
+        control.info(finishedText(*stored, problem.periodCount, gap));
         return code;
     } catch (const Interrupted&) {
         setError("Optimization canceled");

@@ -108,15 +108,54 @@ TEST(MineLibReader, NamesFileAndLineOfMalformedPrecedence) {
       {"listed twice", "1 0\n1 1 0\n", "p.prec:2: block 1 is listed twice"},
       {"short line", "0\n", "p.prec:1: expected 'block count"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      std::string message = "no error";
+      try {
+        MineLibReader::readPrecedence(writeFile("p.prec", c.text), 3, threads);
+      } catch (const MineLibError& e) {
+        message = e.what();
+      }
+      EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+}
+
+// A file parsed in stretches on several threads gives the same arcs as one thread, rows in
+// any order and blank or comment lines included; the first fault in file order is named.
+TEST(MineLibReader, PrecedenceReadInStretchesMatchesOneThread) {
+  const int n = 200;
+  std::string text = "% arcs\n";
+  for (int b = n - 1; b >= 0; --b) {
+    text += std::to_string(b) + " " + std::to_string(b % 4);
+    for (int k = 1; k <= b % 4; ++k)
+      text += " " + std::to_string((b + 7 * k) % n == b ? (b + 1) % n : (b + 7 * k) % n);
+    text += b % 17 == 0 ? "\n\n" : "\n";
+  }
+  const std::string path = writeFile("stretches.prec", text);
+  auto arcs = [&](int threads) {
+    auto prec = MineLibReader::readPrecedence(path, n, threads);
+    std::vector<std::vector<BlockIndex>> preds(n);
+    for (BlockIndex b = 0; b < n; ++b)
+      prec->appendPredecessors(b, preds[b]);
+    return preds;
+  };
+  const auto one = arcs(1);
+  EXPECT_EQ(one[9], (std::vector<BlockIndex>{16}));
+  for (int threads : {2, 5, 8})
+    EXPECT_EQ(arcs(threads), one) << threads;
+  // Faults in the second half and in the last line: the earliest is reported.
+  std::string faulty = text;
+  faulty.insert(faulty.find('\n', faulty.size() * 3 / 4) + 1, "1 1 x\n");
+  faulty += "2 0\n";
+  for (int threads : {1, 4}) {
     std::string message = "no error";
     try {
-      MineLibReader::readPrecedence(writeFile("p.prec", c.text), 3);
+      MineLibReader::readPrecedence(writeFile("faulty.prec", faulty), n, threads);
     } catch (const MineLibError& e) {
       message = e.what();
     }
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find("'x' is not an integer"), std::string::npos) << message;
   }
 }
 

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace optcore;
 
@@ -57,6 +59,26 @@ double bruteForceOptimum(const Problem& p) {
   };
   visit(0);
   return best;
+}
+
+// A random problem of n blocks: each block has a predecessor among the earlier ones with
+// `arcShare` per mille, a dump value of -1 to -5 and a plant value of -10 to 19 (-12 to 27
+// with `wide` values), 1 to 3 tonnes.
+template <class Next>
+Problem randomTinyProblem(Next& next, int n, int firstWithPredecessors, int arcShare, bool wide,
+                          int periods, double plantPerPeriod) {
+  std::vector<std::vector<BlockIndex>> preds(n);
+  for (int b = firstWithPredecessors; b < n; ++b)
+    for (int q = 0; q < b; ++q)
+      if (next() < arcShare)
+        preds[b].push_back(q);
+  std::vector<double> values, tonnes;
+  for (int b = 0; b < n; ++b) {
+    values.push_back(-(next() % 5) - 1.0);
+    values.push_back(wide ? (next() % 40) - 12.0 : (next() % 30) - 10.0);
+    tonnes.push_back(1.0 + next() % 3);
+  }
+  return twoDestinationProblem(preds, values, periods, plantPerPeriod, tonnes);
 }
 
 struct Recorder {
@@ -117,7 +139,9 @@ TEST(Scheduler, HandCheckedPitSendsTheRichOreFirst) {
   EXPECT_NEAR(r.objective, 9.0 + 6.0 / 1.1, 1e-9);
   EXPECT_EQ(r.schedule.period, (std::vector<std::int32_t>{0, 0, 1}));
   EXPECT_EQ(r.schedule.destination, (std::vector<DestinationIndex>{0, 1, 1}));
-  EXPECT_NEAR(r.lpBound, r.objective, 1e-6);
+  // The bound carries what rounding the closure's weights may have cost (about 1e-6 a node).
+  EXPECT_GE(r.lpBound, r.objective);
+  EXPECT_NEAR(r.lpBound, r.objective, 1e-5);
 }
 
 TEST(Scheduler, TinyRandomProblemsStayFeasibleAndWithinTheirBounds) {
@@ -130,19 +154,7 @@ TEST(Scheduler, TinyRandomProblemsStayFeasibleAndWithinTheirBounds) {
   const int trials = 25;
   for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE(trial);
-    const int n = 6;
-    std::vector<std::vector<BlockIndex>> preds(n);
-    for (int b = 2; b < n; ++b)
-      for (int q = 0; q < b; ++q)
-        if (next() < 300)
-          preds[b].push_back(q);
-    std::vector<double> values, tonnes;
-    for (int b = 0; b < n; ++b) {
-      values.push_back(-(next() % 5) - 1.0);
-      values.push_back((next() % 30) - 10.0);
-      tonnes.push_back(1.0 + next() % 3);
-    }
-    Problem p = twoDestinationProblem(preds, values, 2, 3.0, tonnes);
+    Problem p = randomTinyProblem(next, 6, 2, 300, false, 2, 3.0);
     const double best = bruteForceOptimum(p);
     ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
@@ -245,5 +257,90 @@ TEST(Scheduler, BadInputFailsWithTheItemNamed) {
     ScheduleResult r = Scheduler::solve(p, ScheduleOptions{});
     EXPECT_EQ(r.status, RunStatus::Failed);
     EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+  }
+}
+
+// Every iteration of the relaxation prices a Lagrangian closure, so its bound must hold
+// however early the decomposition stops: never below the brute-force optimum.
+TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
+  std::uint64_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((seed >> 33) % 1000);
+  };
+  std::set<std::string> kinds;
+  for (int trial = 0; trial < 12; ++trial) {
+    const double plant = 2.0 + next() % 3;
+    Problem p = randomTinyProblem(next, 6, 1, 350, true, 3, plant);
+    const double best = bruteForceOptimum(p);
+    for (int iterations : {1, 2}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", iterations " + std::to_string(iterations));
+      ScheduleOptions options;
+      options.maxLpIterations = iterations;
+      options.workLimit = 100000; // a short search: the bound is what is tested
+      ScheduleResult r = Scheduler::solve(p, options);
+      ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+      EXPECT_GE(r.lpBound, best - 1e-9);
+      EXPECT_GE(r.lpBound, r.objective - 1e-9);
+      EXPECT_FALSE(r.boundKind.empty());
+      kinds.insert(r.boundKind);
+    }
+  }
+  // Cut off after one iteration, the nested pits' bound is sometimes the least: it too is
+  // held against the brute-force optimum here.
+  EXPECT_EQ(kinds.count("nested pit bound"), 1u);
+}
+
+// With a work limit in place of the clock the run takes the same steps on any number of
+// threads: the same seed gives the same schedule on one thread and on four.
+TEST(Scheduler, SameSeedGivesTheSameScheduleOnOneAndFourThreads) {
+  Problem p = slopeModel(14, 14, 6, 5);
+  auto run = [&](int threads, std::uint64_t seed) {
+    ScheduleOptions options;
+    options.timeLimitSeconds = 120; // a cap only
+    options.workLimit = 1500000;
+    options.threads = threads;
+    options.seed = seed;
+    ScheduleResult r = Scheduler::solve(p, options);
+    EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
+    return r;
+  };
+  const ScheduleResult one = run(1, 3), four = run(4, 3), again = run(4, 3);
+  EXPECT_EQ(one.schedule.period, four.schedule.period);
+  EXPECT_EQ(one.schedule.destination, four.schedule.destination);
+  EXPECT_EQ(four.schedule.period, again.schedule.period);
+  EXPECT_DOUBLE_EQ(one.objective, four.objective);
+  EXPECT_DOUBLE_EQ(one.lpBound, four.lpBound);
+  EXPECT_TRUE(ScheduleChecker::check(p, one.schedule).feasible);
+}
+
+// A cancel that arrives while tasks run on other threads stops them all: the run ends
+// interrupted well within a second, with no schedule.
+TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
+  Problem p = slopeModel(30, 30, 10, 10);
+  struct Clock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double cancelAt = 0.0;
+    double seconds() const {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  };
+  for (double cancelAt : {0.3, 1.5}) {
+    SCOPED_TRACE(cancelAt);
+    Clock clock;
+    clock.cancelAt = cancelAt;
+    Callbacks cb;
+    cb.context = &clock;
+    cb.cancelled = [](void* c) {
+      auto* k = static_cast<Clock*>(c);
+      return k->seconds() >= k->cancelAt;
+    };
+    ScheduleOptions options;
+    options.timeLimitSeconds = 60;
+    options.threads = 4;
+    ScheduleResult r = Scheduler::solve(p, options, cb);
+    EXPECT_EQ(r.status, RunStatus::Interrupted);
+    EXPECT_TRUE(r.schedule.period.empty());
+    EXPECT_LT(clock.seconds() - cancelAt, 1.0);
   }
 }

@@ -2,7 +2,7 @@
 // engine's calls. Reports the time of every stage and the peak memory.
 //
 //   optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]
-//                          [--cancel-after S]
+//                          [--cancel-after S] [--threads N] [--seed N] [--work-limit W]
 // With --cancel-after the run is cancelled after S seconds and the time it took to end
 // after the request is reported.
 
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -60,6 +61,10 @@ int main(int argc, char** argv)
         else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
         else if (a == "--dir") dir = argv[i + 1];
         else if (a == "--cancel-after") cancelAfter = std::atof(argv[i + 1]);
+        // The engine reads these from the environment, as it does under the desktop program.
+        else if (a == "--threads") ::setenv("OPTCORE_THREADS", argv[i + 1], 1);
+        else if (a == "--seed") ::setenv("OPTCORE_SEED", argv[i + 1], 1);
+        else if (a == "--work-limit") ::setenv("OPTCORE_WORK_LIMIT", argv[i + 1], 1);
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 1;

@@ -33,6 +33,7 @@ namespace {
 constexpr size_t kMinChunkBytes = size_t(1) << 20;
 constexpr size_t kRowsBetweenChecks = 4096;
 constexpr size_t kKindScanRows = 1000;
+constexpr size_t kPrefetchAhead = 2048;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -391,6 +392,8 @@ bool countPlainChunk(Chunk& c)
         if (!scalar(p)) return false;
     // p[-1] and p[-2] lie inside the chunk from here on.
     for (; c.end - p >= 64; p += 64) {
+        // The hardware prefetcher stops at page bounds; the text comes straight from memory.
+        __builtin_prefetch(p + kPrefetchAhead);
         if (byteMask(p, '"')) return false;
         const uint64_t nl = byteMask(p, '\n');
         if (!nl) continue;
@@ -781,8 +784,9 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                  ") holds text, but the field type of its prefix needs numbers.");
         if (header[c].isText) sinks[c].kind = ColumnSink::Text;
     }
-    // Numbers are not zeroed first: the parser writes every cell.
-    for (size_t c = 0; c < nCols; ++c) {
+    // Numbers are not zeroed first: the parser writes every cell. The kernel zeroes the
+    // pages of each column as it is mapped: all columns at once, not one after the other.
+    runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
         if (sinks[c].kind == ColumnSink::Text) {
             columns[c].dataType = DataType::STRING;
             columns[c].strings.resize(rows);
@@ -792,7 +796,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
             columns[c].doubles.resize(rows);
             sinks[c].numbers = columns[c].doubles.data();
         }
-    }
+    });
 
     gate.info("Reading blocks");
     std::atomic<size_t> bytesDone{0};

@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -34,6 +37,9 @@ constexpr size_t kMinChunkBytes = size_t(1) << 20;
 constexpr size_t kRowsBetweenChecks = 4096;
 constexpr size_t kKindScanRows = 1000;
 constexpr size_t kPrefetchAhead = 2048;
+// Pieces of text counted and parsed in one go while they stay in a core's cache.
+constexpr size_t kFusedChunkBytes = size_t(512) << 10;
+constexpr size_t kFusedMinBytes = size_t(8) << 20;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -573,6 +579,82 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
+/// Counts and parses LF text of numbers in one pass over each chunk, while it is in the
+/// cache: a chunk's first row follows from the counts of the chunks before it, which are
+/// taken in order. The columns are written into address space for the most rows the text
+/// can hold and keep what was used. False (nothing kept) when the text holds a double
+/// quote, has more rows than cells allow, or the address space is refused.
+bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t dataBytes,
+                   const std::vector<HeaderColumn>& header, std::vector<ColumnSink>& sinks,
+                   std::vector<CsvColumn>& columns, std::vector<std::vector<TextCell>>& textCells,
+                   unsigned threads, ProgressGate& gate, const std::function<double()>& share,
+                   std::atomic<size_t>& bytesDone, size_t& rows)
+{
+    const size_t nCols = header.size();
+    const size_t n = chunks.size();
+    if (n == 0) return false;
+    // Every row but the last ends in a line end and separates its cells.
+    const size_t most = dataBytes / std::max<size_t>(1, nCols - 1) + 1;
+    if (most > std::numeric_limits<size_t>::max() / sizeof(double) / 2) return false;
+    const size_t reserved = most * sizeof(double);
+    struct Reservations {
+        std::vector<double*> blocks;
+        size_t bytes;
+        ~Reservations()
+        {
+            for (double* b : blocks)
+                if (b) impl::releaseLarge(b, bytes);
+        }
+    } space{std::vector<double*>(nCols, nullptr), reserved};
+    for (size_t c = 0; c < nCols; ++c) {
+        space.blocks[c] = static_cast<double*>(impl::reserveLarge(reserved));
+        if (!space.blocks[c]) return false;
+        sinks[c].numbers = space.blocks[c];
+    }
+
+    std::unique_ptr<std::atomic<bool>[]> placed(new std::atomic<bool>[n]);
+    for (size_t i = 0; i < n; ++i) placed[i] = false;
+    std::atomic<bool> giveUp{false}, failed{false};
+    textCells.assign(n, std::vector<TextCell>(nCols));
+    runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
+        Chunk& c = chunks[i];
+        if (!countPlainChunk(c)) {
+            giveUp = true;
+            return;
+        }
+        c.firstRow = 0;
+        c.firstLine = firstDataLine;
+        if (i > 0) {
+            // The chunk before was taken earlier and is being counted: a short wait.
+            for (unsigned spins = 0; !placed[i - 1].load(std::memory_order_acquire); ++spins) {
+                if (giveUp || failed || stop.load(std::memory_order_relaxed)) return;
+                if (spins > 64) std::this_thread::yield();
+            }
+            c.firstRow = chunks[i - 1].firstRow + chunks[i - 1].rows;
+            c.firstLine = chunks[i - 1].firstLine + chunks[i - 1].lines;
+        }
+        placed[i].store(true, std::memory_order_release);
+        // Rows with too few cells: the general path reports them.
+        if (c.firstRow + c.rows > most) giveUp = true;
+        if (giveUp) return;
+        try {
+            parseChunk(c, LineMode::LF, header, sinks, textCells[i], bytesDone, stop);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    if (giveUp) return false;
+    rows = chunks.back().firstRow + chunks.back().rows;
+    for (size_t c = 0; c < nCols; ++c) {
+        columns[c].dataType = DataType::DOUBLE;
+        double* block = std::exchange(space.blocks[c], nullptr);
+        columns[c].doubles = impl::adoptLarge(block, reserved, rows);
+        sinks[c].numbers = columns[c].doubles.data();
+    }
+    return true;
+}
+
 /// Finds whether every value of a numeric column is an integer within 32 bits, and its
 /// limits, in one pass. The values stay doubles until the field's data type is known:
 /// a coordinate of whole metres is stored as doubles and never converted twice.
@@ -746,35 +828,6 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         }
         return chunks;
     };
-    // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
-    // takes the one sequential pass.
-    bool plain = mode == LineMode::LF;
-    std::vector<Chunk> chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
-    if (plain) {
-        std::vector<char> unquoted(chunks.size(), 0);
-        runParallel(chunks.size(), threads, gate, nullptr,
-                    [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
-        plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
-    }
-    if (!plain) {
-        chunks = split(1);
-        runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
-    }
-    size_t rows = 0, line = firstDataLine;
-    for (Chunk& c : chunks) {
-        c.firstRow = rows;
-        c.firstLine = line;
-        rows += c.rows;
-        line += c.lines;
-    }
-    if (rows == 0) fail("The file has a header line but no blocks.");
-    gate.progress(0.05);
-    gate.checkAbort();
-
-    // Columns are allocated once at their final size.
-    CsvModel model;
-    model.blockCount = rows;
-    std::vector<CsvColumn> columns(nCols);
     std::vector<ColumnSink> sinks(nCols);
     for (size_t c = 0; c < nCols; ++c) {
         const auto& prefix = header[c].name.prefixType;
@@ -784,29 +837,75 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                  ") holds text, but the field type of its prefix needs numbers.");
         if (header[c].isText) sinks[c].kind = ColumnSink::Text;
     }
-    // Numbers are not zeroed first: the parser writes every cell. The kernel zeroes the
-    // pages of each column as it is mapped: all columns at once, not one after the other.
-    runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
-        if (sinks[c].kind == ColumnSink::Text) {
-            columns[c].dataType = DataType::STRING;
-            columns[c].strings.resize(rows);
-            sinks[c].texts = columns[c].strings.data();
-        } else {
-            columns[c].dataType = DataType::DOUBLE;
-            columns[c].doubles.resize(rows);
-            sinks[c].numbers = columns[c].doubles.data();
-        }
-    });
+    const bool anyText = std::any_of(sinks.begin(), sinks.end(), [](const ColumnSink& s) { return s.kind == ColumnSink::Text; });
 
-    gate.info("Reading blocks");
+    CsvModel model;
+    std::vector<CsvColumn> columns(nCols);
+    std::vector<Chunk> chunks;
+    std::vector<std::vector<TextCell>> textCells;
     std::atomic<size_t> bytesDone{0};
-    std::vector<std::vector<TextCell>> textCells(chunks.size(), std::vector<TextCell>(nCols));
-    runParallel(
-        chunks.size(), threads, gate,
-        [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
-        [&](size_t i, const std::atomic<bool>& stop) {
+    size_t rows = 0;
+    auto progressOfBytes = [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); };
+
+    // Large LF number files: each piece is counted and parsed while it is in the cache.
+    bool parsed = false;
+    const size_t pieceBytes = options.pieceBytes ? options.pieceBytes : kFusedChunkBytes;
+    if (mode == LineMode::LF && !anyText && (options.pieceBytes || dataBytes >= kFusedMinBytes)) {
+        gate.info("Reading blocks");
+        chunks = split(std::max<size_t>(1, dataBytes / pieceBytes));
+        parsed = countAndParse(chunks, firstDataLine, dataBytes, header, sinks, columns, textCells, threads, gate,
+                               progressOfBytes, bytesDone, rows);
+        if (!parsed) bytesDone = 0;
+    }
+    if (!parsed) {
+        // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
+        // takes the one sequential pass.
+        bool plain = mode == LineMode::LF;
+        chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
+        if (plain) {
+            std::vector<char> unquoted(chunks.size(), 0);
+            runParallel(chunks.size(), threads, gate, nullptr,
+                        [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
+            plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
+        }
+        if (!plain) {
+            chunks = split(1);
+            runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
+        }
+        size_t line = firstDataLine;
+        for (Chunk& c : chunks) {
+            c.firstRow = rows;
+            c.firstLine = line;
+            rows += c.rows;
+            line += c.lines;
+        }
+        if (rows == 0) fail("The file has a header line but no blocks.");
+        gate.progress(0.05);
+        gate.checkAbort();
+
+        // Columns are allocated once at their final size. Numbers are not zeroed first:
+        // the parser writes every cell. The kernel zeroes the pages of each column as it
+        // is mapped: all columns at once, not one after the other.
+        runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
+            if (sinks[c].kind == ColumnSink::Text) {
+                columns[c].dataType = DataType::STRING;
+                columns[c].strings.resize(rows);
+                sinks[c].texts = columns[c].strings.data();
+            } else {
+                columns[c].dataType = DataType::DOUBLE;
+                columns[c].doubles.resize(rows);
+                sinks[c].numbers = columns[c].doubles.data();
+            }
+        });
+
+        gate.info("Reading blocks");
+        textCells.assign(chunks.size(), std::vector<TextCell>(nCols));
+        runParallel(chunks.size(), threads, gate, progressOfBytes, [&](size_t i, const std::atomic<bool>& stop) {
             parseChunk(chunks[i], mode, header, sinks, textCells[i], bytesDone, stop);
         });
+    }
+    if (rows == 0) fail("The file has a header line but no blocks.");
+    model.blockCount = rows;
     gate.progress(0.85);
 
     // Numeric columns that met text are read again as text, keeping every cell as written.

@@ -479,10 +479,35 @@ struct TextCell {
     std::string text;
 };
 
+/// Limits of the numbers of a column in a chunk, and whether all are integers within 32
+/// bits, found while they are parsed rather than by reading the columns again.
+struct ColumnStats {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool integral = true;
+
+    void add(double v)
+    {
+        // NaN fails every comparison: not integral, and no limit.
+        const bool inRange = v >= -2147483648.0 && v <= 2147483647.0;
+        integral = integral && inRange && double(int32_t(inRange ? v : 0.0)) == v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    void add(const ColumnStats& o)
+    {
+        integral = integral && o.integral;
+        lo = o.lo < lo ? o.lo : lo;
+        hi = o.hi > hi ? o.hi : hi;
+    }
+};
+
 void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
-                const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells,
+                const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells, ColumnStats* statsOut,
                 std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
 {
+    // Kept here while parsing: the chunks' results share cache lines.
+    std::vector<ColumnStats> stats(header.size());
     Scanner sc(chunk.begin, chunk.end, chunk.firstLine, mode);
     const size_t nCols = header.size();
     size_t row = chunk.firstRow;
@@ -504,6 +529,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         for (size_t col = 0; col < nCols; ++col) {
             const ColumnSink& sink = sinks[col];
             if (sink.kind == ColumnSink::Number && sc.tryPlainNumber(sink.numbers[row], end)) {
+                stats[col].add(sink.numbers[row]);
                 if (col + 1 < nCols && end != CellEnd::Separator)
                     fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
                          (col == 0 ? " value" : " values") + ", but the header has " +
@@ -558,6 +584,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
                 }
                 }
                 sink.numbers[row] = v;
+                stats[col].add(v);
             }
             if (col + 1 < nCols && end != CellEnd::Separator)
                 fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
@@ -576,6 +603,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         ++row;
     }
     if (row != rowEnd) fail("The file changed while it was read.");
+    std::copy(stats.begin(), stats.end(), statsOut);
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
@@ -587,7 +615,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
 bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t dataBytes,
                    const std::vector<HeaderColumn>& header, std::vector<ColumnSink>& sinks,
                    std::vector<CsvColumn>& columns, std::vector<std::vector<TextCell>>& textCells,
-                   unsigned threads, ProgressGate& gate, const std::function<double()>& share,
+                   std::vector<std::vector<ColumnStats>>& stats, unsigned threads, ProgressGate& gate, const std::function<double()>& share,
                    std::atomic<size_t>& bytesDone, size_t& rows)
 {
     const size_t nCols = header.size();
@@ -616,6 +644,7 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
     for (size_t i = 0; i < n; ++i) placed[i] = false;
     std::atomic<bool> giveUp{false}, failed{false};
     textCells.assign(n, std::vector<TextCell>(nCols));
+    stats.assign(n, std::vector<ColumnStats>(nCols));
     runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
         Chunk& c = chunks[i];
         if (!countPlainChunk(c)) {
@@ -638,7 +667,7 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         if (c.firstRow + c.rows > most) giveUp = true;
         if (giveUp) return;
         try {
-            parseChunk(c, LineMode::LF, header, sinks, textCells[i], bytesDone, stop);
+            parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
         } catch (...) {
             failed = true;
             throw;
@@ -653,26 +682,6 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         sinks[c].numbers = columns[c].doubles.data();
     }
     return true;
-}
-
-/// Finds whether every value of a numeric column is an integer within 32 bits, and its
-/// limits, in one pass. The values stay doubles until the field's data type is known:
-/// a coordinate of whole metres is stored as doubles and never converted twice.
-bool scanNumericColumn(CsvColumn& c)
-{
-    bool integral = true;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (double v : c.doubles) {
-        // NaN fails every comparison: not integral, and no limit.
-        integral = integral && v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v);
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-    }
-    c.dataType = DataType::DOUBLE;
-    c.min = lo;
-    c.max = hi;
-    return integral && !c.doubles.empty();
 }
 
 /// Turns a column of integral doubles into INT.
@@ -843,6 +852,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     std::vector<CsvColumn> columns(nCols);
     std::vector<Chunk> chunks;
     std::vector<std::vector<TextCell>> textCells;
+    std::vector<std::vector<ColumnStats>> stats;
     std::atomic<size_t> bytesDone{0};
     size_t rows = 0;
     auto progressOfBytes = [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); };
@@ -853,7 +863,7 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     if (mode == LineMode::LF && !anyText && (options.pieceBytes || dataBytes >= kFusedMinBytes)) {
         gate.info("Reading blocks");
         chunks = split(std::max<size_t>(1, dataBytes / pieceBytes));
-        parsed = countAndParse(chunks, firstDataLine, dataBytes, header, sinks, columns, textCells, threads, gate,
+        parsed = countAndParse(chunks, firstDataLine, dataBytes, header, sinks, columns, textCells, stats, threads, gate,
                                progressOfBytes, bytesDone, rows);
         if (!parsed) bytesDone = 0;
     }
@@ -900,8 +910,9 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
 
         gate.info("Reading blocks");
         textCells.assign(chunks.size(), std::vector<TextCell>(nCols));
+        stats.assign(chunks.size(), std::vector<ColumnStats>(nCols));
         runParallel(chunks.size(), threads, gate, progressOfBytes, [&](size_t i, const std::atomic<bool>& stop) {
-            parseChunk(chunks[i], mode, header, sinks, textCells[i], bytesDone, stop);
+            parseChunk(chunks[i], mode, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
         });
     }
     if (rows == 0) fail("The file has a header line but no blocks.");
@@ -931,12 +942,13 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     if (reread) {
         gate.info("Reading text columns");
         std::vector<std::vector<TextCell>> unused(chunks.size(), std::vector<TextCell>(nCols));
+        std::vector<std::vector<ColumnStats>> unusedStats(chunks.size(), std::vector<ColumnStats>(nCols));
         bytesDone = 0;
         runParallel(
             chunks.size(), threads, gate,
             [&] { return 0.85 + 0.05 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
             [&](size_t i, const std::atomic<bool>& stop) {
-                parseChunk(chunks[i], mode, header, textSinks, unused[i], bytesDone, stop);
+                parseChunk(chunks[i], mode, header, textSinks, unused[i], unusedStats[i].data(), bytesDone, stop);
             });
     }
     gate.progress(0.9);
@@ -948,8 +960,15 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         nCols, threads, gate,
         [&] { return 0.9 + 0.05 * static_cast<double>(finished.load()) / static_cast<double>(nCols); },
         [&](size_t c, const std::atomic<bool>&) {
-            if (columns[c].dataType == DataType::STRING) updateMinMax(columns[c]);
-            else integral[c] = scanNumericColumn(columns[c]);
+            if (columns[c].dataType == DataType::STRING) {
+                updateMinMax(columns[c]);
+            } else {
+                ColumnStats all;
+                for (const auto& chunk : stats) all.add(chunk[c]);
+                columns[c].min = all.lo;
+                columns[c].max = all.hi;
+                integral[c] = all.integral && rows > 0;
+            }
             ++finished;
         });
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 using namespace oldb;
@@ -390,6 +392,11 @@ std::string outcome(const std::string& text, const CsvReadOptions& o)
                 for (double v : c.doubles) out += " " + (std::isnan(v) ? std::string("nan") : std::to_string(v));
                 for (int32_t v : c.ints) out += " " + std::to_string(v);
                 for (const std::string& v : c.strings) out += " '" + v + "'";
+                for (const Data* limit : {&c.min, &c.max})
+                    std::visit([&](const auto& v) {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) out += " limit '" + v + "'";
+                        else out += " limit " + std::to_string(v);
+                    }, *limit);
                 out += " |";
             }
         }
@@ -413,6 +420,7 @@ TEST(CsvReader, CountingAndParsingInSmallPiecesGivesTheSameResult)
         "X,Cu\r\n1,2\r\n\r\n3,4\r\n\n5,6",
         "X,Cu\n1,2\n3,4\n\r",
         "X,Code\n1,3\n2,-4\n",
+        "X,N,Big,E\n1,-2147483648,3000000000,\n2,2147483647,-0.0,\n",
         "X,Cu\n1,2\n3,\"4\"\n5,6\n",
         "X,Cu\n1,2\n3,4\"5\n",
         "X,Y,Z,Cu\n1,2,3,4\n1,2,3\n",

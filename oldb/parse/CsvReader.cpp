@@ -36,7 +36,6 @@ namespace {
 constexpr size_t kMinChunkBytes = size_t(1) << 20;
 constexpr size_t kRowsBetweenChecks = 4096;
 constexpr size_t kKindScanRows = 1000;
-constexpr size_t kPrefetchAhead = 2048;
 // Pieces of text counted and parsed in one go while they stay in a core's cache.
 constexpr size_t kFusedChunkBytes = size_t(512) << 10;
 constexpr size_t kFusedMinBytes = size_t(8) << 20;
@@ -398,8 +397,6 @@ bool countPlainChunk(Chunk& c)
         if (!scalar(p)) return false;
     // p[-1] and p[-2] lie inside the chunk from here on.
     for (; c.end - p >= 64; p += 64) {
-        // The hardware prefetcher stops at page bounds; the text comes straight from memory.
-        __builtin_prefetch(p + kPrefetchAhead);
         if (byteMask(p, '"')) return false;
         const uint64_t nl = byteMask(p, '\n');
         if (!nl) continue;

@@ -637,9 +637,13 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         sinks[c].numbers = space.blocks[c];
     }
 
-    std::unique_ptr<std::atomic<bool>[]> placed(new std::atomic<bool>[n]);
-    for (size_t i = 0; i < n; ++i) placed[i] = false;
-    std::atomic<bool> giveUp{false}, failed{false};
+    // What each chunk published: 1 its own counts, 2 also where it ends in the text.
+    struct Counts {
+        std::atomic<int> state{0};
+        size_t rows = 0, lines = 0, endRow = 0, endLine = 0;
+    };
+    std::unique_ptr<Counts[]> counts(new Counts[n]);
+    std::atomic<bool> giveUp{false};
     textCells.assign(n, std::vector<TextCell>(nCols));
     stats.assign(n, std::vector<ColumnStats>(nCols));
     runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
@@ -648,27 +652,43 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
             giveUp = true;
             return;
         }
-        c.firstRow = 0;
-        c.firstLine = firstDataLine;
-        if (i > 0) {
-            // The chunk before was taken earlier and is being counted: a short wait.
-            for (unsigned spins = 0; !placed[i - 1].load(std::memory_order_acquire); ++spins) {
-                if (giveUp || failed || stop.load(std::memory_order_relaxed)) return;
-                if (spins > 64) std::this_thread::yield();
+        counts[i].rows = c.rows;
+        counts[i].lines = c.lines;
+        counts[i].state.store(1, std::memory_order_release);
+        // The rows before: back to the nearest chunk that knows where it ends. A chunk
+        // not counted yet (its worker waits for a core) is counted here, never waited for.
+        size_t before = 0, linesBefore = 0, base = 0, baseLine = firstDataLine;
+        for (size_t j = i; j-- > 0;) {
+            const int state = counts[j].state.load(std::memory_order_acquire);
+            if (state == 2) {
+                base = counts[j].endRow;
+                baseLine = counts[j].endLine;
+                break;
             }
-            c.firstRow = chunks[i - 1].firstRow + chunks[i - 1].rows;
-            c.firstLine = chunks[i - 1].firstLine + chunks[i - 1].lines;
+            if (state == 1) {
+                before += counts[j].rows;
+                linesBefore += counts[j].lines;
+                continue;
+            }
+            Chunk other;
+            other.begin = chunks[j].begin;
+            other.end = chunks[j].end;
+            if (!countPlainChunk(other)) {
+                giveUp = true;
+                return;
+            }
+            before += other.rows;
+            linesBefore += other.lines;
         }
-        placed[i].store(true, std::memory_order_release);
+        c.firstRow = base + before;
+        c.firstLine = baseLine + linesBefore;
+        counts[i].endRow = c.firstRow + c.rows;
+        counts[i].endLine = c.firstLine + c.lines;
+        counts[i].state.store(2, std::memory_order_release);
         // Rows with too few cells: the general path reports them.
         if (c.firstRow + c.rows > most) giveUp = true;
         if (giveUp) return;
-        try {
-            parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
-        } catch (...) {
-            failed = true;
-            throw;
-        }
+        parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
     });
     if (giveUp) return false;
     rows = chunks.back().firstRow + chunks.back().rows;

@@ -105,6 +105,42 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+/// The common cell of a block model, [-]digits[.digits] of at most 15 significant digits
+/// and 22 decimals, read as mantissa / 10^decimals: both are exact doubles, so the one
+/// division rounds correctly. The end of the number, or nullptr for anything else (an
+/// exponent, more digits), which the general conversion reads.
+inline const char* shortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    const char* start = p;
+    while (p < end && unsigned(*p - '0') < 10) {
+        m = m * 10 + unsigned(*p - '0');
+        digits += m != 0;
+        ++p;
+    }
+    bool any = p > start;
+    if (p < end && *p == '.') {
+        const char* f = ++p;
+        while (p < end && unsigned(*p - '0') < 10) {
+            m = m * 10 + unsigned(*p - '0');
+            digits += m != 0;
+            ++p;
+        }
+        decimals = int(p - f);
+        any = any || p > f;
+    }
+    if (!any || digits > 15 || decimals > 22) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) return nullptr;
+    const double v = double(m) / kPowers[decimals];
+    value = negative ? -v : v;
+    return p;
+}
+
 /// Walks RFC 4180 records cell by cell.
 class Scanner {
 public:
@@ -154,9 +190,12 @@ public:
         if (p_ >= end_) return false;
         const char c = *p_;
         if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
-        auto r = fast_float::from_chars(p_, end_, value);
-        if (r.ec != std::errc() || !std::isfinite(value)) return false;
-        const char* e = r.ptr;
+        const char* e = shortDecimal(p_, end_, value);
+        if (!e) {
+            auto r = fast_float::from_chars(p_, end_, value);
+            if (r.ec != std::errc() || !std::isfinite(value)) return false;
+            e = r.ptr;
+        }
         if (e == end_) {
             end = CellEnd::FileEnd;
         } else if (*e == ',') {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <type_traits>
@@ -206,6 +209,29 @@ TEST(CsvReader, EmptyCellsAndNaNAreMissingValues)
     EXPECT_EQ(v[2], 4);
     EXPECT_EQ(std::get<double>(cu.columns[0].min), 4);
     EXPECT_EQ(std::get<double>(cu.columns[0].max), 4);
+}
+
+TEST(CsvReader, NumbersReadAsTheNearestDouble)
+{
+    // Short decimals take a quick way, the others the general conversion: both give the
+    // double nearest to the text, as strtod does.
+    const char* numbers[] = {"0.1", "2.53", "0.1234", "-12.5", "1005", "-0", "-0.0", ".5", "-.5", "1.", "4.35",
+                             "1234567.891", "123456789012345", "-999999999999999", "1234567890123456",
+                             "9007199254740993", "0.0000000000000000000001", "0.00000000000000000000001",
+                             "1e5", "1.5E-3", "000000000000000000000000012.5", "99999999999999.99",
+                             "0.30000000000000004", "2.2250738585072014e-308", "123456789012345678901234567890",
+                             "0.000123456789012345", "7.0000000000000001"};
+    std::string text = "V\n";
+    for (const char* n : numbers) text += std::string(n) + "\n";
+    for (unsigned threads : {1u, 4u}) {
+        const CsvModel m = readCsvModelText(text, nullptr, CsvReadOptions{threads, threads == 1 ? 0u : 16u});
+        const auto& v = m.fields[0].columns[0].doubles;
+        ASSERT_EQ(v.size(), std::size(numbers));
+        for (size_t i = 0; i < v.size(); ++i) {
+            const double expected = std::strtod(numbers[i], nullptr);
+            EXPECT_EQ(std::memcmp(&v[i], &expected, sizeof expected), 0) << numbers[i] << " read as " << v[i];
+        }
+    }
 }
 
 TEST(CsvReader, ColumnWithoutValuesHasReversedLimits)

@@ -117,6 +117,7 @@ std::string importedProject() { return benchDir() + "/imported" + std::to_string
 /// Seconds of each phase of the last import: parse, grid, place and write, close.
 struct Phases {
     double parse = 0, grid = 0, write = 0, close = 0;
+    double total = 0;  ///< with the release of the parsed columns
 };
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -160,7 +161,9 @@ void BM_ImportCsvEndToEnd(benchmark::State& state)
         state.ResumeTiming();
         base = MemoryWatch::now();
         MemoryWatch watch;
+        const auto start = std::chrono::steady_clock::now();
         phases = importOnce(project);
+        phases.total = seconds(start);
         watch.finish();
         peak = watch.peak() - base;
     }
@@ -168,6 +171,7 @@ void BM_ImportCsvEndToEnd(benchmark::State& state)
     state.counters["grid_s"] = phases.grid;
     state.counters["write_s"] = phases.write;
     state.counters["close_s"] = phases.close;
+    state.counters["total_s"] = phases.total;
     state.counters["file_MB"] = double(std::filesystem::file_size(project)) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     const double doubles = double(rows()) * 13 * 8;

@@ -63,6 +63,20 @@ void mapPagesIn(const void* p, size_t bytes)
 
 void releaseLarge(void* p, size_t bytes) noexcept { ::munmap(p, bytes); }
 
+void* reserveLarge(size_t bytes) noexcept
+{
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void trimLarge(void* p, size_t reserved, size_t used) noexcept
+{
+    const size_t page = 4096, keep = (used + page - 1) & ~(page - 1);
+    if (keep < reserved) ::munmap(static_cast<char*>(p) + keep, reserved - keep);
+}
+
 namespace {
 Column::Store makeStore(DataType type, size_t size)
 {

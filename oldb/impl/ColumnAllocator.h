@@ -25,6 +25,15 @@ void releaseLarge(void* p, size_t bytes) noexcept;
 void mapPagesIn(const void* p, size_t bytes);
 /// Blocks from this size on come from allocateLarge.
 inline constexpr size_t kLargeBlock = size_t(4) << 20;
+/// Address space for up to `bytes` whose pages are mapped (zeroed) on first touch, for a
+/// column written before its length is known; nullptr when the system refuses it.
+void* reserveLarge(size_t bytes) noexcept;
+/// Gives back all but the first `used` bytes of a reservation of `reserved` bytes, so
+/// that releaseLarge(p, used) frees the rest.
+void trimLarge(void* p, size_t reserved, size_t used) noexcept;
+
+/// A block the next allocation of kLargeBlock or more on this thread returns (adoptLarge).
+inline thread_local void* adoptedBlock = nullptr;
 
 /// Allocator of column vectors: large blocks from allocateLarge, and numbers left
 /// unset by default construction, so that a vector sized for a reader is not written
@@ -41,6 +50,7 @@ struct ColumnAllocator {
     {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         const size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeBlock && adoptedBlock) return static_cast<T*>(std::exchange(adoptedBlock, nullptr));
         if (bytes >= kLargeBlock) return static_cast<T*>(allocateLarge(bytes));
         return static_cast<T*>(::operator new(bytes));
     }
@@ -82,6 +92,24 @@ bool operator==(const std::vector<T>& a, const std::vector<T, ColumnAllocator<T>
 
 using IntVector = std::vector<int32_t, ColumnAllocator<int32_t>>;
 using DoubleVector = std::vector<double, ColumnAllocator<double>>;
+
+/// The first `n` values of a reservation (reserveLarge) of `reserved` bytes as a column,
+/// without a copy where the column is a large block; the reservation is used up.
+template <class T>
+std::vector<T, ColumnAllocator<T>> adoptLarge(T* p, size_t reserved, size_t n)
+{
+    std::vector<T, ColumnAllocator<T>> v;
+    if (n * sizeof(T) < kLargeBlock) {
+        v.assign(p, p + n);
+        releaseLarge(p, reserved);
+        return v;
+    }
+    trimLarge(p, reserved, n * sizeof(T));
+    adoptedBlock = p;
+    v.reserve(n);  // takes the block (allocate cannot fail on it)
+    v.resize(n);   // leaves the values as they are
+    return v;
+}
 /// Bytes of a large buffer, e.g. chunks on their way to the file.
 using ByteVector = std::vector<unsigned char, ColumnAllocator<unsigned char>>;
 

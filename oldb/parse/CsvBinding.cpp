@@ -242,10 +242,16 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
         staged.push_back(impl::stageVariable(core, modelId, info, std::move(refs)));
     }
     gate.checkAbort();
-    auto isValid = model.getVariable(IModel::IS_VALID_ID);
-    auto flags = Column::convert(*isValid->readColumn(0), DataType::INT);
-    auto& f = std::get<impl::IntVector>(flags->store());
-    for (size_t c : *rows) f[c] = 1;
+    std::shared_ptr<Column> flags;
+    if (inCellOrder) {
+        // A row for every cell: every cell is valid, whatever it was before.
+        flags = std::make_shared<Column>(Column::Store(impl::IntVector(cells, 1)));
+    } else {
+        auto isValid = model.getVariable(IModel::IS_VALID_ID);
+        flags = Column::convert(*isValid->readColumn(0), DataType::INT);
+        auto& f = std::get<impl::IntVector>(flags->store());
+        for (size_t c : *rows) f[c] = 1;
+    }
     gate.progress(0.35);
     {
         auto lock = core.lock();

@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -33,6 +36,9 @@ namespace {
 constexpr size_t kMinChunkBytes = size_t(1) << 20;
 constexpr size_t kRowsBetweenChecks = 4096;
 constexpr size_t kKindScanRows = 1000;
+// Pieces of text counted and parsed in one go while they stay in a core's cache.
+constexpr size_t kFusedChunkBytes = size_t(512) << 10;
+constexpr size_t kFusedMinBytes = size_t(8) << 20;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -99,6 +105,42 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+/// The common cell of a block model, [-]digits[.digits] of at most 15 significant digits
+/// and 22 decimals, read as mantissa / 10^decimals: both are exact doubles, so the one
+/// division rounds correctly. The end of the number, or nullptr for anything else (an
+/// exponent, more digits), which the general conversion reads.
+inline const char* shortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    const char* start = p;
+    while (p < end && unsigned(*p - '0') < 10) {
+        m = m * 10 + unsigned(*p - '0');
+        digits += m != 0;
+        ++p;
+    }
+    bool any = p > start;
+    if (p < end && *p == '.') {
+        const char* f = ++p;
+        while (p < end && unsigned(*p - '0') < 10) {
+            m = m * 10 + unsigned(*p - '0');
+            digits += m != 0;
+            ++p;
+        }
+        decimals = int(p - f);
+        any = any || p > f;
+    }
+    if (!any || digits > 15 || decimals > 22) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) return nullptr;
+    const double v = double(m) / kPowers[decimals];
+    value = negative ? -v : v;
+    return p;
+}
+
 /// Walks RFC 4180 records cell by cell.
 class Scanner {
 public:
@@ -148,9 +190,12 @@ public:
         if (p_ >= end_) return false;
         const char c = *p_;
         if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
-        auto r = fast_float::from_chars(p_, end_, value);
-        if (r.ec != std::errc() || !std::isfinite(value)) return false;
-        const char* e = r.ptr;
+        const char* e = shortDecimal(p_, end_, value);
+        if (!e) {
+            auto r = fast_float::from_chars(p_, end_, value);
+            if (r.ec != std::errc() || !std::isfinite(value)) return false;
+            e = r.ptr;
+        }
         if (e == end_) {
             end = CellEnd::FileEnd;
         } else if (*e == ',') {
@@ -470,10 +515,35 @@ struct TextCell {
     std::string text;
 };
 
+/// Limits of the numbers of a column in a chunk, and whether all are integers within 32
+/// bits, found while they are parsed rather than by reading the columns again.
+struct ColumnStats {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool integral = true;
+
+    void add(double v)
+    {
+        // NaN fails every comparison: not integral, and no limit.
+        const bool inRange = v >= -2147483648.0 && v <= 2147483647.0;
+        integral = integral && inRange && double(int32_t(inRange ? v : 0.0)) == v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    void add(const ColumnStats& o)
+    {
+        integral = integral && o.integral;
+        lo = o.lo < lo ? o.lo : lo;
+        hi = o.hi > hi ? o.hi : hi;
+    }
+};
+
 void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
-                const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells,
+                const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells, ColumnStats* statsOut,
                 std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
 {
+    // Kept here while parsing: the chunks' results share cache lines.
+    std::vector<ColumnStats> stats(header.size());
     Scanner sc(chunk.begin, chunk.end, chunk.firstLine, mode);
     const size_t nCols = header.size();
     size_t row = chunk.firstRow;
@@ -495,6 +565,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         for (size_t col = 0; col < nCols; ++col) {
             const ColumnSink& sink = sinks[col];
             if (sink.kind == ColumnSink::Number && sc.tryPlainNumber(sink.numbers[row], end)) {
+                stats[col].add(sink.numbers[row]);
                 if (col + 1 < nCols && end != CellEnd::Separator)
                     fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
                          (col == 0 ? " value" : " values") + ", but the header has " +
@@ -549,6 +620,7 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
                 }
                 }
                 sink.numbers[row] = v;
+                stats[col].add(v);
             }
             if (col + 1 < nCols && end != CellEnd::Separator)
                 fail("Line " + std::to_string(line) + " has " + std::to_string(col + 1) +
@@ -567,27 +639,105 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         ++row;
     }
     if (row != rowEnd) fail("The file changed while it was read.");
+    std::copy(stats.begin(), stats.end(), statsOut);
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
-/// Finds whether every value of a numeric column is an integer within 32 bits, and its
-/// limits, in one pass. The values stay doubles until the field's data type is known:
-/// a coordinate of whole metres is stored as doubles and never converted twice.
-bool scanNumericColumn(CsvColumn& c)
+/// Counts and parses LF text of numbers in one pass over each chunk, while it is in the
+/// cache: a chunk's first row follows from the counts of the chunks before it, which are
+/// taken in order. The columns are written into address space for the most rows the text
+/// can hold and keep what was used. False (nothing kept) when the text holds a double
+/// quote, has more rows than cells allow, or the address space is refused.
+bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t dataBytes,
+                   const std::vector<HeaderColumn>& header, std::vector<ColumnSink>& sinks,
+                   std::vector<CsvColumn>& columns, std::vector<std::vector<TextCell>>& textCells,
+                   std::vector<std::vector<ColumnStats>>& stats, unsigned threads, ProgressGate& gate, const std::function<double()>& share,
+                   std::atomic<size_t>& bytesDone, size_t& rows)
 {
-    bool integral = true;
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (double v : c.doubles) {
-        // NaN fails every comparison: not integral, and no limit.
-        integral = integral && v >= -2147483648.0 && v <= 2147483647.0 && v == std::trunc(v);
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
+    const size_t nCols = header.size();
+    const size_t n = chunks.size();
+    if (n == 0) return false;
+    // Every row but the last ends in a line end and separates its cells.
+    const size_t most = dataBytes / std::max<size_t>(1, nCols - 1) + 1;
+    if (most > std::numeric_limits<size_t>::max() / sizeof(double) / 2) return false;
+    const size_t reserved = most * sizeof(double);
+    struct Reservations {
+        std::vector<double*> blocks;
+        size_t bytes;
+        ~Reservations()
+        {
+            for (double* b : blocks)
+                if (b) impl::releaseLarge(b, bytes);
+        }
+    } space{std::vector<double*>(nCols, nullptr), reserved};
+    for (size_t c = 0; c < nCols; ++c) {
+        space.blocks[c] = static_cast<double*>(impl::reserveLarge(reserved));
+        if (!space.blocks[c]) return false;
+        sinks[c].numbers = space.blocks[c];
     }
-    c.dataType = DataType::DOUBLE;
-    c.min = lo;
-    c.max = hi;
-    return integral && !c.doubles.empty();
+
+    // What each chunk published: 1 its own counts, 2 also where it ends in the text.
+    struct Counts {
+        std::atomic<int> state{0};
+        size_t rows = 0, lines = 0, endRow = 0, endLine = 0;
+    };
+    std::unique_ptr<Counts[]> counts(new Counts[n]);
+    std::atomic<bool> giveUp{false};
+    textCells.assign(n, std::vector<TextCell>(nCols));
+    stats.assign(n, std::vector<ColumnStats>(nCols));
+    runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
+        Chunk& c = chunks[i];
+        if (!countPlainChunk(c)) {
+            giveUp = true;
+            return;
+        }
+        counts[i].rows = c.rows;
+        counts[i].lines = c.lines;
+        counts[i].state.store(1, std::memory_order_release);
+        // The rows before: back to the nearest chunk that knows where it ends. A chunk
+        // not counted yet (its worker waits for a core) is counted here, never waited for.
+        size_t before = 0, linesBefore = 0, base = 0, baseLine = firstDataLine;
+        for (size_t j = i; j-- > 0;) {
+            const int state = counts[j].state.load(std::memory_order_acquire);
+            if (state == 2) {
+                base = counts[j].endRow;
+                baseLine = counts[j].endLine;
+                break;
+            }
+            if (state == 1) {
+                before += counts[j].rows;
+                linesBefore += counts[j].lines;
+                continue;
+            }
+            Chunk other;
+            other.begin = chunks[j].begin;
+            other.end = chunks[j].end;
+            if (!countPlainChunk(other)) {
+                giveUp = true;
+                return;
+            }
+            before += other.rows;
+            linesBefore += other.lines;
+        }
+        c.firstRow = base + before;
+        c.firstLine = baseLine + linesBefore;
+        counts[i].endRow = c.firstRow + c.rows;
+        counts[i].endLine = c.firstLine + c.lines;
+        counts[i].state.store(2, std::memory_order_release);
+        // Rows with too few cells: the general path reports them.
+        if (c.firstRow + c.rows > most) giveUp = true;
+        if (giveUp) return;
+        parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
+    });
+    if (giveUp) return false;
+    rows = chunks.back().firstRow + chunks.back().rows;
+    for (size_t c = 0; c < nCols; ++c) {
+        columns[c].dataType = DataType::DOUBLE;
+        double* block = std::exchange(space.blocks[c], nullptr);
+        columns[c].doubles = impl::adoptLarge(block, reserved, rows);
+        sinks[c].numbers = columns[c].doubles.data();
+    }
+    return true;
 }
 
 /// Turns a column of integral doubles into INT.
@@ -743,35 +893,6 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         }
         return chunks;
     };
-    // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
-    // takes the one sequential pass.
-    bool plain = mode == LineMode::LF;
-    std::vector<Chunk> chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
-    if (plain) {
-        std::vector<char> unquoted(chunks.size(), 0);
-        runParallel(chunks.size(), threads, gate, nullptr,
-                    [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
-        plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
-    }
-    if (!plain) {
-        chunks = split(1);
-        runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
-    }
-    size_t rows = 0, line = firstDataLine;
-    for (Chunk& c : chunks) {
-        c.firstRow = rows;
-        c.firstLine = line;
-        rows += c.rows;
-        line += c.lines;
-    }
-    if (rows == 0) fail("The file has a header line but no blocks.");
-    gate.progress(0.05);
-    gate.checkAbort();
-
-    // Columns are allocated once at their final size.
-    CsvModel model;
-    model.blockCount = rows;
-    std::vector<CsvColumn> columns(nCols);
     std::vector<ColumnSink> sinks(nCols);
     for (size_t c = 0; c < nCols; ++c) {
         const auto& prefix = header[c].name.prefixType;
@@ -781,28 +902,77 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
                  ") holds text, but the field type of its prefix needs numbers.");
         if (header[c].isText) sinks[c].kind = ColumnSink::Text;
     }
-    // Numbers are not zeroed first: the parser writes every cell.
-    for (size_t c = 0; c < nCols; ++c) {
-        if (sinks[c].kind == ColumnSink::Text) {
-            columns[c].dataType = DataType::STRING;
-            columns[c].strings.resize(rows);
-            sinks[c].texts = columns[c].strings.data();
-        } else {
-            columns[c].dataType = DataType::DOUBLE;
-            columns[c].doubles.resize(rows);
-            sinks[c].numbers = columns[c].doubles.data();
-        }
-    }
+    const bool anyText = std::any_of(sinks.begin(), sinks.end(), [](const ColumnSink& s) { return s.kind == ColumnSink::Text; });
 
-    gate.info("Reading blocks");
+    CsvModel model;
+    std::vector<CsvColumn> columns(nCols);
+    std::vector<Chunk> chunks;
+    std::vector<std::vector<TextCell>> textCells;
+    std::vector<std::vector<ColumnStats>> stats;
     std::atomic<size_t> bytesDone{0};
-    std::vector<std::vector<TextCell>> textCells(chunks.size(), std::vector<TextCell>(nCols));
-    runParallel(
-        chunks.size(), threads, gate,
-        [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
-        [&](size_t i, const std::atomic<bool>& stop) {
-            parseChunk(chunks[i], mode, header, sinks, textCells[i], bytesDone, stop);
+    size_t rows = 0;
+    auto progressOfBytes = [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); };
+
+    // Large LF number files: each piece is counted and parsed while it is in the cache.
+    bool parsed = false;
+    const size_t pieceBytes = options.pieceBytes ? options.pieceBytes : kFusedChunkBytes;
+    if (mode == LineMode::LF && !anyText && (options.pieceBytes || dataBytes >= kFusedMinBytes)) {
+        gate.info("Reading blocks");
+        chunks = split(std::max<size_t>(1, dataBytes / pieceBytes));
+        parsed = countAndParse(chunks, firstDataLine, dataBytes, header, sinks, columns, textCells, stats, threads, gate,
+                               progressOfBytes, bytesDone, rows);
+        if (!parsed) bytesDone = 0;
+    }
+    if (!parsed) {
+        // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
+        // takes the one sequential pass.
+        bool plain = mode == LineMode::LF;
+        chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
+        if (plain) {
+            std::vector<char> unquoted(chunks.size(), 0);
+            runParallel(chunks.size(), threads, gate, nullptr,
+                        [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
+            plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
+        }
+        if (!plain) {
+            chunks = split(1);
+            runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
+        }
+        size_t line = firstDataLine;
+        for (Chunk& c : chunks) {
+            c.firstRow = rows;
+            c.firstLine = line;
+            rows += c.rows;
+            line += c.lines;
+        }
+        if (rows == 0) fail("The file has a header line but no blocks.");
+        gate.progress(0.05);
+        gate.checkAbort();
+
+        // Columns are allocated once at their final size. Numbers are not zeroed first:
+        // the parser writes every cell. The kernel zeroes the pages of each column as it
+        // is mapped: all columns at once, not one after the other.
+        runParallel(nCols, threads, gate, nullptr, [&](size_t c, const std::atomic<bool>&) {
+            if (sinks[c].kind == ColumnSink::Text) {
+                columns[c].dataType = DataType::STRING;
+                columns[c].strings.resize(rows);
+                sinks[c].texts = columns[c].strings.data();
+            } else {
+                columns[c].dataType = DataType::DOUBLE;
+                columns[c].doubles.resize(rows);
+                sinks[c].numbers = columns[c].doubles.data();
+            }
         });
+
+        gate.info("Reading blocks");
+        textCells.assign(chunks.size(), std::vector<TextCell>(nCols));
+        stats.assign(chunks.size(), std::vector<ColumnStats>(nCols));
+        runParallel(chunks.size(), threads, gate, progressOfBytes, [&](size_t i, const std::atomic<bool>& stop) {
+            parseChunk(chunks[i], mode, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
+        });
+    }
+    if (rows == 0) fail("The file has a header line but no blocks.");
+    model.blockCount = rows;
     gate.progress(0.85);
 
     // Numeric columns that met text are read again as text, keeping every cell as written.
@@ -828,12 +998,13 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     if (reread) {
         gate.info("Reading text columns");
         std::vector<std::vector<TextCell>> unused(chunks.size(), std::vector<TextCell>(nCols));
+        std::vector<std::vector<ColumnStats>> unusedStats(chunks.size(), std::vector<ColumnStats>(nCols));
         bytesDone = 0;
         runParallel(
             chunks.size(), threads, gate,
             [&] { return 0.85 + 0.05 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
             [&](size_t i, const std::atomic<bool>& stop) {
-                parseChunk(chunks[i], mode, header, textSinks, unused[i], bytesDone, stop);
+                parseChunk(chunks[i], mode, header, textSinks, unused[i], unusedStats[i].data(), bytesDone, stop);
             });
     }
     gate.progress(0.9);
@@ -845,8 +1016,15 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
         nCols, threads, gate,
         [&] { return 0.9 + 0.05 * static_cast<double>(finished.load()) / static_cast<double>(nCols); },
         [&](size_t c, const std::atomic<bool>&) {
-            if (columns[c].dataType == DataType::STRING) updateMinMax(columns[c]);
-            else integral[c] = scanNumericColumn(columns[c]);
+            if (columns[c].dataType == DataType::STRING) {
+                updateMinMax(columns[c]);
+            } else {
+                ColumnStats all;
+                for (const auto& chunk : stats) all.add(chunk[c]);
+                columns[c].min = all.lo;
+                columns[c].max = all.hi;
+                integral[c] = all.integral && rows > 0;
+            }
             ++finished;
         });
 

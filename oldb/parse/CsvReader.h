@@ -5,6 +5,7 @@
 #include "oldb/Types.h"
 #include "oldb/parse/CsvModel.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ struct CsvReadOptions {
     /// Worker threads; 0 = one per core (2 to 8); 1 = on the calling thread, with
     /// progress and cancellation between phases only (small files, tests).
     unsigned threads = 0;
+    /// Bytes of text of numbers (LF line ends) counted and parsed in one go; 0 = 512 KiB,
+    /// for texts of 8 MiB on. Tests set it small so that small texts are read that way.
+    size_t pieceBytes = 0;
 };
 
 /// Reads a CSV block model file into typed columns, one field per column group.

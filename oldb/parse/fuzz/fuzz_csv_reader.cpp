@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using namespace oldb;
@@ -31,11 +32,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CsvReadOptions options;
     options.threads = 1;
     CsvModel first;
+    std::string error;
     try {
         first = readCsvModelText(text, nullptr, options);
-    } catch (const IException&) {
-        return 0;
+    } catch (const IException& e) {
+        error = e.message();
     }
+    // Counted and parsed in pieces of a few bytes on several threads: the same outcome.
+    CsvReadOptions pieces;
+    pieces.threads = 3;
+    pieces.pieceBytes = 1 + size % 13;
+    try {
+        const CsvModel again = readCsvModelText(text, nullptr, pieces);
+        require(error.empty() && again.blockCount == first.blockCount && again.fields.size() == first.fields.size() &&
+                again.warnings == first.warnings);
+        for (size_t f = 0; f < first.fields.size(); ++f) {
+            const CsvField& a = first.fields[f];
+            const CsvField& b = again.fields[f];
+            require(a.name == b.name && a.dataType == b.dataType && a.columns.size() == b.columns.size());
+            for (size_t c = 0; c < a.columns.size(); ++c) {
+                require(a.columns[c].ints == b.columns[c].ints && a.columns[c].strings == b.columns[c].strings &&
+                        a.columns[c].doubles.size() == b.columns[c].doubles.size());
+                for (size_t i = 0; i < a.columns[c].doubles.size(); ++i) {
+                    const double x = a.columns[c].doubles[i], y = b.columns[c].doubles[i];
+                    require((std::isnan(x) && std::isnan(y)) || x == y);
+                }
+            }
+        }
+    } catch (const IException& e) {
+        require(e.message() == error);
+    }
+    if (!error.empty()) return 0;
     require(first.blockCount > 0);
     const std::string written = writeCsvModelText(viewsOf(first));
     CsvModel second;

@@ -137,6 +137,20 @@ TEST(CsvImport, PlacesRowsIntoTheirCellsAndMarksThemValid)
     EXPECT_EQ(m->getVariableIds().size(), 8u);
 }
 
+TEST(CsvImport, RowsInCellOrderMakeEveryCellValid)
+{
+    TempDir dir;
+    Imported r = importFile(dir, dir.write("o.csv", "X,Y,Z,Cu\n5,5,5,1\n15,5,5,2\n5,15,5,3\n15,15,5,4.5\n"));
+    auto model = r.project->getModel(r.model);
+    ASSERT_EQ(model->getGrid()->get3DSize(), 4u);
+    EXPECT_EQ(intsOf(*model->getVariable(IModel::IS_VALID_ID)->readColumn(0)), (std::vector<int32_t>{1, 1, 1, 1}));
+    std::string path = r.project->getInfo().filePath;
+    r = {};
+    auto p = readProject(path);
+    auto m = p->getModel(p->getModelIds().front());
+    EXPECT_EQ(intsOf(*m->getVariable(IModel::IS_VALID_ID)->readColumn(0)), (std::vector<int32_t>{1, 1, 1, 1}));
+}
+
 TEST(CsvImport, RoundTripsEveryValueThroughAProject)
 {
     TempDir dir;

@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 using namespace oldb;
@@ -206,6 +211,29 @@ TEST(CsvReader, EmptyCellsAndNaNAreMissingValues)
     EXPECT_EQ(std::get<double>(cu.columns[0].max), 4);
 }
 
+TEST(CsvReader, NumbersReadAsTheNearestDouble)
+{
+    // Short decimals take a quick way, the others the general conversion: both give the
+    // double nearest to the text, as strtod does.
+    const char* numbers[] = {"0.1", "2.53", "0.1234", "-12.5", "1005", "-0", "-0.0", ".5", "-.5", "1.", "4.35",
+                             "1234567.891", "123456789012345", "-999999999999999", "1234567890123456",
+                             "9007199254740993", "0.0000000000000000000001", "0.00000000000000000000001",
+                             "1e5", "1.5E-3", "000000000000000000000000012.5", "99999999999999.99",
+                             "0.30000000000000004", "2.2250738585072014e-308", "123456789012345678901234567890",
+                             "0.000123456789012345", "7.0000000000000001"};
+    std::string text = "V\n";
+    for (const char* n : numbers) text += std::string(n) + "\n";
+    for (unsigned threads : {1u, 4u}) {
+        const CsvModel m = readCsvModelText(text, nullptr, CsvReadOptions{threads, threads == 1 ? 0u : 16u});
+        const auto& v = m.fields[0].columns[0].doubles;
+        ASSERT_EQ(v.size(), std::size(numbers));
+        for (size_t i = 0; i < v.size(); ++i) {
+            const double expected = std::strtod(numbers[i], nullptr);
+            EXPECT_EQ(std::memcmp(&v[i], &expected, sizeof expected), 0) << numbers[i] << " read as " << v[i];
+        }
+    }
+}
+
 TEST(CsvReader, ColumnWithoutValuesHasReversedLimits)
 {
     CsvModel m = read("X,Cu\n1,\n2,\n");
@@ -377,6 +405,89 @@ TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
     }
 }
 
+/// The whole outcome of a read, NaN equal to NaN: fields, values, warnings or the error.
+std::string outcome(const std::string& text, const CsvReadOptions& o)
+{
+    std::string out;
+    try {
+        const CsvModel m = readCsvModelText(text, nullptr, o);
+        out = std::to_string(m.blockCount) + " rows";
+        for (const CsvField& f : m.fields) {
+            out += "\n" + f.name + " " + std::to_string(int(f.dataType)) + " " + std::to_string(int(f.type)) + ":";
+            for (const CsvColumn& c : f.columns) {
+                for (double v : c.doubles) out += " " + (std::isnan(v) ? std::string("nan") : std::to_string(v));
+                for (int32_t v : c.ints) out += " " + std::to_string(v);
+                for (const std::string& v : c.strings) out += " '" + v + "'";
+                for (const Data* limit : {&c.min, &c.max})
+                    std::visit([&](const auto& v) {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) out += " limit '" + v + "'";
+                        else out += " limit " + std::to_string(v);
+                    }, *limit);
+                out += " |";
+            }
+        }
+        for (const std::string& w : m.warnings) out += "\nwarning: " + w;
+    } catch (const IException& e) {
+        out = "error " + std::to_string(int(e.code())) + ": " + e.message();
+    }
+    return out;
+}
+
+TEST(CsvReader, CountingAndParsingInSmallPiecesGivesTheSameResult)
+{
+    // Pieces of a few bytes put piece borders everywhere: each piece finds its first row
+    // from the pieces before it; quotes and rows short of cells go the general way.
+    std::string many = "X,Y,Cu\n";
+    for (int i = 0; i < 300; ++i)
+        many += std::to_string(i) + "," + std::to_string(i % 7) + "," + (i % 11 ? std::to_string(i * 0.25) : "") +
+                (i % 17 ? "\n" : "\r\n\n");
+    const std::string cases[] = {
+        "X,Y,Z,Cu\n1,2,3,0.5\n4,5,6,\n7,8,9,NaN\n",
+        "X,Cu\r\n1,2\r\n\r\n3,4\r\n\n5,6",
+        "X,Cu\n1,2\n3,4\n\r",
+        "X,Code\n1,3\n2,-4\n",
+        "X,N,Big,E\n1,-2147483648,3000000000,\n2,2147483647,-0.0,\n",
+        "X,Cu\n1,2\n3,\"4\"\n5,6\n",
+        "X,Cu\n1,2\n3,4\"5\n",
+        "X,Y,Z,Cu\n1,2,3,4\n1,2,3\n",
+        "X,Y,Z,Cu\n1\n2\n3\n4\n5\n6\n7\n8\n",
+        "X,Y,Z,Cu\n1,2,3,4,5,6\n",
+        "X,Cu\n1,2\n2,abc\n3,4\n",
+        "X,$Value\n1,2\n2,abc\n",
+        "X,Cu\n1,2\n2,inf\n",
+        "X,Cu\n",
+        "X,Cu\n\n\n",
+        many,
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const std::string expected = outcome(text, CsvReadOptions{1, 0});
+        for (unsigned threads : {1u, 4u})
+            for (size_t piece : {1u, 7u, 64u}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                EXPECT_EQ(outcome(text, CsvReadOptions{threads, piece}), expected);
+            }
+    }
+}
+
+TEST(CsvReader, LargeColumnsReadInPiecesKeepTheirValues)
+{
+    // Columns of 4 MB and more keep the memory they were parsed into.
+    std::string text = "X,Cu\n";
+    for (int i = 0; i < 600000; ++i) text += std::to_string(i) + "," + std::to_string(i % 1000) + ".5\n";
+    const CsvModel m = readCsvModelText(text, nullptr, CsvReadOptions{4, size_t(64) << 10});
+    ASSERT_EQ(m.blockCount, 600000u);
+    const auto& x = field(m, "X").columns[0];
+    const auto& cu = field(m, "Cu").columns[0];
+    ASSERT_EQ(x.doubles.size(), 600000u);
+    ASSERT_EQ(cu.doubles.size(), 600000u);
+    for (size_t i = 0; i < 600000; i += 997) {
+        EXPECT_EQ(x.doubles[i], double(i));
+        EXPECT_EQ(cu.doubles[i], double(i % 1000) + 0.5);
+    }
+    EXPECT_EQ(x.doubles.back(), 599999.0);
+}
+
 TEST(CsvReader, EmptyLinesAreFoundWhereverTheyFallInTheText)
 {
     // The rows are counted 64 bytes at a time: the empty line (and the line end before
@@ -427,9 +538,10 @@ TEST(CsvReader, AThrowingCallbackEndsTheReadCleanly)
         if (++calls == 2) throw std::runtime_error("stop here");
         return false;
     };
-    CsvReadOptions o;
-    o.threads = 4;
-    EXPECT_THROW(readCsvModelText(text, &cb, o), std::runtime_error);
+    for (size_t piece : {size_t(0), size_t(4096)}) {
+        calls = 0;
+        EXPECT_THROW(readCsvModelText(text, &cb, CsvReadOptions{4, piece}), std::runtime_error);
+    }
 }
 
 TEST(CsvReader, ReadsFilesAndReportsMissingOnes)

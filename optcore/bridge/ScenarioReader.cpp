@@ -849,7 +849,9 @@ ScenarioProblem ScenarioReader::buildProblem(std::shared_ptr<IProject> project, 
     std::map<std::pair<size_t, Id>, std::vector<Values>> fieldColumns;
     for (const FieldBound& fb : s.bounds) {
         control.poll();
-        auto [from, to] = blocksOf(fb.model);
+        // Plain variables: the lambda below captures them (a structured binding cannot be captured in C++17).
+        const auto blockRange = blocksOf(fb.model);
+        const BlockIndex from = blockRange.first, to = blockRange.second;
         if (from == to) continue;
         const RouteSetup& route = s.routes[fb.route];
         auto& columns = fieldColumns[{fb.model, fb.field}];

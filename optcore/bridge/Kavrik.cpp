@@ -81,8 +81,8 @@ void applyEnvironment(ScheduleOptions& options)
         return true;
     };
     double v = 0.0;
-    if (read("OPTCORE_THREADS", v)) options.threads = int(v);
-    if (read("OPTCORE_SEED", v)) options.seed = std::uint64_t(v);
+    if (read("OPTCORE_THREADS", v)) options.threads = int(std::min(v, 1024.0));
+    if (read("OPTCORE_SEED", v)) options.seed = std::uint64_t(std::min(v, 1.8e19));
     if (read("OPTCORE_WORK_LIMIT", v)) options.workLimit = v;
 }
 

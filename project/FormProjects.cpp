@@ -36,6 +36,9 @@ FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent
     connect(recents_, &AbstractRecentsProjects::sendWarning, this, &FormProjects::warningDialog);
     list->setModel(recents_);
     list->setItemDelegateForColumn(1, new AbstractRecentsProjectsDelegate(list));
+    // A vertical-line frame around a table shows only as two stray dots above and below
+    // the rows; with no line width the frame draws nothing.
+    list->setLineWidth(0);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     QHeaderView* header = list->horizontalHeader();

@@ -114,9 +114,7 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     SingleInstanceGuard guard(instanceKey, &window, &tray);
     if (!guard.tryToRun()) {
         if (!SystemTrayManager::isSystemTrayAvailable())
-            QMessageBox::information(nullptr, QObject::tr("Instance Running"),
-                                     QObject::tr("Another instance of this application is already running."),
-                                     QMessageBox::Ok);
+            tray.showAnotherInstanceMessage();
         return 0;
     }
 

@@ -186,8 +186,7 @@ void OlWindow::showEvent(QShowEvent* event)
     Qtitan::RibbonMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        if (!ribbonBar()->isFrameThemeEnabled())
-            ribbonBar()->setFrameThemeEnabled(true);
+        initializeRibbon();
         repaint();
         backstage_->open();
     }

@@ -59,13 +59,6 @@ void applyPythonHome(const QString& programFolder)
 
 namespace {
 
-void nameApplication()
-{
-    QCoreApplication::setApplicationName(StaticValues::APPLICATION_NAME);
-    QGuiApplication::setApplicationDisplayName(StaticValues::APPLICATION_NAME);
-    QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);
-}
-
 // The Python side's server starts in the background; the program runs on without it
 // when the dispatcher cannot take the call.
 void startPythonServer()
@@ -119,7 +112,8 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     }
 
     tray.showTrayIcon();
-    nameApplication();
+    // The names themselves were set before the guard, which builds on them.
+    QGuiApplication::setApplicationDisplayName(StaticValues::APPLICATION_NAME);
     if (StaticValues::settings->value(StaticValues::WINDOW_STATE).toByteArray().isEmpty())
         window.showMaximized();
     else

@@ -205,7 +205,7 @@ void OlWindow::showEvent(QShowEvent* event)
 
 void OlWindow::closeEvent(QCloseEvent* event)
 {
-    if (trayManager_ && SystemTrayManager::isSystemTrayAvailable() && !trayManager_->confirmClose()) {
+    if (trayManager_ && !trayManager_->confirmClose()) {
         event->ignore();
         return;
     }

@@ -85,10 +85,9 @@ OlWindow::~OlWindow() = default;
 
 void OlWindow::prepareSettings()
 {
-    QSettings* settings = StaticValues::settings;
-    settings->sync();
     // No QSettings::setPath here: on Linux a path given as a domain would move the
     // settings file below the current folder.
+    QSettings* settings = StaticValues::settings;
     settings->sync();
     const QString dir = settings->value(StaticValues::DEFAULT_DIR).toString();
     qDebug() << "DEFAULT_DIR:" << dir;
@@ -98,7 +97,6 @@ void OlWindow::prepareSettings()
         settings->setValue(StaticValues::DEFAULT_DIR, documents);
         settings->sync();
         qDebug() << "new default_dir saved:" << settings->value(StaticValues::DEFAULT_DIR).toString();
-        settings->sync();
     }
     qDebug() << "all keys" << settings->allKeys();
 }
@@ -186,8 +184,7 @@ void OlWindow::showEvent(QShowEvent* event)
     Qtitan::RibbonMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        if (!ribbonBar()->isFrameThemeEnabled())
-            ribbonBar()->setFrameThemeEnabled(true);
+        initializeRibbon();
         repaint();
         backstage_->open();
     }
@@ -208,7 +205,7 @@ void OlWindow::showEvent(QShowEvent* event)
 
 void OlWindow::closeEvent(QCloseEvent* event)
 {
-    if (trayManager_ && SystemTrayManager::isSystemTrayAvailable() && !trayManager_->confirmClose()) {
+    if (trayManager_ && !trayManager_->confirmClose()) {
         event->ignore();
         return;
     }

@@ -59,13 +59,6 @@ void applyPythonHome(const QString& programFolder)
 
 namespace {
 
-void nameApplication()
-{
-    QCoreApplication::setApplicationName(StaticValues::APPLICATION_NAME);
-    QGuiApplication::setApplicationDisplayName(StaticValues::APPLICATION_NAME);
-    QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);
-}
-
 // The Python side's server starts in the background; the program runs on without it
 // when the dispatcher cannot take the call.
 void startPythonServer()
@@ -114,14 +107,13 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     SingleInstanceGuard guard(instanceKey, &window, &tray);
     if (!guard.tryToRun()) {
         if (!SystemTrayManager::isSystemTrayAvailable())
-            QMessageBox::information(nullptr, QObject::tr("Instance Running"),
-                                     QObject::tr("Another instance of this application is already running."),
-                                     QMessageBox::Ok);
+            tray.showAnotherInstanceMessage();
         return 0;
     }
 
     tray.showTrayIcon();
-    nameApplication();
+    // The names themselves were set before the guard, which builds on them.
+    QGuiApplication::setApplicationDisplayName(StaticValues::APPLICATION_NAME);
     if (StaticValues::settings->value(StaticValues::WINDOW_STATE).toByteArray().isEmpty())
         window.showMaximized();
     else

@@ -123,9 +123,8 @@ bool SingleInstanceGuard::tryToRun()
             return false;
         bool listening = false;
         if (lockHeld_) {
-            QLocalServer::removeServer(socketPath());
             QThread::msleep(100);
-            listening = listen();
+            listening = listen();  // removes the leftover socket first
         }
         if (!listening) {
             qDebug() << "Failed to listen even after cleaning up";

@@ -165,7 +165,6 @@ void SystemTrayManager::retry()
 {
     if (!isSystemTrayAvailable())
         return;
-    createTrayIcon();
     showTrayIcon();
     retryTimer_->stop();
 }

@@ -208,6 +208,14 @@ int directChunks(hid_t ds)
     return n;
 }
 
+/// Whether `bytes` of a chunk match the Fletcher-32 stored after them (little-endian).
+bool fletcherMatches(const unsigned char* data, size_t bytes, const unsigned char* sum)
+{
+    const uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
+                            static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
+    return stored == fletcher32(data, bytes);
+}
+
 /// Reads values [first, first + count) through direct chunk reads; false when the
 /// dataset is not in the form this library writes. Each worker reads its chunks itself
 /// (HDF5 serialises the reads, which are cheap) into buffers it keeps, so that page
@@ -263,9 +271,7 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             unsigned char sum[4];
             if (!readAll(fd, target, chunkBytes, base + addr) || !readAll(fd, sum, 4, base + addr + chunkBytes))
                 damaged(file, "dataset " + ref.path + " is cut short");
-            uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
-                              static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
-            if (stored != fletcher32(target, chunkBytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!fletcherMatches(target, chunkBytes, sum)) damaged(file, "dataset " + ref.path + " fails its checksum");
             if (!whole) std::memcpy(dst, target + from * width, (until - from) * width);
             return;
         }
@@ -278,18 +284,14 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             else {
                 if (bytes != kChunk * width + 4) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
                 bytes -= 4;
-                uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
-                                  static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
-                if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+                if (!fletcherMatches(raw.data(), bytes, raw.data() + bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
                 filters = 2u | 1u;
             }
         }
         if (form == 3 && !(filters & 4u)) {  // checksummed: verify and strip
             if (bytes < 4) damaged(file, "dataset " + ref.path + " has a short chunk");
             bytes -= 4;
-            uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
-                              static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
-            if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!fletcherMatches(raw.data(), bytes, raw.data() + bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
         }
         const unsigned char* shuffled = raw.data();
         if (!(filters & 2u)) {  // deflated

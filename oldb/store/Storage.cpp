@@ -654,14 +654,10 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         struct stat fs {};
         bool regular = fd >= 0 && ::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode);
         if (fd >= 0) ::close(fd);
-        if (fd >= 0 && !regular) {
+        if ((fd >= 0 && !regular) || !S_ISREG(sb.st_mode)) {
             errno = 0;
             throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
         }
-    }
-    if (!S_ISREG(sb.st_mode)) {
-        errno = 0;
-        throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
     }
     if (::access(path.c_str(), R_OK) != 0) ioError("The project file '" + path + "' cannot be read");
     struct stat db {};

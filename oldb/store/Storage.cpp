@@ -237,8 +237,7 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
     haddr_t base = 0;
     if (form == 1) {
         Hid fileId(H5Iget_file_id(ds), H5Fclose);
-        void* handle = nullptr;
-        if (fileId.ok() && H5Fget_vfd_handle(fileId, H5P_DEFAULT, &handle) >= 0 && handle) fd = *static_cast<int*>(handle);
+        if (fileId.ok()) fd = chunks::fileDescriptor(fileId);
         Hid fcpl(H5Fget_create_plist(fileId), H5Pclose);
         hsize_t userblock = 0;
         if (fcpl.ok() && H5Pget_userblock(fcpl, &userblock) >= 0) base = userblock;
@@ -1076,9 +1075,8 @@ uint64_t bytesToWrite(ProjectState& state, const StorageSnapshot* source)
 /// end; where the file system cannot, the check of the free space has to do.
 void reserve(hid_t file, uint64_t bytes, const std::string& path)
 {
-    void* handle = nullptr;
-    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || !handle) return;
-    int fd = *static_cast<int*>(handle);
+    const int fd = chunks::fileDescriptor(file);
+    if (fd < 0) return;
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 && (errno == ENOSPC || errno == EDQUOT))
         ioError("Could not write the project file '" + path + "'");
     errno = 0;

@@ -4,6 +4,7 @@
 // run by CI; compare_datapath.py measures numpy.loadtxt and h5py on the same files. The
 // CSV (OLDB_BENCH_ROWS rows, default 5 million: X, Y, Z and ten fields, about 65 bytes a
 // row) and the projects are made once in $OLDB_BENCH_DIR (default /tmp/oldb-bench).
+#include "oldb/bench/BenchSupport.h"
 #include "oldb/oldb.h"
 #include "oldb/parse/FieldTypes.h"
 
@@ -21,16 +22,10 @@
 #include <vector>
 
 using namespace oldb;
+using bench::benchDir;
+using bench::MemoryWatch;
 
 namespace {
-
-std::string benchDir()
-{
-    const char* e = std::getenv("OLDB_BENCH_DIR");
-    std::string d = e ? e : "/tmp/oldb-bench";
-    std::filesystem::create_directories(d);
-    return d;
-}
 
 size_t rows()
 {
@@ -70,47 +65,6 @@ const std::string& csvFile()
     }();
     return path;
 }
-
-/// Largest anonymous resident memory seen while alive (bytes).
-class MemoryWatch {
-public:
-    MemoryWatch()
-        : thread_([this] {
-              while (!stop_) {
-                  sample();
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          })
-    {
-    }
-    ~MemoryWatch() { finish(); }
-    void finish()
-    {
-        if (stop_.exchange(true)) return;
-        thread_.join();
-        sample();
-    }
-    double peak() const { return double(peak_) * 1024; }
-    static double now()
-    {
-        std::ifstream in("/proc/self/status");
-        std::string key;
-        long kb;
-        while (in >> key)
-            if (key == "RssAnon:" && in >> kb) return double(kb) * 1024;
-        return 0;
-    }
-
-private:
-    void sample()
-    {
-        long kb = long(now() / 1024);
-        peak_ = std::max(peak_, kb);
-    }
-    std::atomic<bool> stop_{false};
-    long peak_ = 0;
-    std::thread thread_;
-};
 
 std::string importedProject() { return benchDir() + "/imported" + std::to_string(rows()) + ".h5"; }
 
@@ -159,13 +113,13 @@ void BM_ImportCsvEndToEnd(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(project);
         state.ResumeTiming();
-        base = MemoryWatch::now();
-        MemoryWatch watch;
+        base = MemoryWatch::anonNow();
+        MemoryWatch watch(std::chrono::milliseconds(10));
         const auto start = std::chrono::steady_clock::now();
         phases = importOnce(project);
         phases.total = seconds(start);
         watch.finish();
-        peak = watch.peak() - base;
+        peak = watch.anonBytes() - base;
     }
     state.counters["parse_s"] = phases.parse;
     state.counters["grid_s"] = phases.grid;

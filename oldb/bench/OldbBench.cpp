@@ -1,6 +1,7 @@
 // Speed and memory of the project database on large block models. Built, not run by
 // CI. The projects are made once in $OLDB_BENCH_DIR (default /tmp/oldb-bench) and
 // reused; the first run takes a few minutes and about 2 GB of disk.
+#include "oldb/bench/BenchSupport.h"
 #include "oldb/oldb.h"
 
 #include <benchmark/benchmark.h>
@@ -14,16 +15,9 @@
 #include <unistd.h>
 
 using namespace oldb;
+using bench::benchDir;
 
 namespace {
-
-std::string benchDir()
-{
-    const char* e = std::getenv("OLDB_BENCH_DIR");
-    std::string d = e ? e : "/tmp/oldb-bench";
-    std::filesystem::create_directories(d);
-    return d;
-}
 
 /// A project of `blocks` blocks (a 250 x 200 x n grid) with `fields` DOUBLE fields
 /// beside "isValid"; made once.

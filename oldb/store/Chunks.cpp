@@ -116,6 +116,13 @@ hid_t stringType()
     return t;
 }
 
+int fileDescriptor(hid_t file)
+{
+    void* handle = nullptr;
+    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || !handle) return -1;
+    return *static_cast<int*>(handle);
+}
+
 void ioError(const std::string& what)
 {
     if (errno == ENOSPC || errno == EDQUOT)
@@ -304,11 +311,7 @@ struct ColumnStream::Job {
     }
 };
 
-ColumnStream::ColumnStream(hid_t file) : file_(file)
-{
-    void* handle = nullptr;
-    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) >= 0 && handle) fd_ = *static_cast<int*>(handle);
-}
+ColumnStream::ColumnStream(hid_t file) : file_(file), fd_(fileDescriptor(file)) {}
 
 ColumnStream::~ColumnStream() = default;
 

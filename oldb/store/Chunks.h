@@ -56,6 +56,9 @@ struct Hid {
 /// Variable-length UTF-8 text (the caller closes it).
 hid_t stringType();
 
+/// The descriptor of an open file's POSIX driver; -1 when it has none.
+int fileDescriptor(hid_t file);
+
 /// Runs f(i) for i in [0, n) on the usable cores; the first exception is rethrown.
 template <class F>
 void parallelFor(size_t n, F f)

@@ -208,6 +208,14 @@ int directChunks(hid_t ds)
     return n;
 }
 
+/// Whether `bytes` of a chunk match the Fletcher-32 stored after them (little-endian).
+bool fletcherMatches(const unsigned char* data, size_t bytes, const unsigned char* sum)
+{
+    const uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
+                            static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
+    return stored == fletcher32(data, bytes);
+}
+
 /// Reads values [first, first + count) through direct chunk reads; false when the
 /// dataset is not in the form this library writes. Each worker reads its chunks itself
 /// (HDF5 serialises the reads, which are cheap) into buffers it keeps, so that page
@@ -229,8 +237,7 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
     haddr_t base = 0;
     if (form == 1) {
         Hid fileId(H5Iget_file_id(ds), H5Fclose);
-        void* handle = nullptr;
-        if (fileId.ok() && H5Fget_vfd_handle(fileId, H5P_DEFAULT, &handle) >= 0 && handle) fd = *static_cast<int*>(handle);
+        if (fileId.ok()) fd = chunks::fileDescriptor(fileId);
         Hid fcpl(H5Fget_create_plist(fileId), H5Pclose);
         hsize_t userblock = 0;
         if (fcpl.ok() && H5Pget_userblock(fcpl, &userblock) >= 0) base = userblock;
@@ -263,9 +270,7 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             unsigned char sum[4];
             if (!readAll(fd, target, chunkBytes, base + addr) || !readAll(fd, sum, 4, base + addr + chunkBytes))
                 damaged(file, "dataset " + ref.path + " is cut short");
-            uint32_t stored = static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
-                              static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24;
-            if (stored != fletcher32(target, chunkBytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!fletcherMatches(target, chunkBytes, sum)) damaged(file, "dataset " + ref.path + " fails its checksum");
             if (!whole) std::memcpy(dst, target + from * width, (until - from) * width);
             return;
         }
@@ -278,18 +283,14 @@ bool readNumericChunks(hid_t ds, const std::string& file, const ColumnRef& ref, 
             else {
                 if (bytes != kChunk * width + 4) damaged(file, "dataset " + ref.path + " has a chunk of a wrong size");
                 bytes -= 4;
-                uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
-                                  static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
-                if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+                if (!fletcherMatches(raw.data(), bytes, raw.data() + bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
                 filters = 2u | 1u;
             }
         }
         if (form == 3 && !(filters & 4u)) {  // checksummed: verify and strip
             if (bytes < 4) damaged(file, "dataset " + ref.path + " has a short chunk");
             bytes -= 4;
-            uint32_t stored = static_cast<uint32_t>(raw[bytes]) | static_cast<uint32_t>(raw[bytes + 1]) << 8 |
-                              static_cast<uint32_t>(raw[bytes + 2]) << 16 | static_cast<uint32_t>(raw[bytes + 3]) << 24;
-            if (stored != fletcher32(raw.data(), bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
+            if (!fletcherMatches(raw.data(), bytes, raw.data() + bytes)) damaged(file, "dataset " + ref.path + " fails its checksum");
         }
         const unsigned char* shuffled = raw.data();
         if (!(filters & 2u)) {  // deflated
@@ -652,14 +653,10 @@ std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& st
         struct stat fs {};
         bool regular = fd >= 0 && ::fstat(fd, &fs) == 0 && S_ISREG(fs.st_mode);
         if (fd >= 0) ::close(fd);
-        if (fd >= 0 && !regular) {
+        if ((fd >= 0 && !regular) || !S_ISREG(sb.st_mode)) {
             errno = 0;
             throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
         }
-    }
-    if (!S_ISREG(sb.st_mode)) {
-        errno = 0;
-        throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file, so not a project file");
     }
     if (::access(path.c_str(), R_OK) != 0) ioError("The project file '" + path + "' cannot be read");
     struct stat db {};
@@ -1078,9 +1075,8 @@ uint64_t bytesToWrite(ProjectState& state, const StorageSnapshot* source)
 /// end; where the file system cannot, the check of the free space has to do.
 void reserve(hid_t file, uint64_t bytes, const std::string& path)
 {
-    void* handle = nullptr;
-    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || !handle) return;
-    int fd = *static_cast<int*>(handle);
+    const int fd = chunks::fileDescriptor(file);
+    if (fd < 0) return;
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0 && (errno == ENOSPC || errno == EDQUOT))
         ioError("Could not write the project file '" + path + "'");
     errno = 0;

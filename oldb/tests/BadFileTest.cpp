@@ -15,6 +15,31 @@ using oldb::testing::TempDir;
 
 namespace {
 
+/// Forks a child that opens the project at `path` and holds it until killed; returns
+/// once the child holds it.
+void holdInChild(const std::string& path, pid_t& child)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    child = ::fork();
+    if (child == 0) {
+        P p = readProject(path);
+        char c = 1;
+        if (::write(fds[1], &c, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+}
+
+/// Ends the holder as a crash would.
+void killChild(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 std::string writeProject(const TempDir& dir, bool incompressible = false)
 {
     std::string path = dir.file("good.h5");
@@ -334,26 +359,15 @@ TEST(BadFileTest, AHardLinkToAnOpenProjectIsTheSameProject)
     p.reset();
 
     // Another process holds the project: its second name is refused as well.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        P held = readProject(small.path);
-        char c = 1;
-        if (::write(fds[1], &c, 1) != 1) ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(holdInChild(small.path, child));
     try {
         readProject(link);
         ADD_FAILURE() << "the project opened a second time under its second name";
     } catch (const IException& e) {
         EXPECT_EQ(e.code(), ErrorCode::IN_USE) << e.message();
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    killChild(child);
     EXPECT_NO_THROW(readProject(link));
 }
 
@@ -401,18 +415,8 @@ TEST(BadFileTest, AProjectOpenInAnotherProcessIsRefused)
     TempDir dir;
     std::string path = dir.file("shared.h5");
     createProject(path, "P");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        P p = readProject(path);
-        char c = 1;
-        if (::write(fds[1], &c, 1) != 1) ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(fds[0], &c, 1), 1);
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(holdInChild(path, child));
     EXPECT_TRUE(std::filesystem::exists(path + ".lock"));
     try {
         readProject(path);
@@ -421,8 +425,7 @@ TEST(BadFileTest, AProjectOpenInAnotherProcessIsRefused)
         EXPECT_EQ(e.code(), ErrorCode::IN_USE);
     }
     EXPECT_EQ(readProjectName(path), "P");  // reading the name needs no lock
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    killChild(child);
     EXPECT_TRUE(std::filesystem::exists(path + ".lock"));  // left by the killed holder
     EXPECT_NO_THROW(readProject(path));  // and taken over
     EXPECT_FALSE(std::filesystem::exists(path + ".lock"));

@@ -3,6 +3,7 @@
 // raw; evaluating an expression with five references and an if(); writing the model
 // back. The CSV is generated once into the temporary folder and left there.
 
+#include "oldb/bench/BenchSupport.h"
 #include "oldb/parse/bench/BenchModel.h"
 #include "oldb/parse/CsvReader.h"
 #include "oldb/parse/CsvWriter.h"
@@ -24,59 +25,12 @@
 
 using namespace oldb;
 using bench::Columns;
+using bench::MemoryWatch;
 using bench::ensureFile;
 using bench::makeColumns;
 using bench::rowCount;
 
 namespace {
-
-/// Largest anonymous and file-backed resident memory seen while alive (MB).
-class MemoryWatch {
-public:
-    MemoryWatch()
-        : thread_([this] {
-              while (!stop_) {
-                  sample();
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          })
-    {
-    }
-    ~MemoryWatch() { finish(); }
-    void finish()
-    {
-        if (stop_.exchange(true)) return;
-        thread_.join();
-        sample();
-    }
-    double anonMB() const { return anon_ / 1024.0; }
-    double fileMB() const { return file_ / 1024.0; }
-
-private:
-    void sample()
-    {
-        std::ifstream in("/proc/self/status");
-        std::string key;
-        long kb;
-        while (in >> key) {
-            if (key == "RssAnon:" && in >> kb) anon_ = std::max(anon_, kb);
-            else if (key == "RssFile:" && in >> kb) file_ = std::max(file_, kb);
-        }
-    }
-    std::atomic<bool> stop_{false};
-    long anon_ = 0, file_ = 0;
-    std::thread thread_;
-};
-
-double baselineAnonMB()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    long kb;
-    while (in >> key)
-        if (key == "RssAnon:" && in >> kb) return kb / 1024.0;
-    return 0;
-}
 
 void BM_CatFile(benchmark::State& state) { bench::catFile(state); }
 
@@ -96,8 +50,8 @@ void BM_ReadCsv(benchmark::State& state)
     const std::string& path = ensureFile();
     const size_t fileBytes = std::filesystem::file_size(path);
     for (auto _ : state) {
-        const double before = baselineAnonMB();
-        MemoryWatch watch;
+        const double before = MemoryWatch::anonNow() / (1 << 20);
+        MemoryWatch watch(std::chrono::milliseconds(20));
         CsvModel m = readCsvModel(path);
         watch.finish();
         double columnsMB = 0;
@@ -109,8 +63,8 @@ void BM_ReadCsv(benchmark::State& state)
         state.counters["columns_MB"] = columnsMB;
         // Resident memory of the process: anonymous (columns and work) and mapped file.
         state.counters["anon_before_MB"] = before;
-        state.counters["peak_anon_MB"] = watch.anonMB();
-        state.counters["peak_file_MB"] = watch.fileMB();
+        state.counters["peak_anon_MB"] = watch.anonBytes() / (1 << 20);
+        state.counters["peak_file_MB"] = watch.fileBytes() / (1 << 20);
         benchmark::DoNotOptimize(m);
     }
     state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));

@@ -50,10 +50,11 @@ bool ConstraintsEconomic::isValueValid(int row, Id destinationId, Id modelId)
     const oldb::Period from = rows.from(row);
     if (!wrapper_->hasEconomic({from, destinationId, modelId}))
         return false;
-    const Id own = getValueVariable(row, destinationId, modelId);
+    // The rows are read once: the tooltip and the chain ask this for every cell.
+    const Id own = wrapper_->getEconomicId({from, destinationId, modelId});
     for (Id other : wrapper_->getDestinationIds()) {
         if (other != destinationId && wrapper_->hasEconomic({from, other, modelId}) &&
-            getValueVariable(row, other, modelId) == own)
+            wrapper_->getEconomicId({from, other, modelId}) == own)
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "common/MessageBar.h"
 #include "common/WindowHelpers.h"
+#include "data/FailureText.h"
 #include "data/ModelFileWrapper.h"
 #include "data/PeriodRows.h"
 #include "data/ScenarioData.h"
@@ -49,10 +50,11 @@ bool ConstraintsEconomic::isValueValid(int row, Id destinationId, Id modelId)
     const oldb::Period from = rows.from(row);
     if (!wrapper_->hasEconomic({from, destinationId, modelId}))
         return false;
-    const Id own = getValueVariable(row, destinationId, modelId);
+    // The rows are read once: the tooltip and the chain ask this for every cell.
+    const Id own = wrapper_->getEconomicId({from, destinationId, modelId});
     for (Id other : wrapper_->getDestinationIds()) {
         if (other != destinationId && wrapper_->hasEconomic({from, other, modelId}) &&
-            getValueVariable(row, other, modelId) == own)
+            wrapper_->getEconomicId({from, other, modelId}) == own)
             return false;
     }
     return true;
@@ -101,16 +103,10 @@ void ConstraintsEconomic::setValue(int row, Id destinationId, Id modelId, Id var
 {
     try {
         change(row, destinationId, modelId, variableId);
-    } catch (const oldb::IException& e) {
-        const QString text = QString::fromStdString(e.message()) + QStringLiteral(" Code[%1]").arg(e.code());
-        qDebug().noquote() << "Error to get periods: " + text;
-        emit scenario_->callWarning(kFailureTitle, text);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "Error to get periods: " + QString::fromUtf8(e.what());
-        emit scenario_->callWarning(kFailureTitle, QString::fromUtf8(e.what()));
     } catch (...) {
-        qDebug() << "erro ao setar valor economico";
-        emit scenario_->callWarning(kFailureTitle, QStringLiteral("unknown error."));
+        const QString text = failure::currentText(failure::CodeSpacing::Spaced);
+        qDebug().noquote() << kFailureTitle + QStringLiteral(": ") + text;
+        emit scenario_->callWarning(kFailureTitle, text);
     }
 }
 

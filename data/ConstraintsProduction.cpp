@@ -72,7 +72,11 @@ bool ConstraintsProduction::readCapacity(oldb::Period from, int routeType, Id ro
 
 double ConstraintsProduction::getCapacity(int row, int routeType, Id routeId)
 {
-    const PeriodRows rows = PeriodRows::read(*wrapper_);
+    return capacityAt(PeriodRows::read(*wrapper_), row, routeType, routeId);
+}
+
+double ConstraintsProduction::capacityAt(const PeriodRows& rows, int row, int routeType, Id routeId)
+{
     double value = 0.0;
     if (!rows.contains(row))
         return defaultCapacity(routeId);
@@ -132,12 +136,13 @@ void ConstraintsProduction::refresh()
 
 bool ConstraintsProduction::isComplete()
 {
-    const int rows = PeriodRows::read(*wrapper_).count();
+    // The rows are read once, not once per cell.
+    const PeriodRows rows = PeriodRows::read(*wrapper_);
     for (Id destination : wrapper_->getDestinationIds()) {
         if (!isProcess(destination))
             continue;
-        for (int row = 0; row < rows; ++row)
-            if (getCapacity(row, 0, destination) >= 0.0)
+        for (int row = 0; row < rows.count(); ++row)
+            if (capacityAt(rows, row, 0, destination) >= 0.0)
                 return true;
     }
     return false;
@@ -159,7 +164,8 @@ QString ConstraintsProduction::getToolTip(int row, bool total, Id destinationId)
         return QString();
     }
     const QString named = help("maxAllowCol").arg(QString::fromUtf8(info.name.data(), int(info.name.size())));
-    const double capacity = getCapacity(row, 0, destinationId);
+    const PeriodRows rows = PeriodRows::read(*wrapper_);
+    const double capacity = capacityAt(rows, row, 0, destinationId);
     if (info.type == oldb::DestinationType::DUMP)
         return capacity < 0.0 ? help("lowerBlock") : named;
     if (capacity >= 0.0)
@@ -168,7 +174,7 @@ QString ConstraintsProduction::getToolTip(int row, bool total, Id destinationId)
         return help("tinyValue");
     // No number: fine as soon as another processing destination of the range has one.
     for (Id other : wrapper_->getDestinationIds())
-        if (isProcess(other) && getCapacity(row, 0, other) >= 0.0)
+        if (isProcess(other) && capacityAt(rows, row, 0, other) >= 0.0)
             return named;
     return help("missingTotal");
 }

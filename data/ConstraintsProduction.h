@@ -7,6 +7,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+class PeriodRows;
 class ScenarioData;
 class ScenarioWrapper;
 
@@ -39,6 +40,8 @@ private:
     double defaultCapacity(oldb::Id routeId);
     /// The stored capacity; false when it could not be read.
     bool readCapacity(oldb::Period from, int routeType, oldb::Id routeId, double* value);
+    /// `getCapacity` on rows already read.
+    double capacityAt(const PeriodRows& rows, int row, int routeType, oldb::Id routeId);
     void rewrite(int row, int routeType, oldb::Id routeId);
 
     ScenarioData* scenario_;

@@ -4,8 +4,6 @@
 #include "data/ScenarioData.h"
 #include "data/ScenarioWrapper.h"
 
-#include <QDebug>
-
 #include <limits>
 
 using oldb::Id;
@@ -34,17 +32,6 @@ double ConstraintsSum::minimumAt(const PeriodRows& rows, int row, int routeType,
             return -std::numeric_limits<double>::infinity();
     }
     return ConstraintsBounds::minimumAt(rows, row, routeType, routeId, modelId, variableId, simulations);
-}
-
-double ConstraintsSum::maximumAt(const PeriodRows& rows, int row, int routeType, Id routeId, Id modelId, Id variableId,
-                                 bool simulations)
-{
-    try {
-        return ConstraintsBounds::maximumAt(rows, row, routeType, routeId, modelId, variableId, simulations);
-    } catch (...) {
-        qDebug() << "Erro captura de dados";
-        return std::numeric_limits<double>::infinity();
-    }
 }
 
 QStringList ConstraintsSum::getVariableNames(Id modelId)

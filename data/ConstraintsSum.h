@@ -20,6 +20,4 @@ public:
 private:
     double minimumAt(const PeriodRows& rows, int row, int routeType, oldb::Id routeId, oldb::Id modelId,
                      oldb::Id variableId, bool simulations) override;
-    double maximumAt(const PeriodRows& rows, int row, int routeType, oldb::Id routeId, oldb::Id modelId,
-                     oldb::Id variableId, bool simulations) override;
 };

@@ -32,6 +32,8 @@ QString decimalText(double value)
 
 /// The tab widget's minimum height in the form, while the panel is open.
 constexpr int kTabMinimumHeight = 300;
+/// Its maximum height once a click has opened it; a click compares against it.
+constexpr int kTabOpenMaximumHeight = 100000;
 
 QString countText(size_t value)
 {
@@ -129,8 +131,8 @@ void FormProjects::reloadModelFile()
 
 void FormProjects::on_tabModel_tabBarClicked(int index)
 {
-    setPanelExpanded(ui_->tabModel->maximumHeight() != 100000);
-    ui_->tabModel->setTabIcon(index, QIcon(ui_->tabModel->maximumHeight() == 100000
+    setPanelExpanded(ui_->tabModel->maximumHeight() != kTabOpenMaximumHeight);
+    ui_->tabModel->setTabIcon(index, QIcon(ui_->tabModel->maximumHeight() == kTabOpenMaximumHeight
                                                ? QStringLiteral(":/res/ribbonMinimize.png")
                                                : QStringLiteral(":/res/ribbonMaximize.png")));
 }
@@ -142,7 +144,7 @@ void FormProjects::setPanelExpanded(bool expanded)
     // its share of the group would centre it: collapsed, it shrinks to its bar at the top.
     if (expanded) {
         tab->setMinimumHeight(kTabMinimumHeight);
-        tab->setMaximumHeight(100000);
+        tab->setMaximumHeight(kTabOpenMaximumHeight);
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         ui_->groupModel->layout()->setAlignment(tab, Qt::Alignment());
     } else {

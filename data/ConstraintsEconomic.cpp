@@ -2,7 +2,6 @@
 
 #include "common/MessageBar.h"
 #include "common/WindowHelpers.h"
-#include "data/FailureText.h"
 #include "data/ModelFileWrapper.h"
 #include "data/PeriodRows.h"
 #include "data/ScenarioData.h"
@@ -103,10 +102,16 @@ void ConstraintsEconomic::setValue(int row, Id destinationId, Id modelId, Id var
 {
     try {
         change(row, destinationId, modelId, variableId);
-    } catch (...) {
-        const QString text = failure::currentText(failure::CodeSpacing::Spaced);
-        qDebug().noquote() << kFailureTitle + QStringLiteral(": ") + text;
+    } catch (const oldb::IException& e) {
+        const QString text = QString::fromStdString(e.message()) + QStringLiteral(" Code[%1]").arg(e.code());
+        qDebug().noquote() << "Error to get periods: " + text;
         emit scenario_->callWarning(kFailureTitle, text);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Error to get periods: " + QString::fromUtf8(e.what());
+        emit scenario_->callWarning(kFailureTitle, QString::fromUtf8(e.what()));
+    } catch (...) {
+        qDebug() << "erro ao setar valor economico";
+        emit scenario_->callWarning(kFailureTitle, QStringLiteral("unknown error."));
     }
 }
 

@@ -204,8 +204,6 @@ int main(int argc, char** argv)
             std::printf("stockpile: %.2f Mt through it, at most %.2f Mt held (limit 5 Mt)\n", through / 1e6, most / 1e6);
         }
     if (rule == "grade") {
-        std::vector<int> periods;
-        for (const Miss& m : check.misses) periods.push_back(m.period);
         std::printf("grade bound missed in %zu periods\n", check.misses.size());
     }
     return 0;

@@ -154,10 +154,6 @@ private:
   size_t size_ = 0;
 };
 
-} // namespace
-
-namespace {
-
 // What one stretch of an arc file holds: its rows in file order, their predecessors one
 // after the other, and the first fault met (offset of its line, text).
 struct ArcChunk {

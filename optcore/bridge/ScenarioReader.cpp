@@ -74,11 +74,6 @@ Timing timingOf(const ScenarioSetup& s, const std::vector<int>& destinations)
 
 }  // namespace
 
-size_t ScenarioProblem::modelOf(BlockIndex b) const
-{
-    return size_t(std::upper_bound(modelStart.begin(), modelStart.end(), b) - modelStart.begin()) - 1;
-}
-
 ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const ScenarioKey& key, int mode)
 {
     if (!project) fail("No project given");

@@ -371,10 +371,8 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       best.converged = true;
       break;
     }
-    if (control.elapsedSeconds() - startTime > secondsBudget) {
-      best.abandoned = true;
+    if (control.elapsedSeconds() - startTime > secondsBudget)
       break;
-    }
 
     // --- New partition: classes of equal master value, split by the closure. ---
     std::vector<std::pair<double, std::int32_t>> byValue(classCount);

@@ -18,8 +18,6 @@ struct LpSolution {
   double bound = 0.0;     ///< best Lagrangian value seen (an upper bound on the LP optimum)
   int iterations = 0;
   bool converged = false;
-  /// Stopped at the end of its time budget, before converging.
-  bool abandoned = false;
   int K = 1;
   /// Integer schedules of the Lagrangian subproblem, as the period of every active block
   /// (T when not mined): at the best bound and at the last iteration. They respect
@@ -36,7 +34,7 @@ struct LpSolution {
 class BzDecomposition {
 public:
   /// Stops at a relative gap of `gapTolerance`, after `maxIterations` or when the time
-  /// budget `secondsBudget` is used up (`abandoned`); returns the best master solution
+  /// budget `secondsBudget` is used up; returns the best master solution
   /// found and the best Lagrangian bound.
   /// `groups` (optional, one per active block): blocks of one group start in one class per
   /// step, so that the first master is already an LP over those units (nested pits: a

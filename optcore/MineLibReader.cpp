@@ -1,5 +1,7 @@
 #include "optcore/MineLibReader.h"
 
+#include "optcore/RunControl.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -154,10 +156,6 @@ private:
   size_t size_ = 0;
 };
 
-} // namespace
-
-namespace {
-
 // What one stretch of an arc file holds: its rows in file order, their predecessors one
 // after the other, and the first fault met (offset of its line, text).
 struct ArcChunk {
@@ -264,7 +262,7 @@ std::shared_ptr<ExplicitPrecedence> MineLibReader::readPrecedence(const std::str
   // cost more than they save on small files), then joined in file order.
   const size_t minChunk = threads > 0 ? 1 : size_t(4) << 20;
   if (threads <= 0)
-    threads = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    threads = std::min(8, TaskPool::hardwareThreads());
   const int chunks = static_cast<int>(std::max<size_t>(1, std::min<size_t>(threads, size / minChunk)));
   std::vector<const char*> cut(chunks + 1, file.end());
   cut[0] = base;

@@ -162,7 +162,7 @@ RunControl RunControl::child(bool onCallingThread) {
   c.lastPoll_ = Clock::now();
   c.timeLimit_ = timeLimit_;
   c.workMode_ = workMode_;
-  c.work_ = c.workAtStart_ = work_;
+  c.work_ = work_;
   c.wallCap_ = wallCap_;
   c.isChild_ = true;
   c.parent_ = onCallingThread ? this : nullptr;
@@ -170,8 +170,6 @@ RunControl RunControl::child(bool onCallingThread) {
   c.cancelled_ = cancelled_;
   return c;
 }
-
-void RunControl::absorb(const RunControl& child) { work_ += child.work_ - child.workAtStart_; }
 
 void RunControl::cancelChildren() { stop_->store(true); }
 

@@ -90,8 +90,6 @@ public:
   /// A control for work on another thread (or a task on this one): same mode and limits,
   /// its own work count from this one's, no callbacks, and the cancel flag shared.
   RunControl child(bool onCallingThread);
-  /// Adds the work a finished child did to this control.
-  void absorb(const RunControl& child);
   /// Sets the shared flag that stops every child (asked by the calling thread).
   void cancelChildren();
 
@@ -110,7 +108,7 @@ private:
   unsigned pollCounter_ = 0;
   bool cancelled_ = false;
   bool workMode_ = false;
-  double work_ = 0.0, workAtStart_ = 0.0;
+  double work_ = 0.0;
   double wallCap_ = 0.0;
   RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
   bool isChild_ = false;

@@ -163,17 +163,6 @@ double ScheduleModel::penalty(const std::vector<double>& soft) const {
   return total;
 }
 
-double ScheduleModel::penaltyIn(const std::vector<double>& soft,
-                                const std::vector<std::uint8_t>& periods) const {
-  double total = 0.0;
-  for (int s = 0; s < S; ++s)
-    if (weightRow[s] != -2)
-      for (int t = 0; t < T; ++t)
-        if (periods[t])
-          total += penalty(soft, s, t);
-  return total;
-}
-
 double ScheduleModel::penaltyChange(const std::vector<double>& soft, std::int32_t i, int t, int d,
                                     int p, double sign) const {
   double change = 0.0;

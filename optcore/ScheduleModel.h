@@ -127,8 +127,6 @@ struct ScheduleModel {
   /// (-1); the totals stay as they are.
   double penaltyChange(const std::vector<double>& soft, std::int32_t i, int t, int d, int p,
                        double sign) const;
-  /// Penalty of every soft row in the periods flagged (size T).
-  double penaltyIn(const std::vector<double>& soft, const std::vector<std::uint8_t>& periods) const;
 
   /// Builds the view; `pit` (may be empty) restricts the active blocks.
   static ScheduleModel build(const Problem& problem, const std::vector<std::uint8_t>& pit);

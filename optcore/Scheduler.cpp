@@ -253,14 +253,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   bool relaxationBounds = !model.anyStockpile;
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
-  if (!relaxationBounds) {
-    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
+  const double pitsBound = std::min(pitBound, nestedBound);
+  if (!relaxationBounds || pitsBound < lp.bound) {
+    lp.bound = std::max(pitsBound, 0.0);
     result.boundKind = !std::isfinite(lp.bound)   ? "no bound"
                        : nestedBound < pitBound ? "nested pit bound"
                                                 : "ultimate pit bound";
-  } else if (std::min(pitBound, nestedBound) < lp.bound) {
-    lp.bound = std::max(std::min(pitBound, nestedBound), 0.0);
-    result.boundKind = nestedBound < pitBound ? "nested pit bound" : "ultimate pit bound";
   } else {
     result.boundKind = lp.converged ? "LP bound" : "Lagrangian bound";
   }

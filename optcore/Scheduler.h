@@ -39,11 +39,13 @@ struct ScheduleResult {
   /// With shape rules: the objective of the schedule the run found before shaping it to
   /// them; NaN without.
   double valueWithoutShapes = std::numeric_limits<double>::quiet_NaN();
-  /// Upper bound on the objective: the LP relaxation's (Lagrangian) or, where that does not
-  /// hold (stockpiles, soft averages), the ultimate pit's; infinite when neither.
+  /// Upper bound on the objective: the least of the LP relaxation's (Lagrangian), the
+  /// ultimate pit's and the nested pits'; the relaxation's is left out where it does not hold
+  /// (stockpiles, soft averages); infinite when none holds.
   double lpBound = 0.0;
   /// What the bound is: "LP bound" (the relaxation solved to its tolerance), "Lagrangian
-  /// bound" (a relaxation stopped early: still an upper bound), "ultimate pit bound".
+  /// bound" (a relaxation stopped early: still an upper bound), "ultimate pit bound",
+  /// "nested pit bound" or "no bound".
   std::string boundKind;
   double lpValue = 0.0;   ///< value of the best fractional schedule found
   int lpIterations = 0;

@@ -38,7 +38,12 @@ public:
 
 namespace {
 
-std::string number(double x, int decimals);
+std::string number(double x, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
 
 // The closing status text: the NPV the planner will find in the result (millions of the
 // model's money units) and how far it may be from the best schedule, so a console run shows
@@ -84,13 +89,6 @@ void applyEnvironment(ScheduleOptions& options)
     if (read("OPTCORE_THREADS", v)) options.threads = int(std::min(v, 1024.0));
     if (read("OPTCORE_SEED", v)) options.seed = std::uint64_t(std::min(v, 1.8e19));
     if (read("OPTCORE_WORK_LIMIT", v)) options.workLimit = v;
-}
-
-std::string number(double x, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
 }
 
 // Where the schedule misses a soft bound: one text per bound and side, naming every period

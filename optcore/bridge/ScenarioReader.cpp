@@ -74,11 +74,6 @@ Timing timingOf(const ScenarioSetup& s, const std::vector<int>& destinations)
 
 }  // namespace
 
-size_t ScenarioProblem::modelOf(BlockIndex b) const
-{
-    return size_t(std::upper_bound(modelStart.begin(), modelStart.end(), b) - modelStart.begin()) - 1;
-}
-
 ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const ScenarioKey& key, int mode)
 {
     if (!project) fail("No project given");
@@ -847,6 +842,8 @@ ScenarioProblem ScenarioReader::buildProblem(std::shared_ptr<IProject> project, 
     // Average and sum bounds: the plain bounds on the mean over the field's columns, the
     // bounds per simulation on every column, each missed bound costing its penalty per unit.
     std::map<std::pair<size_t, Id>, std::vector<Values>> fieldColumns;
+    // A weight field serves every bound that names it: read once.
+    std::map<std::pair<size_t, Id>, Values> weightColumns;
     for (const FieldBound& fb : s.bounds) {
         control.poll();
         // Plain variables: the lambda below captures them (a structured binding cannot be captured in C++17).
@@ -859,7 +856,13 @@ ScenarioProblem ScenarioReader::buildProblem(std::shared_ptr<IProject> project, 
             for (size_t c = 0; c < fb.columns; ++c)
                 columns.push_back(readValues(models[fb.model], fb.field, fb.average ? "average" : "sum", c));
         Values weights;
-        if (fb.average && fb.weight != UNDEFINED_ID) weights = readValues(models[fb.model], fb.weight, "weight");
+        if (fb.average && fb.weight != UNDEFINED_ID) {
+            auto known = weightColumns.find({fb.model, fb.weight});
+            if (known == weightColumns.end())
+                known = weightColumns.emplace(std::make_pair(fb.model, fb.weight),
+                                              readValues(models[fb.model], fb.weight, "weight")).first;
+            weights = known->second;
+        }
         const Timing timing = timingOf(s, route.destinations);
         // column -1: the mean over the columns.
         auto addResource = [&](int column, double lower, double upper) {

@@ -114,8 +114,6 @@ struct ScenarioProblem {
     std::vector<std::uint8_t> widthPeriods;
     bool bottomWidth = false;  ///< some period has a bottom width rule
     std::vector<std::string> warnings;
-
-    size_t modelOf(BlockIndex b) const;
 };
 
 /// Builds the solver's view of a scenario. Throws BridgeError naming the item at fault.

@@ -12,6 +12,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
+#include "optcore/bridge/tests/RunHelpers.h"
 
 #include "oldb/oldb.h"
 
@@ -112,27 +113,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "  [%6.1f s] %s\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), text.c_str());
     };
-    Kavrik* k = createKavrikH5(project, key.treeId, key.scenarioId, &callbacks, KavrikMode::PlainRun);
-    if (!k) {
-        std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
-        getKavrikErrorMessage(text.data(), text.size());
-        std::fprintf(stderr, "create failed: %s\n", text.data());
+    const testing::RunOutcome run = testing::runEngine(project, key, KavrikMode::PlainRun, &callbacks);
+    if (!run.created) {
+        std::fprintf(stderr, "create failed: %s\n", run.error.c_str());
         return 1;
     }
-    const int code = runMineOptimization(k, &callbacks);
+    const int code = run.code;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("rule %s: code %d, %.1f s\n", rule.c_str(), code, seconds);
-    for (uint64_t i = 0; i < getKavrikNWarnings(k); ++i) {
-        std::vector<char> text(getKavrikWarning(k, i, nullptr, 0) + 1, '\0');
-        getKavrikWarning(k, i, text.data(), text.size());
-        std::printf("  warning: %s\n", text.data());
-    }
-    if (code != 0) {
-        std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
-        getKavrikErrorMessage(text.data(), text.size());
-        std::printf("  error: %s\n", text.data());
-    }
-    destroyKavrik(k);
+    for (const std::string& text : run.warnings) std::printf("  warning: %s\n", text.c_str());
+    if (code != 0) std::printf("  error: %s\n", run.error.c_str());
     if (code != 0 && code != KavrikResult::SuccessWithViolations) return 1;
 
     // The stored result against the problem the scenario makes, by the independent checker.
@@ -214,8 +204,6 @@ int main(int argc, char** argv)
             std::printf("stockpile: %.2f Mt through it, at most %.2f Mt held (limit 5 Mt)\n", through / 1e6, most / 1e6);
         }
     if (rule == "grade") {
-        std::vector<int> periods;
-        for (const Miss& m : check.misses) periods.push_back(m.period);
         std::printf("grade bound missed in %zu periods\n", check.misses.size());
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "optcore/SlopePrecedence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -34,24 +35,26 @@ std::vector<std::int64_t> WeightScaling::toIntegers(const std::vector<double>& w
 }
 
 void PseudoflowSolver::addChild(std::int32_t parent, std::int32_t child) {
-  parent_[child] = parent;
-  previousSibling_[child] = -1;
-  nextSibling_[child] = firstChild_[parent];
-  if (firstChild_[parent] >= 0)
-    previousSibling_[firstChild_[parent]] = child;
-  firstChild_[parent] = child;
+  Node& c = node_[child];
+  Node& p = node_[parent];
+  c.parent = parent;
+  c.previousSibling = -1;
+  c.nextSibling = p.firstChild;
+  if (p.firstChild >= 0)
+    node_[p.firstChild].previousSibling = child;
+  p.firstChild = child;
 }
 
 void PseudoflowSolver::removeChild(std::int32_t child) {
-  std::int32_t p = parent_[child];
-  if (previousSibling_[child] >= 0)
-    nextSibling_[previousSibling_[child]] = nextSibling_[child];
+  Node& c = node_[child];
+  if (c.previousSibling >= 0)
+    node_[c.previousSibling].nextSibling = c.nextSibling;
   else
-    firstChild_[p] = nextSibling_[child];
-  if (nextSibling_[child] >= 0)
-    previousSibling_[nextSibling_[child]] = previousSibling_[child];
-  parent_[child] = -1;
-  nextSibling_[child] = previousSibling_[child] = -1;
+    node_[c.parent].firstChild = c.nextSibling;
+  if (c.nextSibling >= 0)
+    node_[c.nextSibling].previousSibling = c.previousSibling;
+  c.parent = -1;
+  c.nextSibling = c.previousSibling = -1;
 }
 
 void PseudoflowSolver::setLabel(std::int32_t node, std::int32_t label) {
@@ -76,72 +79,68 @@ void PseudoflowSolver::addStrongRoot(std::int32_t root) {
 // flow against the push runs dry.
 void PseudoflowSolver::merge(std::int32_t root, std::int32_t strongNode, std::int32_t weakNode) {
   // Re-root the strong tree at strongNode by reversing the path strongNode .. root.
-  std::int32_t node = strongNode;
+  std::int32_t v = strongNode;
   std::int32_t newParent = weakNode;
   std::uint8_t newIsPredecessor = 1;
   std::int64_t newFlow = 0;
-  while (node >= 0) {
-    std::int32_t oldParent = parent_[node];
-    std::uint8_t oldIsPredecessor = parentIsPredecessor_[node];
-    std::int64_t oldFlow = flow_[node];
+  while (v >= 0) {
+    Node& nv = node_[v];
+    const std::int32_t oldParent = nv.parent;
+    const std::uint8_t oldIsPredecessor = nv.parentIsPredecessor;
+    const std::int64_t oldFlow = nv.flow;
     if (oldParent >= 0)
-      removeChild(node);
-    addChild(newParent, node);
-    parentIsPredecessor_[node] = newIsPredecessor;
-    flow_[node] = newFlow;
-    newParent = node;
+      removeChild(v);
+    addChild(newParent, v);
+    nv.parentIsPredecessor = newIsPredecessor;
+    nv.flow = newFlow;
+    newParent = v;
     newIsPredecessor = oldIsPredecessor ? 0 : 1;
     newFlow = oldFlow;
-    node = oldParent;
+    v = oldParent;
   }
   // Push the excess from the old root to the new root.
-  node = root;
-  while (parent_[node] >= 0) {
-    std::int64_t delta = excess_[node];
+  v = root;
+  while (node_[v].parent >= 0) {
+    Node& nv = node_[v];
+    const std::int64_t delta = nv.excess;
     if (delta == 0)
       return;
-    std::int32_t p = parent_[node];
-    if (parentIsPredecessor_[node]) {
-      flow_[node] += delta; // the arc node -> p has infinite capacity
-      excess_[p] += delta;
-      excess_[node] = 0;
-    } else if (flow_[node] >= delta) {
-      flow_[node] -= delta;
-      excess_[p] += delta;
-      excess_[node] = 0;
+    const std::int32_t p = nv.parent;
+    Node& np = node_[p];
+    if (nv.parentIsPredecessor) {
+      nv.flow += delta; // the arc v -> p has infinite capacity
+      np.excess += delta;
+      nv.excess = 0;
+    } else if (nv.flow >= delta) {
+      nv.flow -= delta;
+      np.excess += delta;
+      nv.excess = 0;
     } else {
-      std::int64_t f = flow_[node];
-      flow_[node] = 0;
-      excess_[p] += f;
-      excess_[node] = delta - f;
-      removeChild(node);
-      addStrongRoot(node);
-      nextSlot_[p] = 0; // the arc p -> node left the tree and may serve a merger again
+      const std::int64_t f = nv.flow;
+      nv.flow = 0;
+      np.excess += f;
+      nv.excess = delta - f;
+      removeChild(v);
+      addStrongRoot(v);
+      np.nextSlot = 0; // the arc p -> v left the tree and may serve a merger again
     }
-    node = p;
+    v = p;
   }
-  if (excess_[node] > 0)
-    addStrongRoot(node);
+  if (node_[v].excess > 0)
+    addStrongRoot(v);
 }
 
 void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& weights) {
-  parent_.assign(n, -1);
-  parentIsPredecessor_.assign(n, 0);
-  flow_.assign(n, 0);
-  excess_.assign(weights.begin(), weights.end());
+  node_.assign(n, Node{});
   label_.assign(n, 0);
-  nextSlot_.assign(n, 0);
-  firstChild_.assign(n, -1);
-  nextSibling_.assign(n, -1);
-  previousSibling_.assign(n, -1);
-  scanChild_.assign(n, -1);
   labelCount_.assign(2, 0);
   strongRoots_.assign(2, {});
   lowestLabel_ = 1;
   // Simple initialisation: every node its own tree, source and sink arcs saturated.
   // Strong (positive) nodes start at label 1, weak ones at 0.
   for (std::int32_t v = 0; v < n; ++v) {
-    if (excess_[v] > 0) {
+    node_[v].excess = weights[v];
+    if (weights[v] > 0) {
       label_[v] = 1;
       strongRoots_[1].push_back(v);
     }
@@ -157,9 +156,9 @@ std::int32_t PseudoflowSolver::nextRoot(std::int32_t& threshold) {
     if (static_cast<size_t>(lowestLabel_) >= strongRoots_.size())
       return -1;
     auto& bucket = strongRoots_[lowestLabel_];
-    std::int32_t r = bucket.back();
-    bucket.pop_back();
-    if (parent_[r] >= 0 || excess_[r] <= 0 || label_[r] != lowestLabel_)
+    const std::int32_t r = bucket.front();
+    bucket.pop_front();
+    if (node_[r].parent >= 0 || node_[r].excess <= 0 || label_[r] != lowestLabel_)
       continue; // stale entry
     const std::int32_t l = lowestLabel_;
     if (l >= 1 && labelCount_[l - 1] == 0) {

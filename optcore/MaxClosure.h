@@ -2,9 +2,14 @@
 
 #include "optcore/Precedence.h"
 #include "optcore/RunControl.h"
+#include "optcore/SlopePrecedence.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace optcore {
@@ -30,7 +35,7 @@ struct WeightScaling {
 /// gap termination. "Closure" follows the graph's predecessor relation: a node in the
 /// closure has all its predecessors in it. Arcs are never stored: the solver walks the
 /// graph's slots, keeps only the normalized tree (one parent edge per node with its flow)
-/// and a current-slot pointer per node. Exact integer arithmetic; memory about 45 bytes
+/// and a current-slot pointer per node. Exact integer arithmetic; memory about 52 bytes
 /// per node. Not thread-safe; one solver may be reused for graphs of any size.
 class PseudoflowSolver {
 public:
@@ -44,6 +49,20 @@ public:
                            RunControl* control = nullptr);
 
 private:
+  // What the tree walk and the push touch of a node, side by side: one cache line instead
+  // of one per array on the long paths of a merger.
+  struct Node {
+    std::int64_t excess = 0; // positive excess, negative deficit (roots only)
+    std::int64_t flow = 0;   // on the parent edge, along the arc
+    std::int32_t parent = -1;
+    std::int32_t firstChild = -1, nextSibling = -1, previousSibling = -1, scanChild = -1;
+    std::int32_t nextSlot = 0;
+    // A lower bound on the least label over the node's predecessors (labels never fall):
+    // a node whose bound is above l-1 cannot merge at label l, and its slots are not walked.
+    std::int32_t minPredecessorLabel = 0;
+    std::uint8_t parentIsPredecessor = 0; // the tree edge is the arc node -> parent
+  };
+
   void reset(std::int32_t n, const std::vector<std::int64_t>& weights);
   ClosureResult closureOf(std::int32_t threshold, const std::vector<std::int64_t>& weights) const;
   void addChild(std::int32_t parent, std::int32_t child);
@@ -56,18 +75,34 @@ private:
   /// The lowest strong root to process next, or -1 with threshold set (-1: empty closure).
   std::int32_t nextRoot(std::int32_t& threshold);
 
-  std::vector<std::int32_t> parent_;
-  std::vector<std::uint8_t> parentIsPredecessor_; // tree edge is the arc node -> parent
-  std::vector<std::int64_t> flow_;                // on the parent edge, along the arc
-  std::vector<std::int64_t> excess_;              // positive excess, negative deficit (roots)
-  std::vector<std::int32_t> label_;
-  std::vector<std::int32_t> nextSlot_;
-  std::vector<std::int32_t> firstChild_, nextSibling_, previousSibling_, scanChild_;
+  std::vector<Node> node_;
+  std::vector<std::int32_t> label_; // apart: the slot walks read only labels
   std::vector<std::int64_t> labelCount_;
-  std::vector<std::vector<std::int32_t>> strongRoots_; // by label; stale entries skipped
+  // Strong roots by label, first in first out (fewer mergers and shorter paths than last
+  // in first out); stale entries are skipped.
+  std::vector<std::deque<std::int32_t>> strongRoots_;
   std::vector<std::int32_t> stack_;
   std::int32_t lowestLabel_ = 0;
 };
+
+namespace detail {
+// f(slot, predecessor) over u's slots from `from` until f says true; a slope pattern walks
+// its cells inline.
+template <class Graph, class F>
+int walkPredecessors(const Graph& graph, std::int32_t u, int from, F&& f) {
+  if constexpr (std::is_same_v<Graph, SlopePrecedence>) {
+    return graph.walk(u, from, f);
+  } else {
+    const int slots = graph.slotCount(u);
+    for (int s = from; s < slots; ++s) {
+      const std::int32_t p = graph.predecessor(u, s);
+      if (p >= 0 && f(s, p))
+        return s;
+    }
+    return slots;
+  }
+}
+} // namespace detail
 
 // Looks for a merger arc from the label-l top of root's tree to a node labelled l-1;
 // every node whose label-l subtree holds none is relabelled l+1 (post-order).
@@ -76,42 +111,52 @@ bool PseudoflowSolver::processRoot(const Graph& graph, RunControl* control, std:
   const std::int32_t l = label_[root];
   stack_.clear();
   stack_.push_back(root);
-  scanChild_[root] = -2; // not yet scanned
+  Node* node = node_.data();
+  node[root].scanChild = -2; // not yet scanned
   const std::int32_t* label = label_.data();
   while (!stack_.empty()) {
-    std::int32_t u = stack_.back();
-    if (scanChild_[u] == -2) {
-      if (l > 0) {
-        const int slots = graph.slotCount(u);
-        for (int s = nextSlot_[u]; s < slots; ++s) {
-          std::int32_t p = graph.predecessor(u, s);
-          // Every node of this tree, and of any strong tree, is labelled >= l, so a node
-          // labelled l-1 is weak and never the tree edge itself.
-          if (p >= 0 && label[p] == l - 1) {
-            nextSlot_[u] = s;
-            merge(root, u, p);
-            return true;
+    const std::int32_t u = stack_.back();
+    Node& nu = node[u];
+    if (nu.scanChild == -2) {
+      if (l > 0 && nu.minPredecessorLabel <= l - 1) {
+        // Every node of this tree, and of any strong tree, is labelled >= l, so a node
+        // labelled l-1 is weak and never the tree edge itself.
+        const int from = nu.nextSlot;
+        std::int32_t weak = -1;
+        std::int32_t least = from > 0 ? l : std::numeric_limits<std::int32_t>::max();
+        const int s = detail::walkPredecessors(graph, u, from, [&](int, std::int32_t p) {
+          const std::int32_t lp = label[p];
+          if (lp != l - 1) {
+            least = std::min(least, lp);
+            return false;
           }
+          weak = p;
+          return true;
+        });
+        nu.nextSlot = s;
+        if (weak >= 0) {
+          merge(root, u, weak);
+          return true;
         }
-        nextSlot_[u] = slots;
+        nu.minPredecessorLabel = least;
         if (control)
           control->poll();
       }
-      scanChild_[u] = firstChild_[u];
+      nu.scanChild = nu.firstChild;
     }
     // Descend into the next child that still carries label l.
-    std::int32_t c = scanChild_[u];
+    std::int32_t c = nu.scanChild;
     while (c >= 0 && label[c] != l)
-      c = nextSibling_[c];
+      c = node[c].nextSibling;
     if (c >= 0) {
-      scanChild_[u] = nextSibling_[c];
-      scanChild_[c] = -2;
+      nu.scanChild = node[c].nextSibling;
+      node[c].scanChild = -2;
       stack_.push_back(c);
       continue;
     }
     stack_.pop_back();
     setLabel(u, l + 1);
-    nextSlot_[u] = 0;
+    nu.nextSlot = 0;
   }
   addStrongRoot(root);
   return false;

@@ -61,6 +61,43 @@ public:
     return predecessorAtBorder(b, slot);
   }
 
+  /// Calls f(slot, predecessor) for the slots of b from `from` on that hold a block, until f
+  /// returns true; returns that slot, or the slot count. Near the grid's border the cell is
+  /// split into (i, j, k) once per walk instead of once per slot (with a pattern that
+  /// reaches 32 benches up, most blocks of a model are near a border).
+  template <class F>
+  int walk(BlockIndex b, int from, F&& f) const {
+    const std::uint16_t q = patternOfBlock_[b];
+    const std::int64_t* linear = linear_[q].data();
+    const int slots = static_cast<int>(linear_[q].size());
+    const std::int64_t c = identity_ ? std::int64_t(b) : cellOfBlock_[b];
+    if (interior_[b]) {
+      for (int s = from; s < slots; ++s) {
+        const BlockIndex p =
+            identity_ ? BlockIndex(c + linear[s]) : blockOfCell_[size_t(c + linear[s])];
+        if (p >= 0 && f(s, p))
+          return s;
+      }
+      return slots;
+    }
+    const std::int64_t layer = std::int64_t(grid_.nx) * grid_.ny;
+    const int k = static_cast<int>(c / layer);
+    const int j = static_cast<int>((c - k * layer) / grid_.nx);
+    const int i = static_cast<int>(c - k * layer - std::int64_t(j) * grid_.nx);
+    const CellOffset* offset = patterns_[q].data();
+    for (int s = from; s < slots; ++s) {
+      const CellOffset& o = offset[s];
+      if (unsigned(i + o.di) >= unsigned(grid_.nx) || unsigned(j + o.dj) >= unsigned(grid_.ny) ||
+          k + o.dk >= grid_.nz)
+        continue;
+      const BlockIndex p =
+          identity_ ? BlockIndex(c + linear[s]) : blockOfCell_[size_t(c + linear[s])];
+      if (p >= 0 && f(s, p))
+        return s;
+    }
+    return slots;
+  }
+
   const BlockGrid& grid() const { return grid_; }
   const std::vector<CellOffset>& pattern(BlockIndex b) const {
     return patterns_[patternOfBlock_[b]];

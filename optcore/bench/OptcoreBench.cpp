@@ -1,8 +1,9 @@
 // optcore_bench --minelib DIR/NAME --problem upit|cpit|pcpsp [--time-limit S] [--prec FILE]
 //               [--write-solution FILE] [--threads N] [--seed N] [--work-limit W]
 // optcore_bench --problem upit --grid NX NY NZ --values FILE --slope DEG --benches N
+//               [--block-size DX DY DZ]
 //               [--prec FILE] [--write-prec FILE]
-// optcore_bench --make-values FILE --grid NX NY NZ [--seed N]
+// optcore_bench --make-values FILE --grid NX NY NZ [--seed N] [--deposit shoots|porphyry]
 // Solves one MineLib instance with the core, checks the answer with the independent
 // checker and ends with one RESULT line comparing against the published values and the
 // engine's own bound. The grid form computes the ultimate pit of a regular model of cubic
@@ -52,8 +53,10 @@ void usage() {
          "                     [--prec FILE] [--write-solution FILE] [--threads N] [--seed N]\n"
          "                     [--work-limit W]\n"
          "       optcore_bench --problem upit --grid NX NY NZ --values FILE --slope DEG\n"
-         "                     --benches N [--prec FILE] [--write-prec FILE]\n"
+         "                     --benches N [--block-size DX DY DZ] [--prec FILE]\n"
+         "                     [--write-prec FILE]\n"
          "       optcore_bench --make-values FILE --grid NX NY NZ [--seed N]\n"
+         "                     [--deposit shoots|porphyry]\n"
          "  --time-limit: seconds for the scheduler (default 50); with --work-limit a cap\n"
          "  --work-limit: work units in place of the clock (reproducible runs)\n"
          "  --threads: threads to use (default all)\n";
@@ -148,6 +151,30 @@ void writeSyntheticValues(const std::string& path, int nx, int ny, int nz, std::
     throw std::runtime_error(path + ": write failed");
 }
 
+// The scenario bench's deposit (blocks 20 x 20 x 15 m): one steep body, deeper is richer; a
+// block's value is the better of the plant and the dump, in whole money units.
+void writePorphyryValues(const std::string& path, int nx, int ny, int nz) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    throw std::runtime_error(path + ": cannot write file");
+  const double tonnes = 20.0 * 20.0 * 15.0 * 2.7;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const double x = (double(i) - nx * 0.5) / nx, y = (double(j) - ny * 0.45) / ny;
+        const double depth = 1.0 - double(k) / nz;
+        const double r2 = x * x + y * y * 1.6;
+        double g = 1.2 * std::exp(-r2 / 0.02) * (0.5 + 0.8 * depth) +
+                   0.05 * std::sin(i * 0.7 + j * 1.3 + k * 0.9);
+        g = std::max(0.0, g);
+        const double mining = 2.0 * tonnes;
+        const double plant = tonnes * g / 100.0 * 0.88 * 6000.0 - tonnes * 12.0 - mining;
+        std::fprintf(f, "%lld\n", std::llround(std::max(plant, -mining)));
+      }
+  if (std::fclose(f) != 0)
+    throw std::runtime_error(path + ": write failed");
+}
+
 void writeArcs(const std::string& path, const Precedence& precedence) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f)
@@ -173,8 +200,8 @@ double number(const char* text, const char* what) {
   return v;
 }
 
-int gridPit(int nx, int ny, int nz, const std::string& valuesPath, double slope, int benches,
-            const std::string& precPath, const std::string& writePrec) {
+int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string& valuesPath,
+            double slope, int benches, const std::string& precPath, const std::string& writePrec) {
   const auto start = std::chrono::steady_clock::now();
   const std::int64_t cells = std::int64_t(nx) * ny * nz;
   Problem problem;
@@ -185,7 +212,7 @@ int gridPit(int nx, int ny, int nz, const std::string& valuesPath, double slope,
   const auto precStart = std::chrono::steady_clock::now();
   double arcMegabytes = 0.0;
   if (precPath.empty()) {
-    BlockGrid grid{nx, ny, nz, 1.0, 1.0, 1.0};
+    BlockGrid grid{nx, ny, nz, blockSize[0], blockSize[1], blockSize[2]};
     std::vector<std::int64_t> cellOf(static_cast<size_t>(cells));
     for (std::int64_t c = 0; c < cells; ++c)
       cellOf[size_t(c)] = c;
@@ -231,6 +258,8 @@ int main(int argc, char** argv) {
   int threads = 0, benches = 32, grid[3] = {0, 0, 0};
   std::uint64_t seed = 0;
   double slope = 45.0;
+  double blockSize[3] = {1.0, 1.0, 1.0};
+  std::string deposit = "shoots";
   try {
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
@@ -270,6 +299,14 @@ int main(int argc, char** argv) {
         slope = number(value(), "--slope");
       } else if (a == "--benches") {
         benches = static_cast<int>(number(value(), "--benches"));
+      } else if (a == "--block-size") {
+        for (double& d : blockSize)
+          if (!((d = number(value(), "--block-size")) > 0))
+            throw std::invalid_argument("--block-size needs three positive sizes");
+      } else if (a == "--deposit") {
+        deposit = value();
+        if (deposit != "shoots" && deposit != "porphyry")
+          throw std::invalid_argument("--deposit is shoots or porphyry");
       } else if (a == "--make-values") {
         makeValues = value();
       } else if (a == "--write-prec") {
@@ -282,13 +319,17 @@ int main(int argc, char** argv) {
     if (!makeValues.empty()) {
       if (grid[0] < 1 || grid[1] < 1 || grid[2] < 1)
         throw std::invalid_argument("--make-values needs --grid NX NY NZ");
-      writeSyntheticValues(makeValues, grid[0], grid[1], grid[2], seed);
+      if (deposit == "porphyry")
+        writePorphyryValues(makeValues, grid[0], grid[1], grid[2]);
+      else
+        writeSyntheticValues(makeValues, grid[0], grid[1], grid[2], seed);
       return 0;
     }
     if (grid[0] > 0) {
       if (valuesPath.empty() || grid[1] < 1 || grid[2] < 1 || benches < 1)
         throw std::invalid_argument("--grid needs NX NY NZ, --values and --benches");
-      return gridPit(grid[0], grid[1], grid[2], valuesPath, slope, benches, precPath, writePrec);
+      return gridPit(grid[0], grid[1], grid[2], blockSize, valuesPath, slope, benches, precPath,
+                     writePrec);
     }
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << '\n';

@@ -1,8 +1,12 @@
 #include "optcore/MaxClosure.h"
+#include "optcore/SlopePrecedence.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <queue>
 
 using namespace optcore;
 
@@ -53,7 +57,128 @@ bool isClosed(const Precedence& g, const std::vector<std::uint8_t>& in) {
   return true;
 }
 
+// Largest closure value the textbook way, independent of the solver: source -> positive
+// node (its weight), negative node -> sink (minus its weight), node -> predecessor
+// (unbounded); the best closure is worth the positive weights less the maximum flow.
+std::int64_t maxFlowBest(const Precedence& g, const std::vector<std::int64_t>& w) {
+  const int n = g.blockCount(), source = n, sink = n + 1;
+  struct Arc {
+    int to;
+    std::int64_t capacity;
+  };
+  std::vector<Arc> arcs;
+  std::vector<std::vector<int>> out(n + 2);
+  auto add = [&](int a, int b, std::int64_t c) {
+    out[a].push_back(int(arcs.size()));
+    arcs.push_back({b, c});
+    out[b].push_back(int(arcs.size()));
+    arcs.push_back({a, 0});
+  };
+  const std::int64_t unbounded = std::numeric_limits<std::int64_t>::max() / 4;
+  std::int64_t positive = 0;
+  for (int u = 0; u < n; ++u) {
+    if (w[u] > 0) {
+      add(source, u, w[u]);
+      positive += w[u];
+    } else if (w[u] < 0) {
+      add(u, sink, -w[u]);
+    }
+    std::vector<BlockIndex> preds;
+    g.appendPredecessors(u, preds);
+    for (BlockIndex p : preds)
+      add(u, p, unbounded);
+  }
+  std::int64_t flow = 0;
+  for (;;) { // shortest augmenting paths
+    std::vector<int> via(n + 2, -1);
+    std::queue<int> queue;
+    queue.push(source);
+    via[source] = -2;
+    while (!queue.empty() && via[sink] == -1) {
+      const int a = queue.front();
+      queue.pop();
+      for (int e : out[a])
+        if (arcs[e].capacity > 0 && via[arcs[e].to] == -1) {
+          via[arcs[e].to] = e;
+          queue.push(arcs[e].to);
+        }
+    }
+    if (via[sink] == -1)
+      return positive - flow;
+    std::int64_t push = unbounded;
+    for (int v = sink; v != source; v = arcs[via[v] ^ 1].to)
+      push = std::min(push, arcs[via[v]].capacity);
+    for (int v = sink; v != source; v = arcs[via[v] ^ 1].to) {
+      arcs[via[v]].capacity -= push;
+      arcs[via[v] ^ 1].capacity += push;
+    }
+    flow += push;
+  }
+}
+
+// Predecessor lists of a slope precedence, stored: the same graph walked the generic way.
+ExplicitPrecedence stored(const Precedence& g) {
+  std::vector<std::vector<BlockIndex>> lists(g.blockCount());
+  for (BlockIndex u = 0; u < g.blockCount(); ++u)
+    g.appendPredecessors(u, lists[u]);
+  return ExplicitPrecedence(lists);
+}
+
 } // namespace
+
+TEST(MaxClosure, SlopeModelsMatchMaxFlow) {
+  // Small deposits under a slope pattern, with and without air above irregular topography,
+  // blocks numbered with the grid and against it: the inline walk of the pattern (interior
+  // and border blocks) and the same arcs stored must both give the optimal value.
+  struct Case {
+    const char* name;
+    BlockGrid grid;
+    double slope;
+    int levels;
+    bool topography;
+    int orePercent;
+  };
+  const Case cases[] = {
+      {"cubes at 45", {9, 8, 6, 10, 10, 10}, 45.0, 5, false, 20},
+      {"flat blocks at 45 over 3 benches", {10, 9, 7, 20, 20, 15}, 45.0, 3, false, 25},
+      {"steep 70 with topography", {8, 8, 7, 10, 10, 10}, 70.0, 6, true, 30},
+      {"gentle 30, rich", {7, 9, 5, 10, 10, 10}, 30.0, 4, true, 60},
+      {"vertical 90, all ore", {6, 5, 5, 10, 10, 10}, 90.0, 4, false, 100},
+  };
+  std::uint64_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(seed >> 33);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 6; ++trial) {
+      std::vector<std::int64_t> cells;
+      for (int j = 0; j < c.grid.ny; ++j)
+        for (int i = 0; i < c.grid.nx; ++i) {
+          const int height = c.topography ? c.grid.nz - int(next() % 3) : c.grid.nz;
+          for (int k = 0; k < height; ++k)
+            cells.push_back(c.grid.cell(i, j, k));
+        }
+      std::sort(cells.begin(), cells.end());
+      if (trial % 2 == 1) // blocks numbered against the grid
+        std::reverse(cells.begin(), cells.end());
+      std::vector<std::int64_t> w(cells.size());
+      for (auto& x : w)
+        x = int(next() % 100) < c.orePercent ? std::int64_t(next() % 40) : -std::int64_t(next() % 6);
+      SlopePrecedence slope(c.grid, cells, {c.slope}, c.levels);
+      const std::int64_t best = maxFlowBest(slope, w);
+      PseudoflowSolver solver;
+      ClosureResult one = solver.solve(slope, w);
+      EXPECT_EQ(one.value, best) << "trial " << trial;
+      ASSERT_TRUE(isClosed(slope, one.inClosure)) << "trial " << trial;
+      ExplicitPrecedence arcs = stored(slope);
+      ClosureResult generic = solver.solve(arcs, w);
+      EXPECT_EQ(generic.value, best) << "trial " << trial;
+      ASSERT_TRUE(isClosed(arcs, generic.inClosure)) << "trial " << trial;
+    }
+  }
+}
 
 TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
   struct Case {
@@ -62,6 +187,7 @@ TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
     double arcChance;
     bool acyclic;
     int weightRange;
+    bool predecessorsNumberedLower = false;
   };
   const Case cases[] = {
       {"sparse dag", 10, 0.15, true, 10},
@@ -69,6 +195,8 @@ TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
       {"graph with cycles", 10, 0.2, false, 10},
       {"wide weights", 12, 0.25, true, 1000000},
       {"many zero weights", 12, 0.3, true, 1},
+      {"dag numbered from the top", 12, 0.3, true, 10, true},
+      {"deep chain-like dag", 13, 0.12, true, 30, true},
   };
   std::uint64_t seed = 12345;
   auto next = [&seed]() {
@@ -82,7 +210,7 @@ TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
       std::vector<std::vector<BlockIndex>> lists(c.nodes);
       for (int u = 0; u < c.nodes; ++u)
         for (int v = 0; v < c.nodes; ++v) {
-          if (u == v || (c.acyclic && v <= u))
+          if (u == v || (c.acyclic && (c.predecessorsNumberedLower ? v >= u : v <= u)))
             continue;
           if ((next() % 1000) < c.arcChance * 1000)
             lists[u].push_back(v);

@@ -124,15 +124,33 @@ bool PseudoflowSolver::processRoot(const Graph& graph, RunControl* control, std:
         const int from = nu.nextSlot;
         std::int32_t weak = -1;
         std::int32_t least = from > 0 ? l : std::numeric_limits<std::int32_t>::max();
-        const int s = detail::walkPredecessors(graph, u, from, [&](int, std::int32_t p) {
-          const std::int32_t lp = label[p];
-          if (lp != l - 1) {
+        int s = from;
+        const std::int64_t* offsets = nullptr;
+        int slots = 0;
+        if constexpr (std::is_same_v<Graph, SlopePrecedence>)
+          offsets = graph.fixedOffsets(u, slots);
+        if (offsets) {
+          // Most blocks of a large grid: a tight loop over fixed offsets.
+          const std::int32_t* around = label + u;
+          for (; s < slots; ++s) {
+            const std::int32_t lp = around[offsets[s]];
+            if (lp == l - 1) {
+              weak = std::int32_t(u + offsets[s]);
+              break;
+            }
             least = std::min(least, lp);
-            return false;
           }
-          weak = p;
-          return true;
-        });
+        } else {
+          s = detail::walkPredecessors(graph, u, from, [&](int, std::int32_t p) {
+            const std::int32_t lp = label[p];
+            if (lp != l - 1) {
+              least = std::min(least, lp);
+              return false;
+            }
+            weak = p;
+            return true;
+          });
+        }
         nu.nextSlot = s;
         if (weak >= 0) {
           merge(root, u, weak);

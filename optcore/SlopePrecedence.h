@@ -98,6 +98,16 @@ public:
     return slots;
   }
 
+  /// For a block of a full grid whose pattern stays inside it: slot s holds block
+  /// b + offsets[s], and no slot is empty. Null for any other block.
+  const std::int64_t* fixedOffsets(BlockIndex b, int& slots) const {
+    if (!identity_ || !interior_[b])
+      return nullptr;
+    const std::vector<std::int64_t>& linear = linear_[patternOfBlock_[b]];
+    slots = static_cast<int>(linear.size());
+    return linear.data();
+  }
+
   const BlockGrid& grid() const { return grid_; }
   const std::vector<CellOffset>& pattern(BlockIndex b) const {
     return patterns_[patternOfBlock_[b]];

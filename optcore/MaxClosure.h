@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -80,7 +79,23 @@ private:
   std::vector<std::int64_t> labelCount_;
   // Strong roots by label, first in first out (fewer mergers and shorter paths than last
   // in first out); stale entries are skipped.
-  std::vector<std::deque<std::int32_t>> strongRoots_;
+  // A bucket is a vector read from `head` (a deque costs over 500 bytes even empty, and a
+  // long chain may use as many labels as nodes).
+  struct Bucket {
+    std::vector<std::int32_t> items;
+    size_t head = 0;
+    bool empty() const { return head == items.size(); }
+    void push(std::int32_t v) { items.push_back(v); }
+    std::int32_t pop() {
+      const std::int32_t v = items[head++];
+      if (head == items.size()) {
+        items.clear();
+        head = 0;
+      }
+      return v;
+    }
+  };
+  std::vector<Bucket> strongRoots_;
   std::vector<std::int32_t> stack_;
   std::int32_t lowestLabel_ = 0;
 };

@@ -230,6 +230,25 @@ TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
   }
 }
 
+TEST(MaxClosure, LongChainsPayOrNotByTheirWholeCover) {
+  // Node i needs i + 1: the bottom node pays for the whole chain or for none of it, and its
+  // excess climbs thousands of labels on the way.
+  const int n = 3000;
+  std::vector<std::vector<BlockIndex>> lists(n);
+  for (int i = 0; i + 1 < n; ++i)
+    lists[i] = {i + 1};
+  ExplicitPrecedence chain(lists);
+  PseudoflowSolver solver;
+  for (std::int64_t bottom : {std::int64_t(n), std::int64_t(n - 2)}) {
+    std::vector<std::int64_t> w(n, -1);
+    w[0] = bottom;
+    ClosureResult r = solver.solve(chain, w);
+    const bool pays = bottom > n - 1;
+    EXPECT_EQ(r.value, pays ? bottom - (n - 1) : 0);
+    EXPECT_EQ(r.inClosure, std::vector<std::uint8_t>(n, pays ? 1 : 0));
+  }
+}
+
 TEST(MaxClosure, EmptyWhenNothingPays) {
   ExplicitPrecedence g(std::vector<std::vector<BlockIndex>>{{}, {0}, {1}});
   PseudoflowSolver solver;

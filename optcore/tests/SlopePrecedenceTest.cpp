@@ -107,3 +107,48 @@ TEST(SlopePrecedence, UsesOnePatternPerDistinctBlockSlope) {
   EXPECT_THROW(SlopePrecedence(g, cells, {45.0, 50.0}), std::invalid_argument);
   EXPECT_THROW(SlopePrecedence(g, {0, 0}, {45.0}), std::invalid_argument);
 }
+
+TEST(SlopePrecedence, WalkAndFixedOffsetsAgreeWithTheSlots) {
+  // The solver's inline walks must list exactly what the slots give, from any starting slot,
+  // for blocks in the middle of the grid, at its border and under air.
+  struct Case {
+    const char* name;
+    bool fullGrid;
+  };
+  const Case cases[] = {{"full grid", true}, {"air above a slanted surface", false}};
+  const BlockGrid g{9, 8, 6, 10, 10, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int64_t> cells;
+    for (int k = 0; k < g.nz; ++k)
+      for (int j = 0; j < g.ny; ++j)
+        for (int i = 0; i < g.nx; ++i)
+          if (c.fullGrid || k < g.nz - (i % 3))
+            cells.push_back(g.cell(i, j, k));
+    SlopePrecedence prec(g, cells, {45.0}, 2);
+    int fixed = 0;
+    for (BlockIndex b = 0; b < prec.blockCount(); ++b) {
+      const int slots = prec.slotCount(b);
+      for (int from = 0; from <= slots; ++from) {
+        std::vector<std::pair<int, BlockIndex>> expected, walked;
+        for (int s = from; s < slots; ++s)
+          if (prec.predecessor(b, s) >= 0)
+            expected.emplace_back(s, prec.predecessor(b, s));
+        const int end = prec.walk(b, from, [&](int s, BlockIndex p) {
+          walked.emplace_back(s, p);
+          return false;
+        });
+        ASSERT_EQ(walked, expected) << "block " << b << " from " << from;
+        EXPECT_EQ(end, slots);
+      }
+      int count = 0;
+      if (const std::int64_t* offsets = prec.fixedOffsets(b, count)) {
+        ++fixed;
+        ASSERT_EQ(count, slots);
+        for (int s = 0; s < slots; ++s)
+          EXPECT_EQ(BlockIndex(b + offsets[s]), prec.predecessor(b, s));
+      }
+    }
+    EXPECT_EQ(fixed > 0, c.fullGrid); // only a full grid reads fixed offsets
+  }
+}

@@ -69,7 +69,7 @@ void PseudoflowSolver::addStrongRoot(std::int32_t root) {
   std::int32_t l = label_[root];
   if (static_cast<size_t>(l) >= strongRoots_.size())
     strongRoots_.resize(l + 1);
-  strongRoots_[l].push(root);
+  strongRoots_[l].push_back(root);
   if (l < lowestLabel_)
     lowestLabel_ = l;
 }
@@ -142,7 +142,7 @@ void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& we
     node_[v].excess = weights[v];
     if (weights[v] > 0) {
       label_[v] = 1;
-      strongRoots_[1].push(v);
+      strongRoots_[1].push_back(v);
     }
     ++labelCount_[label_[v]];
   }
@@ -156,7 +156,8 @@ std::int32_t PseudoflowSolver::nextRoot(std::int32_t& threshold) {
     if (static_cast<size_t>(lowestLabel_) >= strongRoots_.size())
       return -1;
     auto& bucket = strongRoots_[lowestLabel_];
-    const std::int32_t r = bucket.pop();
+    const std::int32_t r = bucket.back();
+    bucket.pop_back();
     if (node_[r].parent >= 0 || node_[r].excess <= 0 || label_[r] != lowestLabel_)
       continue; // stale entry
     const std::int32_t l = lowestLabel_;

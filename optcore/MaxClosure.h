@@ -77,25 +77,7 @@ private:
   std::vector<Node> node_;
   std::vector<std::int32_t> label_; // apart: the slot walks read only labels
   std::vector<std::int64_t> labelCount_;
-  // Strong roots by label, first in first out (fewer mergers and shorter paths than last
-  // in first out); stale entries are skipped.
-  // A bucket is a vector read from `head` (a deque costs over 500 bytes even empty, and a
-  // long chain may use as many labels as nodes).
-  struct Bucket {
-    std::vector<std::int32_t> items;
-    size_t head = 0;
-    bool empty() const { return head == items.size(); }
-    void push(std::int32_t v) { items.push_back(v); }
-    std::int32_t pop() {
-      const std::int32_t v = items[head++];
-      if (head == items.size()) {
-        items.clear();
-        head = 0;
-      }
-      return v;
-    }
-  };
-  std::vector<Bucket> strongRoots_;
+  std::vector<std::vector<std::int32_t>> strongRoots_; // by label; stale entries skipped
   std::vector<std::int32_t> stack_;
   std::int32_t lowestLabel_ = 0;
 };

@@ -114,8 +114,11 @@ TEST(SlopePrecedence, WalkAndFixedOffsetsAgreeWithTheSlots) {
   struct Case {
     const char* name;
     bool fullGrid;
+    bool twoSlopes;
   };
-  const Case cases[] = {{"full grid", true}, {"air above a slanted surface", false}};
+  const Case cases[] = {{"full grid", true, false},
+                        {"air above a slanted surface", false, false},
+                        {"full grid, two slope zones", true, true}};
   const BlockGrid g{9, 8, 6, 10, 10, 10};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +128,13 @@ TEST(SlopePrecedence, WalkAndFixedOffsetsAgreeWithTheSlots) {
         for (int i = 0; i < g.nx; ++i)
           if (c.fullGrid || k < g.nz - (i % 3))
             cells.push_back(g.cell(i, j, k));
-    SlopePrecedence prec(g, cells, {45.0}, 2);
+    std::vector<double> slopes = {45.0};
+    if (c.twoSlopes) {
+      slopes.clear();
+      for (std::int64_t cell : cells)
+        slopes.push_back(cell % g.nx < 4 ? 45.0 : 60.0);
+    }
+    SlopePrecedence prec(g, cells, slopes, 2);
     int fixed = 0;
     for (BlockIndex b = 0; b < prec.blockCount(); ++b) {
       const int slots = prec.slotCount(b);

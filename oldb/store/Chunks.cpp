@@ -4,6 +4,10 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,29 +40,44 @@ Codecs& codecs()
     return c;
 }
 
-/// How hard deflate looks for matches. Level 1 is the fastest on noisy values; on long
-/// runs (coordinates, flags) level 3 is twice as fast and smaller still.
-enum class Effort { Level1, Level3 };
+/// How a packed chunk is deflated. Level 1 is the fastest of libdeflate on noisy values;
+/// on long runs (coordinates, flags) level 3 is faster and smaller still, and the run
+/// coder (deflateRuns) many times faster again, for a slightly larger stream.
+enum class Effort { Level1, Level3, Runs };
 
 /// Deflates (zlib stream) into at most `cap` bytes; 0 when it does not fit.
 size_t deflate(const unsigned char* in, size_t n, unsigned char* out, size_t cap, Effort effort = Effort::Level1)
 {
+    if (effort == Effort::Runs) {
+        // A chunk the run coder cannot make tiny goes to libdeflate.
+        if (const size_t size = deflateRuns(in, n, out, std::min(cap, n / 16 + 64))) return size;
+        effort = Effort::Level1;
+    }
     Codecs& c = codecs();
     const int k = effort == Effort::Level1 ? 0 : 1;
     if (!c.compressor[k] && !(c.compressor[k] = libdeflate_alloc_compressor(k ? 3 : 1))) throw std::bad_alloc();
     return libdeflate_zlib_compress(c.compressor[k], in, n, out, cap);
 }
 
-/// Shuffles `count` values into a chunk of `chunkValues` (the rest zeros).
-void shuffle(const unsigned char* in, unsigned char* out, size_t count, size_t chunkValues, size_t width)
+#if defined(__SSE2__)
+/// Sixteen values of `width` (4 or 8) bytes at `in` to sixteen bytes in each of `width`
+/// planes `plane` bytes apart: four rounds of byte interleaving transpose the block.
+template <int width>
+inline void shuffle16(const unsigned char* in, unsigned char* out, size_t plane)
 {
-    for (size_t b = 0; b < width; ++b) {
-        unsigned char* o = out + b * chunkValues;
-        const unsigned char* i = in + b;
-        for (size_t k = 0; k < count; ++k) o[k] = i[k * width];
-        std::memset(o + count, 0, chunkValues - count);
+    __m128i v[width];
+    for (int i = 0; i < width; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
+    for (int round = 0; round < 4; ++round) {
+        __m128i t[width];
+        for (int i = 0; i < width / 2; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(v[i], v[i + width / 2]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + width / 2]);
+        }
+        for (int i = 0; i < width; ++i) v[i] = t[i];
     }
+    for (int i = 0; i < width; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + plane * size_t(i)), v[i]);
 }
+#endif
 
 /// Scratch of a worker, kept between chunks (large enough to come mapped in one go).
 impl::ByteVector& scratch(size_t bytes)
@@ -104,6 +123,20 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
     }
     putLittle(out + size, fletcher32(out, size));
     return size + 4;
+}
+
+/// Bytes of `count` values once packed, for the choice of a column's pipeline: the run
+/// coder's stream where it shrinks them to a twentieth (`runs`; it gives up early on
+/// values that do not repeat), else libdeflate's at level 1, else the raw bytes.
+size_t sampleSize(const unsigned char* values, size_t count, size_t width, unsigned char* out, bool& runs)
+{
+    const size_t bytes = count * width;
+    unsigned char* shuffled = scratch(bytes).data();
+    shuffle(values, shuffled, count, count, width);
+    size_t size = deflateRuns(shuffled, bytes, out, bytes / 20);
+    runs = size != 0;
+    if (!runs && !(size = deflate(shuffled, bytes, out, bytes * 9 / 10))) size = bytes;
+    return size;
 }
 
 }  // namespace
@@ -164,6 +197,176 @@ void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t wid
         unsigned char* o = out + b;
         for (size_t k = 0; k < count; ++k) o[k * width] = i[k];
     }
+}
+
+void shuffle(const unsigned char* in, unsigned char* out, size_t count, size_t chunkValues, size_t width)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (width == 8)
+        for (; k + 16 <= count; k += 16) shuffle16<8>(in + k * 8, out + k, chunkValues);
+    else if (width == 4)
+        for (; k + 16 <= count; k += 16) shuffle16<4>(in + k * 4, out + k, chunkValues);
+#endif
+    for (size_t b = 0; b < width; ++b) {
+        unsigned char* o = out + b * chunkValues;
+        const unsigned char* i = in + b;
+        for (size_t j = k; j < count; ++j) o[j] = i[j * width];
+        std::memset(o + count, 0, chunkValues - count);
+    }
+}
+
+namespace {
+
+/// A Huffman code (bits in the order deflate writes them) with its extra bits appended.
+struct Code {
+    uint32_t bits = 0;
+    uint32_t count = 0;
+};
+
+/// The fixed codes of deflate (RFC 1951, 3.2.6) for literals, match lengths 3..258 and
+/// distances 1..32768, each with its extra bits.
+struct FixedCodes {
+    Code literal[256];
+    Code length[259];
+    Code distance[32769];
+    Code endOfBlock;
+    FixedCodes()
+    {
+        auto reverse = [](uint32_t code, unsigned n) {
+            uint32_t r = 0;
+            for (unsigned i = 0; i < n; ++i) r |= ((code >> i) & 1u) << (n - 1 - i);
+            return r;
+        };
+        auto symbol = [&](unsigned s) -> Code {
+            if (s < 144) return {reverse(0x30 + s, 8), 8};
+            if (s < 256) return {reverse(0x190 + s - 144, 9), 9};
+            if (s < 280) return {reverse(s - 256, 7), 7};
+            return {reverse(0xC0 + s - 280, 8), 8};
+        };
+        for (unsigned s = 0; s < 256; ++s) literal[s] = symbol(s);
+        endOfBlock = symbol(256);
+        static const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        for (unsigned len = 3; len <= 258; ++len) {
+            unsigned k = 28;
+            while (lengthBase[k] > len) --k;
+            const Code c = symbol(257 + k);
+            length[len] = {c.bits | ((len - lengthBase[k]) << c.count), c.count + lengthExtra[k]};
+        }
+        static const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                                  33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+        static const uint8_t distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                  6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+        for (unsigned d = 1; d <= 32768; ++d) {
+            unsigned k = 29;
+            while (distanceBase[k] > d) --k;
+            distance[d] = {reverse(k, 5) | ((d - distanceBase[k]) << 5), 5u + distanceExtra[k]};
+        }
+    }
+};
+
+const FixedCodes& fixedCodes()
+{
+    static const FixedCodes codes;
+    return codes;
+}
+
+/// How many of the first `max` bytes at a and b agree.
+inline size_t matchLength(const unsigned char* a, const unsigned char* b, size_t max)
+{
+    size_t n = 0;
+    while (n + 8 <= max) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + size_t(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < max && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+size_t deflateRuns(const unsigned char* in, size_t n, unsigned char* out, size_t cap)
+{
+    constexpr size_t kMaxMatch = 258, kWindow = 32768;
+    constexpr unsigned kHashBits = 13;
+    // zlib header, adler-32 trailer, and room for one symbol and the flush of the bit buffer.
+    if (cap < 32) return 0;
+    const FixedCodes& codes = fixedCodes();
+    size_t o = 0;
+    out[o++] = 0x78;  // deflate, 32 KiB window
+    out[o++] = 0x01;  // no dictionary, check bits
+    uint64_t bits = 3;  // the last block, fixed codes
+    unsigned used = 3;
+    auto put = [&](const Code& c) {
+        bits |= uint64_t(c.bits) << used;
+        used += c.count;
+    };
+    auto flush = [&] {
+        for (; used >= 8; used -= 8) {
+            out[o++] = static_cast<unsigned char>(bits);
+            bits >>= 8;
+        }
+    };
+    uint32_t head[1u << kHashBits];
+    std::fill(std::begin(head), std::end(head), UINT32_MAX);
+    const size_t limit = cap - 16;
+    size_t last = 1;  // distance of the last match: periodic values repeat it
+    for (size_t i = 0; i < n;) {
+        if (o > limit) return 0;
+        size_t best = 0, distance = 0;
+        const size_t max = std::min(kMaxMatch, n - i);
+        if (max >= 3) {
+            if (i >= last) {
+                best = matchLength(in + i, in + i - last, max);
+                distance = last;
+            }
+            if (best < max && last != 1 && i >= 1) {
+                const size_t len = matchLength(in + i, in + i - 1, max);
+                if (len > best) {
+                    best = len;
+                    distance = 1;
+                }
+            }
+            if (best < 16 && max >= 4) {
+                uint32_t word;
+                std::memcpy(&word, in + i, 4);
+                const uint32_t h = (word * 2654435761u) >> (32 - kHashBits);
+                const uint32_t before = head[h];
+                head[h] = static_cast<uint32_t>(i);
+                if (before != UINT32_MAX && i - before <= kWindow) {
+                    const size_t len = matchLength(in + i, in + before, max);
+                    if (len > best) {
+                        best = len;
+                        distance = i - before;
+                    }
+                }
+            }
+        }
+        if (best >= 3) {
+            put(codes.length[best]);
+            put(codes.distance[distance]);
+            last = distance;
+            i += best;
+        } else {
+            put(codes.literal[in[i]]);
+            ++i;
+        }
+        flush();
+    }
+    put(codes.endOfBlock);
+    flush();
+    if (used) out[o++] = static_cast<unsigned char>(bits);
+    if (o + 4 > cap) return 0;
+    const uint32_t adler = libdeflate_adler32(1, in, n);
+    for (int s = 24; s >= 0; s -= 8) out[o++] = static_cast<unsigned char>(adler >> s);
+    return o;
 }
 
 bool inflate(const unsigned char* in, size_t inBytes, unsigned char* out, size_t outBytes)
@@ -300,6 +503,7 @@ struct ColumnStream::Job {
     // pipeline.
     size_t samplesLeft = 0;
     size_t sampleRaw = 0, samplePacked = 0;
+    size_t sampleRuns = 0;         ///< samples the run coder made tiny
     std::vector<size_t> sampled;   ///< slots of the samples
     std::vector<int> slot;          ///< slot of each submitted chunk
     std::vector<size_t> encoded;    ///< bytes of each encoded chunk, 0 until done
@@ -405,14 +609,14 @@ void ColumnStream::run(const std::function<void()>& written)
                 job.sampled.push_back(size_t(slot));
                 unsigned char* out = memory.data() + size_t(slot) * slotBytes;
                 pool.tasks.push_front([&pool, &job, c, out] {
-                    unsigned mask = 0;
                     const size_t from = c * kChunk;
                     const size_t count = std::min(kSampleValues, job.size - from);
-                    const size_t size = encodeChunk(job.data + from * job.width, count, job.width, 0, Pipeline::Packed,
-                                                    Effort::Level1, out, mask);
+                    bool runs = false;
+                    const size_t size = sampleSize(job.data + from * job.width, count, job.width, out, runs);
                     std::lock_guard<std::mutex> g(pool.mutex);
                     job.sampleRaw += count * job.width;
-                    job.samplePacked += size - 4;
+                    job.samplePacked += size;
+                    job.sampleRuns += runs;
                     --job.samplesLeft;
                 });
             }
@@ -423,7 +627,11 @@ void ColumnStream::run(const std::function<void()>& written)
             Job& job = *jobs_[j];
             if (job.ready || job.samplesLeft) continue;
             job.pipeline = job.samplePacked * 3 <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
-            job.effort = job.samplePacked * 20 <= job.sampleRaw ? Effort::Level3 : Effort::Level1;
+            // Runs wherever the run coder made every sample tiny; level 3 where only
+            // libdeflate did.
+            job.effort = job.samplePacked * 20 > job.sampleRaw       ? Effort::Level1
+                         : job.sampleRuns == job.sampled.size() ? Effort::Runs
+                                                                : Effort::Level3;
             for (size_t slot : job.sampled) free.push_back(int(slot));
             job.sampled.clear();
             job.ds = createColumnDataset(file_, job.path, job.type, job.size, nullptr, job.pipeline);

@@ -92,6 +92,14 @@ void parallelFor(size_t n, F f)
 uint32_t fletcher32(const unsigned char* data, size_t bytes);
 /// Values [from, from + count) of a shuffled chunk of n values.
 void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width, size_t from, size_t count);
+/// Shuffles `count` values of `width` bytes into a chunk of `chunkValues` (byte b of
+/// value k at b * chunkValues + k; the rest of each plane zeros), as HDF5's filter does.
+void shuffle(const unsigned char* in, unsigned char* out, size_t count, size_t chunkValues, size_t width);
+/// A zlib stream of in[0, n) made of matches at the distance of the last one, at 1, or
+/// of a four-byte hash, in one block of deflate's fixed codes: many times faster than
+/// libdeflate on long runs and repeats, and read by any inflater. 0 when the stream
+/// would take more than `cap` bytes (it gives up as soon as it knows).
+size_t deflateRuns(const unsigned char* in, size_t n, unsigned char* out, size_t cap);
 /// Inflates a zlib stream that must give exactly outBytes; false when it is damaged.
 bool inflate(const unsigned char* in, size_t inBytes, unsigned char* out, size_t outBytes);
 

@@ -128,10 +128,14 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
 /// Bytes of `count` values once packed, for the choice of a column's pipeline: the run
 /// coder's stream where it shrinks them to a twentieth (`runs`; it gives up early on
 /// values that do not repeat), else libdeflate's at level 1, else the raw bytes.
-size_t sampleSize(const unsigned char* values, size_t count, size_t width, unsigned char* out, bool& runs)
+size_t sampleSize(const unsigned char* values, size_t count, size_t width, bool& runs)
 {
     const size_t bytes = count * width;
     unsigned char* shuffled = scratch(bytes).data();
+    // Only the size counts: the stream goes into a buffer of the worker's own.
+    thread_local std::vector<unsigned char> stream;
+    stream.resize(std::max(stream.size(), bytes));
+    unsigned char* out = stream.data();
     shuffle(values, shuffled, count, count, width);
     size_t size = deflateRuns(shuffled, bytes, out, bytes / 20);
     runs = size != 0;
@@ -504,7 +508,7 @@ struct ColumnStream::Job {
     size_t samplesLeft = 0;
     size_t sampleRaw = 0, samplePacked = 0;
     size_t sampleRuns = 0;         ///< samples the run coder made tiny
-    std::vector<size_t> sampled;   ///< slots of the samples
+    size_t samples = 0;            ///< samples taken
     std::vector<int> slot;          ///< slot of each submitted chunk
     std::vector<size_t> encoded;    ///< bytes of each encoded chunk, 0 until done
     std::vector<unsigned> mask;
@@ -569,7 +573,9 @@ void ColumnStream::run(const std::function<void()>& written)
     uint64_t chunks = 0;
     for (auto& j : jobs_) chunks += (j->size + kChunk - 1) / kChunk;
     const unsigned workers = unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, impl::usableCores())));
-    const size_t slots = 4 * size_t(workers) + 16;
+    // A slot per chunk being encoded and a few encoded ones waiting for the disk: the
+    // fewer, the less fresh memory the kernel has to map and zero.
+    const size_t slots = 2 * size_t(workers) + 4;
     const size_t slotBytes = kChunk * 8 + 4;
     impl::ByteVector memory(slots * slotBytes);
     std::vector<int> free;
@@ -594,25 +600,21 @@ void ColumnStream::run(const std::function<void()>& written)
         // work of writing) only where it shrinks a column to a third or less: judged on
         // the start of up to eight chunks spread over it (an eighth of a chunk each), so
         // that judging a column that stays plain costs little.
-        while (prepared < n && prepared < writeJob + 3 && free.size() >= kSamples) {
+        while (prepared < n && prepared < writeJob + 3) {
             Job& job = *jobs_[prepared++];
             lock.unlock();
             prepare(job);
             lock.lock();
             if (job.finished) continue;
             const size_t samples = std::min<size_t>(kSamples, job.chunks);
-            job.samplesLeft = samples;
+            job.samplesLeft = job.samples = samples;
             for (size_t k = 0; k < samples; ++k) {
                 const size_t c = k * job.chunks / samples;
-                const int slot = free.back();
-                free.pop_back();
-                job.sampled.push_back(size_t(slot));
-                unsigned char* out = memory.data() + size_t(slot) * slotBytes;
-                pool.tasks.push_front([&pool, &job, c, out] {
+                pool.tasks.push_front([&pool, &job, c] {
                     const size_t from = c * kChunk;
                     const size_t count = std::min(kSampleValues, job.size - from);
                     bool runs = false;
-                    const size_t size = sampleSize(job.data + from * job.width, count, job.width, out, runs);
+                    const size_t size = sampleSize(job.data + from * job.width, count, job.width, runs);
                     std::lock_guard<std::mutex> g(pool.mutex);
                     job.sampleRaw += count * job.width;
                     job.samplePacked += size;
@@ -630,10 +632,8 @@ void ColumnStream::run(const std::function<void()>& written)
             // Runs wherever the run coder made every sample tiny; level 3 where only
             // libdeflate did.
             job.effort = job.samplePacked * 20 > job.sampleRaw       ? Effort::Level1
-                         : job.sampleRuns == job.sampled.size() ? Effort::Runs
+                         : job.sampleRuns == job.samples ? Effort::Runs
                                                                 : Effort::Level3;
-            for (size_t slot : job.sampled) free.push_back(int(slot));
-            job.sampled.clear();
             job.ds = createColumnDataset(file_, job.path, job.type, job.size, nullptr, job.pipeline);
             job.ready = true;
             progressed = true;

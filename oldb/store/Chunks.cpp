@@ -127,7 +127,8 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
 
 /// Bytes of `count` values once packed, for the choice of a column's pipeline: the run
 /// coder's stream where it shrinks them to a twentieth (`runs`; it gives up early on
-/// values that do not repeat), else libdeflate's at level 1, else the raw bytes.
+/// values that do not repeat), else libdeflate's at level 1 where that is a third or
+/// less, else the raw bytes.
 size_t sampleSize(const unsigned char* values, size_t count, size_t width, bool& runs)
 {
     const size_t bytes = count * width;
@@ -139,7 +140,8 @@ size_t sampleSize(const unsigned char* values, size_t count, size_t width, bool&
     shuffle(values, shuffled, count, count, width);
     size_t size = deflateRuns(shuffled, bytes, out, bytes / 20);
     runs = size != 0;
-    if (!runs && !(size = deflate(shuffled, bytes, out, bytes * 9 / 10))) size = bytes;
+    // Beyond a third the column stays plain whatever the size: libdeflate stops there.
+    if (!runs && !(size = deflate(shuffled, bytes, out, bytes / 3))) size = bytes;
     return size;
 }
 
@@ -423,7 +425,7 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
 namespace {
 /// Samples that judge a column, and the values of each.
 constexpr size_t kSamples = 8;
-constexpr size_t kSampleValues = kChunk / 8;
+constexpr size_t kSampleValues = kChunk / 16;
 }  // namespace
 
 /// Workers taking tasks in order; a task's exception stops the stream.
@@ -598,7 +600,7 @@ void ColumnStream::run(const std::function<void()>& written)
         // samples go first, so that their pipeline is chosen when this one ends.
         // Shuffle + deflate is worth its cost (a tenfold slower read, several times the
         // work of writing) only where it shrinks a column to a third or less: judged on
-        // the start of up to eight chunks spread over it (an eighth of a chunk each), so
+        // the start of up to eight chunks spread over it (a sixteenth of a chunk each), so
         // that judging a column that stays plain costs little.
         while (prepared < n && prepared < writeJob + 3) {
             Job& job = *jobs_[prepared++];

@@ -127,7 +127,7 @@ size_t encodeChunk(const unsigned char* column, size_t n, size_t width, size_t c
 
 /// Bytes of `count` values once packed, for the choice of a column's pipeline: the run
 /// coder's stream where it shrinks them to a twentieth (`runs`; it gives up early on
-/// values that do not repeat), else libdeflate's at level 1 where that is a third or
+/// values that do not repeat), else libdeflate's at level 1 where that is half or
 /// less, else the raw bytes.
 size_t sampleSize(const unsigned char* values, size_t count, size_t width, bool& runs)
 {
@@ -140,8 +140,9 @@ size_t sampleSize(const unsigned char* values, size_t count, size_t width, bool&
     shuffle(values, shuffled, count, count, width);
     size_t size = deflateRuns(shuffled, bytes, out, bytes / 20);
     runs = size != 0;
-    // Beyond a third the column stays plain whatever the size: libdeflate stops there.
-    if (!runs && !(size = deflate(shuffled, bytes, out, bytes / 3))) size = bytes;
+    // Beyond half the column stays plain whatever the size: libdeflate stops there (it
+    // gives up a little short of the room it is given, hence not at a third).
+    if (!runs && !(size = deflate(shuffled, bytes, out, bytes / 2))) size = bytes;
     return size;
 }
 

@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +21,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -541,18 +538,9 @@ struct ColumnStats {
     }
 };
 
-/// Rows and lines a piece turned out to hold, when they were not counted before it was
-/// parsed (`Chunk::rows` is then only the room of the sinks).
-struct Parsed {
-    size_t rows = 0, lines = 0;
-};
-
-/// Parses the rows of a chunk into the sinks from `chunk.firstRow` on. With `parsed`, the
-/// rows were not counted first: they are given back, and a quoted cell is refused (it
-/// may hold a line end, and so belong to a row that started in an earlier chunk).
 void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
                 const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells, ColumnStats* statsOut,
-                std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop, Parsed* parsed = nullptr)
+                std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
 {
     // Kept here while parsing: the chunks' results share cache lines.
     std::vector<ColumnStats> stats(header.size());
@@ -589,7 +577,6 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
                 fail(where(st == CellStatus::Unterminated ? sc.problemLine() : line, col,
                            header) +
                      cellProblem(st, sc.problemLine()));
-            if (quoted && parsed) fail("a quoted cell in a piece read on its own");
             if (sink.kind == ColumnSink::Ignore) {
             } else if (sink.kind == ColumnSink::Text) {
                 bool ascii = true;
@@ -651,24 +638,16 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         }
         ++row;
     }
-    if (parsed) {
-        parsed->rows = row - chunk.firstRow;
-        parsed->lines = sc.line() - chunk.firstLine;
-    } else if (row != rowEnd) {
-        fail("The file changed while it was read.");
-    }
+    if (row != rowEnd) fail("The file changed while it was read.");
     std::copy(stats.begin(), stats.end(), statsOut);
     bytesDone += static_cast<size_t>(chunk.end - lastReport);
 }
 
-/// Parses LF text of numbers in one pass over each piece, while it is in the cache. A
-/// piece is parsed into a buffer of its own (its first row is not known yet), then takes
-/// its place after the pieces before it, whose rows are known by then or soon: pieces are
+/// Counts and parses LF text of numbers in one pass over each chunk, while it is in the
+/// cache: a chunk's first row follows from the counts of the chunks before it, which are
 /// taken in order. The columns are written into address space for the most rows the text
 /// can hold and keep what was used. False (nothing kept) when the text holds a double
-/// quote, anything the parser refuses or text in a number column (the general path then
-/// reads it again and reports it with its line), has more rows than cells allow, or the
-/// address space is refused.
+/// quote, has more rows than cells allow, or the address space is refused.
 bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t dataBytes,
                    const std::vector<HeaderColumn>& header, std::vector<ColumnSink>& sinks,
                    std::vector<CsvColumn>& columns, std::vector<std::vector<TextCell>>& textCells,
@@ -696,127 +675,59 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         if (!space.blocks[c]) return false;
         sinks[c].numbers = space.blocks[c];
     }
-    size_t largest = 0;
-    for (const Chunk& c : chunks) largest = std::max(largest, static_cast<size_t>(c.end - c.begin));
-    const size_t room = largest / std::max<size_t>(1, nCols - 1) + 1;  // rows a piece can hold
 
-    // Buffers of the pieces being parsed, one per worker at most; only the rows a piece
-    // holds are ever touched.
-    std::mutex mutex;
-    std::condition_variable published;
-    std::vector<std::unique_ptr<double[]>> buffers;
-    auto takeBuffer = [&] {
-        std::lock_guard<std::mutex> g(mutex);
-        if (buffers.empty()) return std::unique_ptr<double[]>(new double[room * nCols]);
-        auto b = std::move(buffers.back());
-        buffers.pop_back();
-        return b;
-    };
-
-    // What each piece published: 1 its own counts, 2 also where it ends in the text.
+    // What each chunk published: 1 its own counts, 2 also where it ends in the text.
     struct Counts {
         std::atomic<int> state{0};
         size_t rows = 0, lines = 0, endRow = 0, endLine = 0;
     };
     std::unique_ptr<Counts[]> counts(new Counts[n]);
     std::atomic<bool> giveUp{false};
-    auto publish = [&](size_t i, int state) {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            counts[i].state.store(state, std::memory_order_release);
-        }
-        published.notify_all();
-    };
-    auto quit = [&] {
-        {
-            std::lock_guard<std::mutex> g(mutex);
-            giveUp = true;
-        }
-        published.notify_all();
-    };
     textCells.assign(n, std::vector<TextCell>(nCols));
     stats.assign(n, std::vector<ColumnStats>(nCols));
-    auto place = [&](size_t i, const std::atomic<bool>& stop) {
-        if (giveUp) return;
+    runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
         Chunk& c = chunks[i];
-        std::unique_ptr<double[]> buffer = takeBuffer();
-        std::vector<ColumnSink> local(nCols);
-        for (size_t col = 0; col < nCols; ++col) local[col].numbers = buffer.get() + col * room;
-        Chunk alone = c;
-        alone.firstRow = 0;
-        alone.rows = room;
-        alone.firstLine = 0;
-        Parsed parsed;
-        try {
-            parseChunk(alone, LineMode::LF, header, local, textCells[i], stats[i].data(), bytesDone, stop, &parsed);
-        } catch (const IException&) {
-            quit();
+        if (!countPlainChunk(c)) {
+            giveUp = true;
             return;
         }
-        if (stop.load(std::memory_order_relaxed)) {
-            quit();
-            return;
-        }
-        for (const TextCell& t : textCells[i])
-            if (t.found) {
-                quit();
-                return;
-            }
-        c.rows = parsed.rows;
-        c.lines = parsed.lines;
         counts[i].rows = c.rows;
         counts[i].lines = c.lines;
-        publish(i, 1);
-        // The rows before: back to the nearest piece that knows where it ends, waiting
-        // for any still being parsed (each was taken before this one, so it is running).
+        counts[i].state.store(1, std::memory_order_release);
+        // The rows before: back to the nearest chunk that knows where it ends. A chunk
+        // not counted yet (its worker waits for a core) is counted here, never waited for.
         size_t before = 0, linesBefore = 0, base = 0, baseLine = firstDataLine;
         for (size_t j = i; j-- > 0;) {
-            int state = counts[j].state.load(std::memory_order_acquire);
-            if (state == 0) {
-                // A stop is not announced here: it is looked at now and then.
-                std::unique_lock<std::mutex> lock(mutex);
-                while (!published.wait_for(lock, std::chrono::milliseconds(20), [&] {
-                    return counts[j].state.load(std::memory_order_acquire) != 0 || giveUp.load() ||
-                           stop.load(std::memory_order_relaxed);
-                })) {
-                }
-                state = counts[j].state.load(std::memory_order_acquire);
-                if (state == 0) {
-                    lock.unlock();
-                    quit();
-                    return;
-                }
-            }
+            const int state = counts[j].state.load(std::memory_order_acquire);
             if (state == 2) {
                 base = counts[j].endRow;
                 baseLine = counts[j].endLine;
                 break;
             }
-            before += counts[j].rows;
-            linesBefore += counts[j].lines;
+            if (state == 1) {
+                before += counts[j].rows;
+                linesBefore += counts[j].lines;
+                continue;
+            }
+            Chunk other;
+            other.begin = chunks[j].begin;
+            other.end = chunks[j].end;
+            if (!countPlainChunk(other)) {
+                giveUp = true;
+                return;
+            }
+            before += other.rows;
+            linesBefore += other.lines;
         }
         c.firstRow = base + before;
         c.firstLine = baseLine + linesBefore;
         counts[i].endRow = c.firstRow + c.rows;
         counts[i].endLine = c.firstLine + c.lines;
-        publish(i, 2);
-        if (c.firstRow + c.rows > most) {
-            quit();
-            return;
-        }
-        for (size_t col = 0; col < nCols; ++col)
-            std::memcpy(sinks[col].numbers + c.firstRow, local[col].numbers, c.rows * sizeof(double));
-        std::lock_guard<std::mutex> g(mutex);
-        buffers.push_back(std::move(buffer));
-    };
-    runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
-        try {
-            place(i, stop);
-        } catch (...) {
-            // No piece after this one may wait for it.
-            quit();
-            throw;
-        }
+        counts[i].state.store(2, std::memory_order_release);
+        // Rows with too few cells: the general path reports them.
+        if (c.firstRow + c.rows > most) giveUp = true;
+        if (giveUp) return;
+        parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
     });
     if (giveUp) return false;
     rows = chunks.back().firstRow + chunks.back().rows;

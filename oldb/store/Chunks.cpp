@@ -173,28 +173,57 @@ void ioError(const std::string& what)
 
 uint32_t fletcher32(const unsigned char* data, size_t bytes)
 {
-    size_t len = bytes / 2;
-    uint32_t sum1 = 0, sum2 = 0;
-    while (len) {
-        size_t tlen = len > 360 ? 360 : len;
-        len -= tlen;
-        do {
-            sum1 += static_cast<uint32_t>((static_cast<uint16_t>(data[0]) << 8) | static_cast<uint16_t>(data[1]));
-            data += 2;
-            sum2 += sum1;
-        } while (--tlen);
-        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+    const size_t words = bytes / 2;
+    uint64_t s1 = 0, s2 = 0;  // sums mod 65535, s2 of the running s1
+    bool nonzero = false;
+    size_t w = 0;
+#if defined(__SSE2__)
+    // Blocks of 8 words: s2 gains 8 * s1 before the block plus sum (8 - k) * word k.
+    // Words split into their bytes keep every product within signed 16 x 16 bits.
+    const __m128i lowBytes = _mm_set1_epi16(0x00ff);
+    const __m128i hiWeight = _mm_set1_epi16(256);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i loWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i hiWeights = _mm_slli_epi16(loWeights, 8);
+    constexpr size_t kSegment = 64;  // blocks before 32-bit lanes are folded
+    while (words - w >= 8) {
+        const size_t blocks = std::min(kSegment, (words - w) / 8);
+        __m128i v1 = _mm_setzero_si128(), v2 = _mm_setzero_si128();
+        for (size_t b = 0; b < blocks; ++b, w += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * w));
+            const __m128i hi = _mm_and_si128(x, lowBytes);   // first byte of each word
+            const __m128i lo = _mm_srli_epi16(x, 8);         // second byte
+            v2 = _mm_add_epi32(v2, _mm_slli_epi32(v1, 3));
+            v1 = _mm_add_epi32(v1, _mm_add_epi32(_mm_madd_epi16(hi, hiWeight), _mm_madd_epi16(lo, one)));
+            v2 = _mm_add_epi32(v2, _mm_add_epi32(_mm_madd_epi16(hi, hiWeights), _mm_madd_epi16(lo, loWeights)));
+        }
+        uint32_t a[4], c[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a), v1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), v2);
+        const uint64_t seg1 = uint64_t(a[0]) + a[1] + a[2] + a[3];
+        const uint64_t seg2 = uint64_t(c[0]) + c[1] + c[2] + c[3];
+        nonzero = nonzero || seg1 != 0;
+        s2 = (s2 + (blocks * 8 % 65535) * s1 + seg2) % 65535;
+        s1 = (s1 + seg1) % 65535;
+    }
+#endif
+    for (; w < words; ++w) {
+        const uint32_t word = (uint32_t(data[2 * w]) << 8) | data[2 * w + 1];
+        nonzero = nonzero || word != 0;
+        s1 = (s1 + word) % 65535;
+        s2 = (s2 + s1) % 65535;
     }
     if (bytes % 2) {
-        sum1 += static_cast<uint32_t>(static_cast<uint16_t>(*data) << 8);
-        sum2 += sum1;
-        sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-        sum2 = (sum2 & 0xffff) + (sum2 >> 16);
+        const uint32_t word = uint32_t(data[bytes - 1]) << 8;
+        nonzero = nonzero || word != 0;
+        s1 = (s1 + word) % 65535;
+        s2 = (s2 + s1) % 65535;
     }
-    sum1 = (sum1 & 0xffff) + (sum1 >> 16);
-    sum2 = (sum2 & 0xffff) + (sum2 >> 16);
-    return (sum2 << 16) | sum1;
+    // HDF5 folds a positive sum to 1..65535, and only an all-zero one to 0.
+    if (!nonzero) return 0;
+    if (s1 == 0) s1 = 65535;
+    if (s2 == 0) s2 = 65535;
+    return uint32_t(s2 << 16 | s1);
 }
 
 void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width, size_t from, size_t count)

@@ -116,6 +116,52 @@ TEST(ChunksTest, RunCoderGivesUpWhenTheStreamWouldNotFit)
     }
 }
 
+TEST(ChunksTest, ChecksumIsTheOneHdf5sFilterWrites)
+{
+    // HDF5 writes each chunk through its own Fletcher-32 filter; the raw chunk ends in
+    // the checksum, little-endian.
+    uint64_t x = 977ull;
+    std::vector<unsigned char> noise(70001);
+    for (auto& b : noise) b = static_cast<unsigned char>(xorshift(x));
+    struct Case {
+        const char* name;
+        std::function<unsigned char(size_t)> byte;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", [](size_t) { return 0; }},
+        {"all ones (words of 65535)", [](size_t) { return 0xFF; }},
+        {"one word of 65535 among zeros", [](size_t i) { return i == 5000 || i == 5001 ? 0xFF : 0; }},
+        {"small words", [](size_t i) { return i % 2; }},
+        {"noise", [&](size_t i) { return noise[i]; }},
+    };
+    TempDir dir;
+    const std::string path = dir.file("sums.h5");
+    for (const Case& c : cases)
+        for (size_t n : {1, 2, 3, 15, 16, 17, 33, 719, 720, 721, 1025, 4096, 70001}) {
+            std::vector<unsigned char> data(n);
+            for (size_t i = 0; i < n; ++i) data[i] = c.byte(i);
+            hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+            hsize_t dims = n;
+            hid_t space = H5Screate_simple(1, &dims, nullptr);
+            hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+            H5Pset_chunk(dcpl, 1, &dims);
+            H5Pset_fletcher32(dcpl);
+            hid_t ds = H5Dcreate2(f, "bytes", H5T_NATIVE_UCHAR, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+            ASSERT_GE(H5Dwrite(ds, H5T_NATIVE_UCHAR, H5S_ALL, H5S_ALL, H5P_DEFAULT, data.data()), 0);
+            hsize_t offset = 0;
+            uint32_t mask = 0;
+            std::vector<unsigned char> raw(n + 4);
+            ASSERT_GE(H5Dread_chunk(ds, H5P_DEFAULT, &offset, &mask, raw.data()), 0);
+            H5Dclose(ds);
+            H5Pclose(dcpl);
+            H5Sclose(space);
+            H5Fclose(f);
+            const uint32_t stored = uint32_t(raw[n]) | uint32_t(raw[n + 1]) << 8 | uint32_t(raw[n + 2]) << 16 |
+                                    uint32_t(raw[n + 3]) << 24;
+            EXPECT_EQ(chunks::fletcher32(data.data(), n), stored) << c.name << ", " << n << " bytes";
+        }
+}
+
 TEST(ChunksTest, ShuffleSplitsValuesIntoBytePlanesPaddedWithZeros)
 {
     uint64_t x = 1234567ull;

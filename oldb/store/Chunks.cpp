@@ -551,7 +551,10 @@ struct ColumnStream::Job {
     }
 };
 
-ColumnStream::ColumnStream(hid_t file) : file_(file), fd_(fileDescriptor(file)) {}
+ColumnStream::ColumnStream(hid_t file, unsigned cores)
+    : file_(file), fd_(fileDescriptor(file)), cores_(cores ? cores : std::max(1u, impl::usableCores()))
+{
+}
 
 ColumnStream::~ColumnStream() = default;
 
@@ -604,7 +607,11 @@ void ColumnStream::run(const std::function<void()>& written)
     // No more workers than chunks: a small project is written without a crowd of threads.
     uint64_t chunks = 0;
     for (auto& j : jobs_) chunks += (j->size + kChunk - 1) / kChunk;
-    const unsigned workers = unsigned(std::clamp<uint64_t>(chunks, 1, std::max(1u, impl::usableCores())));
+    const unsigned workers = unsigned(std::clamp<uint64_t>(chunks, 1, cores_));
+    // Packed pays where deflate's time, spread over the cores, stays below the disk time
+    // it saves: a column shrunk to a third on four cores and more, to a fifth on fewer
+    // (level 1 deflates some 150 MB/s a core, a disk writes 400 MB/s and more).
+    const size_t packedShare = cores_ >= 4 ? 3 : 5;
     // A slot per chunk being encoded and a few encoded ones waiting for the disk: the
     // fewer, the less fresh memory the kernel has to map and zero.
     const size_t slots = 2 * size_t(workers) + 4;
@@ -629,7 +636,7 @@ void ColumnStream::run(const std::function<void()>& written)
         // The next columns' values are made while the workers encode this one's; their
         // samples go first, so that their pipeline is chosen when this one ends.
         // Shuffle + deflate is worth its cost (a tenfold slower read, several times the
-        // work of writing) only where it shrinks a column to a third or less: judged on
+        // work of writing) only where it shrinks a column a lot (packedShare): judged on
         // the start of up to eight chunks spread over it (a sixteenth of a chunk each), so
         // that judging a column that stays plain costs little.
         while (prepared < n && prepared < writeJob + 3) {
@@ -660,7 +667,7 @@ void ColumnStream::run(const std::function<void()>& written)
         for (size_t j = writeJob; j < prepared; ++j) {
             Job& job = *jobs_[j];
             if (job.ready || job.samplesLeft) continue;
-            job.pipeline = job.samplePacked * 3 <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
+            job.pipeline = job.samplePacked * packedShare <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
             // Runs wherever the run coder made every sample tiny; level 3 where only
             // libdeflate did.
             job.effort = job.samplePacked * 20 > job.sampleRaw       ? Effort::Level1

@@ -116,7 +116,10 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
 class ColumnStream {
 public:
     using Values = std::function<std::shared_ptr<const impl::Column>()>;
-    explicit ColumnStream(hid_t file);
+    /// `cores`: the cores to encode on (0: all this process may use). With fewer than
+    /// four, deflate costs more time than the disk saves on all but the columns it
+    /// shrinks a lot, so fewer columns are packed.
+    explicit ColumnStream(hid_t file, unsigned cores = 0);
     ~ColumnStream();
     ColumnStream(const ColumnStream&) = delete;
     ColumnStream& operator=(const ColumnStream&) = delete;
@@ -133,6 +136,7 @@ private:
 
     hid_t file_;
     int fd_ = -1;
+    unsigned cores_;
     std::vector<std::unique_ptr<Job>> jobs_;
 };
 

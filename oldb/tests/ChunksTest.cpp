@@ -1,5 +1,6 @@
 // The store's own chunk coding: what it writes must read back through HDF5's filters.
 #include "TempProject.h"
+#include "oldb/impl/Column.h"
 #include "oldb/store/Chunks.h"
 
 #include <hdf5.h>
@@ -160,6 +161,55 @@ TEST(ChunksTest, ChecksumIsTheOneHdf5sFilterWrites)
                                     uint32_t(raw[n + 3]) << 24;
             EXPECT_EQ(chunks::fletcher32(data.data(), n), stored) << c.name << ", " << n << " bytes";
         }
+}
+
+TEST(ChunksTest, FewerCoresPackOnlyColumnsThatShrinkALot)
+{
+    // A grade of one decimal with zeros in the waste shrinks to about a quarter: worth
+    // deflate's time on many cores, not on two. Coordinates shrink to almost nothing.
+    const size_t n = 3 * chunks::kChunk + 1000;
+    uint64_t x = 5551212ull;
+    std::vector<double> grade(n), coordinate(n);
+    for (size_t i = 0; i < n; ++i) {
+        grade[i] = (i / 3000) % 5 < 2 ? 0.0 : double(xorshift(x) % 1000) / 10;
+        coordinate[i] = 5.0 + 10.0 * double(i % 250);
+    }
+    auto filters = [](hid_t f, const char* path) {
+        hid_t d = H5Dopen2(f, path, H5P_DEFAULT);
+        hid_t dcpl = H5Dget_create_plist(d);
+        const int count = H5Pget_nfilters(dcpl);
+        H5Pclose(dcpl);
+        H5Dclose(d);
+        return count;
+    };
+    struct Case {
+        unsigned cores;
+        int gradeFilters;  // 3: shuffle, deflate, Fletcher-32; 1: Fletcher-32
+    };
+    TempDir dir;
+    for (const Case& c : {Case{2, 1}, Case{3, 1}, Case{4, 3}, Case{8, 3}}) {
+        const std::string path = dir.file("stream" + std::to_string(c.cores) + ".h5");
+        hid_t f = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        {
+            chunks::ColumnStream stream(f, c.cores);
+            for (auto* values : {&grade, &coordinate})
+                stream.add(values == &grade ? "/grade" : "/coordinate", DataType::DOUBLE, n, [values] {
+                    return std::make_shared<const impl::Column>(
+                        impl::Column::Store(impl::DoubleVector(values->begin(), values->end())));
+                });
+            stream.run({});
+        }
+        EXPECT_EQ(filters(f, "/grade"), c.gradeFilters) << c.cores << " cores";
+        EXPECT_EQ(filters(f, "/coordinate"), 3) << c.cores << " cores";
+        for (auto* name : {"/grade", "/coordinate"}) {
+            hid_t d = H5Dopen2(f, name, H5P_DEFAULT);
+            std::vector<double> back(n, -1.0);
+            EXPECT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()), 0);
+            EXPECT_EQ(back, std::string(name) == "/grade" ? grade : coordinate) << name << ", " << c.cores << " cores";
+            H5Dclose(d);
+        }
+        H5Fclose(f);
+    }
 }
 
 TEST(ChunksTest, ShuffleSplitsValuesIntoBytePlanesPaddedWithZeros)

@@ -626,7 +626,7 @@ void ColumnStream::run(const std::function<void()>& written)
     size_t submitJob = 0, submitChunk = 0;
     size_t writeJob = 0, writeChunk = 0;
     uint64_t unflushed = 0;
-    constexpr uint64_t kFlushBytes = uint64_t(32) << 20;
+    constexpr uint64_t kFlushBytes = uint64_t(16) << 20;  // the disk gets to work early and often
 
     std::unique_lock<std::mutex> lock(pool.mutex);
     while (writeJob < n) {

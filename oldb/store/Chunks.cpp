@@ -332,8 +332,9 @@ size_t deflateRuns(const unsigned char* in, size_t n, unsigned char* out, size_t
 {
     constexpr size_t kMaxMatch = 258, kWindow = 32768;
     constexpr unsigned kHashBits = 13;
-    // zlib header, adler-32 trailer, and room for one symbol and the flush of the bit buffer.
-    if (cap < 32) return 0;
+    // zlib header, adler-32 trailer, and room for one symbol and the flush of the bit
+    // buffer; positions are kept in 32 bits.
+    if (cap < 32 || n >= UINT32_MAX) return 0;
     const FixedCodes& codes = fixedCodes();
     size_t o = 0;
     out[o++] = 0x78;  // deflate, 32 KiB window

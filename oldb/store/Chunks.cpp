@@ -671,9 +671,8 @@ void ColumnStream::run(const std::function<void()>& written)
             job.pipeline = job.samplePacked * packedShare <= job.sampleRaw ? Pipeline::Packed : Pipeline::Plain;
             // Runs wherever the run coder made every sample tiny; level 3 where only
             // libdeflate did.
-            job.effort = job.samplePacked * 20 > job.sampleRaw       ? Effort::Level1
-                         : job.sampleRuns == job.samples ? Effort::Runs
-                                                                : Effort::Level3;
+            if (job.samplePacked * 20 > job.sampleRaw) job.effort = Effort::Level1;
+            else job.effort = job.sampleRuns == job.samples ? Effort::Runs : Effort::Level3;
             job.ds = createColumnDataset(file_, job.path, job.type, job.size, nullptr, job.pipeline);
             job.ready = true;
             progressed = true;

@@ -744,9 +744,29 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
 void makeIntColumn(CsvColumn& c)
 {
     const double lo = std::get<double>(c.min), hi = std::get<double>(c.max);
-    c.ints.resize(c.doubles.size());
-    for (size_t i = 0; i < c.doubles.size(); ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
-    impl::DoubleVector().swap(c.doubles);
+    const size_t n = c.doubles.size();
+    if (n * sizeof(int32_t) >= impl::kLargeBlock && c.doubles.capacity() == n) {
+        // A large column becomes INT in its own block (the first half of it), so that no
+        // fresh memory has to be mapped and zeroed for it. Value i moves from bytes
+        // [8i, 8i + 8) to [4i, 4i + 4), which no later value is read from.
+        auto* bytes = reinterpret_cast<unsigned char*>(c.doubles.data());
+        for (size_t i = 0; i < n; ++i) {
+            double d;
+            std::memcpy(&d, bytes + i * sizeof(double), sizeof d);
+            const int32_t v = static_cast<int32_t>(d);
+            std::memcpy(bytes + i * sizeof(int32_t), &v, sizeof v);
+        }
+        // The block goes to the INT column: the vector that held it is never destroyed.
+        alignas(impl::DoubleVector) unsigned char holder[sizeof(impl::DoubleVector)];
+        new (holder) impl::DoubleVector(std::move(c.doubles));
+        impl::DoubleVector().swap(c.doubles);
+        impl::IntVector().swap(c.ints);
+        c.ints = impl::adoptLarge(reinterpret_cast<int32_t*>(bytes), n * sizeof(double), n);
+    } else {
+        c.ints.resize(n);
+        for (size_t i = 0; i < n; ++i) c.ints[i] = static_cast<int32_t>(c.doubles[i]);
+        impl::DoubleVector().swap(c.doubles);
+    }
     c.dataType = DataType::INT;
     c.min = static_cast<int32_t>(lo);
     c.max = static_cast<int32_t>(hi);

@@ -92,6 +92,14 @@ void parallelFor(size_t n, F f)
 uint32_t fletcher32(const unsigned char* data, size_t bytes);
 /// Values [from, from + count) of a shuffled chunk of n values.
 void unshuffle(const unsigned char* in, unsigned char* out, size_t n, size_t width, size_t from, size_t count);
+/// Shuffles `count` values of `width` bytes into a chunk of `chunkValues` (byte b of
+/// value k at b * chunkValues + k; the rest of each plane zeros), as HDF5's filter does.
+void shuffle(const unsigned char* in, unsigned char* out, size_t count, size_t chunkValues, size_t width);
+/// A zlib stream of in[0, n) made of matches at the distance of the last one, at 1, or
+/// of a four-byte hash, in one block of deflate's fixed codes: many times faster than
+/// libdeflate on long runs and repeats, and read by any inflater. 0 when the stream
+/// would take more than `cap` bytes (it gives up as soon as it knows).
+size_t deflateRuns(const unsigned char* in, size_t n, unsigned char* out, size_t cap);
 /// Inflates a zlib stream that must give exactly outBytes; false when it is damaged.
 bool inflate(const unsigned char* in, size_t inBytes, unsigned char* out, size_t outBytes);
 
@@ -108,7 +116,10 @@ hid_t createColumnDataset(hid_t file, const std::string& path, DataType type, hs
 class ColumnStream {
 public:
     using Values = std::function<std::shared_ptr<const impl::Column>()>;
-    explicit ColumnStream(hid_t file);
+    /// `cores`: the cores to encode on (0: all this process may use). With fewer than
+    /// four, deflate costs more time than the disk saves on all but the columns it
+    /// shrinks a lot, so fewer columns are packed.
+    explicit ColumnStream(hid_t file, unsigned cores = 0);
     ~ColumnStream();
     ColumnStream(const ColumnStream&) = delete;
     ColumnStream& operator=(const ColumnStream&) = delete;
@@ -125,6 +136,7 @@ private:
 
     hid_t file_;
     int fd_ = -1;
+    unsigned cores_;
     std::vector<std::unique_ptr<Job>> jobs_;
 };
 

@@ -138,6 +138,7 @@ TEST(FormatTest, EveryColumnKeepsItsChecksumAndIsDeflatedOnlyWhereThatPays)
     TempDir dir;
     const std::string path = dir.file("filters.h5");
     std::vector<std::string> datasets;
+    std::vector<std::vector<double>> written;
     std::string flags;
     {
         P p = createProject(path, "Pit");
@@ -145,6 +146,7 @@ TEST(FormatTest, EveryColumnKeepsItsChecksumAndIsDeflatedOnlyWhereThatPays)
         for (auto& c : cases) {
             std::vector<double> values(n);
             for (size_t i = 0; i < n; ++i) values[i] = c.value(i);
+            written.push_back(values);
             Id v = p->getModel(m)->createVariable(oldb::testing::doubleField(c.name, VariableType::AVERAGE, values));
             datasets.push_back("/models/" + std::to_string(m) + "/variables/" + std::to_string(v) + "/0");
         }
@@ -152,7 +154,15 @@ TEST(FormatTest, EveryColumnKeepsItsChecksumAndIsDeflatedOnlyWhereThatPays)
     }
     hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     ASSERT_GE(f, 0);
-    for (size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(filtersOf(f, datasets[k]), cases[k].filters) << cases[k].name;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(filtersOf(f, datasets[k]), cases[k].filters) << cases[k].name;
+        // Whatever coder made the chunks, HDF5's own filters read them back.
+        hid_t d = H5Dopen2(f, datasets[k].c_str(), H5P_DEFAULT);
+        std::vector<double> back(n, -1.0);
+        EXPECT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()), 0) << cases[k].name;
+        EXPECT_EQ(back, written[k]) << cases[k].name;
+        H5Dclose(d);
+    }
     // "isValid": flags of a model just made, never written: a fill value, with its checksum.
     EXPECT_EQ(filtersOf(f, flags).back(), H5Z_FILTER_FLETCHER32);
     H5Fclose(f);

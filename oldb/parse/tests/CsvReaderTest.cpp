@@ -488,6 +488,47 @@ TEST(CsvReader, LargeColumnsReadInPiecesKeepTheirValues)
     EXPECT_EQ(x.doubles.back(), 599999.0);
 }
 
+TEST(CsvReader, LargeWholeNumberColumnsBecomeIntWithEveryValue)
+{
+    // Over 4 MB of INT values: converted inside the memory the doubles were parsed into.
+    const size_t rows = 1100000;
+    auto rock = [](size_t i) { return int32_t(i * 7919 % 2001) - 1000; };
+    auto big = [&](size_t i) { return i == 0 ? INT32_MIN : i == rows - 1 ? INT32_MAX : int32_t(i) * 1949; };
+    std::string body;
+    for (size_t i = 1; i < rows; ++i)
+        body += std::to_string(rock(i)) + "," + std::to_string(big(i)) + "," + std::to_string(i % 7) + ".25\n";
+    const std::string first = std::to_string(rock(0)) + "," + std::to_string(big(0)) + ",0.25\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        CsvReadOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"in pieces", "Rock,Big,Cu\n" + first + body, CsvReadOptions{2, size_t(256) << 10}},
+        {"one pass (a quoted cell)", "Rock,Big,Cu\n\"" + std::to_string(rock(0)) + "\"" + first.substr(first.find(',')) + body,
+         CsvReadOptions{1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsvModel m = readCsvModelText(c.text, nullptr, c.options);
+        ASSERT_EQ(m.blockCount, rows);
+        const CsvField& r = field(m, "Rock");
+        const CsvField& b = field(m, "Big");
+        ASSERT_EQ(r.dataType, DataType::INT);
+        ASSERT_EQ(b.dataType, DataType::INT);
+        ASSERT_EQ(r.columns[0].ints.size(), rows);
+        ASSERT_EQ(b.columns[0].ints.size(), rows);
+        EXPECT_TRUE(r.columns[0].doubles.empty());
+        for (size_t i = 0; i < rows; ++i) {
+            ASSERT_EQ(r.columns[0].ints[i], rock(i)) << "row " << i;
+            ASSERT_EQ(b.columns[0].ints[i], big(i)) << "row " << i;
+        }
+        EXPECT_EQ(std::get<int32_t>(b.columns[0].min), INT32_MIN);
+        EXPECT_EQ(std::get<int32_t>(b.columns[0].max), INT32_MAX);
+        EXPECT_EQ(field(m, "Cu").columns[0].doubles[rows - 1], double((rows - 1) % 7) + 0.25);
+    }
+}
+
 TEST(CsvReader, EmptyLinesAreFoundWhereverTheyFallInTheText)
 {
     // The rows are counted 64 bytes at a time: the empty line (and the line end before

@@ -243,7 +243,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double lpBudget = std::max(1.0, limit * options.lpTimeShare - control.elapsedSeconds());
   control.info("Solving the linear relaxation");
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
-                                         options.maxLpIterations, &pitRank);
+                                         options.maxLpIterations, &pitRank, &pool);
   if (!lp.converged)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");

@@ -61,6 +61,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kPricePoints = 4;
 constexpr double kSmoothing[kPricePoints] = {0.0, 0.7, 0.9, 0.97};
 constexpr double kFirstScales[kPricePoints] = {1.0, 2.0, 4.0, 8.0};
+// An iteration's closures may run on to this multiple of the relaxation's time (the first
+// iteration's to the second), never past this share of the run's time limit.
+constexpr double kOverrun = 1.25;
+constexpr double kFirstOverrun = 2.0;
+constexpr double kLatestShare = 0.8;
 
 } // namespace
 
@@ -246,6 +251,12 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   std::vector<PseudoflowSolver> solvers(kPricePoints);
   std::vector<std::vector<std::int32_t>> entry(kPricePoints);
   std::vector<double> center; // duals of the best bound so far
+  TaskPool onCaller(1);
+  // The first iteration may take longer: without it there is no Lagrangian bound at all. Both
+  // stop short of the run's end, which must leave time to round.
+  const double runEnd = control.timeLimit() > 0 ? kLatestShare * control.timeLimit() : kInf;
+  const double firstDeadline = std::min(runEnd, startTime + kFirstOverrun * secondsBudget);
+  const double laterDeadline = std::min(runEnd, startTime + kOverrun * secondsBudget);
   LpSolution best;
   best.K = K;
   best.w.assign(nodes, 0.0);
@@ -397,15 +408,28 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       }
       project(mu);
     }
-    std::vector<double> values(kPricePoints);
-    auto price = [&](int j, RunControl& c) {
-      values[j] = priceAt(points[j], solvers[j], entry[j], c);
-    };
-    if (pool)
-      pool->run(control, kPricePoints, price);
-    else
+    // A closure that would run on far past the relaxation's share (a large model on a busy
+    // machine) is cut off there; the points priced by then still count.
+    std::vector<double> values(kPricePoints, kInf);
+    std::vector<std::uint8_t> cut(kPricePoints, 0);
+    (pool ? *pool : onCaller).run(control, kPricePoints, [&](int j, RunControl& c) {
+      c.setDeadline(iteration == 0 ? firstDeadline : laterDeadline);
+      try {
+        values[j] = priceAt(points[j], solvers[j], entry[j], c);
+      } catch (const DeadlinePassed&) {
+        cut[j] = 1;
+      }
+    });
+    if (std::count(cut.begin(), cut.end(), 1) > 0) {
+      control.info("LP iteration " + std::to_string(iteration + 1) +
+                   ": the closures ran past the relaxation's time and were cut off");
       for (int j = 0; j < kPricePoints; ++j)
-        price(j, control);
+        if (!cut[j] && values[j] < best.bound) {
+          best.bound = values[j];
+          periodsOf(entry[j], best.closurePeriodAtBound);
+        }
+      break;
+    }
     const int bestPoint = static_cast<int>(std::min_element(values.begin(), values.end()) - values.begin());
     periodsOf(entry[0], best.closurePeriodLast);
     if (values[bestPoint] < best.bound) {
@@ -457,6 +481,11 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       }
     classCount = next;
   }
+  // Closures cut off before any finished leave no periods: every block unmined.
+  if (best.closurePeriodAtBound.empty())
+    best.closurePeriodAtBound.assign(m, T);
+  if (best.closurePeriodLast.empty())
+    best.closurePeriodLast.assign(m, T);
   return best;
 }
 

@@ -254,7 +254,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
   const double pitsBound = std::min(pitBound, nestedBound);
-  if (!relaxationBounds || pitsBound < lp.bound) {
+  if (!relaxationBounds || !(lp.bound <= pitsBound)) {
     lp.bound = std::max(pitsBound, 0.0);
     result.boundKind = !std::isfinite(lp.bound)   ? "no bound"
                        : nestedBound < pitBound ? "nested pit bound"

@@ -367,6 +367,28 @@ TEST(Scheduler, RelaxationIsTheSameOnOneAndFourThreads) {
   EXPECT_LE(alone.bound - alone.objective, 1e-5 * alone.bound);
 }
 
+// Closures that would run far past the relaxation's time are cut off (in work mode by the
+// work counted, so at the same point on any thread count): what the relaxation returns is
+// then whole, with no bound it has not proved.
+TEST(Scheduler, RelaxationCutOffAtItsDeadlineReturnsNoUnprovenBound) {
+  Problem p = slopeModel(12, 12, 6, 4);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    RunControl control = RunControl::byWork({}, 1e9, 0.0);
+    TaskPool pool(threads);
+    // A budget of a few hundred work units: the first iteration's closures cannot finish.
+    const LpSolution lp = BzDecomposition::solve(model, control, 200 * RunControl::kSecondsPerWork,
+                                                 1e-5, 300, nullptr, &pool);
+    EXPECT_EQ(lp.iterations, 1);
+    EXPECT_FALSE(lp.converged);
+    EXPECT_TRUE(std::isinf(lp.bound));
+    EXPECT_EQ(lp.closurePeriodAtBound, std::vector<std::int32_t>(model.activeCount(), model.T));
+    EXPECT_EQ(lp.closurePeriodLast, std::vector<std::int32_t>(model.activeCount(), model.T));
+    EXPECT_EQ(lp.w.size(), size_t(model.activeCount()) * model.T * model.D);
+  }
+}
+
 // With a work limit in place of the clock the run takes the same steps on any number of
 // threads: the same seed gives the same schedule on one thread and on four.
 TEST(Scheduler, SameSeedGivesTheSameScheduleOnOneAndFourThreads) {

@@ -244,7 +244,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.info("Solving the linear relaxation");
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
                                          options.maxLpIterations, &pitRank, &pool);
-  if (!lp.converged)
+  if (!std::isfinite(lp.bound))
+    control.info("The linear relaxation finished no closure in its share of the time: no bound "
+                 "of its own");
+  else if (!lp.converged)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its

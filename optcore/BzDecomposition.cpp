@@ -53,11 +53,25 @@ private:
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Dual points priced each iteration (a fixed number, so that a run does not depend on the
+// thread count): the master's duals and points smoothed towards the best bound's duals,
+// at these weights of the latter. Before any bound, the master's duals scaled: the first
+// master, over nested pits, prices its rows too low (on the scenario bench its duals
+// doubled gave a bound 5 % lower).
+constexpr int kPricePoints = 4;
+constexpr double kSmoothing[kPricePoints] = {0.0, 0.7, 0.9, 0.97};
+constexpr double kFirstScales[kPricePoints] = {1.0, 2.0, 4.0, 8.0};
+// An iteration's closures may run on to this multiple of the relaxation's time (the first
+// iteration's to the second), never past this share of the run's time limit.
+constexpr double kOverrun = 1.25;
+constexpr double kFirstOverrun = 2.0;
+constexpr double kLatestShare = 0.8;
+
 } // namespace
 
 LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& control,
                                   double secondsBudget, double gapTolerance, int maxIterations,
-                                  const std::vector<std::int32_t>* groups) {
+                                  const std::vector<std::int32_t>* groups, TaskPool* pool) {
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;
@@ -147,7 +161,6 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
 
   StepGraph graph(model, D);
   StepGraph periodGraph(model, 1);
-  PseudoflowSolver closureSolver;
   std::vector<std::int32_t> classOf(nodes, 0);
   std::int32_t classCount = 1;
   if (groups) {
@@ -165,10 +178,85 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
         classOf[size_t(i) * K + k] = number[g] + k;
     }
   }
-  std::vector<std::uint8_t> inClosure(nodes);
-  std::vector<double> best1(size_t(m) * T);
-  std::vector<std::int16_t> bestDest(size_t(m) * T);
-  std::vector<double> mu; // resource duals, >= 0 on upper bounds
+  // Duals enter the Lagrangian only with the sign their row allows (a row without an upper
+  // bound takes no positive dual) and, on a soft row, no dearer than its slack: otherwise
+  // the relaxed problem is unbounded and its closure value no bound.
+  auto project = [&](std::vector<double>& mu) {
+    for (int row = 0; row < rows; ++row) {
+      double& x = mu[row];
+      if ((x > 0 && !std::isfinite(rowUpperOf(row))) || (x < 0 && !std::isfinite(rowLowerOf(row))))
+        x = 0.0;
+      if (row >= hardRows)
+        x = std::clamp(x, -pieces[row - hardRows].cost, pieces[row - hardRows].cost);
+    }
+  };
+  // The Lagrangian subproblem at duals mu is a maximum closure on the period graph: c(i, t),
+  // the block's best reduced value in period t over its destinations, and node (i, t)
+  // weighs c(i, t) - c(i, t + 1). Its closure is an optimal chain closure too: block i
+  // enters at step t0 * D + d0, its first period and best destination there (entry; K when
+  // not mined). The closure of a block sums its weights to c(i, t0), so the Lagrangian value
+  // is the closure's weight plus the duals' bound terms.
+  auto priceAt = [&](const std::vector<double>& mu, PseudoflowSolver& solver,
+                     std::vector<std::int32_t>& entry, RunControl& c) {
+    std::vector<double> weights(size_t(m) * T);
+    std::vector<std::int16_t> arg(size_t(m) * T);
+    for (std::int32_t i = 0; i < m; ++i) {
+      double next = 0.0;
+      for (int t = T - 1; t >= 0; --t) {
+        double top = -kInf;
+        int bestD = 0;
+        for (int d = 0; d < D; ++d) {
+          const double x = reducedValue(i, t * D + d, mu);
+          if (x > top) {
+            top = x;
+            bestD = d;
+          }
+        }
+        weights[size_t(i) * T + t] = top - next;
+        arg[size_t(i) * T + t] = static_cast<std::int16_t>(bestD);
+        next = top;
+      }
+      if ((i & 1023) == 0)
+        c.poll();
+    }
+    const WeightScaling scaling = WeightScaling::choose(weights);
+    const ClosureResult closure = solver.solveGraph(periodGraph, scaling.toIntegers(weights), &c);
+    double lagrangian = 0.0;
+    entry.assign(m, K);
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int t = 0; t < T; ++t) {
+        const size_t u = size_t(i) * T + t;
+        if (closure.inClosure[u]) {
+          if (entry[i] == K)
+            entry[i] = t * D + arg[u];
+          lagrangian += weights[u];
+        }
+        // The closure is optimal for the rounded weights: the true optimum lies above it
+        // by at most what rounding took from or gave to the nodes.
+        lagrangian += std::fabs(weights[u] - double(scaling.toInteger(weights[u])) / scaling.scale);
+      }
+    for (int row = 0; row < rows; ++row) {
+      if (mu[row] > 0)
+        lagrangian += mu[row] * rowUpperOf(row);
+      else if (mu[row] < 0)
+        lagrangian += mu[row] * rowLowerOf(row);
+    }
+    return lagrangian;
+  };
+  auto periodsOf = [&](const std::vector<std::int32_t>& entry, std::vector<std::int32_t>& out) {
+    out.resize(m);
+    for (std::int32_t i = 0; i < m; ++i)
+      out[i] = entry[i] < K ? stepPeriod(entry[i]) : T;
+  };
+  std::vector<PseudoflowSolver> solvers(kPricePoints);
+  std::vector<std::vector<std::int32_t>> entry(kPricePoints);
+  std::vector<double> center; // duals of the best bound so far
+  TaskPool onCaller(1);
+  // The first iteration may take longer: without it there is no Lagrangian bound at all. Both
+  // stop short of the run's end, which must leave time to round.
+  const double runEnd = control.timeLimit() > 0 ? kLatestShare * control.timeLimit() : kInf;
+  const double firstDeadline = std::min(runEnd, startTime + kFirstOverrun * secondsBudget);
+  const double laterDeadline = std::min(runEnd, startTime + kOverrun * secondsBudget);
   LpSolution best;
   best.K = K;
   best.w.assign(nodes, 0.0);
@@ -295,75 +383,66 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       for (std::int64_t u = 0; u < nodes; ++u)
         best.w[u] = lambda[classOf[u]];
     }
-    mu.assign(rows, 0.0);
+    std::vector<double> masterDuals(rows);
     for (int row = 0; row < rows; ++row)
-      mu[row] = -rowDual[row]; // Clp's duals belong to the minimisation
+      masterDuals[row] = -rowDual[row]; // Clp's duals belong to the minimisation
 
-    // --- Pricing: the Lagrangian subproblem is a maximum closure on the period graph:
-    // c(i, t), the block's best reduced value in period t over its destinations, and node
-    // (i, t) weighs c(i, t) - c(i, t + 1). Its closure is an optimal chain closure too:
-    // block i enters at step t0 * D + d0, its first period and best destination there.
-    for (std::int32_t i = 0; i < m; ++i)
-      for (int t = 0; t < T; ++t) {
-        double top = -kInf;
-        int arg = 0;
-        for (int d = 0; d < D; ++d) {
-          const double x = reducedValue(i, t * D + d, mu);
-          if (x > top) {
-            top = x;
-            arg = d;
-          }
-        }
-        best1[size_t(i) * T + t] = top;
-        bestDest[size_t(i) * T + t] = static_cast<std::int16_t>(arg);
+    // --- Pricing at several dual points, each an independent closure on the threads: the
+    // master's duals (which alone guarantee convergence) and points between them and the
+    // duals of the best bound so far (smoothing: the master's duals swing from one extreme
+    // to another while the best bound's move slowly). Every point's Lagrangian value is a
+    // bound; every closure splits the partition.
+    std::vector<std::vector<double>> points(kPricePoints);
+    for (int j = 0; j < kPricePoints; ++j) {
+      std::vector<double>& mu = points[j];
+      if (j == 0 || center.empty()) {
+        // No centre yet: scaled master duals, a line search along them.
+        mu = masterDuals;
+        for (double& x : mu)
+          x *= kFirstScales[j];
+      } else {
+        mu.resize(rows);
+        const double a = kSmoothing[j];
+        for (int row = 0; row < rows; ++row)
+          mu[row] = a * center[row] + (1.0 - a) * masterDuals[row];
       }
-    std::vector<double> weights(size_t(m) * T);
-    for (std::int32_t i = 0; i < m; ++i)
-      for (int t = 0; t < T; ++t)
-        weights[size_t(i) * T + t] =
-            best1[size_t(i) * T + t] - (t + 1 < T ? best1[size_t(i) * T + t + 1] : 0.0);
-    WeightScaling scaling = WeightScaling::choose(weights);
-    const std::vector<std::int64_t> scaled = scaling.toIntegers(weights);
-    ClosureResult closure = closureSolver.solveGraph(periodGraph, scaled, &control);
-    double lagrangian = 0.0;
-    std::fill(inClosure.begin(), inClosure.end(), 0);
-    for (std::int32_t i = 0; i < m; ++i)
-      for (int t = 0; t < T; ++t)
-        if (closure.inClosure[size_t(i) * T + t]) {
-          lagrangian += best1[size_t(i) * T + t];
-          const int k0 = t * D + bestDest[size_t(i) * T + t];
-          std::fill(inClosure.begin() + size_t(i) * K + k0, inClosure.begin() + size_t(i) * K + K, 1);
-          break;
-        }
-    // The closure is optimal for the rounded weights: the true optimum lies above it by at
-    // most what rounding took from or gave to the nodes.
-    for (size_t u = 0; u < weights.size(); ++u)
-      lagrangian += std::fabs(weights[u] - double(scaled[u]) / scaling.scale);
-    for (int row = 0; row < rows; ++row) {
-      if (mu[row] > 0 && std::isfinite(rowUpperOf(row)))
-        lagrangian += mu[row] * rowUpperOf(row);
-      else if (mu[row] < 0 && std::isfinite(rowLowerOf(row)))
-        lagrangian += mu[row] * rowLowerOf(row);
+      project(mu);
     }
-    auto periodsOf = [&](std::vector<std::int32_t>& out) {
-      out.assign(m, T);
-      for (std::int32_t i = 0; i < m; ++i)
-        for (int k = 0; k < K; ++k)
-          if (inClosure[size_t(i) * K + k]) {
-            out[i] = stepPeriod(k);
-            break;
-          }
-    };
-    periodsOf(best.closurePeriodLast);
-    if (lagrangian < best.bound)
-      periodsOf(best.closurePeriodAtBound);
-    best.bound = std::min(best.bound, lagrangian);
+    // A closure that would run on far past the relaxation's share (a large model on a busy
+    // machine) is cut off there; the points priced by then still count.
+    std::vector<double> values(kPricePoints, kInf);
+    std::vector<std::uint8_t> cut(kPricePoints, 0);
+    (pool ? *pool : onCaller).run(control, kPricePoints, [&](int j, RunControl& c) {
+      c.setDeadline(iteration == 0 ? firstDeadline : laterDeadline);
+      try {
+        values[j] = priceAt(points[j], solvers[j], entry[j], c);
+      } catch (const DeadlinePassed&) {
+        cut[j] = 1;
+      }
+    });
+    if (std::count(cut.begin(), cut.end(), 1) > 0) {
+      control.info("LP iteration " + std::to_string(iteration + 1) +
+                   ": the closures ran past the relaxation's time and were cut off");
+      for (int j = 0; j < kPricePoints; ++j)
+        if (!cut[j] && values[j] < best.bound) {
+          best.bound = values[j];
+          periodsOf(entry[j], best.closurePeriodAtBound);
+        }
+      break;
+    }
+    const int bestPoint = static_cast<int>(std::min_element(values.begin(), values.end()) - values.begin());
+    periodsOf(entry[0], best.closurePeriodLast);
+    if (values[bestPoint] < best.bound) {
+      periodsOf(entry[bestPoint], best.closurePeriodAtBound);
+      best.bound = values[bestPoint];
+      center = points[bestPoint];
+    }
     const double gap = (best.bound - best.objective) / std::max(1.0, std::fabs(best.bound));
     {
       std::ostringstream text;
       text.precision(10);
       text << "LP iteration " << iteration + 1 << ": value " << best.objective << ", bound "
-           << best.bound << ", classes " << classCount;
+           << best.bound << " (point " << bestPoint + 1 << "), classes " << classCount;
       control.info(text.str());
     }
     control.progress(std::min(1.0, (control.elapsedSeconds() - startTime) / secondsBudget));
@@ -387,16 +466,26 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       groupOf[byValue[j].second] = groups;
     }
     ++groups;
-    std::vector<std::int32_t> renumber(size_t(groups) * 2, -1);
+    std::vector<std::int32_t> renumber(size_t(groups) << kPricePoints, -1);
     std::int32_t next = 0;
-    for (std::int64_t u = 0; u < nodes; ++u) {
-      std::int32_t key = groupOf[classOf[u]] * 2 + inClosure[u];
-      if (renumber[key] < 0)
-        renumber[key] = next++;
-      classOf[u] = renumber[key];
-    }
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int k = 0; k < K; ++k) {
+        const size_t u = size_t(i) * K + k;
+        size_t key = size_t(groupOf[classOf[u]]) << kPricePoints;
+        for (int j = 0; j < kPricePoints; ++j)
+          if (k >= entry[j][i])
+            key |= size_t(1) << j;
+        if (renumber[key] < 0)
+          renumber[key] = next++;
+        classOf[u] = renumber[key];
+      }
     classCount = next;
   }
+  // Closures cut off before any finished leave no periods: every block unmined.
+  if (best.closurePeriodAtBound.empty())
+    best.closurePeriodAtBound.assign(m, T);
+  if (best.closurePeriodLast.empty())
+    best.closurePeriodLast.assign(m, T);
   return best;
 }
 

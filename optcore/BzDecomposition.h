@@ -8,6 +8,7 @@
 namespace optcore {
 
 class RunControl;
+class TaskPool;
 
 /// Fractional optimum of the scheduling LP, in the chain form used by the decomposition:
 /// w[i * K + k], K = T * D, is the share of active block i mined by step k = t * D + d
@@ -41,9 +42,12 @@ public:
   /// pushback-like relaxation whose duals price well from the first iteration on).
   /// Every iteration's Lagrangian value is an upper bound on any schedule, so `bound` holds
   /// however early the decomposition stops.
+  /// `pool` (optional) prices an iteration's dual points on its threads; the result does
+  /// not depend on its size.
   static LpSolution solve(const ScheduleModel& model, RunControl& control, double secondsBudget,
                           double gapTolerance = 1e-5, int maxIterations = 300,
-                          const std::vector<std::int32_t>* groups = nullptr);
+                          const std::vector<std::int32_t>* groups = nullptr,
+                          TaskPool* pool = nullptr);
 };
 
 } // namespace optcore

@@ -50,8 +50,11 @@ bool RunControl::cancelRequested() {
 void RunControl::poll() {
   if (cancelled_)
     throw Interrupted();
-  if (workMode_)
+  if (workMode_) {
     work_ += 1.0;
+    if (work_ * kSecondsPerWork > deadline_)
+      throw DeadlinePassed();
+  }
   if (isChild_ && stop_->load(std::memory_order_relaxed)) {
     cancelled_ = true;
     throw Interrupted();
@@ -67,6 +70,9 @@ void RunControl::poll() {
     cancelled_ = true;
     throw Interrupted();
   }
+  // The clock's deadline; in work mode also the wall cap, past which the time counts as up.
+  if (elapsedSeconds() > deadline_)
+    throw DeadlinePassed();
 }
 
 void RunControl::charge(double units) {
@@ -164,6 +170,7 @@ RunControl RunControl::child(bool onCallingThread) {
   c.workMode_ = workMode_;
   c.work_ = work_;
   c.wallCap_ = wallCap_;
+  c.deadline_ = deadline_;
   c.isChild_ = true;
   c.parent_ = onCallingThread ? this : nullptr;
   c.stop_ = stop_;

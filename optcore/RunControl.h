@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,13 @@ struct Callbacks {
 class Interrupted : public std::runtime_error {
 public:
   Interrupted() : std::runtime_error("interrupted") {}
+};
+
+/// Thrown by poll() once the deadline of RunControl::setDeadline has passed: a phase that
+/// may be cut short catches it and keeps what it has.
+class DeadlinePassed : public std::runtime_error {
+public:
+  DeadlinePassed() : std::runtime_error("deadline passed") {}
 };
 
 /// Carries the callbacks, a wall-clock deadline and the progress window of the current
@@ -74,6 +82,10 @@ public:
   double elapsedSeconds() const;
   /// Seconds left before the time limit, or a large number without one.
   double secondsLeft() const;
+  /// From now on poll() throws DeadlinePassed once elapsedSeconds() passes `seconds`
+  /// (infinity: never); children made afterwards inherit it. In work mode the deadline is
+  /// met by the work counted, so where a task stops does not depend on the clock.
+  void setDeadline(double seconds) { deadline_ = seconds; }
 
   /// Progress inside the current phase window, fraction 0..1 of that phase.
   void progress(double fractionOfPhase);
@@ -110,6 +122,7 @@ private:
   bool workMode_ = false;
   double work_ = 0.0;
   double wallCap_ = 0.0;
+  double deadline_ = std::numeric_limits<double>::infinity();
   RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
   bool isChild_ = false;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

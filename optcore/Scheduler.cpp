@@ -243,8 +243,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double lpBudget = std::max(1.0, limit * options.lpTimeShare - control.elapsedSeconds());
   control.info("Solving the linear relaxation");
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
-                                         options.maxLpIterations, &pitRank);
-  if (!lp.converged)
+                                         options.maxLpIterations, &pitRank, &pool);
+  if (!std::isfinite(lp.bound))
+    control.info("The linear relaxation finished no closure in its share of the time: no bound "
+                 "of its own");
+  else if (!lp.converged)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
@@ -254,7 +257,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   for (int s = 0; s < model.S; ++s)
     relaxationBounds = relaxationBounds && model.weightRow[s] < 0;
   const double pitsBound = std::min(pitBound, nestedBound);
-  if (!relaxationBounds || pitsBound < lp.bound) {
+  if (!relaxationBounds || !(lp.bound <= pitsBound)) {
     lp.bound = std::max(pitsBound, 0.0);
     result.boundKind = !std::isfinite(lp.bound)   ? "no bound"
                        : nestedBound < pitBound ? "nested pit bound"

@@ -1,3 +1,4 @@
+#include "optcore/BzDecomposition.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/RunControl.h"
@@ -289,6 +290,103 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
   // Cut off after one iteration, the nested pits' bound is sometimes the least: it too is
   // held against the brute-force optimum here.
   EXPECT_EQ(kinds.count("nested pit bound"), 1u);
+}
+
+// Lower bounds and soft rows give the relaxation duals of either sign and slacks: every
+// dual point it prices must still give a bound, never below the brute-force optimum
+// (penalties included).
+TEST(Scheduler, BoundHoldsWithLowerBoundsAndSoftRows) {
+  struct Variant {
+    const char* name;
+    std::function<void(Problem&)> change;
+  };
+  const std::vector<Variant> variants = {
+      {"a floor on the first period's mining",
+       [](Problem& p) {
+         Resource mined{"mined", {}, std::vector<Bounds>(p.periodCount, Bounds{-INFINITY, INFINITY})};
+         for (BlockIndex b = 0; b < p.blockCount; ++b)
+           for (DestinationIndex d = 0; d < 2; ++d)
+             mined.uses.push_back({b, d, p.tonnage[b]});
+         mined.perPeriod[0].lower = 1.0;
+         p.resources.push_back(mined);
+       }},
+      {"a soft plant capacity", [](Problem& p) { p.resources[0].penaltyAbove = 2.0; }},
+      {"a cheap soft plant capacity", [](Problem& p) { p.resources[0].penaltyAbove = 0.2; }},
+      {"a soft plant floor",
+       [](Problem& p) {
+         for (Bounds& b : p.resources[0].perPeriod)
+           b.lower = 2.0;
+         p.resources[0].penaltyBelow = 1.5;
+       }},
+  };
+  std::uint64_t seed = 11;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((seed >> 33) % 1000);
+  };
+  for (const Variant& v : variants)
+    for (int trial = 0; trial < 6; ++trial) {
+      Problem p = randomTinyProblem(next, 6, 1, 350, true, 3, 2.0 + next() % 3);
+      v.change(p);
+      const double best = bruteForceOptimum(p);
+      for (int iterations : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(v.name) + ", trial " + std::to_string(trial) + ", iterations " +
+                     std::to_string(iterations));
+        ScheduleOptions options;
+        options.maxLpIterations = iterations;
+        options.workLimit = 100000;
+        ScheduleResult r = Scheduler::solve(p, options);
+        ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+        EXPECT_GE(r.lpBound, best - 1e-9);
+        EXPECT_FALSE(r.boundKind.empty());
+      }
+    }
+}
+
+// The relaxation prices several dual points an iteration, on the threads of a pool when it
+// has one: the values, the bound and the closures' periods are the same on one thread as on
+// four, and the converged bound closes on the LP's value.
+TEST(Scheduler, RelaxationIsTheSameOnOneAndFourThreads) {
+  Problem p = slopeModel(12, 12, 6, 4);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  auto solve = [&](int threads) {
+    RunControl control;
+    TaskPool pool(threads);
+    return BzDecomposition::solve(model, control, 60.0, 1e-5, 300, nullptr, threads > 0 ? &pool : nullptr);
+  };
+  const LpSolution alone = solve(0), one = solve(1), four = solve(4);
+  for (const LpSolution* s : {&one, &four}) {
+    EXPECT_EQ(s->w, alone.w);
+    EXPECT_EQ(s->bound, alone.bound);
+    EXPECT_EQ(s->iterations, alone.iterations);
+    EXPECT_EQ(s->closurePeriodAtBound, alone.closurePeriodAtBound);
+    EXPECT_EQ(s->closurePeriodLast, alone.closurePeriodLast);
+  }
+  EXPECT_TRUE(alone.converged);
+  EXPECT_GE(alone.bound, alone.objective);
+  EXPECT_LE(alone.bound - alone.objective, 1e-5 * alone.bound);
+}
+
+// Closures that would run far past the relaxation's time are cut off (in work mode by the
+// work counted, so at the same point on any thread count): what the relaxation returns is
+// then whole, with no bound it has not proved.
+TEST(Scheduler, RelaxationCutOffAtItsDeadlineReturnsNoUnprovenBound) {
+  Problem p = slopeModel(12, 12, 6, 4);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    RunControl control = RunControl::byWork({}, 1e9, 0.0);
+    TaskPool pool(threads);
+    // A budget of a few hundred work units: the first iteration's closures cannot finish.
+    const LpSolution lp = BzDecomposition::solve(model, control, 200 * RunControl::kSecondsPerWork,
+                                                 1e-5, 300, nullptr, &pool);
+    EXPECT_EQ(lp.iterations, 1);
+    EXPECT_FALSE(lp.converged);
+    EXPECT_TRUE(std::isinf(lp.bound));
+    EXPECT_EQ(lp.closurePeriodAtBound, std::vector<std::int32_t>(model.activeCount(), model.T));
+    EXPECT_EQ(lp.closurePeriodLast, std::vector<std::int32_t>(model.activeCount(), model.T));
+    EXPECT_EQ(lp.w.size(), size_t(model.activeCount()) * model.T * model.D);
+  }
 }
 
 // With a work limit in place of the clock the run takes the same steps on any number of

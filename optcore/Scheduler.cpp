@@ -187,7 +187,7 @@ std::string money(double x) {
 constexpr int kKicksPerRound = 8;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
-                           RunControl& control) {
+                           RunControl& control, const Schedule* given) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
@@ -315,29 +315,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
   std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
-  // Every block at its best destination first: the problem with one destination a block.
-  // Its search space is a fraction of the whole, so where the choice of destination gains
-  // little its search gets further; the whole problem's search then starts from its result,
-  // and a run never ends below the best schedule of that smaller problem.
   const bool shaping = ShapeSearch::applies(problem);
-  const bool bestFirst = D > 1 && !model.anyStockpile && !shaping;
-  std::vector<std::uint8_t> bestOnly;
-  std::vector<std::int16_t> bestDestOrder;
-  if (bestFirst) {
-    bestOnly.assign(size_t(m) * D, 0);
-    bestDestOrder.assign(size_t(m) * D, -1);
-    for (std::int32_t i = 0; i < m; ++i) {
-      int best = -1;
-      for (int d = 0; d < D; ++d)
-        if (model.allowed[size_t(i) * D + d] && (best < 0 || model.v(i, 0, d) > model.v(i, 0, best)))
-          best = d;
-      if (best >= 0) {
-        bestOnly[size_t(i) * D + best] = 1;
-        bestDestOrder[size_t(i) * D] = static_cast<std::int16_t>(best);
-      }
-    }
-  }
-  std::vector<ActiveSchedule> restrictedBy(bestFirst ? alphas.size() : 0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
     c.poll();
     const double alpha = alphas[a];
@@ -391,8 +369,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
       roundedBy[a].push_back(
           ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
-    if (bestFirst)
-      restrictedBy[a] = ListScheduler::schedule(model, order, candidate, bestDestOrder, true);
   });
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
@@ -438,39 +414,42 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       LocalSearch::improve(model, rounded[k], c, std::max(0.5, each));
     });
   }
-  size_t bestStart = 0;
-  for (size_t k = 1; k < starts; ++k)
-    if (rounded[k].value > rounded[bestStart].value)
-      bestStart = k;
-  // The best-destination starts, searched with one destination a block (the model's
-  // destinations are swapped between phases, never while tasks run).
-  std::vector<ActiveSchedule> restricted;
-  if (bestFirst) {
-    for (ActiveSchedule& s : restrictedBy)
-      restricted.push_back(std::move(s));
-    std::stable_sort(restricted.begin(), restricted.end(),
-                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
-    restricted.resize(std::min<size_t>(restricted.size(), 2));
-    std::swap(model.allowed, bestOnly);
-    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.2 - control.elapsedSeconds());
-    const double each = control.workMode()
-                            ? phase / restricted.size()
-                            : phase * std::min(1.0, double(pool.threads()) / restricted.size());
-    pool.run(control, static_cast<int>(restricted.size()), [&](int k, RunControl& c) {
-      LocalSearch::improve(model, restricted[k], c, std::max(0.5, each));
+  // The best-destination run's schedule, mapped onto this problem: a start of its own,
+  // searched first when it leads (its blocks are processed when mined).
+  std::vector<ActiveSchedule> givenStart;
+  if (given) {
+    ActiveSchedule g = ActiveSchedule::empty(model);
+    bool mapped = true;
+    std::vector<std::int32_t> byPeriod;
+    for (BlockIndex b = 0; b < problem.blockCount; ++b)
+      if (given->period[b] >= 0) {
+        if (model.activeOf[b] < 0) {
+          mapped = false; // outside the pit: never the case when both reduce alike
+          break;
+        }
+        byPeriod.push_back(model.activeOf[b]);
+      }
+    std::stable_sort(byPeriod.begin(), byPeriod.end(), [&](std::int32_t x, std::int32_t y) {
+      return given->period[model.blockOf[x]] < given->period[model.blockOf[y]];
     });
-    std::swap(model.allowed, bestOnly);
-    if (restricted.size() > 1 && restricted[1].value > restricted[0].value)
-      std::swap(restricted[0], restricted[1]);
-    control.info("First schedules: " + money(rounded[bestStart].value) + ", at the best destinations " +
-                 money(restricted[0].value));
+    for (size_t k = 0; mapped && k < byPeriod.size(); ++k) {
+      const std::int32_t i = byPeriod[k];
+      const BlockIndex b = model.blockOf[i];
+      const int t = given->period[b], d = given->destination[b];
+      mapped = model.allowed[size_t(i) * D + d] != 0;
+      if (mapped)
+        ListScheduler::place(model, g, i, t, d, t);
+    }
+    if (mapped) {
+      control.info("Best-destination schedule " + money(g.value));
+      givenStart.push_back(std::move(g));
+    }
   }
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
-  bool oneDestination = false; // the best-destination phase
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -498,7 +477,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         if (s.period[i] >= 0)
           ++minedIn[s.period[i]];
       std::vector<std::pair<int, int>> windows; // first, length
-      const int perBlock = oneDestination ? 1 : D;
+      const int perBlock = D;
       for (int t = 0; t + 1 < T;) {
         int length = 1;
         long long binaries = std::int64_t(minedIn[t]) * perBlock;
@@ -551,53 +530,25 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     iterate(1.0);
   };
 
-  ActiveSchedule best = rounded[bestStart];
-  bool bestFirstLeads = false; // the best-destination search takes most of the time
-  if (bestFirst) {
-    // A share of the search with one destination a block, then the whole problem from the
-    // better of its result and the best start; the best-destination schedule is feasible for
-    // both. Where the first local optima show little gain from choosing destinations (1 %),
-    // the smaller problem gets most of the time (newman1, the 200 k scenario); where they
-    // show more (zuck_small: 7 %), it gets a short look.
-    ActiveSchedule& one = restricted.front();
-    bestFirstLeads = one.value >= best.value - 0.01 * std::fabs(best.value);
-    const double share = bestFirstLeads ? 0.8 : 0.3;
-    control.info("Searching with every block at its best destination");
-    std::swap(model.allowed, bestOnly);
-    oneDestination = true;
-    polish(one, control.elapsedSeconds() + (finish - control.elapsedSeconds()) * share);
-    oneDestination = false;
-    std::swap(model.allowed, bestOnly);
-    control.info("Best-destination schedule " + money(one.value));
-    if (one.value >= best.value)
-      best = one;
-  }
-  polish(best, finish);
-  if (bestFirst && restricted.front().value > best.value)
-    best = std::move(restricted.front());
-  // When the search settles before the time is up (small models), the other starts get
-  // what is left: they end in other basins. Where the best-destination search leads, its
-  // second start comes first and is searched the same way (newman1: its basins are better
-  // than the whole problem's other starts reach).
-  std::vector<std::pair<ActiveSchedule*, bool>> others; // start, with one destination a block
-  if (bestFirstLeads && restricted.size() > 1)
-    others.push_back({&restricted[1], true});
+  // The better of the best start and the best-destination schedule first; when the search
+  // settles before the time is up (small models), the other starts get what is left: they
+  // end in other basins.
+  std::vector<ActiveSchedule*> order;
   for (size_t k = 0; k < starts; ++k)
-    if (k != bestStart)
-      others.push_back({&rounded[k], false});
-  for (auto& [other, oneOnly] : others) {
+    order.push_back(&rounded[k]);
+  for (ActiveSchedule& g : givenStart)
+    order.push_back(&g);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ActiveSchedule* x, const ActiveSchedule* y) { return x->value > y->value; });
+  ActiveSchedule best = *order.front();
+  polish(best, finish);
+  for (size_t k = 1; k < order.size(); ++k) {
     if (finish - control.elapsedSeconds() <= kRestartSeconds)
       break;
     control.info("Starting again from another first schedule");
-    if (oneOnly)
-      std::swap(model.allowed, bestOnly);
-    oneDestination = oneOnly;
-    polish(*other, finish);
-    oneDestination = false;
-    if (oneOnly)
-      std::swap(model.allowed, bestOnly);
-    if (other->value > best.value)
-      best = std::move(*other);
+    polish(*order[k], finish);
+    if (order[k]->value > best.value)
+      best = std::move(*order[k]);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");
@@ -636,6 +587,121 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   return result;
 }
 
+// Every block at its destination of highest value (what MineLib calls CPIT): a restriction
+// of the whole problem whose schedules are feasible for it and worth the same. Its search
+// space is a fraction of the whole, so where choosing destinations gains little its search
+// gets further. Only where that restriction is a problem of its own: one value range (the
+// best destination is the same in every period), no stockpile, no shape rule.
+bool bestDestinationsFirst(const Problem& p) {
+  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p))
+    return false;
+  for (std::uint8_t s : p.stockpiled)
+    if (s)
+      return false;
+  return true;
+}
+
+// The problem with one destination a block; best[b] is the destination it stands for.
+Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& best) {
+  const int D = p.destinationCount;
+  best.assign(p.blockCount, 0);
+  Problem one = p;
+  one.destinationCount = 1;
+  one.fixedDestination.clear();
+  one.valueRanges[0].assign(p.blockCount, 0.0);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    int pick = -1;
+    for (int d = 0; d < D; ++d)
+      if (p.destinationAllowed(b, d) &&
+          (pick < 0 || p.valueRanges[0][size_t(b) * D + d] > p.valueRanges[0][size_t(b) * D + pick]))
+        pick = d;
+    best[b] = static_cast<DestinationIndex>(pick);
+    one.valueRanges[0][b] = p.valueRanges[0][size_t(b) * D + pick];
+  }
+  auto restrict = [&](std::vector<ResourceUse>& uses) {
+    std::vector<ResourceUse> kept;
+    for (const ResourceUse& u : uses)
+      if (u.destination == best[u.block])
+        kept.push_back({u.block, 0, u.amount});
+    uses = std::move(kept);
+  };
+  for (Resource& r : one.resources) {
+    restrict(r.uses);
+    restrict(r.weights);
+  }
+  return one;
+}
+
+// Hands progress of one phase of a run to the caller's callbacks inside [from, to].
+struct PhaseCallbacks {
+  const Callbacks* outer = nullptr;
+  double from = 0.0, to = 1.0;
+  Callbacks callbacks() {
+    Callbacks c;
+    c.context = this;
+    if (outer->progress)
+      c.progress = [](void* x, double f) {
+        auto* p = static_cast<PhaseCallbacks*>(x);
+        p->outer->progress(p->outer->context, p->from + f * (p->to - p->from));
+      };
+    if (outer->info)
+      c.info = [](void* x, const char* text) {
+        auto* p = static_cast<PhaseCallbacks*>(x);
+        p->outer->info(p->outer->context, text);
+      };
+    if (outer->cancelled)
+      c.cancelled = [](void* x) {
+        auto* p = static_cast<PhaseCallbacks*>(x);
+        return p->outer->cancelled(p->outer->context);
+      };
+    return c;
+  }
+};
+
+// Share of a run on the clock for its best-destination phase. In work mode that phase has
+// the run's whole work limit (exactly what a run of the restricted problem would do) and the
+// whole problem the same again.
+constexpr double kBestDestinationShare = 0.5;
+
+ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
+                                   const Callbacks& callbacks) {
+  std::vector<DestinationIndex> bestDestination;
+  const Problem one = bestDestinationProblem(problem, bestDestination);
+  const bool work = options.workLimit > 0;
+  PhaseCallbacks first{&callbacks, 0.0, kBestDestinationShare};
+  RunControl control1 =
+      work ? RunControl::byWork(first.callbacks(), options.workLimit, options.timeLimitSeconds)
+           : RunControl(first.callbacks(), options.timeLimitSeconds * kBestDestinationShare);
+  control1.info("Every block at its best destination first");
+  ScheduleResult oneResult = solveInside(one, options, control1, nullptr);
+  // Mapped onto the whole problem: the same blocks and periods at their best destinations,
+  // worth the same.
+  Schedule mapped = oneResult.schedule;
+  for (BlockIndex b = 0; b < problem.blockCount; ++b)
+    mapped.destination[b] = mapped.period[b] >= 0 ? bestDestination[b] : DestinationIndex(0);
+  mapped.processed.clear();
+  const double used = control1.elapsedSeconds();
+
+  PhaseCallbacks second{&callbacks, kBestDestinationShare, 1.0};
+  RunControl control2 =
+      work ? RunControl::byWork(second.callbacks(),
+                                options.workLimit * (1.0 - kBestDestinationShare) / kBestDestinationShare,
+                                options.timeLimitSeconds)
+           : RunControl(second.callbacks(), std::max(1.0, options.timeLimitSeconds - used));
+  control2.info("Choosing destinations");
+  ScheduleResult whole = solveInside(problem, options, control2, &mapped);
+  // The whole problem's search starts from the mapped schedule and only improves; this
+  // holds it where the mapping could not be a start. The restricted problem's rows count the
+  // same uses, so its objective and penalty are the mapped schedule's.
+  if (oneResult.objective > whole.objective) {
+    whole.schedule = mapped;
+    whole.schedule.processed = mapped.period;
+    whole.objective = oneResult.objective;
+    whole.penalty = oneResult.penalty;
+  }
+  return whole;
+}
+
 } // namespace
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
@@ -644,7 +710,9 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
                            ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
                            : RunControl(callbacks, options.timeLimitSeconds);
   try {
-    return solveInside(problem, options, control);
+    if (bestDestinationsFirst(problem))
+      return solveWholeAfterBest(problem, options, callbacks);
+    return solveInside(problem, options, control, nullptr);
   } catch (const Interrupted&) {
     ScheduleResult r;
     r.status = RunStatus::Interrupted;

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 
 using namespace optcore;
 
@@ -126,6 +128,44 @@ Problem slopeModel(int nx, int ny, int nz, int periods) {
   p.resources.push_back(plant);
   p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
   return p;
+}
+
+// slopeModel with a mining limit on both destinations and plant values near the dump's,
+// so that choosing destinations pays: the best-destination schedule is feasible, rarely best.
+Problem slopeModelWithMiningLimit(int nx, int ny, int nz, int periods, double miningPerPeriod) {
+  Problem p = slopeModel(nx, ny, nz, periods);
+  Resource mining{"mining", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, miningPerPeriod})};
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    for (DestinationIndex d : {0, 1})
+      mining.uses.push_back({b, d, 1.0});
+    double& plantValue = p.valueRanges[0][size_t(b) * 2 + 1];
+    if (plantValue > -4.0 && plantValue < 4.0)
+      plantValue = -0.5 + 0.25 * (b % 5);
+  }
+  p.resources.push_back(mining);
+  return p;
+}
+
+// The problem with every block at its destination of highest value, built here apart
+// from the engine: one destination, that destination's value and uses.
+Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& best) {
+  Problem one = p;
+  one.destinationCount = 1;
+  best.assign(p.blockCount, 0);
+  one.valueRanges[0].resize(p.blockCount);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    const double v0 = p.valueRanges[0][size_t(b) * 2], v1 = p.valueRanges[0][size_t(b) * 2 + 1];
+    best[b] = v1 > v0 ? 1 : 0;
+    one.valueRanges[0][b] = std::max(v0, v1);
+  }
+  for (Resource& r : one.resources) {
+    std::vector<ResourceUse> kept;
+    for (const ResourceUse& u : r.uses)
+      if (u.destination == best[u.block])
+        kept.push_back({u.block, 0, u.amount});
+    r.uses = kept;
+  }
+  return one;
 }
 
 } // namespace
@@ -342,5 +382,59 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
     EXPECT_LT(clock.seconds() - cancelAt, 1.0);
+  }
+}
+
+// With a seed and a work limit, a run with several destinations first does exactly what a
+// run of its best-destination problem with that seed and limit does, then searches on: it
+// never ends below that run's schedule mapped onto it, on any thread count.
+TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
+  struct Case {
+    int nx, ny, nz, periods;
+    double mining;
+    std::uint64_t seed;
+    double work;
+    int threads;
+  };
+  const Case cases[] = {
+      {10, 10, 5, 5, 60.0, 1, 600000, 1},
+      {12, 12, 5, 6, 70.0, 2, 700000, 4},
+      {16, 16, 6, 6, 110.0, 3, 900000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    const Problem whole = slopeModelWithMiningLimit(c.nx, c.ny, c.nz, c.periods, c.mining);
+    std::vector<DestinationIndex> best;
+    const Problem one = bestDestinationOnly(whole, best);
+    ScheduleOptions options;
+    options.timeLimitSeconds = 300; // a cap only
+    options.workLimit = c.work;
+    options.seed = c.seed;
+    options.threads = c.threads;
+    const ScheduleResult oneRun = Scheduler::solve(one, options);
+    std::vector<std::string> texts;
+    Callbacks cb;
+    cb.context = &texts;
+    cb.info = [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); };
+    const ScheduleResult wholeRun = Scheduler::solve(whole, options, cb);
+    // Its first phase reached the restricted run's schedule, not merely one as good.
+    std::ostringstream reached;
+    reached.setf(std::ios::fixed);
+    reached.precision(0);
+    reached << "Best-destination schedule " << oneRun.objective;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), reached.str()), texts.end()) << reached.str();
+    ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
+    ASSERT_EQ(wholeRun.status, RunStatus::Ok) << wholeRun.message;
+    Schedule mapped = oneRun.schedule;
+    for (BlockIndex b = 0; b < whole.blockCount; ++b)
+      mapped.destination[b] = best[b];
+    const CheckReport mappedCheck = ScheduleChecker::check(whole, mapped);
+    ASSERT_TRUE(mappedCheck.feasible);
+    EXPECT_NEAR(mappedCheck.objective, oneRun.objective, 1e-9 * std::fabs(oneRun.objective));
+    const CheckReport wholeCheck = ScheduleChecker::check(whole, wholeRun.schedule);
+    EXPECT_TRUE(wholeCheck.feasible);
+    EXPECT_NEAR(wholeCheck.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
+    EXPECT_GE(wholeRun.objective, mappedCheck.objective - 1e-9 * std::fabs(mappedCheck.objective));
+    EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
   }
 }

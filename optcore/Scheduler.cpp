@@ -499,21 +499,34 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       }
       if (windows.empty())
         break;
+      // Every other window shares no period with the next but one: the even ones are solved
+      // side by side, then the odd ones from their result.
       double gained = 0.0;
-      for (size_t w = 0; w < windows.size() && fruitlessWindows < kFruitlessWindows; ++w) {
+      size_t done = 0;
+      for (size_t parity = 0; parity < 2 && fruitlessWindows < kFruitlessWindows; ++parity) {
+        std::vector<std::pair<int, int>> batch;
+        for (size_t w = parity; w < windows.size(); w += 2)
+          batch.push_back(windows[w]);
         // Cbc may overrun its limit by a node or two: stop early enough to stay in time.
         const double left = until(0.8) - control.elapsedSeconds();
-        if (left <= 0.2)
+        if (batch.empty() || left <= 0.2)
           break;
-        const double budget = std::min(binaryCap / 800.0, left / (windows.size() - w));
-        const double started = control.elapsedSeconds();
-        const double gain = WindowOptimizer::improve(model, s, windows[w].first,
-                                                     windows[w].second, budget, control);
-        gained += gain;
-        // Programs that use all their time and find nothing: Cbc is out of its depth here,
-        // and the iterated search makes better use of the time.
-        const bool timedOut = control.elapsedSeconds() - started >= 0.9 * budget;
-        fruitlessWindows = gain <= 0.0 && timedOut ? fruitlessWindows + 1 : 0;
+        // In work mode the windows' work adds up whatever the threads; on the clock a batch
+        // takes as long as its windows one thread after the other.
+        const double remaining = double(windows.size() - done);
+        const double slots =
+            control.workMode() ? remaining : std::ceil(remaining / pool.threads());
+        const double budget = std::min(binaryCap / 800.0, left / std::max(1.0, slots));
+        std::vector<std::uint8_t> timedOut;
+        const std::vector<double> gains =
+            WindowOptimizer::improveDisjoint(model, s, batch, budget, control, pool, timedOut);
+        done += batch.size();
+        for (size_t w = 0; w < batch.size(); ++w) {
+          gained += gains[w];
+          // Programs that use all their time and find nothing: Cbc is out of its depth here,
+          // and the iterated search makes better use of the time.
+          fruitlessWindows = gains[w] <= 0.0 && timedOut[w] ? fruitlessWindows + 1 : 0;
+        }
       }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.

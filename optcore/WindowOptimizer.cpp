@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace optcore {
 
@@ -289,6 +290,46 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   next.value = s.value + gain;
   s = std::move(next);
   return gain;
+}
+
+std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model, ActiveSchedule& s,
+                                                     const std::vector<std::pair<int, int>>& windows,
+                                                     double seconds, RunControl& control,
+                                                     TaskPool& pool, std::vector<std::uint8_t>& timedOut) {
+  const size_t n = windows.size();
+  std::vector<double> gains(n, 0.0);
+  timedOut.assign(n, 0);
+  for (size_t w = 1; w < n; ++w)
+    if (windows[w].first < windows[w - 1].first + windows[w - 1].second)
+      throw std::logic_error("windows solved side by side must not share a period");
+  std::vector<ActiveSchedule> results(n);
+  pool.run(control, static_cast<int>(n), [&](int w, RunControl& c) {
+    ActiveSchedule copy = s;
+    const double started = c.elapsedSeconds();
+    gains[w] = improve(model, copy, windows[w].first, windows[w].second, seconds, c);
+    timedOut[w] = c.elapsedSeconds() - started >= 0.9 * seconds ? 1 : 0;
+    if (gains[w] > 0.0)
+      results[w] = std::move(copy);
+  });
+  // A window moved only blocks mined in its own periods, and only among them.
+  bool changed = false;
+  const std::int32_t m = model.activeCount();
+  for (size_t w = 0; w < n; ++w) {
+    if (!(gains[w] > 0.0))
+      continue;
+    const int first = windows[w].first, last = windows[w].first + windows[w].second - 1;
+    const ActiveSchedule& r = results[w];
+    for (std::int32_t i = 0; i < m; ++i)
+      if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i] &&
+          (r.period[i] != s.period[i] || r.destination[i] != s.destination[i])) {
+        ListScheduler::remove(model, s, i);
+        ListScheduler::place(model, s, i, r.period[i], r.destination[i], r.period[i]);
+      }
+    changed = true;
+  }
+  if (changed)
+    ListScheduler::recompute(model, s);
+  return gains;
 }
 
 } // namespace optcore

@@ -2,9 +2,13 @@
 
 #include "optcore/ListScheduler.h"
 
+#include <utility>
+#include <vector>
+
 namespace optcore {
 
 class RunControl;
+class TaskPool;
 
 /// Fix-and-optimize: re-assigns the blocks mined in a window of consecutive periods among
 /// those periods and their destinations by a small integer program (Cbc), everything else
@@ -14,6 +18,16 @@ public:
   /// Window [first, first + length); returns the gain (>= 0); s stays feasible.
   static double improve(const ScheduleModel& model, ActiveSchedule& s, int first, int length,
                         double seconds, RunControl& control);
+
+  /// Windows (first, length) with no period in common, each given `seconds`, solved side by
+  /// side on the pool and applied to s together: a window's program reads only its own
+  /// periods' rows and the periods of blocks outside it, which the others do not move out of
+  /// their own periods. The same outcome on any number of threads. Returns the gain of each
+  /// window; timedOut[w] tells whether window w used its whole time.
+  static std::vector<double> improveDisjoint(const ScheduleModel& model, ActiveSchedule& s,
+                                             const std::vector<std::pair<int, int>>& windows,
+                                             double seconds, RunControl& control, TaskPool& pool,
+                                             std::vector<std::uint8_t>& timedOut);
 };
 
 } // namespace optcore

@@ -9,10 +9,16 @@
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 namespace optcore {
 
@@ -185,9 +191,15 @@ std::string money(double x) {
 // Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
 // not depend on the number of threads.
 constexpr int kKicksPerRound = 8;
+// Regions of a round of region windows in work mode (on the clock: one per thread).
+constexpr int kRegionsPerRound = 8;
+
+// Asked between the rounding and the search: a schedule to search from besides the
+// roundings (nullptr: none).
+using ExtraStart = std::function<const Schedule*(RunControl&)>;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
-                           RunControl& control, const Schedule* given) {
+                           RunControl& control, const ExtraStart& extraStart) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
@@ -387,6 +399,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                                      1e-12 * std::max(1.0, std::fabs(a.value));
                             }),
                 rounded.end());
+  const Schedule* given = extraStart ? extraStart(control) : nullptr;
   // What is left after the relaxation is shared: local search from the best few roundings
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
@@ -448,6 +461,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
+  bool regionWindows = true;
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
   auto polish = [&](ActiveSchedule& s, double to) {
@@ -526,6 +540,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           // Programs that use all their time and find nothing: Cbc is out of its depth here,
           // and the iterated search makes better use of the time.
           fruitlessWindows = gains[w] <= 0.0 && timedOut[w] ? fruitlessWindows + 1 : 0;
+        }
+      }
+      // Then windows over more periods on regions of the pit: a round of disjoint regions
+      // from a random start period, side by side.
+      if (regionWindows && T > 2) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        const int span = std::min(T, maxLength + 2);
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        if (left > 0.2) {
+          const double slots = control.workMode() ? double(regions)
+                                                  : std::ceil(double(regions) / pool.threads());
+          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+          const int from = static_cast<int>(seed % std::uint64_t(T - span + 1));
+          bool fruitless = false;
+          const double gain = WindowOptimizer::improveRegions(
+              model, s, from, span, regions,
+              static_cast<std::int32_t>(binaryCap / (std::int64_t(span) * D)), seed++, budget,
+              control, pool, &fruitless);
+          gained += gain;
+          control.info("Regions over periods " + std::to_string(from + 1) + " to " +
+                       std::to_string(from + span) + " gained " + money(gain));
+          // Where Cbc is out of its depth the iterated search makes better use of the time.
+          regionWindows = !fruitless;
         }
       }
       control.info("Window optimisation gained " + money(gained));
@@ -645,64 +682,86 @@ Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& 
   return one;
 }
 
-// Hands progress of one phase of a run to the caller's callbacks inside [from, to].
-struct PhaseCallbacks {
-  const Callbacks* outer = nullptr;
-  double from = 0.0, to = 1.0;
+// The best-destination run beside the whole problem's: no callbacks from its thread; a
+// cancel reaches it through a flag, its texts wait until the calling thread shows them.
+struct SideRun {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::vector<std::string> texts;
   Callbacks callbacks() {
     Callbacks c;
     c.context = this;
-    if (outer->progress)
-      c.progress = [](void* x, double f) {
-        auto* p = static_cast<PhaseCallbacks*>(x);
-        p->outer->progress(p->outer->context, p->from + f * (p->to - p->from));
-      };
-    if (outer->info)
-      c.info = [](void* x, const char* text) {
-        auto* p = static_cast<PhaseCallbacks*>(x);
-        p->outer->info(p->outer->context, text);
-      };
-    if (outer->cancelled)
-      c.cancelled = [](void* x) {
-        auto* p = static_cast<PhaseCallbacks*>(x);
-        return p->outer->cancelled(p->outer->context);
-      };
+    c.info = [](void* x, const char* text) {
+      auto* side = static_cast<SideRun*>(x);
+      std::lock_guard<std::mutex> lock(side->mutex);
+      side->texts.push_back(text);
+    };
+    c.cancelled = [](void* x) { return static_cast<SideRun*>(x)->stop.load(); };
     return c;
   }
 };
 
-// Share of a run on the clock for its best-destination phase. In work mode that phase has
-// the run's whole work limit (exactly what a run of the restricted problem would do) and the
-// whole problem the same again.
-constexpr double kBestDestinationShare = 0.5;
+// Share of the time limit the best-destination run has on the clock. It runs beside the
+// whole problem's relaxation and rounding, and the whole problem's search starts when both
+// are done. In work mode it has the run's whole work limit, exactly what a run of the
+// restricted problem with that seed and limit does, and the whole problem as much again.
+constexpr double kBestDestinationShare = 0.4;
 
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {
   std::vector<DestinationIndex> bestDestination;
   const Problem one = bestDestinationProblem(problem, bestDestination);
   const bool work = options.workLimit > 0;
-  PhaseCallbacks first{&callbacks, 0.0, kBestDestinationShare};
-  RunControl control1 =
-      work ? RunControl::byWork(first.callbacks(), options.workLimit, options.timeLimitSeconds)
-           : RunControl(first.callbacks(), options.timeLimitSeconds * kBestDestinationShare);
-  control1.info("Every block at its best destination first");
-  ScheduleResult oneResult = solveInside(one, options, control1, nullptr);
-  // Mapped onto the whole problem: the same blocks and periods at their best destinations,
-  // worth the same.
-  Schedule mapped = oneResult.schedule;
-  for (BlockIndex b = 0; b < problem.blockCount; ++b)
-    mapped.destination[b] = mapped.period[b] >= 0 ? bestDestination[b] : DestinationIndex(0);
-  mapped.processed.clear();
-  const double used = control1.elapsedSeconds();
+  SideRun side;
+  RunControl sideControl =
+      work ? RunControl::byWork(side.callbacks(), options.workLimit, options.timeLimitSeconds)
+           : RunControl(side.callbacks(), options.timeLimitSeconds * kBestDestinationShare);
+  ScheduleResult oneResult;
+  std::exception_ptr sideError;
+  std::thread thread([&] {
+    try {
+      oneResult = solveInside(one, options, sideControl, {});
+    } catch (...) {
+      sideError = std::current_exception();
+    }
+    side.finished = true;
+  });
+  // However the whole problem's run ends, the side run is stopped and joined.
+  struct Join {
+    SideRun& side;
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) {
+        side.stop = true;
+        thread.join();
+      }
+    }
+  } join{side, thread};
 
-  PhaseCallbacks second{&callbacks, kBestDestinationShare, 1.0};
-  RunControl control2 =
-      work ? RunControl::byWork(second.callbacks(),
-                                options.workLimit * (1.0 - kBestDestinationShare) / kBestDestinationShare,
-                                options.timeLimitSeconds)
-           : RunControl(second.callbacks(), std::max(1.0, options.timeLimitSeconds - used));
-  control2.info("Choosing destinations");
-  ScheduleResult whole = solveInside(problem, options, control2, &mapped);
+  Schedule mapped;
+  auto extraStart = [&](RunControl& control) -> const Schedule* {
+    while (!side.finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (control.cancelRequested())
+        side.stop = true;
+    }
+    thread.join();
+    control.checkCancel();
+    for (const std::string& text : side.texts)
+      control.info("Best destinations: " + text);
+    if (sideError)
+      std::rethrow_exception(sideError);
+    // The same blocks and periods at their best destinations, worth the same.
+    mapped = oneResult.schedule;
+    for (BlockIndex b = 0; b < problem.blockCount; ++b)
+      mapped.destination[b] = mapped.period[b] >= 0 ? bestDestination[b] : DestinationIndex(0);
+    mapped.processed.clear();
+    return &mapped;
+  };
+  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
+                            : RunControl(callbacks, options.timeLimitSeconds);
+  ScheduleResult whole = solveInside(problem, options, control, extraStart);
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
   // same uses, so its objective and penalty are the mapped schedule's.
@@ -725,7 +784,7 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
   try {
     if (bestDestinationsFirst(problem))
       return solveWholeAfterBest(problem, options, callbacks);
-    return solveInside(problem, options, control, nullptr);
+    return solveInside(problem, options, control, {});
   } catch (const Interrupted&) {
     ScheduleResult r;
     r.status = RunStatus::Interrupted;

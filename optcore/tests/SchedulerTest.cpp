@@ -5,6 +5,7 @@
 #include "optcore/ScheduleModel.h"
 #include "optcore/Scheduler.h"
 #include "optcore/SlopePrecedence.h"
+#include "optcore/WindowOptimizer.h"
 
 #include <gtest/gtest.h>
 
@@ -437,4 +438,66 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
     EXPECT_GE(wholeRun.objective, mappedCheck.objective - 1e-9 * std::fabs(mappedCheck.objective));
     EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
   }
+}
+
+// Windows solved side by side (disjoint periods, then regions of the pit over several
+// periods) keep the schedule feasible and its value exact, gain from a first rounding, and
+// reach the same schedule on one thread and on four in work mode.
+TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
+  const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
+  ScheduleModel model = ScheduleModel::build(p, {});
+  const std::int32_t m = model.activeCount();
+  std::vector<std::uint8_t> all(m, 1);
+  std::vector<std::int16_t> destinations;
+  for (std::int32_t i = 0; i < m; ++i)
+    destinations.insert(destinations.end(), {1, 0});
+  const ActiveSchedule first = ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+  auto toSchedule = [&](const ActiveSchedule& s) {
+    Schedule schedule = Schedule::empty(p.blockCount);
+    for (std::int32_t i = 0; i < m; ++i) {
+      schedule.period[model.blockOf[i]] = s.period[i];
+      schedule.destination[model.blockOf[i]] = s.destination[i];
+    }
+    return schedule;
+  };
+  std::vector<ActiveSchedule> ends;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ActiveSchedule s = first;
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    TaskPool pool(threads);
+    std::vector<std::uint8_t> timedOut;
+    const std::vector<double> gains = WindowOptimizer::improveDisjoint(
+        model, s, {{0, 2}, {2, 2}, {4, 2}}, 5.0, control, pool, timedOut);
+    ASSERT_EQ(gains.size(), 3u);
+    EXPECT_GT(s.value, first.value);
+    EXPECT_NEAR(s.value - first.value, gains[0] + gains[1] + gains[2], 1e-6 * std::fabs(s.value));
+    const double afterPeriods = s.value;
+    WindowOptimizer::improveRegions(model, s, 1, 4, 4, 80, 5, 5.0, control, pool);
+    EXPECT_GE(s.value, afterPeriods);
+    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
+    const CheckReport check = ScheduleChecker::check(p, toSchedule(s));
+    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+    ends.push_back(s);
+  }
+  EXPECT_EQ(ends[0].period, ends[1].period);
+  EXPECT_EQ(ends[0].destination, ends[1].destination);
+  {
+    // From the rounding, regions alone gain: several of them are applied one after another.
+    ActiveSchedule s = first;
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    TaskPool pool(4);
+    const double gain = WindowOptimizer::improveRegions(model, s, 0, 6, 4, 60, 9, 5.0, control, pool);
+    EXPECT_GT(gain, 0.0);
+    EXPECT_NEAR(s.value, first.value + gain, 1e-6 * std::fabs(s.value));
+    EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(s)).feasible);
+  }
+  // Windows that share a period cannot be solved side by side.
+  ActiveSchedule s = first;
+  RunControl control;
+  TaskPool pool(2);
+  std::vector<std::uint8_t> timedOut;
+  EXPECT_THROW(WindowOptimizer::improveDisjoint(model, s, {{0, 3}, {2, 2}}, 1.0, control, pool, timedOut),
+               std::logic_error);
 }

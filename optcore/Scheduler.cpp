@@ -399,7 +399,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                                      1e-12 * std::max(1.0, std::fabs(a.value));
                             }),
                 rounded.end());
-  const Schedule* given = extraStart ? extraStart(control) : nullptr;
   // What is left after the relaxation is shared: local search from the best few roundings
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
@@ -428,7 +427,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     });
   }
   // The best-destination run's schedule, mapped onto this problem: a start of its own,
-  // searched first when it leads (its blocks are processed when mined).
+  // searched first when it leads (its blocks are processed when mined). Asked for only now,
+  // so that the run beside this one has had the local search's time too.
+  const Schedule* given = extraStart ? extraStart(control) : nullptr;
   std::vector<ActiveSchedule> givenStart;
   if (given) {
     ActiveSchedule g = ActiveSchedule::empty(model);
@@ -642,8 +643,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 // space is a fraction of the whole, so where choosing destinations gains little its search
 // gets further. Only where that restriction is a problem of its own: one value range (the
 // best destination is the same in every period), no stockpile, no shape rule.
+// Above kLargestSideRun blocks the second run (its own pit, model and relaxation beside the
+// whole problem's) would cost as much memory and time as the whole run: it is left out.
+constexpr BlockIndex kLargestSideRun = 250000;
+
 bool bestDestinationsFirst(const Problem& p) {
-  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p))
+  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p) ||
+      p.blockCount > kLargestSideRun)
     return false;
   for (std::uint8_t s : p.stockpiled)
     if (s)
@@ -706,7 +712,7 @@ struct SideRun {
 // whole problem's relaxation and rounding, and the whole problem's search starts when both
 // are done. In work mode it has the run's whole work limit, exactly what a run of the
 // restricted problem with that seed and limit does, and the whole problem as much again.
-constexpr double kBestDestinationShare = 0.4;
+constexpr double kBestDestinationShare = 0.3;
 
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {

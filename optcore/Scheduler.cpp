@@ -486,7 +486,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // binaries; the time limit ends it.
     long long binaryCap = 2500;
     int maxLength = 2;
-    for (int sweep = 0; sweep < 12 && fruitlessWindows < kFruitlessWindows; ++sweep) {
+    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionWindows); ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
@@ -512,7 +512,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty())
+      if (windows.empty() && !regionWindows)
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
@@ -531,7 +531,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         const double remaining = double(windows.size() - done);
         const double slots =
             control.workMode() ? remaining : std::ceil(remaining / pool.threads());
-        const double budget = std::min(binaryCap / 800.0, left / std::max(1.0, slots));
+        // Half the time left at most while the regions still gain: they need their share.
+        const double budget =
+            std::min(binaryCap / 800.0, (regionWindows ? 0.5 : 1.0) * left / std::max(1.0, slots));
         std::vector<std::uint8_t> timedOut;
         const std::vector<double> gains =
             WindowOptimizer::improveDisjoint(model, s, batch, budget, control, pool, timedOut);
@@ -557,7 +559,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           bool fruitless = false;
           const double gain = WindowOptimizer::improveRegions(
               model, s, from, span, regions,
-              static_cast<std::int32_t>(binaryCap / (std::int64_t(span) * D)), seed++, budget,
+              static_cast<std::int32_t>(binaryCap / (2 * std::int64_t(span) * D)), seed++, budget,
               control, pool, &fruitless);
           gained += gain;
           control.info("Regions over periods " + std::to_string(from + 1) + " to " +
@@ -572,7 +574,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() == 1)
+        if (windows.size() <= 1 && !regionWindows)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;

@@ -3,6 +3,7 @@
 #include "optcore/RunControl.h"
 
 #include <CbcEventHandler.hpp>
+#include <ClpEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
@@ -35,6 +36,29 @@ private:
   static constexpr double kWorkPerNode = 5000.0;
   RunControl* control_;
   double deadline_;
+};
+
+// The same inside the LPs: a root LP of a window with dense precedence (kd) can take many
+// seconds without a node ending. An iteration counts as work in work mode, so the program
+// stops at the same iteration on any machine.
+class StopLpAtDeadline : public ClpEventHandler {
+public:
+  StopLpAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
+  int event(Event which) override {
+    if (which != endOfIteration)
+      return -1;
+    control_->addWork(kWorkPerIteration);
+    if ((++count_ & 15u) == 0 && (control_->elapsedSeconds() > deadline_ || control_->cancelRequested()))
+      return 0;
+    return -1;
+  }
+  ClpEventHandler* clone() const override { return new StopLpAtDeadline(*this); }
+
+private:
+  static constexpr double kWorkPerIteration = 20.0;
+  RunControl* control_;
+  double deadline_;
+  unsigned count_ = 0;
 };
 
 } // namespace
@@ -233,6 +257,8 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   solver.setObjSense(-1.0);
   for (int c = 0; c < blockColumns; ++c)
     solver.setInteger(c);
+  StopLpAtDeadline lpStopper(control, control.elapsedSeconds() + seconds);
+  solver.getModelPtr()->passInEventHandler(&lpStopper);
   CbcModel cbc(solver);
   cbc.setLogLevel(0);
   cbc.messageHandler()->setLogLevel(0);

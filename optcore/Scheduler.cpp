@@ -468,12 +468,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
+    double kickRate = 0.0; // gain a second of the last iterated search
     auto iterate = [&](double share) {
       const double left = until(share) - control.elapsedSeconds();
       if (left <= 0.2)
         return;
+      const double before = s.value, started = control.elapsedSeconds();
       const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
                                                    &pool, kicksPerRound);
+      kickRate = (s.value - before) / std::max(1e-3, control.elapsedSeconds() - started);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
@@ -486,7 +489,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // binaries; the time limit ends it.
     long long binaryCap = 2500;
     int maxLength = 2;
-    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionWindows); ++sweep) {
+    // Region windows go on while they gain faster than the iterated search between them.
+    bool regionsPay = regionWindows;
+    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay); ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
@@ -512,7 +517,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionWindows)
+      if (windows.empty() && !regionsPay)
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
@@ -533,7 +538,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
             control.workMode() ? remaining : std::ceil(remaining / pool.threads());
         // Half the time left at most while the regions still gain: they need their share.
         const double budget =
-            std::min(binaryCap / 800.0, (regionWindows ? 0.5 : 1.0) * left / std::max(1.0, slots));
+            std::min(binaryCap / 800.0, (regionsPay ? 0.5 : 1.0) * left / std::max(1.0, slots));
         std::vector<std::uint8_t> timedOut;
         const std::vector<double> gains =
             WindowOptimizer::improveDisjoint(model, s, batch, budget, control, pool, timedOut);
@@ -547,7 +552,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       }
       // Then windows over more periods on regions of the pit: a round of disjoint regions
       // from a random start period, side by side.
-      if (regionWindows && T > 2) {
+      if (regionsPay && T > 2) {
         const double left = until(0.8) - control.elapsedSeconds();
         const int span = std::min(T, maxLength + 2);
         const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
@@ -557,6 +562,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
           const int from = static_cast<int>(seed % std::uint64_t(T - span + 1));
           bool fruitless = false;
+          const double started = control.elapsedSeconds();
           const double gain = WindowOptimizer::improveRegions(
               model, s, from, span, regions,
               static_cast<std::int32_t>(binaryCap / (2 * std::int64_t(span) * D)), seed++, budget,
@@ -566,6 +572,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                        std::to_string(from + span) + " gained " + money(gain));
           // Where Cbc is out of its depth the iterated search makes better use of the time.
           regionWindows = !fruitless;
+          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
+          // The first round is measured against the first iterated search, which includes
+          // its descent from the start: only a round without gain ends them then.
+          regionsPay = regionWindows && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
       control.info("Window optimisation gained " + money(gained));
@@ -574,7 +584,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionWindows)
+        if (windows.size() <= 1 && !regionsPay)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;

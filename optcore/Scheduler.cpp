@@ -194,9 +194,9 @@ constexpr int kKicksPerRound = 8;
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
 
-// Asked between the rounding and the search: a schedule to search from besides the
-// roundings (nullptr: none).
-using ExtraStart = std::function<const Schedule*(RunControl&)>;
+// Asked after the first local search: a schedule to search from besides the roundings. With
+// wait false, nullptr while it is not ready yet.
+using ExtraStart = std::function<const Schedule*(RunControl&, bool wait)>;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart) {
@@ -429,7 +429,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // The best-destination run's schedule, mapped onto this problem: a start of its own,
   // searched first when it leads (its blocks are processed when mined). Asked for only now,
   // so that the run beside this one has had the local search's time too.
-  const Schedule* given = extraStart ? extraStart(control) : nullptr;
+  const Schedule* given = nullptr;
+  if (extraStart && !control.workMode()) {
+    // On the clock the run beside may still be busy: the time goes to the best start.
+    size_t lead = 0;
+    for (size_t k = 1; k < starts; ++k)
+      if (rounded[k].value > rounded[lead].value)
+        lead = k;
+    std::uint64_t waitSeed = 0x77616974ULL + options.seed;
+    while (!(given = extraStart(control, false)) && control.elapsedSeconds() < finish - 1.0)
+      LocalSearch::iterate(model, rounded[lead], control, 1.0, lp.bound, waitSeed++, false, &pool, 0);
+  }
+  if (extraStart && !given)
+    given = extraStart(control, true);
   std::vector<ActiveSchedule> givenStart;
   if (given) {
     ActiveSchedule g = ActiveSchedule::empty(model);
@@ -721,10 +733,12 @@ struct SideRun {
 };
 
 // Share of the time limit the best-destination run has on the clock. It runs beside the
-// whole problem's relaxation and rounding, and the whole problem's search starts when both
-// are done. In work mode it has the run's whole work limit, exactly what a run of the
-// restricted problem with that seed and limit does, and the whole problem as much again.
-constexpr double kBestDestinationShare = 0.3;
+// whole problem's relaxation, rounding and first local search, then beside an iterated
+// search of the whole problem's best start, and the whole problem's search goes on from the
+// better of them. In work mode it has the run's whole work limit, exactly what a run of the
+// restricted problem with that seed and limit does, the whole problem as much again, and
+// the whole problem waits for it (what it does must not depend on timing).
+constexpr double kBestDestinationShare = 0.5;
 
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {
@@ -758,7 +772,9 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   } join{side, thread};
 
   Schedule mapped;
-  auto extraStart = [&](RunControl& control) -> const Schedule* {
+  auto extraStart = [&](RunControl& control, bool wait) -> const Schedule* {
+    if (!wait && !side.finished)
+      return nullptr;
     while (!side.finished) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (control.cancelRequested())

@@ -816,6 +816,8 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
                            ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
                            : RunControl(callbacks, options.timeLimitSeconds);
   try {
+    // Checked before the restricted problem is derived from it (sizes, indices).
+    problem.validate();
     if (bestDestinationsFirst(problem))
       return solveWholeAfterBest(problem, options, callbacks);
     return solveInside(problem, options, control, {});

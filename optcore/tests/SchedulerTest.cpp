@@ -290,6 +290,12 @@ TEST(Scheduler, BadInputFailsWithTheItemNamed) {
        "resource 'plant' has contradictory bounds"},
       {"unreachable lower bound",
        [](Problem& p) { p.resources[0].perPeriod[1] = Bounds{100, 200}; }, "cannot all be met"},
+      // Checked before the best-destination problem is derived from them.
+      {"missing predefined destination", [](Problem& p) { p.fixedDestination = {-1, 5, -1}; },
+       "predefined destination 5 does not exist"},
+      {"predefined destinations of too few blocks",
+       [](Problem& p) { p.fixedDestination = {-1, 1}; },
+       "predefined destinations disagree with the number of blocks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

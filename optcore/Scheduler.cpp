@@ -9,10 +9,16 @@
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 namespace optcore {
 
@@ -185,9 +191,15 @@ std::string money(double x) {
 // Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
 // not depend on the number of threads.
 constexpr int kKicksPerRound = 8;
+// Regions of a round of region windows in work mode (on the clock: one per thread).
+constexpr int kRegionsPerRound = 8;
+
+// Asked after the first local search: a schedule to search from besides the roundings. With
+// wait false, nullptr while it is not ready yet.
+using ExtraStart = std::function<const Schedule*(RunControl&, bool wait)>;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
-                           RunControl& control) {
+                           RunControl& control, const ExtraStart& extraStart) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
@@ -318,29 +330,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                 0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
   std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
-  // Every block at its best destination first: the problem with one destination a block.
-  // Its search space is a fraction of the whole, so where the choice of destination gains
-  // little its search gets further; the whole problem's search then starts from its result,
-  // and a run never ends below the best schedule of that smaller problem.
   const bool shaping = ShapeSearch::applies(problem);
-  const bool bestFirst = D > 1 && !model.anyStockpile && !shaping;
-  std::vector<std::uint8_t> bestOnly;
-  std::vector<std::int16_t> bestDestOrder;
-  if (bestFirst) {
-    bestOnly.assign(size_t(m) * D, 0);
-    bestDestOrder.assign(size_t(m) * D, -1);
-    for (std::int32_t i = 0; i < m; ++i) {
-      int best = -1;
-      for (int d = 0; d < D; ++d)
-        if (model.allowed[size_t(i) * D + d] && (best < 0 || model.v(i, 0, d) > model.v(i, 0, best)))
-          best = d;
-      if (best >= 0) {
-        bestOnly[size_t(i) * D + best] = 1;
-        bestDestOrder[size_t(i) * D] = static_cast<std::int16_t>(best);
-      }
-    }
-  }
-  std::vector<ActiveSchedule> restrictedBy(bestFirst ? alphas.size() : 0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
     c.poll();
     const double alpha = alphas[a];
@@ -394,8 +384,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
       roundedBy[a].push_back(
           ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
-    if (bestFirst)
-      restrictedBy[a] = ListScheduler::schedule(model, order, candidate, bestDestOrder, true);
   });
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
@@ -441,48 +429,69 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       LocalSearch::improve(model, rounded[k], c, std::max(0.5, each));
     });
   }
-  size_t bestStart = 0;
-  for (size_t k = 1; k < starts; ++k)
-    if (rounded[k].value > rounded[bestStart].value)
-      bestStart = k;
-  // The best-destination starts, searched with one destination a block (the model's
-  // destinations are swapped between phases, never while tasks run).
-  std::vector<ActiveSchedule> restricted;
-  if (bestFirst) {
-    for (ActiveSchedule& s : restrictedBy)
-      restricted.push_back(std::move(s));
-    std::stable_sort(restricted.begin(), restricted.end(),
-                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
-    restricted.resize(std::min<size_t>(restricted.size(), 2));
-    std::swap(model.allowed, bestOnly);
-    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.2 - control.elapsedSeconds());
-    const double each = control.workMode()
-                            ? phase / restricted.size()
-                            : phase * std::min(1.0, double(pool.threads()) / restricted.size());
-    pool.run(control, static_cast<int>(restricted.size()), [&](int k, RunControl& c) {
-      LocalSearch::improve(model, restricted[k], c, std::max(0.5, each));
+  // The best-destination run's schedule, mapped onto this problem: a start of its own,
+  // searched first when it leads (its blocks are processed when mined). Asked for only now,
+  // so that the run beside this one has had the local search's time too.
+  const Schedule* given = nullptr;
+  if (extraStart && !control.workMode()) {
+    // On the clock the run beside may still be busy: the time goes to the best start.
+    size_t lead = 0;
+    for (size_t k = 1; k < starts; ++k)
+      if (rounded[k].value > rounded[lead].value)
+        lead = k;
+    std::uint64_t waitSeed = 0x77616974ULL + options.seed;
+    while (!(given = extraStart(control, false)) && control.elapsedSeconds() < finish - 1.0)
+      LocalSearch::iterate(model, rounded[lead], control, 1.0, lp.bound, waitSeed++, false, &pool, 0);
+  }
+  if (extraStart && !given)
+    given = extraStart(control, true);
+  std::vector<ActiveSchedule> givenStart;
+  if (given) {
+    ActiveSchedule g = ActiveSchedule::empty(model);
+    bool mapped = true;
+    std::vector<std::int32_t> byPeriod;
+    for (BlockIndex b = 0; b < problem.blockCount; ++b)
+      if (given->period[b] >= 0) {
+        if (model.activeOf[b] < 0) {
+          mapped = false; // outside the pit: never the case when both reduce alike
+          break;
+        }
+        byPeriod.push_back(model.activeOf[b]);
+      }
+    std::stable_sort(byPeriod.begin(), byPeriod.end(), [&](std::int32_t x, std::int32_t y) {
+      return given->period[model.blockOf[x]] < given->period[model.blockOf[y]];
     });
-    std::swap(model.allowed, bestOnly);
-    if (restricted.size() > 1 && restricted[1].value > restricted[0].value)
-      std::swap(restricted[0], restricted[1]);
-    control.info("First schedules: " + money(rounded[bestStart].value) + ", at the best destinations " +
-                 money(restricted[0].value));
+    for (size_t k = 0; mapped && k < byPeriod.size(); ++k) {
+      const std::int32_t i = byPeriod[k];
+      const BlockIndex b = model.blockOf[i];
+      const int t = given->period[b], d = given->destination[b];
+      mapped = model.allowed[size_t(i) * D + d] != 0;
+      if (mapped)
+        ListScheduler::place(model, g, i, t, d, t);
+    }
+    if (mapped) {
+      control.info("Best-destination schedule " + money(g.value));
+      givenStart.push_back(std::move(g));
+    }
   }
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
+  bool regionWindows = true;
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
-  bool oneDestination = false; // the best-destination phase
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
+    double kickRate = 0.0; // gain a second of the last iterated search
     auto iterate = [&](double share) {
       const double left = until(share) - control.elapsedSeconds();
       if (left <= 0.2)
         return;
+      const double before = s.value, started = control.elapsedSeconds();
       const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
                                                    &pool, kicksPerRound);
+      kickRate = (s.value - before) / std::max(1e-3, control.elapsedSeconds() - started);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
@@ -495,13 +504,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // binaries; the time limit ends it.
     long long binaryCap = 2500;
     int maxLength = 2;
-    for (int sweep = 0; sweep < 12 && fruitlessWindows < kFruitlessWindows; ++sweep) {
+    // Region windows go on while they gain faster than the iterated search between them.
+    bool regionsPay = regionWindows;
+    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay); ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
           ++minedIn[s.period[i]];
       std::vector<std::pair<int, int>> windows; // first, length
-      const int perBlock = oneDestination ? 1 : D;
+      const int perBlock = D;
       for (int t = 0; t + 1 < T;) {
         int length = 1;
         long long binaries = std::int64_t(minedIn[t]) * perBlock;
@@ -521,23 +532,66 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty())
+      if (windows.empty() && !regionsPay)
         break;
+      // Every other window shares no period with the next but one: the even ones are solved
+      // side by side, then the odd ones from their result.
       double gained = 0.0;
-      for (size_t w = 0; w < windows.size() && fruitlessWindows < kFruitlessWindows; ++w) {
+      size_t done = 0;
+      for (size_t parity = 0; parity < 2 && fruitlessWindows < kFruitlessWindows; ++parity) {
+        std::vector<std::pair<int, int>> batch;
+        for (size_t w = parity; w < windows.size(); w += 2)
+          batch.push_back(windows[w]);
         // Cbc may overrun its limit by a node or two: stop early enough to stay in time.
         const double left = until(0.8) - control.elapsedSeconds();
-        if (left <= 0.2)
+        if (batch.empty() || left <= 0.2)
           break;
-        const double budget = std::min(binaryCap / 800.0, left / (windows.size() - w));
-        const double started = control.elapsedSeconds();
-        const double gain = WindowOptimizer::improve(model, s, windows[w].first,
-                                                     windows[w].second, budget, control);
-        gained += gain;
-        // Programs that use all their time and find nothing: Cbc is out of its depth here,
-        // and the iterated search makes better use of the time.
-        const bool timedOut = control.elapsedSeconds() - started >= 0.9 * budget;
-        fruitlessWindows = gain <= 0.0 && timedOut ? fruitlessWindows + 1 : 0;
+        // In work mode the windows' work adds up whatever the threads; on the clock a batch
+        // takes as long as its windows one thread after the other.
+        const double remaining = double(windows.size() - done);
+        const double slots =
+            control.workMode() ? remaining : std::ceil(remaining / pool.threads());
+        // Half the time left at most while the regions still gain: they need their share.
+        const double budget =
+            std::min(binaryCap / 800.0, (regionsPay ? 0.5 : 1.0) * left / std::max(1.0, slots));
+        std::vector<std::uint8_t> timedOut;
+        const std::vector<double> gains =
+            WindowOptimizer::improveDisjoint(model, s, batch, budget, control, pool, timedOut);
+        done += batch.size();
+        for (size_t w = 0; w < batch.size(); ++w) {
+          gained += gains[w];
+          // Programs that use all their time and find nothing: Cbc is out of its depth here,
+          // and the iterated search makes better use of the time.
+          fruitlessWindows = gains[w] <= 0.0 && timedOut[w] ? fruitlessWindows + 1 : 0;
+        }
+      }
+      // Then windows over more periods on regions of the pit: a round of disjoint regions
+      // from a random start period, side by side.
+      if (regionsPay && T > 2) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        const int span = std::min(T, maxLength + 2);
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        if (left > 0.2) {
+          const double slots = control.workMode() ? double(regions)
+                                                  : std::ceil(double(regions) / pool.threads());
+          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+          const int from = static_cast<int>(seed % std::uint64_t(T - span + 1));
+          bool fruitless = false;
+          const double started = control.elapsedSeconds();
+          const double gain = WindowOptimizer::improveRegions(
+              model, s, from, span, regions,
+              static_cast<std::int32_t>(binaryCap / (2 * std::int64_t(span) * D)), seed++, budget,
+              control, pool, &fruitless);
+          gained += gain;
+          control.info("Regions over periods " + std::to_string(from + 1) + " to " +
+                       std::to_string(from + span) + " gained " + money(gain));
+          // Where Cbc is out of its depth the iterated search makes better use of the time.
+          regionWindows = !fruitless;
+          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
+          // The first round is measured against the first iterated search, which includes
+          // its descent from the start: only a round without gain ends them then.
+          regionsPay = regionWindows && gain > 0.0 && (sweep == 0 || rate >= kickRate);
+        }
       }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.
@@ -545,7 +599,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() == 1)
+        if (windows.size() <= 1 && !regionsPay)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;
@@ -554,53 +608,25 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     iterate(1.0);
   };
 
-  ActiveSchedule best = rounded[bestStart];
-  bool bestFirstLeads = false; // the best-destination search takes most of the time
-  if (bestFirst) {
-    // A share of the search with one destination a block, then the whole problem from the
-    // better of its result and the best start; the best-destination schedule is feasible for
-    // both. Where the first local optima show little gain from choosing destinations (1 %),
-    // the smaller problem gets most of the time (newman1, the 200 k scenario); where they
-    // show more (zuck_small: 7 %), it gets a short look.
-    ActiveSchedule& one = restricted.front();
-    bestFirstLeads = one.value >= best.value - 0.01 * std::fabs(best.value);
-    const double share = bestFirstLeads ? 0.8 : 0.3;
-    control.info("Searching with every block at its best destination");
-    std::swap(model.allowed, bestOnly);
-    oneDestination = true;
-    polish(one, control.elapsedSeconds() + (finish - control.elapsedSeconds()) * share);
-    oneDestination = false;
-    std::swap(model.allowed, bestOnly);
-    control.info("Best-destination schedule " + money(one.value));
-    if (one.value >= best.value)
-      best = one;
-  }
-  polish(best, finish);
-  if (bestFirst && restricted.front().value > best.value)
-    best = std::move(restricted.front());
-  // When the search settles before the time is up (small models), the other starts get
-  // what is left: they end in other basins. Where the best-destination search leads, its
-  // second start comes first and is searched the same way (newman1: its basins are better
-  // than the whole problem's other starts reach).
-  std::vector<std::pair<ActiveSchedule*, bool>> others; // start, with one destination a block
-  if (bestFirstLeads && restricted.size() > 1)
-    others.push_back({&restricted[1], true});
+  // The better of the best start and the best-destination schedule first; when the search
+  // settles before the time is up (small models), the other starts get what is left: they
+  // end in other basins.
+  std::vector<ActiveSchedule*> order;
   for (size_t k = 0; k < starts; ++k)
-    if (k != bestStart)
-      others.push_back({&rounded[k], false});
-  for (auto& [other, oneOnly] : others) {
+    order.push_back(&rounded[k]);
+  for (ActiveSchedule& g : givenStart)
+    order.push_back(&g);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ActiveSchedule* x, const ActiveSchedule* y) { return x->value > y->value; });
+  ActiveSchedule best = *order.front();
+  polish(best, finish);
+  for (size_t k = 1; k < order.size(); ++k) {
     if (finish - control.elapsedSeconds() <= kRestartSeconds)
       break;
     control.info("Starting again from another first schedule");
-    if (oneOnly)
-      std::swap(model.allowed, bestOnly);
-    oneDestination = oneOnly;
-    polish(*other, finish);
-    oneDestination = false;
-    if (oneOnly)
-      std::swap(model.allowed, bestOnly);
-    if (other->value > best.value)
-      best = std::move(*other);
+    polish(*order[k], finish);
+    if (order[k]->value > best.value)
+      best = std::move(*order[k]);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");
@@ -639,6 +665,152 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   return result;
 }
 
+// Every block at its destination of highest value (what MineLib calls CPIT): a restriction
+// of the whole problem whose schedules are feasible for it and worth the same. Its search
+// space is a fraction of the whole, so where choosing destinations gains little its search
+// gets further. Only where that restriction is a problem of its own: one value range (the
+// best destination is the same in every period), no stockpile, no shape rule.
+// Above kLargestSideRun blocks the second run (its own pit, model and relaxation beside the
+// whole problem's) would cost as much memory and time as the whole run: it is left out.
+constexpr BlockIndex kLargestSideRun = 250000;
+
+bool bestDestinationsFirst(const Problem& p) {
+  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p) ||
+      p.blockCount > kLargestSideRun)
+    return false;
+  for (std::uint8_t s : p.stockpiled)
+    if (s)
+      return false;
+  return true;
+}
+
+// The problem with one destination a block; best[b] is the destination it stands for.
+Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& best) {
+  const int D = p.destinationCount;
+  best.assign(p.blockCount, 0);
+  Problem one = p;
+  one.destinationCount = 1;
+  one.fixedDestination.clear();
+  one.valueRanges[0].assign(p.blockCount, 0.0);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    int pick = -1;
+    for (int d = 0; d < D; ++d)
+      if (p.destinationAllowed(b, d) &&
+          (pick < 0 || p.valueRanges[0][size_t(b) * D + d] > p.valueRanges[0][size_t(b) * D + pick]))
+        pick = d;
+    best[b] = static_cast<DestinationIndex>(pick);
+    one.valueRanges[0][b] = p.valueRanges[0][size_t(b) * D + pick];
+  }
+  auto restrict = [&](std::vector<ResourceUse>& uses) {
+    std::vector<ResourceUse> kept;
+    for (const ResourceUse& u : uses)
+      if (u.destination == best[u.block])
+        kept.push_back({u.block, 0, u.amount});
+    uses = std::move(kept);
+  };
+  for (Resource& r : one.resources) {
+    restrict(r.uses);
+    restrict(r.weights);
+  }
+  return one;
+}
+
+// The best-destination run beside the whole problem's: no callbacks from its thread; a
+// cancel reaches it through a flag, its texts wait until the calling thread shows them.
+struct SideRun {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::vector<std::string> texts;
+  Callbacks callbacks() {
+    Callbacks c;
+    c.context = this;
+    c.info = [](void* x, const char* text) {
+      auto* side = static_cast<SideRun*>(x);
+      std::lock_guard<std::mutex> lock(side->mutex);
+      side->texts.push_back(text);
+    };
+    c.cancelled = [](void* x) { return static_cast<SideRun*>(x)->stop.load(); };
+    return c;
+  }
+};
+
+// Share of the time limit the best-destination run has on the clock. It runs beside the
+// whole problem's relaxation, rounding and first local search, then beside an iterated
+// search of the whole problem's best start, and the whole problem's search goes on from the
+// better of them. In work mode it has the run's whole work limit, exactly what a run of the
+// restricted problem with that seed and limit does, the whole problem as much again, and
+// the whole problem waits for it (what it does must not depend on timing).
+constexpr double kBestDestinationShare = 0.5;
+
+ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
+                                   const Callbacks& callbacks) {
+  std::vector<DestinationIndex> bestDestination;
+  const Problem one = bestDestinationProblem(problem, bestDestination);
+  const bool work = options.workLimit > 0;
+  SideRun side;
+  RunControl sideControl =
+      work ? RunControl::byWork(side.callbacks(), options.workLimit, options.timeLimitSeconds)
+           : RunControl(side.callbacks(), options.timeLimitSeconds * kBestDestinationShare);
+  ScheduleResult oneResult;
+  std::exception_ptr sideError;
+  std::thread thread([&] {
+    try {
+      oneResult = solveInside(one, options, sideControl, {});
+    } catch (...) {
+      sideError = std::current_exception();
+    }
+    side.finished = true;
+  });
+  // However the whole problem's run ends, the side run is stopped and joined.
+  struct Join {
+    SideRun& side;
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) {
+        side.stop = true;
+        thread.join();
+      }
+    }
+  } join{side, thread};
+
+  Schedule mapped;
+  auto extraStart = [&](RunControl& control, bool wait) -> const Schedule* {
+    if (!wait && !side.finished)
+      return nullptr;
+    while (!side.finished) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (control.cancelRequested())
+        side.stop = true;
+    }
+    thread.join();
+    control.checkCancel();
+    for (const std::string& text : side.texts)
+      control.info("Best destinations: " + text);
+    if (sideError)
+      std::rethrow_exception(sideError);
+    // The same blocks and periods at their best destinations, worth the same.
+    mapped = oneResult.schedule;
+    for (BlockIndex b = 0; b < problem.blockCount; ++b)
+      mapped.destination[b] = mapped.period[b] >= 0 ? bestDestination[b] : DestinationIndex(0);
+    mapped.processed.clear();
+    return &mapped;
+  };
+  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
+                            : RunControl(callbacks, options.timeLimitSeconds);
+  ScheduleResult whole = solveInside(problem, options, control, extraStart);
+  // The whole problem's search starts from the mapped schedule and only improves; this
+  // holds it where the mapping could not be a start. The restricted problem's rows count the
+  // same uses, so its objective and penalty are the mapped schedule's.
+  if (oneResult.objective > whole.objective) {
+    whole.schedule = mapped;
+    whole.schedule.processed = mapped.period;
+    whole.objective = oneResult.objective;
+    whole.penalty = oneResult.penalty;
+  }
+  return whole;
+}
+
 } // namespace
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
@@ -647,7 +819,11 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
                            ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
                            : RunControl(callbacks, options.timeLimitSeconds);
   try {
-    return solveInside(problem, options, control);
+    // Checked before the restricted problem is derived from it (sizes, indices).
+    problem.validate();
+    if (bestDestinationsFirst(problem))
+      return solveWholeAfterBest(problem, options, callbacks);
+    return solveInside(problem, options, control, {});
   } catch (const Interrupted&) {
     ScheduleResult r;
     r.status = RunStatus::Interrupted;

@@ -3,12 +3,15 @@
 #include "optcore/RunControl.h"
 
 #include <CbcEventHandler.hpp>
+#include <ClpEventHandler.hpp>
 #include <CbcModel.hpp>
 #include <CoinPackedMatrix.hpp>
 #include <OsiClpSolverInterface.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <stdexcept>
 
 namespace optcore {
 
@@ -35,10 +38,34 @@ private:
   double deadline_;
 };
 
+// The same inside the LPs: a root LP of a window with dense precedence (kd) can take many
+// seconds without a node ending. An iteration counts as work in work mode, so the program
+// stops at the same iteration on any machine.
+class StopLpAtDeadline : public ClpEventHandler {
+public:
+  StopLpAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
+  int event(Event which) override {
+    if (which != endOfIteration)
+      return -1;
+    control_->addWork(kWorkPerIteration);
+    if ((++count_ & 15u) == 0 && (control_->elapsedSeconds() > deadline_ || control_->cancelRequested()))
+      return 0;
+    return -1;
+  }
+  ClpEventHandler* clone() const override { return new StopLpAtDeadline(*this); }
+
+private:
+  static constexpr double kWorkPerIteration = 20.0;
+  RunControl* control_;
+  double deadline_;
+  unsigned count_ = 0;
+};
+
 } // namespace
 
 double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, int first,
-                                int length, double seconds, RunControl& control) {
+                                int length, double seconds, RunControl& control,
+                                const std::vector<std::uint8_t>* only) {
   const int T = model.T, D = model.D;
   const int last = std::min(T, first + length) - 1;
   const int periods = last - first + 1;
@@ -51,7 +78,8 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   std::vector<std::int32_t> blocks;
   std::vector<std::int32_t> local(m, -1);
   for (std::int32_t i = 0; i < m; ++i)
-    if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i]) {
+    if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i] &&
+        (!only || (*only)[i])) {
       local[i] = static_cast<std::int32_t>(blocks.size());
       blocks.push_back(i);
     }
@@ -229,6 +257,8 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   solver.setObjSense(-1.0);
   for (int c = 0; c < blockColumns; ++c)
     solver.setInteger(c);
+  StopLpAtDeadline lpStopper(control, control.elapsedSeconds() + seconds);
+  solver.getModelPtr()->passInEventHandler(&lpStopper);
   CbcModel cbc(solver);
   cbc.setLogLevel(0);
   cbc.messageHandler()->setLogLevel(0);
@@ -289,6 +319,183 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   next.value = s.value + gain;
   s = std::move(next);
   return gain;
+}
+
+namespace {
+
+// On the clock, programs queued behind others on a loaded machine start late: none may run
+// past the time the batch would take on the pool's threads. In work mode each counts its
+// own work from the batch's start, which never reaches that end.
+double batchEnd(RunControl& control, const TaskPool& pool, int tasks, double seconds) {
+  const int rounds = (tasks + pool.threads() - 1) / pool.threads();
+  return control.workMode() ? 1e300 : control.elapsedSeconds() + rounds * seconds;
+}
+
+} // namespace
+
+std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model, ActiveSchedule& s,
+                                                     const std::vector<std::pair<int, int>>& windows,
+                                                     double seconds, RunControl& control,
+                                                     TaskPool& pool, std::vector<std::uint8_t>& timedOut) {
+  const size_t n = windows.size();
+  std::vector<double> gains(n, 0.0);
+  timedOut.assign(n, 0);
+  for (size_t w = 1; w < n; ++w)
+    if (windows[w].first < windows[w - 1].first + windows[w - 1].second)
+      throw std::logic_error("windows solved side by side must not share a period");
+  std::vector<ActiveSchedule> results(n);
+  const double end = batchEnd(control, pool, static_cast<int>(n), seconds);
+  pool.run(control, static_cast<int>(n), [&](int w, RunControl& c) {
+    const double started = c.elapsedSeconds();
+    const double mine = std::min(seconds, end - started);
+    if (mine < 0.05)
+      return; // no time left for it: not a program Cbc failed on
+    ActiveSchedule copy = s;
+    gains[w] = improve(model, copy, windows[w].first, windows[w].second, mine, c);
+    timedOut[w] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
+    if (gains[w] > 0.0)
+      results[w] = std::move(copy);
+  });
+  // A window moved only blocks mined in its own periods, and only among them.
+  bool changed = false;
+  const std::int32_t m = model.activeCount();
+  for (size_t w = 0; w < n; ++w) {
+    if (!(gains[w] > 0.0))
+      continue;
+    const int first = windows[w].first, last = windows[w].first + windows[w].second - 1;
+    const ActiveSchedule& r = results[w];
+    for (std::int32_t i = 0; i < m; ++i)
+      if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i] &&
+          (r.period[i] != s.period[i] || r.destination[i] != s.destination[i])) {
+        ListScheduler::remove(model, s, i);
+        ListScheduler::place(model, s, i, r.period[i], r.destination[i], r.period[i]);
+      }
+    changed = true;
+  }
+  if (changed)
+    ListScheduler::recompute(model, s);
+  return gains;
+}
+
+double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedule& s, int first,
+                                       int length, int regions, std::int32_t blocksPerRegion,
+                                       std::uint64_t seed, double seconds, RunControl& control,
+                                       TaskPool& pool, bool* allTimedOut) {
+  if (allTimedOut)
+    *allTimedOut = false;
+  const std::int32_t m = model.activeCount();
+  const int last = std::min(model.T, first + length) - 1;
+  auto inWindow = [&](std::int32_t i) {
+    return s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i];
+  };
+  std::vector<std::int32_t> candidates;
+  for (std::int32_t i = 0; i < m; ++i)
+    if (inWindow(i))
+      candidates.push_back(i);
+  if (candidates.size() < 2 || regions < 1 || last <= first)
+    return 0.0;
+  // Regions grown breadth first from random seeds through predecessors and successors.
+  std::mt19937_64 rng(seed);
+  std::vector<std::int32_t> regionOf(m, -1);
+  std::vector<std::vector<std::uint8_t>> masks;
+  for (int r = 0; r < regions; ++r) {
+    std::int32_t start = -1;
+    for (int attempt = 0; attempt < 64 && start < 0; ++attempt) {
+      const std::int32_t i = candidates[rng() % candidates.size()];
+      if (regionOf[i] < 0)
+        start = i;
+    }
+    if (start < 0)
+      break;
+    std::vector<std::uint8_t> mask(m, 0);
+    std::vector<std::int32_t> queue{start};
+    regionOf[start] = r;
+    mask[start] = 1;
+    for (size_t h = 0; h < queue.size() && std::int32_t(queue.size()) < blocksPerRegion; ++h) {
+      const std::int32_t i = queue[h];
+      auto visit = [&](std::int32_t j) {
+        if (regionOf[j] < 0 && inWindow(j) && std::int32_t(queue.size()) < blocksPerRegion) {
+          regionOf[j] = r;
+          mask[j] = 1;
+          queue.push_back(j);
+        }
+      };
+      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+        visit(model.preds[k]);
+      for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
+        visit(model.succs[k]);
+    }
+    if (queue.size() >= 2)
+      masks.push_back(std::move(mask));
+  }
+  const int n = static_cast<int>(masks.size());
+  if (n == 0)
+    return 0.0;
+  std::vector<ActiveSchedule> results(n);
+  std::vector<double> gains(n, 0.0);
+  std::vector<std::uint8_t> timedOut(n, 0);
+  const double end = batchEnd(control, pool, n, seconds);
+  pool.run(control, n, [&](int r, RunControl& c) {
+    const double started = c.elapsedSeconds();
+    const double mine = std::min(seconds, end - started);
+    if (mine < 0.05)
+      return; // no time left for it: not a program Cbc failed on
+    ActiveSchedule copy = s;
+    gains[r] = improve(model, copy, first, last - first + 1, mine, c, &masks[r]);
+    timedOut[r] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
+    if (gains[r] > 0.0)
+      results[r] = std::move(copy);
+  });
+  const ActiveSchedule base = s;
+  const int T = model.T;
+  double gained = 0.0;
+  for (int r = 0; r < n; ++r) {
+    if (!(gains[r] > 0.0))
+      continue;
+    const ActiveSchedule& res = results[r];
+    ActiveSchedule next = s;
+    std::vector<std::int32_t> moved;
+    for (std::int32_t i = 0; i < m; ++i)
+      if (masks[r][i] && (res.period[i] != base.period[i] || res.destination[i] != base.destination[i])) {
+        ListScheduler::remove(model, next, i);
+        ListScheduler::place(model, next, i, res.period[i], res.destination[i], res.period[i]);
+        moved.push_back(i);
+      }
+    // Regions applied before this one may have moved its neighbours or filled its rows.
+    bool feasible = true;
+    for (size_t row = 0; feasible && row < size_t(model.R) * T; ++row) {
+      const double u = model.upper[row], l = model.lower[row];
+      feasible = !(next.used[row] > u + 1e-7 * std::max(1.0, std::fabs(u))) &&
+                 !(std::isfinite(l) && next.used[row] < l - 1e-7 * std::max(1.0, std::fabs(l)) &&
+                   next.used[row] < s.used[row]);
+    }
+    for (size_t k = 0; feasible && k < moved.size(); ++k) {
+      const std::int32_t i = moved[k];
+      for (std::int64_t a = model.predStart[i]; feasible && a < model.predStart[i + 1]; ++a) {
+        const std::int32_t q = model.preds[a];
+        feasible = next.period[q] >= 0 && next.period[q] <= next.period[i];
+      }
+      for (std::int64_t a = model.succStart[i]; feasible && a < model.succStart[i + 1]; ++a) {
+        const std::int32_t c = model.succs[a];
+        feasible = next.period[c] < 0 || next.period[c] >= next.period[i];
+      }
+    }
+    if (!feasible)
+      continue;
+    if (model.S > 0)
+      ListScheduler::recompute(model, next);
+    if (!(next.value > s.value + 1e-9 * std::max(1.0, std::fabs(s.value))))
+      continue;
+    gained += next.value - s.value;
+    s = std::move(next);
+  }
+  if (allTimedOut) {
+    bool all = gained <= 0.0;
+    for (int r = 0; r < n; ++r)
+      all = all && timedOut[r];
+    *allTimedOut = all;
+  }
+  return gained;
 }
 
 } // namespace optcore

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -114,4 +115,37 @@ TEST(MineLibInstances, NewmanSchedulesBeatThe2012Results) {
     EXPECT_TRUE(check.feasible);
     EXPECT_GT(check.objective, c.published2012);
   }
+}
+
+// The CPIT instance is the PCPSP one with every block at its destination of highest value.
+// With a seed and a work limit, a PCPSP run first does what the CPIT run with that seed and
+// limit does, then searches on: it never ends below the CPIT schedule mapped onto it.
+TEST(MineLibInstances, PcpspRunNeverEndsBelowTheCpitRunMappedOntoIt) {
+  const Instance& i = kInstances[0];
+  if (!present(i))
+    GTEST_SKIP() << "MineLib data not found under " << OL_MINELIB_DIR;
+  const Problem cpit = load(i, MineLibType::Cpit);
+  const Problem pcpsp = load(i, MineLibType::Pcpsp);
+  ScheduleOptions options;
+  options.timeLimitSeconds = 600; // a cap only
+  options.workLimit = 2000000;
+  options.seed = 11;
+  options.threads = 2;
+  const ScheduleResult c = Scheduler::solve(cpit, options);
+  options.threads = 4; // the thread count changes nothing in work mode
+  const ScheduleResult w = Scheduler::solve(pcpsp, options);
+  ASSERT_EQ(c.status, RunStatus::Ok) << c.message;
+  ASSERT_EQ(w.status, RunStatus::Ok) << w.message;
+  Schedule mapped = c.schedule;
+  const int D = pcpsp.destinationCount;
+  for (BlockIndex b = 0; b < pcpsp.blockCount; ++b) {
+    const double* v = &pcpsp.valueRanges[0][size_t(b) * D];
+    mapped.destination[b] = static_cast<DestinationIndex>(std::max_element(v, v + D) - v);
+  }
+  const CheckReport mappedCheck = ScheduleChecker::check(pcpsp, mapped);
+  ASSERT_TRUE(mappedCheck.feasible);
+  EXPECT_NEAR(mappedCheck.objective, c.objective, 1e-6 * c.objective);
+  const CheckReport check = ScheduleChecker::check(pcpsp, w.schedule);
+  EXPECT_TRUE(check.feasible);
+  EXPECT_GE(check.objective, mappedCheck.objective * (1.0 - 1e-12));
 }

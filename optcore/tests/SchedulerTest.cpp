@@ -6,13 +6,16 @@
 #include "optcore/ScheduleModel.h"
 #include "optcore/Scheduler.h"
 #include "optcore/SlopePrecedence.h"
+#include "optcore/WindowOptimizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 
 using namespace optcore;
 
@@ -127,6 +130,44 @@ Problem slopeModel(int nx, int ny, int nz, int periods) {
   p.resources.push_back(plant);
   p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
   return p;
+}
+
+// slopeModel with a mining limit on both destinations and plant values near the dump's,
+// so that choosing destinations pays: the best-destination schedule is feasible, rarely best.
+Problem slopeModelWithMiningLimit(int nx, int ny, int nz, int periods, double miningPerPeriod) {
+  Problem p = slopeModel(nx, ny, nz, periods);
+  Resource mining{"mining", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, miningPerPeriod})};
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    for (DestinationIndex d : {0, 1})
+      mining.uses.push_back({b, d, 1.0});
+    double& plantValue = p.valueRanges[0][size_t(b) * 2 + 1];
+    if (plantValue > -4.0 && plantValue < 4.0)
+      plantValue = -0.5 + 0.25 * (b % 5);
+  }
+  p.resources.push_back(mining);
+  return p;
+}
+
+// The problem with every block at its destination of highest value, built here apart
+// from the engine: one destination, that destination's value and uses.
+Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& best) {
+  Problem one = p;
+  one.destinationCount = 1;
+  best.assign(p.blockCount, 0);
+  one.valueRanges[0].resize(p.blockCount);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    const double v0 = p.valueRanges[0][size_t(b) * 2], v1 = p.valueRanges[0][size_t(b) * 2 + 1];
+    best[b] = v1 > v0 ? 1 : 0;
+    one.valueRanges[0][b] = std::max(v0, v1);
+  }
+  for (Resource& r : one.resources) {
+    std::vector<ResourceUse> kept;
+    for (const ResourceUse& u : r.uses)
+      if (u.destination == best[u.block])
+        kept.push_back({u.block, 0, u.amount});
+    r.uses = kept;
+  }
+  return one;
 }
 
 } // namespace
@@ -250,6 +291,12 @@ TEST(Scheduler, BadInputFailsWithTheItemNamed) {
        "resource 'plant' has contradictory bounds"},
       {"unreachable lower bound",
        [](Problem& p) { p.resources[0].perPeriod[1] = Bounds{100, 200}; }, "cannot all be met"},
+      // Checked before the best-destination problem is derived from them.
+      {"missing predefined destination", [](Problem& p) { p.fixedDestination = {-1, 5, -1}; },
+       "predefined destination 5 does not exist"},
+      {"predefined destinations of too few blocks",
+       [](Problem& p) { p.fixedDestination = {-1, 1}; },
+       "predefined destinations disagree with the number of blocks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,4 +488,120 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     EXPECT_TRUE(r.schedule.period.empty());
     EXPECT_LT(clock.seconds() - cancelAt, 1.0);
   }
+}
+
+// With a seed and a work limit, a run with several destinations first does exactly what a
+// run of its best-destination problem with that seed and limit does, then searches on: it
+// never ends below that run's schedule mapped onto it, on any thread count.
+TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
+  struct Case {
+    int nx, ny, nz, periods;
+    double mining;
+    std::uint64_t seed;
+    double work;
+    int threads;
+  };
+  const Case cases[] = {
+      {10, 10, 5, 5, 60.0, 1, 600000, 1},
+      {12, 12, 5, 6, 70.0, 2, 700000, 4},
+      {16, 16, 6, 6, 110.0, 3, 900000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    const Problem whole = slopeModelWithMiningLimit(c.nx, c.ny, c.nz, c.periods, c.mining);
+    std::vector<DestinationIndex> best;
+    const Problem one = bestDestinationOnly(whole, best);
+    ScheduleOptions options;
+    options.timeLimitSeconds = 300; // a cap only
+    options.workLimit = c.work;
+    options.seed = c.seed;
+    options.threads = c.threads;
+    const ScheduleResult oneRun = Scheduler::solve(one, options);
+    std::vector<std::string> texts;
+    Callbacks cb;
+    cb.context = &texts;
+    cb.info = [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); };
+    const ScheduleResult wholeRun = Scheduler::solve(whole, options, cb);
+    // Its first phase reached the restricted run's schedule, not merely one as good.
+    std::ostringstream reached;
+    reached.setf(std::ios::fixed);
+    reached.precision(0);
+    reached << "Best-destination schedule " << oneRun.objective;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), reached.str()), texts.end()) << reached.str();
+    ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
+    ASSERT_EQ(wholeRun.status, RunStatus::Ok) << wholeRun.message;
+    Schedule mapped = oneRun.schedule;
+    for (BlockIndex b = 0; b < whole.blockCount; ++b)
+      mapped.destination[b] = best[b];
+    const CheckReport mappedCheck = ScheduleChecker::check(whole, mapped);
+    ASSERT_TRUE(mappedCheck.feasible);
+    EXPECT_NEAR(mappedCheck.objective, oneRun.objective, 1e-9 * std::fabs(oneRun.objective));
+    const CheckReport wholeCheck = ScheduleChecker::check(whole, wholeRun.schedule);
+    EXPECT_TRUE(wholeCheck.feasible);
+    EXPECT_NEAR(wholeCheck.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
+    EXPECT_GE(wholeRun.objective, mappedCheck.objective - 1e-9 * std::fabs(mappedCheck.objective));
+    EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
+  }
+}
+
+// Windows solved side by side (disjoint periods, then regions of the pit over several
+// periods) keep the schedule feasible and its value exact, gain from a first rounding, and
+// reach the same schedule on one thread and on four in work mode.
+TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
+  const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
+  ScheduleModel model = ScheduleModel::build(p, {});
+  const std::int32_t m = model.activeCount();
+  std::vector<std::uint8_t> all(m, 1);
+  std::vector<std::int16_t> destinations;
+  for (std::int32_t i = 0; i < m; ++i)
+    destinations.insert(destinations.end(), {1, 0});
+  const ActiveSchedule first = ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+  auto toSchedule = [&](const ActiveSchedule& s) {
+    Schedule schedule = Schedule::empty(p.blockCount);
+    for (std::int32_t i = 0; i < m; ++i) {
+      schedule.period[model.blockOf[i]] = s.period[i];
+      schedule.destination[model.blockOf[i]] = s.destination[i];
+    }
+    return schedule;
+  };
+  std::vector<ActiveSchedule> ends;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ActiveSchedule s = first;
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    TaskPool pool(threads);
+    std::vector<std::uint8_t> timedOut;
+    const std::vector<double> gains = WindowOptimizer::improveDisjoint(
+        model, s, {{0, 2}, {2, 2}, {4, 2}}, 5.0, control, pool, timedOut);
+    ASSERT_EQ(gains.size(), 3u);
+    EXPECT_GT(s.value, first.value);
+    EXPECT_NEAR(s.value - first.value, gains[0] + gains[1] + gains[2], 1e-6 * std::fabs(s.value));
+    const double afterPeriods = s.value;
+    WindowOptimizer::improveRegions(model, s, 1, 4, 4, 80, 5, 5.0, control, pool);
+    EXPECT_GE(s.value, afterPeriods);
+    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
+    const CheckReport check = ScheduleChecker::check(p, toSchedule(s));
+    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+    ends.push_back(s);
+  }
+  EXPECT_EQ(ends[0].period, ends[1].period);
+  EXPECT_EQ(ends[0].destination, ends[1].destination);
+  {
+    // From the rounding, regions alone gain: several of them are applied one after another.
+    ActiveSchedule s = first;
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    TaskPool pool(4);
+    const double gain = WindowOptimizer::improveRegions(model, s, 0, 6, 4, 60, 9, 5.0, control, pool);
+    EXPECT_GT(gain, 0.0);
+    EXPECT_NEAR(s.value, first.value + gain, 1e-6 * std::fabs(s.value));
+    EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(s)).feasible);
+  }
+  // Windows that share a period cannot be solved side by side.
+  ActiveSchedule s = first;
+  RunControl control;
+  TaskPool pool(2);
+  std::vector<std::uint8_t> timedOut;
+  EXPECT_THROW(WindowOptimizer::improveDisjoint(model, s, {{0, 3}, {2, 2}}, 1.0, control, pool, timedOut),
+               std::logic_error);
 }

@@ -1,6 +1,11 @@
 #include "optcore/ShapeSearch.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/WidthRepair.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -368,7 +373,6 @@ public:
       if (single + filled == 0)
         break;
     }
-    repairFloors();
   }
 
 private:
@@ -861,6 +865,7 @@ private:
     return false;
   }
 
+public:
   // A floor still too narrow goes to the period its block below is mined in (it is then no
   // floor), with what depends on it; where that is not possible, or nothing below is ever
   // mined, it leaves the schedule with every block mined below it that depends on it.
@@ -919,6 +924,7 @@ private:
       ListScheduler::recompute(model_, s_);
   }
 
+private:
   const ScheduleModel& model_;
   ActiveSchedule& s_;
   RunControl& control_;
@@ -1009,8 +1015,47 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
                       double secondsBudget) {
   if (!applies(*model.problem))
     return;
+  const bool width = widthApplies(*model.problem);
+  const char* mode = std::getenv("OPTCORE_WIDTH_EXPERIMENT");
+  const bool skip = width && mode && std::string(mode) == "skip";
   Search search(model, s, control, control.elapsedSeconds() + secondsBudget);
-  search.run();
+  const char* load = std::getenv("OPTCORE_WIDTH_LOAD");
+  std::FILE* f = load ? std::fopen(load, "rb") : nullptr;
+  if (f) {
+    ActiveSchedule saved = s;
+    const size_t m = s.period.size();
+    bool ok = std::fread(saved.period.data(), sizeof(std::int32_t), m, f) == m &&
+              std::fread(saved.destination.data(), sizeof(std::int16_t), m, f) == m &&
+              std::fread(saved.processed.data(), sizeof(std::int32_t), m, f) == m;
+    std::fclose(f);
+    if (ok) {
+      s = saved;
+      ListScheduler::recompute(model, s);
+      control.info("loaded schedule value " + std::to_string(s.value));
+    }
+  } else if (!skip) {
+    search.run();
+    if (const char* save = std::getenv("OPTCORE_WIDTH_SAVE"))
+      if (std::FILE* f = std::fopen(save, "wb")) {
+        const size_t m = s.period.size();
+        std::fwrite(s.period.data(), sizeof(std::int32_t), m, f);
+        std::fwrite(s.destination.data(), sizeof(std::int16_t), m, f);
+        std::fwrite(s.processed.data(), sizeof(std::int32_t), m, f);
+        std::fclose(f);
+      }
+  }
+  if (width && !(mode && std::string(mode) == "norepair")) {
+    const double before = s.value;
+    WidthRepair::Options options;
+    if (std::getenv("OPTCORE_WIDTH_CASCADE"))
+      options.dragLimit = std::atoi(std::getenv("OPTCORE_WIDTH_CASCADE"));
+    options.keepHopeless = std::getenv("OPTCORE_WIDTH_HOPELESS") != nullptr;
+    const bool held = WidthRepair::run(model, s, control, options);
+    control.info("Width repair: value " + std::to_string(std::llround(before)) + " -> " +
+                 std::to_string(std::llround(s.value)) + (held ? "" : " (rows would break: kept as it was)") +
+                 ", narrow tonnes " + std::to_string(std::llround(WidthRepair::narrowTonnes(model, s))));
+  }
+  search.repairFloors();
 }
 
 } // namespace optcore

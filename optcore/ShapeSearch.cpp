@@ -3,8 +3,6 @@
 #include "optcore/RunControl.h"
 #include "optcore/WidthRepair.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <algorithm>
@@ -32,6 +30,12 @@ constexpr int kChain = 3;
 // blocks of it around the mended one (cells either way) that may give way to a neighbour.
 constexpr int kRoomTries = 12;
 constexpr int kRoomReach = 4;
+// Share of the shaping time left to the width repair at its end, and where the repair lets
+// a block stay narrow: every block it would defer again and again (it joins no period's
+// ground) stays, since deferring such blocks drags everything below them out of the
+// schedule (a strict repair left 5 % of the value on the tutorial model).
+constexpr double kRepairShare = 0.1;
+const WidthRepair::Options kRepairOptions{-1, true};
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
@@ -1016,44 +1020,17 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
   if (!applies(*model.problem))
     return;
   const bool width = widthApplies(*model.problem);
-  const char* mode = std::getenv("OPTCORE_WIDTH_EXPERIMENT");
-  const bool skip = width && mode && std::string(mode) == "skip";
-  Search search(model, s, control, control.elapsedSeconds() + secondsBudget);
-  const char* load = std::getenv("OPTCORE_WIDTH_LOAD");
-  std::FILE* f = load ? std::fopen(load, "rb") : nullptr;
-  if (f) {
-    ActiveSchedule saved = s;
-    const size_t m = s.period.size();
-    bool ok = std::fread(saved.period.data(), sizeof(std::int32_t), m, f) == m &&
-              std::fread(saved.destination.data(), sizeof(std::int16_t), m, f) == m &&
-              std::fread(saved.processed.data(), sizeof(std::int32_t), m, f) == m;
-    std::fclose(f);
-    if (ok) {
-      s = saved;
-      ListScheduler::recompute(model, s);
-      control.info("loaded schedule value " + std::to_string(s.value));
-    }
-  } else if (!skip) {
-    search.run();
-    if (const char* save = std::getenv("OPTCORE_WIDTH_SAVE"))
-      if (std::FILE* f = std::fopen(save, "wb")) {
-        const size_t m = s.period.size();
-        std::fwrite(s.period.data(), sizeof(std::int32_t), m, f);
-        std::fwrite(s.destination.data(), sizeof(std::int16_t), m, f);
-        std::fwrite(s.processed.data(), sizeof(std::int32_t), m, f);
-        std::fclose(f);
-      }
-  }
-  if (width && !(mode && std::string(mode) == "norepair")) {
-    const double before = s.value;
-    WidthRepair::Options options;
-    if (std::getenv("OPTCORE_WIDTH_CASCADE"))
-      options.dragLimit = std::atoi(std::getenv("OPTCORE_WIDTH_CASCADE"));
-    options.keepHopeless = std::getenv("OPTCORE_WIDTH_HOPELESS") != nullptr;
-    const bool held = WidthRepair::run(model, s, control, options);
-    control.info("Width repair: value " + std::to_string(std::llround(before)) + " -> " +
-                 std::to_string(std::llround(s.value)) + (held ? "" : " (rows would break: kept as it was)") +
-                 ", narrow tonnes " + std::to_string(std::llround(WidthRepair::narrowTonnes(model, s))));
+  const double start = control.elapsedSeconds();
+  // The width repair runs last and takes a small share.
+  Search search(model, s, control, start + secondsBudget * (width ? 1.0 - kRepairShare : 1.0));
+  search.run();
+  if (width) {
+    const double before = s.value, narrowBefore = WidthRepair::narrowTonnes(model, s);
+    const bool held = WidthRepair::run(model, s, control, kRepairOptions, start + secondsBudget);
+    control.info("Width repair: " + std::to_string(std::llround(narrowBefore)) + " -> " +
+                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, s))) +
+                 " narrow tonnes, value " + std::to_string(std::llround(before)) + " -> " +
+                 std::to_string(std::llround(s.value)) + (held ? "" : " (rows would break: kept as it was)"));
   }
   search.repairFloors();
 }

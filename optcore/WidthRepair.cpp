@@ -41,8 +41,10 @@ bool binding(const std::vector<Rectangle>& shapes) {
 
 class Repair {
 public:
-  Repair(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const WidthRepair::Options& options)
-      : model_(model), s_(s), control_(control), options_(options), kept_(model.activeCount(), 0) {
+  Repair(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const WidthRepair::Options& options,
+         double deadline)
+      : model_(model), s_(s), control_(control), options_(options), kept_(model.activeCount(), 0),
+        deadline_(deadline) {
     const Problem& p = *model.problem;
     const std::int32_t m = model.activeCount();
     gridOf_.assign(m, -1);
@@ -77,6 +79,12 @@ public:
     const ActiveSchedule original = s_;
     for (int t = 0; t < model_.T; ++t) {
       control_.poll();
+      if (control_.elapsedSeconds() > deadline_) {
+        // Out of time: the periods from t on stay as they are, but for the hard rows.
+        for (int u = t; u < model_.T; ++u)
+          trim(u);
+        break;
+      }
       settle(t);
       if (trim(t)) {
         close_ = false; // what the trim took out stays out
@@ -84,7 +92,8 @@ public:
         close_ = true;
       }
     }
-    fill();
+    if (control_.elapsedSeconds() <= deadline_)
+      fill();
     if (model_.S > 0)
       ListScheduler::recompute(model_, s_);
     if (!rowsHold(before)) {
@@ -176,6 +185,13 @@ private:
       // that stays narrow next period is deferred again: such blocks stay narrow.
       if ((hopeless && options_.keepHopeless) ||
           (options_.dragLimit >= 0 && !successorsAfter(i, t) && dragged(i, t, size_t(options_.dragLimit)) > size_t(options_.dragLimit))) {
+        // What nothing mined depends on and is worth nothing where it is leaves instead.
+        if (successorsAfter(i, model_.T) && s_.processed[i] == t && !(model_.v(i, t, s_.destination[i]) > 0.0) &&
+            model_.fitsWithout(s_.used, i, t, s_.destination[i], t)) {
+          ListScheduler::remove(model_, s_, i);
+          ++moved;
+          continue;
+        }
         kept_[i] = t + 1;
         continue;
       }
@@ -752,6 +768,7 @@ private:
   RunControl& control_;
   WidthRepair::Options options_;
   std::vector<int> kept_; // per block: 1 + the period it stays narrow in, or 0
+  double deadline_;
   std::vector<Grid> grids_;
   std::vector<std::int32_t> gridOf_;
   std::vector<std::int64_t> cellOf_;
@@ -766,14 +783,14 @@ private:
 } // namespace
 
 bool WidthRepair::run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
-                      const Options& options) {
+                      const Options& options, double deadline) {
   bool any = false;
   for (const ShapeGrid& g : model.problem->shapeGrids)
     for (const auto& shapes : g.widthShapes)
       any = any || binding(shapes);
   if (!any)
     return true;
-  Repair repair(model, s, control, options);
+  Repair repair(model, s, control, options, deadline);
   return repair.run();
 }
 

@@ -2,6 +2,8 @@
 
 #include "optcore/ListScheduler.h"
 
+#include <limits>
+
 namespace optcore {
 
 class RunControl;
@@ -16,10 +18,17 @@ class RunControl;
 /// (the union of the full rectangles it holds); what the opening drops goes to the next
 /// period, where it joins that period's ground. Deferring only pushes blocks later, so the
 /// periods already settled stay as they are; in the last period what is not wide leaves the
-/// schedule with everything that depends on it. A period that the deferred blocks push
-/// over a hard upper bound first gives tonnes away: blocks sent to a destination the row
-/// does not count, or whole rectangles on the floor of its ground (nothing of the period
-/// depends on them) deferred, the least value lost per unit of the row first.
+/// schedule with everything that depends on it. Before a narrow block is deferred, where it
+/// would not join the next period's ground or would drag much down with it, the rectangle
+/// through it is completed with a few blocks of later periods or left in the ground (a
+/// closing: only where the rows have room, no block of the period they leave turns narrow
+/// and it costs no more than the deferral), or it joins another period's ground where it
+/// is wide there. A period that the deferred blocks push over a hard upper bound first
+/// gives tonnes away: blocks sent to a destination the row does not count, or whole
+/// rectangles on the floor of its ground (nothing of the period depends on them, counted
+/// with what the opening then drops around them) deferred, the least value lost per unit of
+/// the row needed first. At the end, whole rectangles of blocks left in the ground come
+/// back where they pay and fit.
 class WidthRepair {
 public:
   /// Where a narrow block may stay narrow instead of being deferred. By default none does:
@@ -33,9 +42,11 @@ public:
     bool keepHopeless = false;
   };
   /// Repairs s in place. Hard rows that held before still hold; when that cannot be kept
-  /// s is left as it was and false is returned.
+  /// s is left as it was and false is returned. Past `deadline` (seconds of the control's
+  /// clock) the periods not yet settled are only brought back within the hard rows.
   static bool run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
-                  const Options& options);
+                  const Options& options,
+                  double deadline = std::numeric_limits<double>::infinity());
   /// Tonnes of mined blocks that meet no rectangle of their period's width rule (its own
   /// scan of the rule, as the checker reads it).
   static double narrowTonnes(const ScheduleModel& model, const ActiveSchedule& s);

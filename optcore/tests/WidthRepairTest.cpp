@@ -113,7 +113,9 @@ struct Case {
   std::vector<double> plant; // blocks a period at the plant
   double (*value)(int x);
   Drawing after;
-  int dumped; // blocks sent to the dump
+  int dumped;                // blocks sent to the dump
+  bool keepHopeless = false; // the tolerant repair
+  double narrow = 0.0;       // tonnes left narrow
 };
 
 } // namespace
@@ -149,6 +151,16 @@ TEST(WidthRepair, DrawnBenchesEndWideWithPrecedenceAndCapacity) {
       {"a full plant defers the poorer wide panel whole",
        {{"000000", "000000", "000000", "011111", "111111", "111111"}}, 3, {19, 17, 100}, richerRight,
        {{"000000", "000000", "000000", "222111", "222111", "222111"}}, 0},
+      // Column 3 is split between periods 0 and 2 and the plant is full in period 0: its
+      // block of period 0 is narrow there and in period 1 as things stand. The strict repair
+      // defers it, and period 1 completes the column from period 2; the tolerant one leaves
+      // it narrow where it is, and the rest of the column out of the last period.
+      {"a deferred block's new period completes its rectangle from a later one",
+       {{"0002111", "0002111", "0000111"}}, 3, {10, many, many}, one,
+       {{"0001111", "0001111", "0001111"}}, 0},
+      {"a block narrow in every period stays narrow in the tolerant repair",
+       {{"0002111", "0002111", "0000111"}}, 3, {10, many, many}, one,
+       {{"000.111", "000.111", "0000111"}}, 0, true, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,8 +180,10 @@ TEST(WidthRepair, DrawnBenchesEndWideWithPrecedenceAndCapacity) {
         ListScheduler::place(model, s, model.activeOf[b], mark - '0', 0, mark - '0');
     }
     RunControl control;
-    ASSERT_TRUE(WidthRepair::run(model, s, control, WidthRepair::Options{}));
-    EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), 0.0);
+    WidthRepair::Options options;
+    options.keepHopeless = c.keepHopeless;
+    ASSERT_TRUE(WidthRepair::run(model, s, control, options));
+    EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), c.narrow);
 
     Schedule out = Schedule::empty(p.blockCount);
     int dumped = 0;
@@ -190,8 +204,10 @@ TEST(WidthRepair, DrawnBenchesEndWideWithPrecedenceAndCapacity) {
     EXPECT_NEAR(check.objective, s.value, 1e-9);
     EXPECT_NEAR(value, s.value, 1e-9);
     ASSERT_EQ(check.shapes.size(), size_t(c.periods));
-    for (int t = 0; t < c.periods; ++t)
-      EXPECT_DOUBLE_EQ(check.shapes[t].widthTonnes, check.shapes[t].minedTonnes) << "period " << t;
+    double narrow = 0.0;
+    for (const ShapeCheck& period : check.shapes)
+      narrow += period.minedTonnes - period.widthTonnes;
+    EXPECT_DOUBLE_EQ(narrow, c.narrow); // the checker's reading agrees
   }
 }
 

@@ -17,6 +17,8 @@ constexpr std::int32_t kNever = -3; // a block the schedule never mines (not act
 constexpr size_t kCloseCells = 5;
 // Blocks a deferral may drag down with it before a closing is tried instead.
 constexpr size_t kDragDefer = 8;
+// Most rounds of settling one period (each may move blocks that unsettle others).
+constexpr int kRounds = 20;
 
 struct Placement {
   std::int32_t block;
@@ -78,11 +80,12 @@ public:
     const std::vector<double> before = s_.used;
     const ActiveSchedule original = s_;
     for (int t = 0; t < model_.T; ++t) {
-      control_.poll();
-      if (control_.elapsedSeconds() > deadline_) {
+      if (timeUp()) {
         // Out of time: the periods from t on stay as they are, but for the hard rows.
-        for (int u = t; u < model_.T; ++u)
+        for (int u = t; u < model_.T; ++u) {
           trim(u);
+          keepPrecedence(model_.topoOrder, u);
+        }
         break;
       }
       settle(t);
@@ -465,16 +468,23 @@ private:
   // block once more for precedence (blocks on no grid, precedence within a bench), until
   // nothing moves.
   void settle(int t) {
-    for (int round = 0, moved = 1; moved && round < 20; ++round) {
+    for (int round = 0, moved = 1; moved && round < kRounds && !timeUp(); ++round) {
       moved = 0;
       for (Grid& g : grids_)
-        for (int z = g.nz - 1; z >= 0; --z) {
-          control_.poll();
+        for (int z = g.nz - 1; z >= 0 && !timeUp(); --z) {
           moved |= keepPrecedence(g.benchOf[z], t) > 0;
           moved |= openBench(g, z, t, close_) > 0;
         }
       moved |= keepPrecedence(model_.topoOrder, t) > 0;
     }
+    // Rounds cut short may leave a block before its predecessor: one pass in topological
+    // order settles precedence.
+    keepPrecedence(model_.topoOrder, t);
+  }
+
+  bool timeUp() {
+    control_.poll();
+    return control_.elapsedSeconds() > deadline_;
   }
 
   // What a period's block adds to hard row r of that period when processed in it.

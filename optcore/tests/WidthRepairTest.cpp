@@ -179,6 +179,10 @@ TEST(WidthRepair, DrawnBenchesEndWideWithPrecedenceAndCapacity) {
       if (mark != '.')
         ListScheduler::place(model, s, model.activeOf[b], mark - '0', 0, mark - '0');
     }
+    Schedule before = Schedule::empty(p.blockCount);
+    for (BlockIndex b = 0; b < p.blockCount; ++b)
+      before.period[b] = s.period[model.activeOf[b]];
+    const ActiveSchedule s0 = s;
     RunControl control;
     WidthRepair::Options options;
     options.keepHopeless = c.keepHopeless;
@@ -203,6 +207,14 @@ TEST(WidthRepair, DrawnBenchesEndWideWithPrecedenceAndCapacity) {
     EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
     EXPECT_NEAR(check.objective, s.value, 1e-9);
     EXPECT_NEAR(value, s.value, 1e-9);
+
+    // Out of time before it starts, the repair leaves a schedule within its rows as it is.
+    ActiveSchedule late = ActiveSchedule::empty(model);
+    for (BlockIndex b = 0; b < p.blockCount; ++b)
+      if (before.period[b] >= 0)
+        ListScheduler::place(model, late, model.activeOf[b], before.period[b], 0, before.period[b]);
+    ASSERT_TRUE(WidthRepair::run(model, late, control, options, -1.0));
+    EXPECT_EQ(late.period, s0.period);
     ASSERT_EQ(check.shapes.size(), size_t(c.periods));
     double narrow = 0.0;
     for (const ShapeCheck& period : check.shapes)

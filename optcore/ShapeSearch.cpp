@@ -31,11 +31,12 @@ constexpr int kChain = 3;
 constexpr int kRoomTries = 12;
 constexpr int kRoomReach = 4;
 // Share of the shaping time left to the width repair at its end, and where the repair lets
-// a block stay narrow: every block it would defer again and again (it joins no period's
-// ground) stays, since deferring such blocks drags everything below them out of the
-// schedule (a strict repair left 5 % of the value on the tutorial model).
+// a block stay narrow: a block it would defer again and again (it joins no period's
+// ground), or one that more than eight blocks of its period depend on, stays, since such
+// deferrals drag everything below out of the schedule (a strict repair kept 5 % of the
+// value on the tutorial model).
 constexpr double kRepairShare = 0.1;
-const WidthRepair::Options kRepairOptions{-1, true};
+const WidthRepair::Options kRepairOptions{8, true};
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 

@@ -3,11 +3,10 @@
 #include "optcore/RunControl.h"
 #include "optcore/WidthRepair.h"
 
-#include <string>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace optcore {
 

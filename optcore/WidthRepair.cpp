@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace optcore {
 
@@ -107,11 +106,6 @@ public:
   }
 
 private:
-  double tonnes(std::int32_t i) const {
-    const Problem& p = *model_.problem;
-    return p.tonnage.empty() ? 1.0 : p.tonnage[model_.blockOf[i]];
-  }
-
   // Block i (mined in t) to the next period at its destination, or out of the schedule
   // after the last; a block waiting on a stockpile keeps its processing period when later.
   void defer(std::int32_t i) {

@@ -8,9 +8,9 @@ namespace optcore {
 
 class RunControl;
 
-/// Makes a schedule meet the mining width by construction: every mined block on a grid
-/// with a width rule ends in a rectangle of its period's rule whose cells on its bench are
-/// all mined in that period or open air.
+/// Makes a schedule meet the mining width by construction (with the default options):
+/// every mined block on a grid with a width rule ends in a rectangle of its period's rule
+/// whose cells on its bench are all mined in that period or open air.
 ///
 /// Periods are settled in order, and within a period the benches from the top down: a
 /// block whose predecessors are not all mined by its period goes to the next period, then
@@ -31,7 +31,8 @@ class RunControl;
 /// back where they pay and fit.
 class WidthRepair {
 public:
-  /// Where a narrow block may stay narrow instead of being deferred. By default none does:
+  /// Where a narrow block may stay narrow instead of being deferred (or leave the schedule,
+  /// when it is worth nothing there and nothing depends on it). By default none does:
   /// every block kept meets the width.
   struct Options {
     /// A narrow block that more than this many blocks of its period depend on stays (the

@@ -1,10 +1,12 @@
 #include "optcore/ShapeSearch.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/WidthRepair.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace optcore {
 
@@ -27,6 +29,13 @@ constexpr int kChain = 3;
 // blocks of it around the mended one (cells either way) that may give way to a neighbour.
 constexpr int kRoomTries = 12;
 constexpr int kRoomReach = 4;
+// Share of the shaping time left to the width repair at its end, and where the repair lets
+// a block stay narrow: a block it would defer again and again (it joins no period's
+// ground), or one that more than eight blocks of its period depend on, stays, since such
+// deferrals drag everything below out of the schedule (a strict repair kept 5 % of the
+// value on the tutorial model).
+constexpr double kRepairShare = 0.1;
+const WidthRepair::Options kRepairOptions{8, true};
 
 bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
@@ -368,7 +377,6 @@ public:
       if (single + filled == 0)
         break;
     }
-    repairFloors();
   }
 
 private:
@@ -861,6 +869,7 @@ private:
     return false;
   }
 
+public:
   // A floor still too narrow goes to the period its block below is mined in (it is then no
   // floor), with what depends on it; where that is not possible, or nothing below is ever
   // mined, it leaves the schedule with every block mined below it that depends on it.
@@ -919,6 +928,7 @@ private:
       ListScheduler::recompute(model_, s_);
   }
 
+private:
   const ScheduleModel& model_;
   ActiveSchedule& s_;
   RunControl& control_;
@@ -1009,8 +1019,20 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
                       double secondsBudget) {
   if (!applies(*model.problem))
     return;
-  Search search(model, s, control, control.elapsedSeconds() + secondsBudget);
+  const bool width = widthApplies(*model.problem);
+  const double start = control.elapsedSeconds();
+  // The width repair runs last and takes a small share.
+  Search search(model, s, control, start + secondsBudget * (width ? 1.0 - kRepairShare : 1.0));
   search.run();
+  if (width) {
+    const double before = s.value, narrowBefore = WidthRepair::narrowTonnes(model, s);
+    const bool held = WidthRepair::run(model, s, control, kRepairOptions, start + secondsBudget);
+    control.info("Width repair: " + std::to_string(std::llround(narrowBefore)) + " -> " +
+                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, s))) +
+                 " narrow tonnes, value " + std::to_string(std::llround(before)) + " -> " +
+                 std::to_string(std::llround(s.value)) + (held ? "" : " (rows would break: kept as it was)"));
+  }
+  search.repairFloors();
 }
 
 } // namespace optcore

@@ -18,7 +18,8 @@ class RunControl;
 /// rule: single-block moves to any period and destination that keep precedence and the hard
 /// rows, and moves that complete a rectangle around a block by bringing the rest of its
 /// cells to the block's period. The price rises while breaches remain and the moves run
-/// dry. The width is guidance: what stays narrow is measured, not forced. The bottom width
+/// dry. The width is guidance: a tolerant width repair (WidthRepair) ends the search, and
+/// what stays narrow is measured, not forced. The bottom width
 /// is held exactly: floors still too narrow at the end are taken out of the schedule with
 /// everything that depends on them.
 class ShapeSearch {

@@ -148,7 +148,18 @@ int main(int argc, char** argv)
                 wide += c.widthTonnes;
             }
         }
-        if (mined > 0) std::printf("width met by %.2f %% of the tonnes, worst period %.2f %%\n", 100 * wide / mined, 100 * worst);
+        if (mined > 0) {
+            std::printf("width met by %.2f %% of the tonnes, worst period %.2f %%\n", 100 * wide / mined, 100 * worst);
+            // Per period with width-ruled tonnes: the share, and the narrow tonnes.
+            std::printf("per period:");
+            for (size_t t = 0; t < check.shapes.size(); ++t) {
+                const ShapeCheck& c = check.shapes[t];
+                if (c.minedTonnes > 0)
+                    std::printf(" %zu: %.2f %% (%.0f t narrow)", t + 1, 100 * c.widthTonnes / c.minedTonnes,
+                                c.minedTonnes - c.widthTonnes);
+            }
+            std::printf("\n");
+        }
         std::printf("narrow floors %lld\n", floors);
     }
     if (std::getenv("RULES_BENCH_MAP") && !built.problem.shapeGrids.empty()) {

@@ -303,8 +303,8 @@ TEST(BadFileTest, StoredSizesAndIdsThatDisagreeAreRefusedNamingTheFault)
         SCOPED_TRACE(c.name);
         TempDir dir;
         SmallProject small(dir);
-        auto [from, to] = c.edit(small);
-        editState(small.path, [&](std::string json) { return small.replaced(json, from, to); });
+        const auto edit = c.edit(small);
+        editState(small.path, [&](std::string json) { return small.replaced(json, edit.first, edit.second); });
         expectFailure(small.path, ErrorCode::UNSUPPORTED_FORMAT, c.fragment);
         EXPECT_FALSE(std::filesystem::exists(small.path + ".lock"));
     }

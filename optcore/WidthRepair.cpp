@@ -138,6 +138,14 @@ private:
     return moved;
   }
 
+  // The blocks of period t on bench z that no full rectangle covers (after cover()).
+  void collectNarrow(const Grid& g, int z, int t) {
+    narrow_.clear();
+    for (std::int32_t i : g.benchOf[z])
+      if (s_.period[i] == t && !covered(g, i))
+        narrow_.push_back(i);
+  }
+
   // Replaces the ground of period t on bench z by its opening with the period's
   // rectangles: blocks no full rectangle covers go to the next period. Open air counts as
   // ground of every period, a block never mined as no ground; rectangles stay in the grid.
@@ -150,10 +158,7 @@ private:
     for (int pass = 0; close && pass < 4; ++pass) {
       if (!cover(g, z, t))
         return 0;
-      narrow_.clear();
-      for (std::int32_t i : g.benchOf[z])
-        if (s_.period[i] == t && !covered(g, i))
-          narrow_.push_back(i);
+      collectNarrow(g, z, t);
       bool closed = false;
       for (std::int32_t i : narrow_) {
         // A block that joins the next period's ground dragging little is better deferred:
@@ -167,10 +172,7 @@ private:
     }
     if (!cover(g, z, t))
       return 0;
-    narrow_.clear();
-    for (std::int32_t i : g.benchOf[z])
-      if (s_.period[i] == t && !covered(g, i))
-        narrow_.push_back(i);
+    collectNarrow(g, z, t);
     long long moved = 0;
     for (std::int32_t i : narrow_) {
       if (kept_[i] == t + 1)

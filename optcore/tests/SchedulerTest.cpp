@@ -148,6 +148,16 @@ Problem slopeModelWithMiningLimit(int nx, int ny, int nz, int periods, double mi
   return p;
 }
 
+// A first schedule to improve: every block in topological order, plant before dump.
+ActiveSchedule firstRounding(const ScheduleModel& model) {
+  const std::int32_t m = model.activeCount();
+  std::vector<std::uint8_t> all(m, 1);
+  std::vector<std::int16_t> destinations;
+  for (std::int32_t i = 0; i < m; ++i)
+    destinations.insert(destinations.end(), {1, 0});
+  return ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+}
+
 // The problem with every block at its destination of highest value, built here apart
 // from the engine: one destination, that destination's value and uses.
 Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& best) {
@@ -217,12 +227,7 @@ TEST(Scheduler, TinyRandomProblemsStayFeasibleAndWithinTheirBounds) {
 TEST(Scheduler, IteratedSearchKeepsTheScheduleFeasibleAndItsValueExact) {
   Problem p = slopeModel(12, 12, 5, 6);
   ScheduleModel model = ScheduleModel::build(p, {});
-  const std::int32_t m = model.activeCount();
-  std::vector<std::uint8_t> all(m, 1);
-  std::vector<std::int16_t> destinations;
-  for (std::int32_t i = 0; i < m; ++i)
-    destinations.insert(destinations.end(), {1, 0});
-  ActiveSchedule s = ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+  ActiveSchedule s = firstRounding(model);
   RunControl control;
   LocalSearch::improve(model, s, control, 5.0);
   const double localOptimum = s.value;
@@ -231,7 +236,7 @@ TEST(Scheduler, IteratedSearchKeepsTheScheduleFeasibleAndItsValueExact) {
   EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
 
   Schedule schedule = Schedule::empty(p.blockCount);
-  for (std::int32_t i = 0; i < m; ++i) {
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
     schedule.period[model.blockOf[i]] = s.period[i];
     schedule.destination[model.blockOf[i]] = s.destination[i];
   }
@@ -550,15 +555,10 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
 TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
   const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
   ScheduleModel model = ScheduleModel::build(p, {});
-  const std::int32_t m = model.activeCount();
-  std::vector<std::uint8_t> all(m, 1);
-  std::vector<std::int16_t> destinations;
-  for (std::int32_t i = 0; i < m; ++i)
-    destinations.insert(destinations.end(), {1, 0});
-  const ActiveSchedule first = ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+  const ActiveSchedule first = firstRounding(model);
   auto toSchedule = [&](const ActiveSchedule& s) {
     Schedule schedule = Schedule::empty(p.blockCount);
-    for (std::int32_t i = 0; i < m; ++i) {
+    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
       schedule.period[model.blockOf[i]] = s.period[i];
       schedule.destination[model.blockOf[i]] = s.destination[i];
     }

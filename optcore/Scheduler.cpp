@@ -175,8 +175,10 @@ constexpr double kRestartSeconds = 1.0;
 constexpr double kFinishShare = 0.85;
 // Share of the search time after which a schedule is shaped to the width rules; a bottom
 // width alone asks for much less shaping (seconds on the tutorial model).
-constexpr double kShapeStart = 0.5;
+constexpr double kShapeStart = 0.35;
 constexpr double kFloorShapeStart = 0.8;
+// The relaxation's share of the limit when a mining width is to be met.
+constexpr double kWidthLpShare = 0.25;
 // Share of the search time at its end that may use the stockpiles.
 constexpr double kStockShare = 0.25;
 
@@ -252,7 +254,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 
   // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
   // so a run too large for it to converge in its share of the time still has a real bound.
-  const double lpBudget = std::max(1.0, limit * options.lpTimeShare - control.elapsedSeconds());
+  // Shaping to a mining width needs much of the search time, so the relaxation (there for
+  // its bound and its orders) gets less of the limit.
+  const double lpShare = ShapeSearch::widthApplies(problem) ? std::min(options.lpTimeShare, kWidthLpShare)
+                                                            : options.lpTimeShare;
+  const double lpBudget = std::max(1.0, limit * lpShare - control.elapsedSeconds());
   control.info("Solving the linear relaxation");
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
                                          options.maxLpIterations, &pitRank, &pool);

@@ -179,6 +179,8 @@ constexpr double kShapeStart = 0.35;
 constexpr double kFloorShapeStart = 0.8;
 // The relaxation's share of the limit when a mining width is to be met.
 constexpr double kWidthLpShare = 0.25;
+// Models with fewer active blocks than this run on one thread.
+constexpr std::int32_t kTinyModel = 64;
 // Share of the search time at its end that may use the stockpiles.
 constexpr double kStockShare = 0.25;
 
@@ -205,7 +207,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
-  TaskPool pool(options.threads);
   const int kicksPerRound = control.workMode() ? kKicksPerRound : 0;
   // The time limit, or in work mode the work limit as virtual seconds.
   const double limit = control.timeLimit();
@@ -236,6 +237,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
+  // On a handful of blocks a task is shorter than handing it to another thread: one thread
+  // then (work mode gives the same schedule on any count).
+  TaskPool pool(m < kTinyModel ? 1 : options.threads);
   {
     std::ostringstream s;
     s << "Scheduling " << m << " of " << problem.blockCount << " blocks over " << T

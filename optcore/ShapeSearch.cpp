@@ -1,6 +1,7 @@
 #include "optcore/ShapeSearch.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/ShapeCells.h"
 #include "optcore/WidthRepair.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace optcore {
 
 namespace {
 
-constexpr std::int32_t kAir = -2;   // a cell without a block of the problem: open ground
-constexpr std::int32_t kNever = -3; // a block the schedule never mines (not active)
 constexpr int kLater = std::numeric_limits<int>::max(); // not mined (yet)
 // Most blocks one move that completes a rectangle may carry along.
 constexpr size_t kLargestFill = 200;
@@ -37,15 +36,8 @@ constexpr int kRoomReach = 4;
 constexpr double kRepairShare = 0.1;
 const WidthRepair::Options kRepairOptions{8, true};
 
-bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
-struct Grid {
-  const ShapeGrid* rules = nullptr;
-  int nx = 0, ny = 0, nz = 0;
-  std::int64_t layer = 0;
-  std::vector<std::int32_t> at; // cell -> active block, kAir or kNever
-  int reachX = 0, reachY = 0;   // farthest cell a rectangle through a block reaches
-};
+using Grid = ShapeCells;
 
 // The rules on the active blocks, the breaches of the current schedule and the price of a
 // tonne that breaks a rule.
@@ -54,26 +46,13 @@ public:
   Shapes(const ScheduleModel& model, ActiveSchedule& s) : model_(model), s_(s) {
     const Problem& p = *model.problem;
     const std::int32_t m = model.activeCount();
-    gridOf_.assign(m, -1);
-    cellOf_.assign(m, 0);
     tonnes_.assign(m, 1.0);
     for (std::int32_t i = 0; i < m; ++i)
       if (!p.tonnage.empty())
         tonnes_[i] = p.tonnage[model.blockOf[i]];
-    for (const ShapeGrid& rules : p.shapeGrids) {
-      Grid g;
-      g.rules = &rules;
-      g.nx = rules.nx, g.ny = rules.ny, g.nz = rules.nz;
-      g.layer = std::int64_t(g.nx) * g.ny;
-      g.at.assign(size_t(g.layer) * g.nz, kAir);
-      for (size_t k = 0; k < rules.blocks.size(); ++k) {
-        const std::int32_t i = model.activeOf[rules.blocks[k]];
-        g.at[rules.cells[k]] = i >= 0 ? i : kNever;
-        if (i >= 0) {
-          gridOf_[i] = static_cast<std::int32_t>(grids_.size());
-          cellOf_[i] = rules.cells[k];
-        }
-      }
+    mapShapeCells(model, grids_, gridOf_, cellOf_);
+    for (Grid& g : grids_) {
+      const ShapeGrid& rules = *g.rules;
       for (int t = 0; t < model.T; ++t) {
         for (const Rectangle& r : rules.widthShapes[t]) {
           g.reachX = std::max(g.reachX, r.x - 1);
@@ -82,7 +61,6 @@ public:
         g.reachX = std::max(g.reachX, rules.bottomShape[t].x - 1);
         g.reachY = std::max(g.reachY, rules.bottomShape[t].y - 1);
       }
-      grids_.push_back(std::move(g));
     }
     wide_.assign(m, 1);
     floorGood_.assign(m, 1);

@@ -1,6 +1,7 @@
 #include "optcore/WidthRepair.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/ShapeCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ namespace optcore {
 
 namespace {
 
-constexpr std::int32_t kAir = -2;   // a cell without a block of the problem: open ground
-constexpr std::int32_t kNever = -3; // a block the schedule never mines (not active)
 // Most blocks one closing brings into a period.
 constexpr size_t kCloseCells = 5;
 // Blocks a deferral may drag down with it before a closing is tried instead.
@@ -24,16 +23,9 @@ struct Placement {
   int t, d, p;
 };
 
-struct Grid {
-  const ShapeGrid* rules = nullptr;
-  int nx = 0, ny = 0, nz = 0;
-  std::int64_t layer = 0;
-  std::vector<std::int32_t> at;                  // cell -> active block, kAir or kNever
+struct Grid : ShapeCells {
   std::vector<std::vector<std::int32_t>> benchOf; // active blocks per bench
-  int reachX = 0, reachY = 0;
 };
-
-bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
 // True when every rectangle of the rule is wider than a cell (a 1 x 1 one makes any block wide).
 bool binding(const std::vector<Rectangle>& shapes) {
@@ -48,30 +40,18 @@ public:
         deadline_(deadline) {
     const Problem& p = *model.problem;
     const std::int32_t m = model.activeCount();
-    gridOf_.assign(m, -1);
-    cellOf_.assign(m, 0);
-    for (const ShapeGrid& rules : p.shapeGrids) {
-      Grid g;
-      g.rules = &rules;
-      g.nx = rules.nx, g.ny = rules.ny, g.nz = rules.nz;
-      g.layer = std::int64_t(g.nx) * g.ny;
-      g.at.assign(size_t(g.layer) * g.nz, kAir);
+    mapShapeCells(model, grids_, gridOf_, cellOf_);
+    for (Grid& g : grids_) {
+      const ShapeGrid& rules = *g.rules;
       g.benchOf.resize(g.nz);
-      for (size_t k = 0; k < rules.blocks.size(); ++k) {
-        const std::int32_t i = model.activeOf[rules.blocks[k]];
-        g.at[rules.cells[k]] = i >= 0 ? i : kNever;
-        if (i >= 0) {
-          gridOf_[i] = static_cast<std::int32_t>(grids_.size());
-          cellOf_[i] = rules.cells[k];
+      for (size_t k = 0; k < rules.blocks.size(); ++k)
+        if (const std::int32_t i = model.activeOf[rules.blocks[k]]; i >= 0)
           g.benchOf[rules.cells[k] / g.layer].push_back(i);
-        }
-      }
       for (const auto& shapes : rules.widthShapes)
         for (const Rectangle& r : shapes) {
           g.reachX = std::max(g.reachX, r.x - 1);
           g.reachY = std::max(g.reachY, r.y - 1);
         }
-      grids_.push_back(std::move(g));
     }
   }
 

@@ -1,0 +1,52 @@
+#pragma once
+// The cells of a shape rule's grid with the active blocks in them: what the shaping search
+// and the width repair both read the rules through.
+
+#include "optcore/ScheduleModel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace optcore {
+
+constexpr std::int32_t kAir = -2;   // a cell without a block of the problem: open ground
+constexpr std::int32_t kNever = -3; // a block the schedule never mines (not active)
+
+inline bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
+
+struct ShapeCells {
+  const ShapeGrid* rules = nullptr;
+  int nx = 0, ny = 0, nz = 0;
+  std::int64_t layer = 0;
+  std::vector<std::int32_t> at; // cell -> active block, kAir or kNever
+  int reachX = 0, reachY = 0;   // farthest cell a rectangle through a block reaches
+};
+
+// One ShapeCells a rule grid of the problem (reach left at 0); gridOf and cellOf give each
+// active block's grid (-1: none) and cell.
+template <class Grid>
+void mapShapeCells(const ScheduleModel& model, std::vector<Grid>& grids, std::vector<std::int32_t>& gridOf,
+                   std::vector<std::int64_t>& cellOf) {
+  const std::int32_t m = model.activeCount();
+  gridOf.assign(m, -1);
+  cellOf.assign(m, 0);
+  grids.clear();
+  for (const ShapeGrid& rules : model.problem->shapeGrids) {
+    Grid g;
+    g.rules = &rules;
+    g.nx = rules.nx, g.ny = rules.ny, g.nz = rules.nz;
+    g.layer = std::int64_t(g.nx) * g.ny;
+    g.at.assign(size_t(g.layer) * g.nz, kAir);
+    for (size_t k = 0; k < rules.blocks.size(); ++k) {
+      const std::int32_t i = model.activeOf[rules.blocks[k]];
+      g.at[rules.cells[k]] = i >= 0 ? i : kNever;
+      if (i >= 0) {
+        gridOf[i] = static_cast<std::int32_t>(grids.size());
+        cellOf[i] = rules.cells[k];
+      }
+    }
+    grids.push_back(std::move(g));
+  }
+}
+
+} // namespace optcore

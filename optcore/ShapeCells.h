@@ -14,6 +14,27 @@ constexpr std::int32_t kNever = -3; // a block the schedule never mines (not act
 
 inline bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
+// Some placement of rectangle r inside an nx x ny grid that covers `cell` (x fastest, then y,
+// then the bench) has every cell of its bench passing ok(cell index).
+template <class Ok>
+bool someRectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r, Ok&& ok) {
+  const std::int64_t layer = std::int64_t(nx) * ny;
+  const int x = int(cell % nx), y = int((cell / nx) % ny);
+  const std::int64_t base = cell / layer * layer;
+  for (int ay = y - r.y + 1; ay <= y; ++ay)
+    for (int ax = x - r.x + 1; ax <= x; ++ax) {
+      if (ax < 0 || ay < 0 || ax + r.x > nx || ay + r.y > ny)
+        continue;
+      bool full = true;
+      for (int yy = ay; yy < ay + r.y && full; ++yy)
+        for (int xx = ax; xx < ax + r.x && full; ++xx)
+          full = ok(base + std::int64_t(yy) * nx + xx);
+      if (full)
+        return true;
+    }
+  return false;
+}
+
 struct ShapeCells {
   const ShapeGrid* rules = nullptr;
   int nx = 0, ny = 0, nz = 0;

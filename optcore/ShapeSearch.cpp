@@ -161,20 +161,7 @@ public:
   template <class Ok>
   bool inSome(std::int32_t i, const Rectangle& r, Ok&& ok) const {
     const Grid& g = grids_[gridOf_[i]];
-    const std::int64_t c = cellOf_[i];
-    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny), z = int(c / g.layer);
-    for (int ay = y - r.y + 1; ay <= y; ++ay)
-      for (int ax = x - r.x + 1; ax <= x; ++ax) {
-        if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-          continue;
-        bool full = true;
-        for (int yy = ay; yy < ay + r.y && full; ++yy)
-          for (int xx = ax; xx < ax + r.x && full; ++xx)
-            full = ok(periodOf(g, z * g.layer + std::int64_t(yy) * g.nx + xx));
-        if (full)
-          return true;
-      }
-    return false;
+    return someRectangleThrough(g.nx, g.ny, cellOf_[i], r, [&](std::int64_t c) { return ok(periodOf(g, c)); });
   }
 
   bool widthOk(std::int32_t i) const {

@@ -143,7 +143,7 @@ private:
       for (std::int32_t i : narrow_) {
         // A block that joins the next period's ground dragging little is better deferred:
         // a closing takes ground from later periods before they are settled.
-        if (t + 1 < model_.T && wideIn(g, z, i, t + 1, t) && dragged(i, t, kDragDefer) <= kDragDefer)
+        if (t + 1 < model_.T && wideIn(g, i, t + 1, t) && dragged(i, t, kDragDefer) <= kDragDefer)
           continue;
         closed |= closeAround(g, z, i, t);
       }
@@ -157,7 +157,7 @@ private:
     for (std::int32_t i : narrow_) {
       if (kept_[i] == t + 1)
         continue; // kept narrow already
-      const bool hopeless = t + 1 < model_.T && !wideIn(g, z, i, t + 1, t);
+      const bool hopeless = t + 1 < model_.T && !wideIn(g, i, t + 1, t);
       if (hopeless && rehome(g, z, i, t))
         continue;
       // Deferring drags down what depends on it (holes below, narrow for good), and a block
@@ -180,28 +180,18 @@ private:
     return moved;
   }
 
-  // Some rectangle of period u's rule through block i (bench z) has every other cell open
+  // Some rectangle of period u's rule through block i has every other cell open
   // air or mined in u (or a narrow block of `also` on its way to u).
-  bool wideIn(const Grid& g, int z, std::int32_t i, int u, int also) const {
-    const std::int64_t c = cellOf_[i];
-    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-    const std::int64_t base = z * g.layer;
+  bool wideIn(const Grid& g, std::int32_t i, int u, int also) const {
+    auto open = [&](std::int64_t c) {
+      const std::int32_t a = g.at[c];
+      return a == kAir || a == i ||
+             (a >= 0 && (s_.period[a] == u ||
+                         (s_.period[a] == also && std::find(narrow_.begin(), narrow_.end(), a) != narrow_.end())));
+    };
     for (const Rectangle& r : g.rules->widthShapes[u])
-      for (int ay = y - r.y + 1; ay <= y; ++ay)
-        for (int ax = x - r.x + 1; ax <= x; ++ax) {
-          if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-            continue;
-          bool full = true;
-          for (int yy = ay; yy < ay + r.y && full; ++yy)
-            for (int xx = ax; xx < ax + r.x && full; ++xx) {
-              const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
-              full = a == kAir || a == i ||
-                     (a >= 0 && (s_.period[a] == u ||
-                                 (s_.period[a] == also && std::find(narrow_.begin(), narrow_.end(), a) != narrow_.end())));
-            }
-          if (full)
-            return true;
-        }
+      if (someRectangleThrough(g.nx, g.ny, cellOf_[i], r, open))
+        return true;
     return false;
   }
 
@@ -239,7 +229,7 @@ private:
         continue;
       if (u < t ? !predecessorsBy(i, u) : !successorsAfter(i, u - 1))
         continue;
-      if (!wideIn(g, z, i, u, -1))
+      if (!wideIn(g, i, u, -1))
         continue;
       for (int d = 0; d < model_.D; ++d)
         if (model_.allowed[size_t(i) * model_.D + d] && model_.v(i, u, d) > best && model_.fits(s_.used, i, u, d, u)) {
@@ -384,7 +374,7 @@ private:
                 std::find(o.pulled.begin(), o.pulled.end(), b) == o.pulled.end() &&
                 std::find(around.begin(), around.end(), b) == around.end()) {
               around.push_back(b);
-              wideBefore.push_back(wideIn(g, z, b, s_.period[b], -1));
+              wideBefore.push_back(wideIn(g, b, s_.period[b], -1));
             }
           }
       }
@@ -406,7 +396,7 @@ private:
       }
       if (fits && s_.value - valueBefore >= floor - 1e-9 * std::max(1.0, std::fabs(floor)))
         for (size_t k = 0; k < around.size() && fits; ++k)
-          fits = !wideBefore[k] || wideIn(g, z, around[k], s_.period[around[k]], -1);
+          fits = !wideBefore[k] || wideIn(g, around[k], s_.period[around[k]], -1);
       else
         fits = false;
       if (fits)
@@ -795,21 +785,11 @@ double WidthRepair::narrowTonnes(const ScheduleModel& model, const ActiveSchedul
       const int t = period[c];
       if (t < 0 || !binding(g.widthShapes[t]))
         continue;
-      const int x = int(c % g.nx), y = int((c / g.nx) % g.ny), z = int(c / layer);
       bool wide = false;
       for (const Rectangle& r : g.widthShapes[t])
-        for (int ay = y - r.y + 1; ay <= y && !wide; ++ay)
-          for (int ax = x - r.x + 1; ax <= x && !wide; ++ax) {
-            if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-              continue;
-            bool full = true;
-            for (int yy = ay; yy < ay + r.y && full; ++yy)
-              for (int xx = ax; xx < ax + r.x && full; ++xx) {
-                const int q = period[size_t(z * layer + std::int64_t(yy) * g.nx + xx)];
-                full = q == kAir || q == t;
-              }
-            wide = full;
-          }
+        wide = wide || someRectangleThrough(g.nx, g.ny, c, r, [&](std::int64_t q) {
+                 return period[size_t(q)] == kAir || period[size_t(q)] == t;
+               });
       if (!wide)
         narrow += p.tonnage.empty() ? 1.0 : p.tonnage[g.blocks[k]];
     }

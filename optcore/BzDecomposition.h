@@ -20,6 +20,8 @@ struct LpSolution {
   int iterations = 0;
   bool converged = false;
   int K = 1;
+  /// Share of active block i mined by the end of period t (D destinations a period).
+  double minedBy(std::int32_t i, int t, int D) const { return w[size_t(i) * K + size_t(t) * D + D - 1]; }
   /// Integer schedules of the Lagrangian subproblem, as the period of every active block
   /// (T when not mined): at the best bound and at the last iteration. They respect
   /// precedence but not the resource rows; their shape guides the rounding.

@@ -1,6 +1,7 @@
 #include "optcore/Scheduler.h"
 
 #include "optcore/BzDecomposition.h"
+#include "optcore/ConeAdvance.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
@@ -164,6 +165,7 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
         rank[i] = k;
   return rank;
 }
+
 
 constexpr long long kLargestWindowBinaries = 10000;
 // Windows in a row that time out without gain before the windows are given up.
@@ -490,6 +492,30 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   bool regionWindows = true;
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
+  // Where the schedule lags behind the relaxation: cones the LP mines earlier.
+  std::vector<std::int16_t> preferred(m);
+  for (std::int32_t i = 0; i < m; ++i)
+    preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * D]);
+  const bool lpGuides = std::isfinite(lp.bound) && lp.iterations > 0;
+  auto followLp = [&](ActiveSchedule& s, double seconds) {
+    if (!lpGuides || seconds <= 0.05)
+      return;
+    const double before = s.value, end = control.elapsedSeconds() + seconds;
+    // Cones at several shares of the LP, until a round gains nothing.
+    for (int round = 0; round < 3 && control.elapsedSeconds() < end; ++round) {
+      double gain = 0.0;
+      for (double share : {0.5, 0.3, 0.7, 0.15, 0.9}) {
+        ConeAdvance::Options o;
+        o.minShare = share;
+        gain += ConeAdvance::improve(model, s, minedBy, preferred, control,
+                                     std::max(0.0, end - control.elapsedSeconds()), o);
+      }
+      if (!(gain > 0.0))
+        break;
+      LocalSearch::improve(model, s, control, std::max(0.1, end - control.elapsedSeconds()));
+    }
+    control.info("Following the relaxation gained " + money(s.value - before));
+  };
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -505,6 +531,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
+    followLp(s, 0.1 * (to - from));
     iterate(0.25);
 
     // Fix-and-optimize over windows of consecutive periods, sized so that each integer
@@ -604,6 +631,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         }
       }
       control.info("Window optimisation gained " + money(gained));
+      followLp(s, 0.05 * (to - from));
       // A short iterated search moves the schedule out of the windows' optimum.
       iterate(std::min(0.8, (control.elapsedSeconds() - from) / (to - from) + 0.05));
       if (control.elapsedSeconds() > until(0.8) - 0.2)

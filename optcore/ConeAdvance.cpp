@@ -1,0 +1,225 @@
+#include "optcore/ConeAdvance.h"
+
+#include "optcore/RunControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace optcore {
+
+namespace {
+
+struct Undo {
+  std::int32_t block;
+  std::int32_t period;
+  std::int16_t destination;
+  std::int32_t processed;
+};
+
+double tolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
+
+} // namespace
+
+double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
+                            const std::vector<double>& minedBy,
+                            const std::vector<std::int16_t>& preferred, RunControl& control,
+                            double seconds, const Options& options) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D, R = model.R;
+  if (m == 0 || minedBy.size() != size_t(m) * T)
+    return 0.0;
+  const double deadline = control.elapsedSeconds() + seconds;
+  const double start = s.value;
+  std::vector<std::uint8_t> inCone(m, 0), listed(m, 0);
+  std::vector<std::int32_t> cone;
+  std::vector<Undo> log;
+  std::vector<std::uint8_t> touched(T, 0);
+  std::vector<double> usedBefore;
+
+  auto move = [&](std::int32_t i, int t, int d) {
+    log.push_back({i, s.period[i], s.destination[i], s.processed[i]});
+    if (s.period[i] >= 0)
+      ListScheduler::remove(model, s, i);
+    if (t >= 0) {
+      ListScheduler::place(model, s, i, t, d, t);
+      touched[t] = 1;
+    }
+  };
+  auto undo = [&](double value) {
+    for (size_t k = log.size(); k-- > 0;) {
+      const Undo& u = log[k];
+      if (s.period[u.block] >= 0)
+        ListScheduler::remove(model, s, u.block);
+      if (u.period >= 0)
+        ListScheduler::place(model, s, u.block, u.period, u.destination, u.processed);
+    }
+    s.value = value; // the totals are back; the value without rounding drift
+  };
+  // How far period t's hard rows lie above their upper bounds, each relative to its bound.
+  auto overflow = [&](int t) {
+    double x = 0.0;
+    for (int r = 0; r < R; ++r) {
+      const size_t row = size_t(r) * T + t;
+      const double u = model.upper[row];
+      if (std::isfinite(u) && s.used[row] > u + tolerance(u))
+        x += (s.used[row] - u) / std::max(1.0, std::fabs(u));
+    }
+    return x;
+  };
+  auto overflowWith = [&](int t, std::int32_t k, int fromD, int toD) {
+    // Period t's overflow if block k of t went from fromD to toD (-1: out of t).
+    double x = 0.0;
+    for (int r = 0; r < R; ++r) {
+      if (model.timing[r] == Timing::Stocked)
+        continue;
+      const size_t row = size_t(r) * T + t;
+      const double u = model.upper[row];
+      if (!std::isfinite(u))
+        continue;
+      const double used = s.used[row] - model.q(r, k, fromD) + (toD >= 0 ? model.q(r, k, toD) : 0.0);
+      if (used > u + tolerance(u))
+        x += (used - u) / std::max(1.0, std::fabs(u));
+    }
+    return x;
+  };
+  // Rows the move pushed out of their bounds (or further out than they were) reject it.
+  auto rowsHold = [&]() {
+    for (int t = 0; t < T; ++t) {
+      if (!touched[t])
+        continue;
+      for (int r = 0; r < R; ++r) {
+        const size_t row = size_t(r) * T + t;
+        const double x = s.used[row], before = usedBefore[row];
+        const double u = model.upper[row], l = model.lower[row];
+        if (x > u + tolerance(u) && x > before + tolerance(before))
+          return false;
+        if (std::isfinite(l) && x < l - tolerance(l) && x < before - tolerance(before))
+          return false;
+      }
+    }
+    return true;
+  };
+
+  for (int t = 0; t < T; ++t) {
+    std::vector<std::int32_t> candidates;
+    for (std::int32_t j = 0; j < m; ++j)
+      if ((s.period[j] < 0 || s.period[j] > t) && minedBy[size_t(j) * T + t] >= options.minShare &&
+          (s.period[j] < 0 || s.processed[j] == s.period[j]))
+        candidates.push_back(j);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](std::int32_t a, std::int32_t b) {
+      const double xa = minedBy[size_t(a) * T + t], xb = minedBy[size_t(b) * T + t];
+      if (xa != xb)
+        return xa > xb;
+      return model.v(a, t, preferred[a]) > model.v(b, t, preferred[b]);
+    });
+    // Blocks of period t, as candidates to make room (filtered by their period when used).
+    std::vector<std::int32_t> ofPeriod;
+    std::fill(listed.begin(), listed.end(), 0);
+    for (std::int32_t k = 0; k < m; ++k)
+      if (s.period[k] == t && s.processed[k] == t) {
+        ofPeriod.push_back(k);
+        listed[k] = 1;
+      }
+    for (std::int32_t j : candidates) {
+      control.poll();
+      if (control.elapsedSeconds() > deadline)
+        return s.value - start;
+      if (s.period[j] >= 0 && s.period[j] <= t)
+        continue; // brought here by an earlier cone
+      // The cone: j and every predecessor not mined by t, none of them waiting on a stockpile.
+      cone.assign(1, j);
+      inCone[j] = 1;
+      bool usable = true;
+      for (size_t h = 0; h < cone.size() && usable; ++h) {
+        const std::int32_t i = cone[h];
+        for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
+          const std::int32_t q = model.preds[a];
+          if (inCone[q] || (s.period[q] >= 0 && s.period[q] <= t))
+            continue;
+          if ((s.period[q] >= 0 && s.processed[q] != s.period[q]) ||
+              std::int32_t(cone.size()) >= options.maxCone) {
+            usable = false;
+            break;
+          }
+          inCone[q] = 1;
+          cone.push_back(q);
+        }
+      }
+      if (usable) {
+        const double before = s.value;
+        usedBefore = s.used;
+        log.clear();
+        std::fill(touched.begin(), touched.end(), 0);
+        for (std::int32_t i : cone) {
+          if (s.period[i] >= 0)
+            touched[s.period[i]] = 1;
+          int d = s.period[i] >= 0 ? s.destination[i] : preferred[i];
+          if (!model.allowed[size_t(i) * D + d])
+            for (d = 0; d < D && !model.allowed[size_t(i) * D + d]; ++d) {
+            }
+          move(i, t, d);
+          if (!listed[i]) {
+            listed[i] = 1;
+            ofPeriod.push_back(i);
+          }
+        }
+        // Make room in t: the option that loses least value per unit of overflow removed.
+        double over = overflow(t);
+        while (over > 0.0 && usable) {
+          control.poll();
+          std::int32_t bestBlock = -1;
+          int bestPeriod = -1, bestDest = -1;
+          double bestScore = INFINITY;
+          for (std::int32_t k : ofPeriod) {
+            if (s.period[k] != t || inCone[k] || s.processed[k] != t)
+              continue;
+            const int d = s.destination[k];
+            const double now = model.v(k, t, d);
+            auto consider = [&](int toPeriod, int toD, double after) {
+              const double reduced = over - after;
+              if (!(reduced > 1e-12))
+                return;
+              const double score = (now - (toPeriod >= 0 ? model.v(k, toPeriod, toD) : 0.0)) / reduced;
+              if (score < bestScore) {
+                bestScore = score;
+                bestBlock = k;
+                bestPeriod = toPeriod;
+                bestDest = toD;
+              }
+            };
+            for (int e = 0; e < D; ++e)
+              if (e != d && model.allowed[size_t(k) * D + e])
+                consider(t, e, overflowWith(t, k, d, e));
+            int earliest = 0, latest = T - 1;
+            bool minedSuccessor = false;
+            model.periodWindow(s.period, k, earliest, latest, minedSuccessor);
+            const double without = overflowWith(t, k, d, -1);
+            if (t + 1 < T && latest >= t + 1 && model.fits(s.used, k, t + 1, d, t + 1))
+              consider(t + 1, d, without);
+            if (!minedSuccessor)
+              consider(-1, d, without);
+          }
+          if (bestBlock < 0) {
+            usable = false;
+            break;
+          }
+          move(bestBlock, bestPeriod, bestDest);
+          if (bestPeriod == t + 1)
+            touched[t + 1] = 1;
+          over = overflow(t);
+        }
+        if (usable && rowsHold() && s.value > before + 1e-9 * std::max(1.0, std::fabs(before))) {
+          // kept
+        } else {
+          undo(before);
+        }
+      }
+      for (std::int32_t i : cone)
+        inCone[i] = 0;
+    }
+  }
+  return s.value - start;
+}
+
+} // namespace optcore

@@ -1,0 +1,200 @@
+#include "optcore/BzDecomposition.h"
+#include "optcore/ConeAdvance.h"
+#include "optcore/ListScheduler.h"
+#include "optcore/LocalSearch.h"
+#include "optcore/RunControl.h"
+#include "optcore/ScheduleChecker.h"
+#include "optcore/ScheduleModel.h"
+#include "optcore/Scheduler.h"
+#include "optcore/SlopePrecedence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace optcore;
+
+namespace {
+
+// Dump (0) and plant (1); the plant takes `plant` tonnes a period, every block one tonne.
+Problem plantProblem(std::vector<std::vector<BlockIndex>> preds, std::vector<double> values, int periods,
+                     double plant) {
+  Problem p;
+  p.name = "cones";
+  p.blockCount = static_cast<BlockIndex>(preds.size());
+  p.periodCount = periods;
+  p.destinationCount = 2;
+  p.tonnage.assign(p.blockCount, 1.0);
+  p.valueRanges = {values};
+  p.setDiscountByPeriodIndex(0.1);
+  Resource r{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, plant})};
+  for (BlockIndex b = 0; b < p.blockCount; ++b)
+    r.uses.push_back({b, 1, 1.0});
+  p.resources.push_back(r);
+  p.precedence = std::make_shared<ExplicitPrecedence>(preds);
+  return p;
+}
+
+std::vector<double> minedByOf(const ScheduleModel& model, const LpSolution& lp) {
+  std::vector<double> x(size_t(model.activeCount()) * model.T);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    for (int t = 0; t < model.T; ++t)
+      x[size_t(i) * model.T + t] = lp.minedBy(i, t, model.D);
+  return x;
+}
+
+Schedule toSchedule(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  Schedule out = Schedule::empty(p.blockCount);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+    out.period[model.blockOf[i]] = s.period[i];
+    out.destination[model.blockOf[i]] = s.destination[i];
+  }
+  return out;
+}
+
+// An ore body in the middle of a 45-degree pit, a plant and a mining limit.
+Problem slopeModel(int nx, int ny, int nz, int periods, double plant, double mining) {
+  BlockGrid g{nx, ny, nz, 10, 10, 10};
+  Problem p;
+  p.name = "synthetic";
+  p.blockCount = static_cast<BlockIndex>(g.cellCount());
+  p.periodCount = periods;
+  p.destinationCount = 2;
+  std::vector<std::int64_t> cells(p.blockCount);
+  std::vector<double> values(size_t(p.blockCount) * 2);
+  Resource plantRow{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, plant})};
+  Resource miningRow{"mining", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, mining})};
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const BlockIndex b = static_cast<BlockIndex>(g.cell(i, j, k));
+        cells[b] = b;
+        const double r = std::hypot(i - nx / 2.0, j - ny / 2.0) + 0.7 * (nz - k);
+        const double grade = std::max(0.0, 6.0 - r) + 0.3 * ((i * 7 + j * 13 + k * 5) % 4);
+        values[size_t(b) * 2] = -1.0;
+        values[size_t(b) * 2 + 1] = grade * 3.0 - 4.0;
+        plantRow.uses.push_back({b, 1, 1.0});
+        for (DestinationIndex d : {0, 1})
+          miningRow.uses.push_back({b, d, 1.0});
+      }
+  p.valueRanges = {values};
+  p.setDiscountByPeriodIndex(0.1);
+  p.resources = {plantRow, miningRow};
+  p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
+  return p;
+}
+
+} // namespace
+
+// Ore (2) under two waste blocks, all mined in the last period; a poorer ore block (3) fills
+// the plant of the first. No single move gains (waste alone only costs earlier, the ore
+// cannot pass its predecessors); the cone comes to the first period and the poorer block
+// makes room by going to the second, the cheapest way out.
+TEST(ConeAdvance, BringsAConeForwardAndDefersThePoorerOre) {
+  const Problem p = plantProblem({{}, {}, {0, 1}, {}}, {-1, -10, -1, -10, -1, 20, -1, 5}, 2, 1.0);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  ActiveSchedule s = ActiveSchedule::empty(model);
+  ListScheduler::place(model, s, 3, 0, 1, 0);
+  for (std::int32_t i : {0, 1})
+    ListScheduler::place(model, s, i, 1, 0, 1);
+  ListScheduler::place(model, s, 2, 1, 1, 1);
+  const ActiveSchedule start = s;
+  RunControl control;
+  EXPECT_EQ(LocalSearch::improve(model, s, control, 5.0), 0);
+  // The relaxation mines the cone in the first period, the poorer ore in the second.
+  const std::vector<double> minedBy = {1, 1, 1, 1, 1, 1, 0, 1};
+  const std::vector<std::int16_t> preferred = {0, 0, 1, 1};
+  const double gain = ConeAdvance::improve(model, s, minedBy, preferred, control, 5.0);
+  EXPECT_EQ(s.period, (std::vector<std::int32_t>{0, 0, 0, 1}));
+  EXPECT_EQ(s.destination, (std::vector<std::int16_t>{0, 0, 1, 1}));
+  const double f1 = 1.0 / 1.1;
+  EXPECT_NEAR(gain, (-1 - 1 + 20) * (1 - f1) - 5 * (1 - f1), 1e-9);
+  EXPECT_NEAR(s.value, start.value + gain, 1e-9);
+  EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(p, model, s)).feasible);
+  // Where the LP mines nothing earlier, nothing moves.
+  ActiveSchedule same = start;
+  const std::vector<double> late = {0, 1, 0, 1, 0, 1, 1, 1};
+  EXPECT_EQ(ConeAdvance::improve(model, same, late, preferred, control, 5.0), 0.0);
+  EXPECT_EQ(same.period, start.period);
+}
+
+// When room can only be made at a loss larger than the cone's gain, or not at all, the
+// schedule stays as it was.
+TEST(ConeAdvance, KeepsTheScheduleWhereNoMovePays) {
+  struct Case {
+    const char* name;
+    double poorerOre; // plant value of the block filling the plant of the first period
+    bool pinned;      // that block must go to the plant and has a successor in the first period
+  };
+  for (const Case& c : {Case{"richer ore in the way", 30.0, false}, Case{"no way to make room", 5.0, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<BlockIndex>> preds = {{}, {}, {0, 1}, {}, {}};
+    if (c.pinned)
+      preds[4] = {3};
+    Problem p = plantProblem(preds, {-1, -10, -1, -10, -1, 20, -1, c.poorerOre, -1, -10}, 2, 1.0);
+    if (c.pinned)
+      p.fixedDestination = {-1, -1, -1, 1, -1};
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    ListScheduler::place(model, s, 3, 0, 1, 0);
+    ListScheduler::place(model, s, 4, 0, 0, 0);
+    for (std::int32_t i : {0, 1})
+      ListScheduler::place(model, s, i, 1, 0, 1);
+    ListScheduler::place(model, s, 2, 1, 1, 1);
+    const ActiveSchedule start = s;
+    RunControl control;
+    const std::vector<double> minedBy(10, 1.0);
+    const std::vector<std::int16_t> preferred = {0, 0, 1, 1, 0};
+    EXPECT_EQ(ConeAdvance::improve(model, s, minedBy, preferred, control, 5.0), 0.0);
+    EXPECT_EQ(s.period, start.period);
+    EXPECT_EQ(s.destination, start.destination);
+    EXPECT_EQ(s.used, start.used);
+    EXPECT_DOUBLE_EQ(s.value, start.value);
+  }
+}
+
+// From the relaxation of slope models and a plain first schedule, at several shares: the
+// schedule stays feasible, its value exact, never below its start, and the same moves come
+// out every time.
+TEST(ConeAdvance, FollowsTheRelaxationFeasiblyAndReproducibly) {
+  struct Case {
+    int nx, nz, periods;
+    double plant, mining, share;
+  };
+  bool anyGain = false;
+  for (const Case& c : {Case{10, 5, 4, 40, 120, 0.5}, Case{12, 6, 5, 30, 90, 0.3},
+                        Case{12, 6, 5, 30, 90, 0.9}, Case{9, 4, 6, 25, 60, 0.15}}) {
+    SCOPED_TRACE(c.nx * 1000 + c.periods * 10 + int(c.share * 10));
+    const Problem p = slopeModel(c.nx, c.nx, c.nz, c.periods, c.plant, c.mining);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    RunControl control;
+    const LpSolution lp = BzDecomposition::solve(model, control, 60.0);
+    const std::vector<double> minedBy = minedByOf(model, lp);
+    std::vector<std::int16_t> preferred(model.activeCount());
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      preferred[i] = model.v(i, 0, 1) > model.v(i, 0, 0) ? 1 : 0;
+    // A first schedule in topological order, plant first, then a local optimum.
+    std::vector<std::uint8_t> all(model.activeCount(), 1);
+    std::vector<std::int16_t> order;
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      order.insert(order.end(), {1, 0});
+    ActiveSchedule start = ListScheduler::schedule(model, model.topoOrder, all, order, false);
+    LocalSearch::improve(model, start, control, 10.0);
+    ConeAdvance::Options options;
+    options.minShare = c.share;
+    ActiveSchedule s = start, again = start;
+    const double gain = ConeAdvance::improve(model, s, minedBy, preferred, control, 30.0, options);
+    ConeAdvance::improve(model, again, minedBy, preferred, control, 30.0, options);
+    anyGain = anyGain || gain > 0.0;
+    EXPECT_GE(gain, 0.0);
+    EXPECT_NEAR(s.value, start.value + gain, 1e-9 * std::fabs(s.value));
+    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
+    const CheckReport check = ScheduleChecker::check(p, toSchedule(p, model, s));
+    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+    EXPECT_EQ(s.period, again.period);
+    EXPECT_EQ(s.destination, again.destination);
+  }
+  EXPECT_TRUE(anyGain);
+}

@@ -17,6 +17,8 @@ struct Undo {
   std::int32_t processed;
 };
 
+constexpr std::int64_t kEffortPerUnit = 4096;
+
 double tolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
 
 } // namespace
@@ -37,6 +39,13 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
   std::vector<std::uint8_t> touched(T, 0);
   std::vector<double> usedBefore;
 
+  // Work in units of about what a poll of the local search stands for, so that a work
+  // limit buys about the same time here as there.
+  std::int64_t effort = 0;
+  auto charge = [&]() {
+    control.charge(1.0 + double(effort / kEffortPerUnit));
+    effort %= kEffortPerUnit;
+  };
   auto move = [&](std::int32_t i, int t, int d) {
     log.push_back({i, s.period[i], s.destination[i], s.processed[i]});
     if (s.period[i] >= 0)
@@ -107,6 +116,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       if ((s.period[j] < 0 || s.period[j] > t) && minedBy[size_t(j) * T + t] >= options.minShare &&
           (s.period[j] < 0 || s.processed[j] == s.period[j]))
         candidates.push_back(j);
+    effort += 2 * std::int64_t(m);
     std::stable_sort(candidates.begin(), candidates.end(), [&](std::int32_t a, std::int32_t b) {
       const double xa = minedBy[size_t(a) * T + t], xb = minedBy[size_t(b) * T + t];
       if (xa != xb)
@@ -121,24 +131,29 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
         ofPeriod.push_back(k);
         listed[k] = 1;
       }
-    for (std::int32_t j : candidates) {
-      control.poll();
+    // Brings `seeds` and the predecessors they need to t, makes room and keeps the result
+    // when it gains; false when out of time.
+    auto tryCone = [&](const std::vector<std::int32_t>& seeds, std::int32_t limit) {
+      charge();
       if (control.elapsedSeconds() > deadline)
-        return s.value - start;
-      if (s.period[j] >= 0 && s.period[j] <= t)
-        continue; // brought here by an earlier cone
-      // The cone: j and every predecessor not mined by t, none of them waiting on a stockpile.
-      cone.assign(1, j);
-      inCone[j] = 1;
-      bool usable = true;
+        return false;
+      // The cone: the seeds and every predecessor not mined by t, none waiting on a stockpile.
+      cone.clear();
+      for (std::int32_t j : seeds)
+        if (!inCone[j] && (s.period[j] < 0 || s.period[j] > t)) {
+          inCone[j] = 1;
+          cone.push_back(j);
+        }
+      bool usable = !cone.empty();
       for (size_t h = 0; h < cone.size() && usable; ++h) {
         const std::int32_t i = cone[h];
+        effort += model.predStart[i + 1] - model.predStart[i];
         for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
           const std::int32_t q = model.preds[a];
           if (inCone[q] || (s.period[q] >= 0 && s.period[q] <= t))
             continue;
           if ((s.period[q] >= 0 && s.processed[q] != s.period[q]) ||
-              std::int32_t(cone.size()) >= options.maxCone) {
+              std::int32_t(cone.size()) >= limit) {
             usable = false;
             break;
           }
@@ -167,12 +182,15 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
         // Make room in t: the option that loses least value per unit of overflow removed.
         double over = overflow(t);
         while (over > 0.0 && usable) {
-          control.poll();
+          if (control.elapsedSeconds() > deadline) {
+            usable = false; // out of time: the move is taken back
+            break;
+          }
           std::int32_t bestBlock = -1;
           int bestPeriod = -1, bestDest = -1;
           double bestScore = INFINITY;
           for (std::int32_t k : ofPeriod) {
-            if (s.period[k] != t || inCone[k] || s.processed[k] != t)
+            if (s.period[k] != t || s.processed[k] != t)
               continue;
             const int d = s.destination[k];
             const double now = model.v(k, t, d);
@@ -191,15 +209,28 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             for (int e = 0; e < D; ++e)
               if (e != d && model.allowed[size_t(k) * D + e])
                 consider(t, e, overflowWith(t, k, d, e));
+            // Deferring or leaving needs the block's successors: looked at only when the
+            // option would be the best so far.
+            const double without = overflowWith(t, k, d, -1);
+            const double reduced = over - without;
+            if (!(reduced > 1e-12))
+              continue;
+            const bool deferBetter =
+                t + 1 < T && (now - model.v(k, t + 1, d)) / reduced < bestScore;
+            const bool leaveBetter = now / reduced < bestScore;
+            if (!deferBetter && !leaveBetter)
+              continue;
             int earliest = 0, latest = T - 1;
             bool minedSuccessor = false;
             model.periodWindow(s.period, k, earliest, latest, minedSuccessor);
-            const double without = overflowWith(t, k, d, -1);
-            if (t + 1 < T && latest >= t + 1 && model.fits(s.used, k, t + 1, d, t + 1))
+            effort += model.predStart[k + 1] - model.predStart[k] + model.succStart[k + 1] - model.succStart[k];
+            if (deferBetter && latest >= t + 1 && model.fits(s.used, k, t + 1, d, t + 1))
               consider(t + 1, d, without);
-            if (!minedSuccessor)
+            if (leaveBetter && !minedSuccessor)
               consider(-1, d, without);
           }
+          effort += 8 * ofPeriod.size();
+          charge();
           if (bestBlock < 0) {
             usable = false;
             break;
@@ -217,7 +248,25 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       }
       for (std::int32_t i : cone)
         inCone[i] = 0;
+      return true;
+    };
+    // First every lagging block at a share at once (several cones that share their waste pay
+    // together where none pays alone), then one cone at a time.
+    if (options.batches) {
+      for (double share : {0.9, 0.7, 0.5, 0.3}) {
+        if (share < options.minShare)
+          break;
+        std::vector<std::int32_t> seeds;
+        for (std::int32_t j : candidates)
+          if (minedBy[size_t(j) * T + t] >= share)
+            seeds.push_back(j);
+        if (!tryCone(seeds, std::max<std::int32_t>(options.maxCone, m)))
+          return s.value - start;
+      }
     }
+    for (std::int32_t j : candidates)
+      if (!tryCone({j}, options.maxCone))
+        return s.value - start;
   }
   return s.value - start;
 }

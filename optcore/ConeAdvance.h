@@ -25,6 +25,8 @@ public:
     double minShare = 0.5;
     /// Cones of more blocks than this are not tried (they rarely fit a period's rows).
     std::int32_t maxCone = 600;
+    /// Before single cones, all lagging blocks of a period at once (shares 0.9 to 0.3).
+    bool batches = true;
   };
   /// minedBy[i * T + t]: the LP's share of active block i mined by the end of t.
   /// preferred[i]: the destination a block not mined yet goes to (the LP's first).

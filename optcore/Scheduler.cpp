@@ -428,6 +428,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // takes blocks out of the exchanges and the windows, which the schedule needs more).
   const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
+  // Destinations of blocks the relaxation leads to bring forward.
+  std::vector<std::int16_t> preferred(m);
+  for (std::int32_t i = 0; i < m; ++i)
+    preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * D]);
+  const bool lpGuides = std::isfinite(lp.bound) && lp.iterations > 0;
   // Local search from the best few roundings side by side: in work mode each takes an
   // equal share of the phase (the sum of the shares is the phase), on the clock each the
   // whole phase when there are threads enough.
@@ -438,6 +443,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                             ? phase / starts
                             : phase * std::min(1.0, double(pool.threads()) / starts);
     pool.run(control, static_cast<int>(starts), [&](int k, RunControl& c) {
+      // Cones the LP mines earlier first: the roundings lag behind it most.
+      if (lpGuides)
+        ConeAdvance::improve(model, rounded[k], minedBy, preferred, c, 0.3 * std::max(0.5, each));
       LocalSearch::improve(model, rounded[k], c, std::max(0.5, each));
     });
   }
@@ -490,32 +498,28 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   bool regionWindows = true;
-  // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
-  // with the time from now until `to`.
   // Where the schedule lags behind the relaxation: cones the LP mines earlier.
-  std::vector<std::int16_t> preferred(m);
-  for (std::int32_t i = 0; i < m; ++i)
-    preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * D]);
-  const bool lpGuides = std::isfinite(lp.bound) && lp.iterations > 0;
   auto followLp = [&](ActiveSchedule& s, double seconds) {
     if (!lpGuides || seconds <= 0.05)
       return;
-    const double before = s.value, end = control.elapsedSeconds() + seconds;
+    const double before = s.value, stop = control.elapsedSeconds() + seconds;
     // Cones at several shares of the LP, until a round gains nothing.
-    for (int round = 0; round < 3 && control.elapsedSeconds() < end; ++round) {
+    for (int round = 0; round < 3 && control.elapsedSeconds() < stop; ++round) {
       double gain = 0.0;
       for (double share : {0.5, 0.3, 0.7, 0.15, 0.9}) {
         ConeAdvance::Options o;
         o.minShare = share;
         gain += ConeAdvance::improve(model, s, minedBy, preferred, control,
-                                     std::max(0.0, end - control.elapsedSeconds()), o);
+                                     std::max(0.0, stop - control.elapsedSeconds()), o);
       }
       if (!(gain > 0.0))
         break;
-      LocalSearch::improve(model, s, control, std::max(0.1, end - control.elapsedSeconds()));
+      LocalSearch::improve(model, s, control, std::max(0.1, stop - control.elapsedSeconds()));
     }
     control.info("Following the relaxation gained " + money(s.value - before));
   };
+  // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
+  // with the time from now until `to`.
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };

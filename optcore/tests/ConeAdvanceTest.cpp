@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <random>
+#include <string>
 
 using namespace optcore;
 
@@ -197,4 +198,40 @@ TEST(ConeAdvance, FollowsTheRelaxationFeasiblyAndReproducibly) {
     EXPECT_EQ(s.destination, again.destination);
   }
   EXPECT_TRUE(anyGain);
+}
+
+// A whole run follows the relaxation (the phase reports what it gained) and, in work mode,
+// gives the same feasible schedule on one thread and on four.
+TEST(ConeAdvance, WholeRunIsTheSameOnOneAndFourThreads) {
+  const Problem p = slopeModel(14, 14, 6, 6, 30, 110);
+  struct Texts {
+    std::vector<std::string> lines;
+    static void onInfo(void* c, const char* text) { static_cast<Texts*>(c)->lines.push_back(text); }
+  };
+  std::vector<ScheduleResult> results;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    Texts texts;
+    Callbacks cb;
+    cb.context = &texts;
+    cb.info = &Texts::onInfo;
+    ScheduleOptions options;
+    options.timeLimitSeconds = 120; // a cap only
+    options.workLimit = 1500000;
+    options.threads = threads;
+    options.seed = 4;
+    results.push_back(Scheduler::solve(p, options, cb));
+    const ScheduleResult& r = results.back();
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const CheckReport check = ScheduleChecker::check(p, r.schedule);
+    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+    EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
+    EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
+    EXPECT_TRUE(std::any_of(texts.lines.begin(), texts.lines.end(), [](const std::string& line) {
+      return line.rfind("Following the relaxation gained", 0) == 0;
+    }));
+  }
+  EXPECT_EQ(results[0].schedule.period, results[1].schedule.period);
+  EXPECT_EQ(results[0].schedule.destination, results[1].schedule.destination);
+  EXPECT_DOUBLE_EQ(results[0].objective, results[1].objective);
 }

@@ -535,7 +535,17 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
                    money(s.value));
     };
-    followLp(s, 0.1 * (to - from));
+    // The cones go on while they gain, and faster than the iterated search before them.
+    bool conesPay = true;
+    auto follow = [&](double seconds) {
+      if (!conesPay)
+        return;
+      const double before = s.value, started = control.elapsedSeconds();
+      followLp(s, seconds);
+      const double rate = (s.value - before) / std::max(1e-3, control.elapsedSeconds() - started);
+      conesPay = s.value > before && rate >= kickRate;
+    };
+    follow(0.1 * (to - from));
     iterate(0.25);
 
     // Fix-and-optimize over windows of consecutive periods, sized so that each integer
@@ -635,7 +645,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         }
       }
       control.info("Window optimisation gained " + money(gained));
-      followLp(s, 0.05 * (to - from));
+      follow(0.05 * (to - from));
       // A short iterated search moves the schedule out of the windows' optimum.
       iterate(std::min(0.8, (control.elapsedSeconds() - from) / (to - from) + 0.05));
       if (control.elapsedSeconds() > until(0.8) - 0.2)

@@ -170,9 +170,13 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
           if (s.period[i] >= 0)
             touched[s.period[i]] = 1;
           int d = s.period[i] >= 0 ? s.destination[i] : preferred[i];
-          if (!model.allowed[size_t(i) * D + d])
+          if (d < 0 || d >= D || !model.allowed[size_t(i) * D + d])
             for (d = 0; d < D && !model.allowed[size_t(i) * D + d]; ++d) {
             }
+          if (d >= D) {
+            usable = false; // no destination it may go to: taken back below
+            break;
+          }
           move(i, t, d);
           if (!listed[i]) {
             listed[i] = 1;
@@ -224,8 +228,12 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             bool minedSuccessor = false;
             model.periodWindow(s.period, k, earliest, latest, minedSuccessor);
             effort += model.predStart[k + 1] - model.predStart[k] + model.succStart[k + 1] - model.succStart[k];
-            if (deferBetter && latest >= t + 1 && model.fits(s.used, k, t + 1, d, t + 1))
-              consider(t + 1, d, without);
+            // The first later period with room (the least discount lost).
+            for (int p = t + 1; deferBetter && p <= latest; ++p)
+              if (model.fits(s.used, k, p, d, p)) {
+                consider(p, d, without);
+                break;
+              }
             if (leaveBetter && !minedSuccessor)
               consider(-1, d, without);
           }
@@ -236,8 +244,6 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             break;
           }
           move(bestBlock, bestPeriod, bestDest);
-          if (bestPeriod == t + 1)
-            touched[t + 1] = 1;
           over = overflow(t);
         }
         if (usable && rowsHold() && s.value > before + 1e-9 * std::max(1.0, std::fabs(before))) {

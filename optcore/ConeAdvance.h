@@ -12,7 +12,7 @@ class RunControl;
 /// Moves that follow the LP where the schedule lags behind it: a block the relaxation mines
 /// (mostly) by period t but the schedule mines later or not at all comes to t with every
 /// predecessor it needs there (its cone), and where a hard row of t then overflows, blocks
-/// of t make room: sent to another destination, deferred to t + 1 or left in the ground,
+/// of t make room: sent to another destination, deferred to a later period or left in the ground,
 /// least value lost per unit of room first. A move is kept when the schedule gains.
 ///
 /// Single moves and exchanges cannot strip a cone of waste ahead of the ore below it (each

@@ -88,36 +88,50 @@ Problem slopeModel(int nx, int ny, int nz, int periods, double plant, double min
 
 } // namespace
 
-// Ore (2) under two waste blocks, all mined in the last period; a poorer ore block (3) fills
-// the plant of the first. No single move gains (waste alone only costs earlier, the ore
-// cannot pass its predecessors); the cone comes to the first period and the poorer block
-// makes room by going to the second, the cheapest way out.
+// Ore (2) under two waste blocks, all mined in the last period; a poorer ore block (3)
+// fills the plant of the first. No single move gains (waste alone only costs earlier, the
+// ore cannot pass its predecessors); the cone comes to the first period and the poorer block
+// makes room in the first later period whose plant has room, the cheapest way out.
 TEST(ConeAdvance, BringsAConeForwardAndDefersThePoorerOre) {
-  const Problem p = plantProblem({{}, {}, {0, 1}, {}}, {-1, -10, -1, -10, -1, 20, -1, 5}, 2, 1.0);
-  const ScheduleModel model = ScheduleModel::build(p, {});
-  ActiveSchedule s = ActiveSchedule::empty(model);
-  ListScheduler::place(model, s, 3, 0, 1, 0);
-  for (std::int32_t i : {0, 1})
-    ListScheduler::place(model, s, i, 1, 0, 1);
-  ListScheduler::place(model, s, 2, 1, 1, 1);
-  const ActiveSchedule start = s;
-  RunControl control;
-  EXPECT_EQ(LocalSearch::improve(model, s, control, 5.0), 0);
-  // The relaxation mines the cone in the first period, the poorer ore in the second.
-  const std::vector<double> minedBy = {1, 1, 1, 1, 1, 1, 0, 1};
-  const std::vector<std::int16_t> preferred = {0, 0, 1, 1};
-  const double gain = ConeAdvance::improve(model, s, minedBy, preferred, control, 5.0);
-  EXPECT_EQ(s.period, (std::vector<std::int32_t>{0, 0, 0, 1}));
-  EXPECT_EQ(s.destination, (std::vector<std::int16_t>{0, 0, 1, 1}));
-  const double f1 = 1.0 / 1.1;
-  EXPECT_NEAR(gain, (-1 - 1 + 20) * (1 - f1) - 5 * (1 - f1), 1e-9);
-  EXPECT_NEAR(s.value, start.value + gain, 1e-9);
-  EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(p, model, s)).feasible);
-  // Where the LP mines nothing earlier, nothing moves.
-  ActiveSchedule same = start;
-  const std::vector<double> late = {0, 1, 0, 1, 0, 1, 1, 1};
-  EXPECT_EQ(ConeAdvance::improve(model, same, late, preferred, control, 5.0), 0.0);
-  EXPECT_EQ(same.period, start.period);
+  struct Case {
+    const char* name;
+    int periods; // with three, the second period's plant takes nothing
+  };
+  for (const Case& c : {Case{"room in the next period", 2}, Case{"room two periods on", 3}}) {
+    SCOPED_TRACE(c.name);
+    const int T = c.periods, last = T - 1;
+    Problem p = plantProblem({{}, {}, {0, 1}, {}}, {-1, -10, -1, -10, -1, 20, -1, 5}, T, 1.0);
+    if (T == 3)
+      p.resources[0].perPeriod[1].upper = 0.0;
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    ListScheduler::place(model, s, 3, 0, 1, 0);
+    for (std::int32_t i : {0, 1})
+      ListScheduler::place(model, s, i, last, 0, last);
+    ListScheduler::place(model, s, 2, last, 1, last);
+    const ActiveSchedule start = s;
+    RunControl control;
+    EXPECT_EQ(LocalSearch::improve(model, s, control, 5.0), 0);
+    // The relaxation mines everything in the first period.
+    const std::vector<double> minedBy(size_t(4) * T, 1.0);
+    const std::vector<std::int16_t> preferred = {0, 0, 1, 1};
+    const double gain = ConeAdvance::improve(model, s, minedBy, preferred, control, 5.0);
+    EXPECT_EQ(s.period, (std::vector<std::int32_t>{0, 0, 0, last}));
+    EXPECT_EQ(s.destination, (std::vector<std::int16_t>{0, 0, 1, 1}));
+    const double f = std::pow(1.1, -last); // the last period's discount factor
+    EXPECT_NEAR(gain, (-1 - 1 + 20) * (1 - f) - 5 * (1 - f), 1e-9);
+    EXPECT_NEAR(s.value, start.value + gain, 1e-9);
+    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9);
+    EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(p, model, s)).feasible);
+    // Where the LP mines nothing earlier than the schedule, nothing moves.
+    ActiveSchedule same = start;
+    std::vector<double> late(size_t(4) * T, 0.0);
+    for (std::int32_t i = 0; i < 4; ++i)
+      for (int t = 0; t < T; ++t)
+        late[size_t(i) * T + t] = t == last || i == 3 ? 1.0 : 0.0;
+    EXPECT_EQ(ConeAdvance::improve(model, same, late, preferred, control, 5.0), 0.0);
+    EXPECT_EQ(same.period, start.period);
+  }
 }
 
 // When room can only be made at a loss larger than the cone's gain, or not at all, the

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace optcore {
 
@@ -66,9 +65,12 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
     s.value = value; // the totals are back; the value without rounding drift
   };
   // How far period t's hard rows lie above their upper bounds, each relative to its bound.
+  // A stockpile's row counts only blocks that wait, which these moves never touch.
   auto overflow = [&](int t) {
     double x = 0.0;
     for (int r = 0; r < R; ++r) {
+      if (model.timing[r] == Timing::Stocked)
+        continue;
       const size_t row = size_t(r) * T + t;
       const double u = model.upper[row];
       if (std::isfinite(u) && s.used[row] > u + tolerance(u))

@@ -74,22 +74,22 @@ void PseudoflowSolver::linkLabel(std::int32_t node, std::int32_t label) {
   if (static_cast<size_t>(label) >= labelHead_.size())
     labelHead_.resize(label + 1, -1);
   const std::int32_t head = labelHead_[label];
-  labelNext_[node] = head;
-  labelPrev_[node] = -1;
+  node_[node].nextOfLabel = head;
+  node_[node].previousOfLabel = -1;
   if (head >= 0)
-    labelPrev_[head] = node;
+    node_[head].previousOfLabel = node;
   labelHead_[label] = node;
   topLabel_ = std::max(topLabel_, label);
 }
 
 void PseudoflowSolver::unlinkLabel(std::int32_t node, std::int32_t label) {
-  const std::int32_t next = labelNext_[node], prev = labelPrev_[node];
+  const std::int32_t next = node_[node].nextOfLabel, prev = node_[node].previousOfLabel;
   if (prev >= 0)
-    labelNext_[prev] = next;
+    node_[prev].nextOfLabel = next;
   else
     labelHead_[label] = next;
   if (next >= 0)
-    labelPrev_[next] = prev;
+    node_[next].previousOfLabel = prev;
 }
 
 void PseudoflowSolver::addStrongRoot(std::int32_t root) {
@@ -178,12 +178,8 @@ void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& we
     ++labelCount_[label_[v]];
   }
   labelHead_.clear();
-  labelNext_.clear();
-  labelPrev_.clear();
   topLabel_ = 0;
   if (highest_) {
-    labelNext_.assign(n, -1);
-    labelPrev_.assign(n, -1);
     for (std::int32_t v = n - 1; v >= 0; --v)
       linkLabel(v, label_[v]);
   }
@@ -213,7 +209,7 @@ void PseudoflowSolver::freezeAbove(std::int32_t label) {
   std::vector<std::int32_t>& frozen = stack_;
   frozen.clear();
   for (std::int32_t l = label + 1; l <= topLabel_; ++l) {
-    for (std::int32_t v = labelHead_[l]; v >= 0; v = labelNext_[v])
+    for (std::int32_t v = labelHead_[l]; v >= 0; v = node_[v].nextOfLabel)
       frozen.push_back(v);
     labelHead_[l] = -1;
     labelCount_[l] = 0;

@@ -75,6 +75,8 @@ private:
     // A lower bound on the least label over the node's predecessors (labels never fall):
     // a node whose bound is above l-1 cannot merge at label l, and its slots are not walked.
     std::int32_t minPredecessorLabel = 0;
+    // Highest label first: the other nodes of the same label (a list per label).
+    std::int32_t nextOfLabel = -1, previousOfLabel = -1;
     std::uint8_t parentIsPredecessor = 0; // the tree edge is the arc node -> parent
   };
   // Label of a frozen node: above every label, never counted, never processed.
@@ -102,7 +104,7 @@ private:
   std::vector<std::int32_t> label_; // apart: the slot walks read only labels
   std::vector<std::int64_t> labelCount_;
   // Highest label first: the nodes of each label in a list, to find those above a gap.
-  std::vector<std::int32_t> labelHead_, labelNext_, labelPrev_;
+  std::vector<std::int32_t> labelHead_;
   std::int32_t topLabel_ = 0; // no node below kFrozen is labelled higher
   std::vector<std::vector<std::int32_t>> strongRoots_; // by label; stale entries skipped
   std::vector<std::int32_t> stack_;

@@ -369,13 +369,13 @@ TEST(ShapeCuts, ScheduleOfCutsMeetsTheWidthEverywhere) {
       {"slices one column wide on one bench", {{"010101", "010101", "010101"}}, 2, {9, 9}, one, 9 + 9 / 1.1},
       // The richer columns 3-5 first: 18 + 9 / 1.1.
       {"the richer cut first", {{"101010", "101010", "101010"}}, 2, {9, 9}, richerRight, 18 + 9 / 1.1},
-      // Two benches, slices on the lower one: the lower cuts need the upper bench's cross,
-      // everything fits in period 0 (35 + 35 blocks at most): at least the upper bench and
-      // the lower one in period 1 (35 + 35 / 1.1).
+      // Two benches, slices on the lower one: a cut mixing periods 0 and 1 wants period 0
+      // and brings the upper bench's blocks it needs with it; the plant takes both benches
+      // at once, so everything goes in period 0: 70, the most there is.
       {"slices on the lower of two benches",
        {{"0000000", "0000000", "0000000", "0000000", "0000000"},
         {"0001011", "0001011", "0001011", "0001011", "0001011"}},
-       2, {70, 70}, one, 35 + 35 / 1.1},
+       2, {70, 70}, one, 70},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);

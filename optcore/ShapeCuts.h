@@ -25,8 +25,8 @@ class RunControl;
 /// predecessors', and the local and iterated search improve that on the cuts.
 ///
 /// Where the reference is narrow a cut mixes periods, and wanting the earlier one brings
-/// forward everything above it: on the tutorial model this keeps 36-43 % of the value (see
-/// the design notes), so the engine does not use it by default.
+/// forward everything above it: on the tutorial model this keeps under half of the value
+/// (see the design notes), so the engine does not use it by default.
 class ShapeCuts {
 public:
   /// Cut of every active block, numbered from 0; `count` is set to the number of cuts.

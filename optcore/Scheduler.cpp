@@ -1,6 +1,7 @@
 #include "optcore/Scheduler.h"
 
 #include "optcore/BzDecomposition.h"
+#include "optcore/GuidedWindows.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
@@ -192,11 +193,23 @@ std::string money(double x) {
   return s.str();
 }
 
+std::string seconds(double x) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(1);
+  s << x << " s";
+  return s.str();
+}
+
 // Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
 // not depend on the number of threads.
 constexpr int kKicksPerRound = 8;
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
+
+// Binaries and seconds of a program that relinks two schedules.
+constexpr std::int64_t kRelinkBinaries = 5000;
+constexpr double kRelinkSeconds = 5.0;
 
 // Asked after the first local search: a schedule to search from besides the roundings. With
 // wait false, nullptr while it is not ready yet.
@@ -486,6 +499,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
+  const GuidedWindows::Guide lpGuide = GuidedWindows::fromLp(model, minedBy);
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   bool regionWindows = true;
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
@@ -516,7 +530,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     int maxLength = 2;
     // Region windows go on while they gain faster than the iterated search between them.
     bool regionsPay = regionWindows;
-    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay); ++sweep) {
+    bool guidedPay = true;
+    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay || guidedPay); ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
@@ -542,7 +557,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionsPay)
+      if (windows.empty() && !regionsPay && !guidedPay)
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
@@ -603,13 +618,32 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           regionsPay = regionWindows && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
+      if (guidedPay) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        if (left > 0.2) {
+          const double slots = control.workMode() ? double(regions)
+                                                  : std::ceil(double(regions) / pool.threads());
+          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+          bool fruitless = false;
+          const double started = control.elapsedSeconds();
+          const std::int32_t freed = GuidedWindows::freeCount(model, s, lpGuide);
+          const double gain = GuidedWindows::improve(model, s, lpGuide, regions, binaryCap, seed++,
+                                                     budget, control, pool, &fruitless);
+          gained += gain;
+          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
+          control.info("LP-guided programs (" + std::to_string(freed) + " blocks apart from the LP) gained " +
+                       money(gain) + " in " + seconds(control.elapsedSeconds() - started));
+          guidedPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
+        }
+      }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.
       iterate(std::min(0.8, (control.elapsedSeconds() - from) / (to - from) + 0.05));
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionsPay)
+        if (windows.size() <= 1 && !regionsPay && !guidedPay)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;
@@ -628,6 +662,23 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     order.push_back(&g);
   std::stable_sort(order.begin(), order.end(),
                    [](const ActiveSchedule* x, const ActiveSchedule* y) { return x->value > y->value; });
+  // Two local optima from different starts: the blocks on which they agree stay, programs
+  // over the whole horizon decide the others (each between its periods in the two).
+  auto relink = [&](ActiveSchedule& to, const ActiveSchedule& other) {
+    const double left = finish - control.elapsedSeconds();
+    if (left <= 0.2)
+      return;
+    const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+    const double slots =
+        control.workMode() ? double(regions) : std::ceil(double(regions) / pool.threads());
+    const GuidedWindows::Guide guide = GuidedWindows::fromSchedule(model, other);
+    const std::int32_t apart = GuidedWindows::freeCount(model, to, guide);
+    const double started = control.elapsedSeconds();
+    const double gain = GuidedWindows::improve(model, to, guide, regions, kRelinkBinaries, seed++,
+                                               std::min(kRelinkSeconds, 0.5 * left / slots), control, pool);
+    control.info("Relinking two schedules (" + std::to_string(apart) + " blocks apart) gained " +
+                 money(gain) + " in " + seconds(control.elapsedSeconds() - started));
+  };
   ActiveSchedule best = *order.front();
   polish(best, finish);
   for (size_t k = 1; k < order.size(); ++k) {
@@ -636,7 +687,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info("Starting again from another first schedule");
     polish(*order[k], finish);
     if (order[k]->value > best.value)
-      best = std::move(*order[k]);
+      std::swap(best, *order[k]);
+    relink(best, *order[k]);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");

@@ -63,6 +63,19 @@ GuidedWindows::Guide GuidedWindows::fromSchedule(const ScheduleModel& model, con
   return g;
 }
 
+GuidedWindows::Guide GuidedWindows::band(const ScheduleModel& model, const ActiveSchedule& s, int reach) {
+  const std::int32_t m = model.activeCount();
+  Guide g;
+  g.first.resize(m);
+  g.last.resize(m);
+  for (std::int32_t i = 0; i < m; ++i) {
+    const int t = s.period[i] >= 0 ? s.period[i] : model.T - 1;
+    g.first[i] = std::max(0, t - reach);
+    g.last[i] = std::min(model.T - 1, t + reach);
+  }
+  return g;
+}
+
 std::int32_t GuidedWindows::freeCount(const ScheduleModel& model, const ActiveSchedule& s,
                                       const Guide& guide) {
   std::int32_t n = 0;

@@ -30,6 +30,11 @@ public:
   /// From another schedule of the same model (unmined blocks: the last period).
   static Guide fromSchedule(const ScheduleModel& model, const ActiveSchedule& other);
 
+  /// Every mined block of s free within `reach` periods of its own: programs over regions
+  /// of the pit across the whole horizon, where a block brought earlier may push a chain of
+  /// others later through every full period between (short windows only reorder them).
+  static Guide band(const ScheduleModel& model, const ActiveSchedule& s, int reach);
+
   /// Blocks of s the guide frees (mined, processed when mined, not where the guide says).
   static std::int32_t freeCount(const ScheduleModel& model, const ActiveSchedule& s,
                                 const Guide& guide);

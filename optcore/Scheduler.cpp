@@ -207,6 +207,8 @@ constexpr int kKicksPerRound = 8;
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
 
+// Periods a block may move either way in a region over the whole horizon.
+constexpr int kBandReach = 2;
 // Binaries and seconds of a program that relinks two schedules.
 constexpr std::int64_t kRelinkBinaries = 5000;
 constexpr double kRelinkSeconds = 5.0;
@@ -530,8 +532,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     int maxLength = 2;
     // Region windows go on while they gain faster than the iterated search between them.
     bool regionsPay = regionWindows;
-    bool guidedPay = true;
-    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay || guidedPay); ++sweep) {
+    // Each neighbourhood goes on while it gains faster than the iterated search between
+    // sweeps (its first round only needs to gain; the period windows also stop where Cbc is
+    // out of its depth).
+    bool periodPay = true, guidedPay = true, bandPay = true;
+    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || regionsPay || guidedPay || bandPay);
+         ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
@@ -557,13 +563,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionsPay && !guidedPay)
+      if (windows.empty() && !regionsPay && !guidedPay && !bandPay)
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
       double gained = 0.0;
       size_t done = 0;
-      for (size_t parity = 0; parity < 2 && fruitlessWindows < kFruitlessWindows; ++parity) {
+      const double windowsFrom = control.elapsedSeconds();
+      for (size_t parity = 0; parity < 2 && periodPay && fruitlessWindows < kFruitlessWindows; ++parity) {
         std::vector<std::pair<int, int>> batch;
         for (size_t w = parity; w < windows.size(); w += 2)
           batch.push_back(windows[w]);
@@ -589,6 +596,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           // and the iterated search makes better use of the time.
           fruitlessWindows = gains[w] <= 0.0 && timedOut[w] ? fruitlessWindows + 1 : 0;
         }
+      }
+      if (periodPay && control.elapsedSeconds() > windowsFrom) {
+        const double spent = control.elapsedSeconds() - windowsFrom;
+        control.info("Period windows gained " + money(gained) + " in " + seconds(spent));
+        periodPay = sweep == 0 || gained / std::max(1e-3, spent) >= kickRate;
       }
       // Then windows over more periods on regions of the pit: a round of disjoint regions
       // from a random start period, side by side.
@@ -637,13 +649,32 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           guidedPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
+      if (bandPay && T > 2) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        if (left > 0.2) {
+          const double slots = control.workMode() ? double(regions)
+                                                  : std::ceil(double(regions) / pool.threads());
+          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+          bool fruitless = false;
+          const double started = control.elapsedSeconds();
+          const double gain = GuidedWindows::improve(model, s, GuidedWindows::band(model, s, kBandReach),
+                                                     regions, binaryCap, seed++, budget, control, pool,
+                                                     &fruitless);
+          gained += gain;
+          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
+          control.info("Regions over the whole horizon gained " + money(gain) + " in " +
+                       seconds(control.elapsedSeconds() - started));
+          bandPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
+        }
+      }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.
       iterate(std::min(0.8, (control.elapsedSeconds() - from) / (to - from) + 0.05));
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionsPay && !guidedPay)
+        if (windows.size() <= 1 && !regionsPay && !guidedPay && !bandPay)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;

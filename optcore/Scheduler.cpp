@@ -506,6 +506,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   bool regionWindows = true;
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
+  // The first schedules, best first (filled below): polish relinks with them.
+  std::vector<ActiveSchedule*> order;
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -535,8 +537,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // Each neighbourhood goes on while it gains faster than the iterated search between
     // sweeps (its first round only needs to gain; the period windows also stop where Cbc is
     // out of its depth).
-    bool periodPay = true, guidedPay = true, bandPay = true;
-    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || regionsPay || guidedPay || bandPay);
+    bool periodPay = true, guidedPay = true, bandPay = true, startsPay = true;
+    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || regionsPay || guidedPay || bandPay ||
+                            startsPay);
          ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
@@ -563,7 +566,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionsPay && !guidedPay && !bandPay)
+      if (windows.empty() && !regionsPay && !guidedPay && !bandPay && !startsPay)
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
@@ -668,13 +671,33 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           bandPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
+      if (startsPay && order.size() > 1) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        const ActiveSchedule& other = *order[1 + size_t(sweep) % (order.size() - 1)];
+        if (left > 0.2 && &other != &s) {
+          const double slots = control.workMode() ? double(regions)
+                                                  : std::ceil(double(regions) / pool.threads());
+          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+          bool fruitless = false;
+          const double started = control.elapsedSeconds();
+          const double gain = GuidedWindows::improve(model, s, GuidedWindows::fromSchedule(model, other),
+                                                     regions, binaryCap, seed++, budget, control, pool,
+                                                     &fruitless);
+          gained += gain;
+          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
+          control.info("Relinking with another first schedule gained " + money(gain) + " in " +
+                       seconds(control.elapsedSeconds() - started));
+          startsPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
+        }
+      }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.
       iterate(std::min(0.8, (control.elapsedSeconds() - from) / (to - from) + 0.05));
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionsPay && !guidedPay && !bandPay)
+        if (windows.size() <= 1 && !regionsPay && !guidedPay && !bandPay && !startsPay)
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;
@@ -686,7 +709,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // The better of the best start and the best-destination schedule first; when the search
   // settles before the time is up (small models), the other starts get what is left: they
   // end in other basins.
-  std::vector<ActiveSchedule*> order;
   for (size_t k = 0; k < starts; ++k)
     order.push_back(&rounded[k]);
   for (ActiveSchedule& g : givenStart)

@@ -637,8 +637,8 @@ TEST(Scheduler, GuideFromTheRelaxationSpansTheLpShares) {
   }
 }
 
-// Programs over the whole horizon on the blocks apart from a guide (the relaxation, or
-// another schedule) keep the schedule feasible and its value exact, never lose, and reach
+// Programs over the whole horizon on the blocks apart from a guide (the relaxation,
+// another schedule, or a band around the schedule itself) keep the schedule feasible and its value exact, never lose, and reach
 // the same schedule on one thread and on four in work mode.
 TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
   const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
@@ -677,6 +677,7 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
   const std::vector<Case> cases = {
       {"relaxation, regions", GuidedWindows::fromLp(model, minedBy), 4, 300},
       {"another schedule, one program", GuidedWindows::fromSchedule(model, other), 1, 1000000},
+      {"a band of two periods either way", GuidedWindows::band(model, first, 2), 4, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -698,6 +699,23 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
     }
     EXPECT_EQ(ends[0].period, ends[1].period);
     EXPECT_EQ(ends[0].destination, ends[1].destination);
+    // A block agreeing with the guide stays; the others keep between their period and the
+    // guide's.
+    for (std::int32_t i = 0; i < m; ++i) {
+      const int t = first.period[i], now = ends[0].period[i];
+      if (t < 0) {
+        EXPECT_EQ(now, -1);
+        continue;
+      }
+      EXPECT_GE(now, std::min(t, c.guide.first[i])) << i;
+      EXPECT_LE(now, std::max(t, c.guide.last[i])) << i;
+      const bool agrees = c.guide.first[i] == t && c.guide.last[i] == t &&
+                          (c.guide.destination.empty() || c.guide.destination[i] == first.destination[i]);
+      if (agrees) {
+        EXPECT_EQ(now, t) << i;
+        EXPECT_EQ(ends[0].destination[i], first.destination[i]) << i;
+      }
+    }
   }
   // Agreeing with the guide everywhere leaves nothing to decide.
   ActiveSchedule s = other;

@@ -538,8 +538,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // sweeps (its first round only needs to gain; the period windows also stop where Cbc is
     // out of its depth).
     bool periodPay = true, guidedPay = true, bandPay = true, startsPay = true;
-    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || regionsPay || guidedPay || bandPay ||
-                            startsPay);
+    auto anyPays = [&] { return regionsPay || guidedPay || bandPay || startsPay; };
+    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || anyPays());
          ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
@@ -566,7 +566,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionsPay && !guidedPay && !bandPay && !startsPay)
+      if (windows.empty() && !anyPays())
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
@@ -633,63 +633,35 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           regionsPay = regionWindows && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
-      if (guidedPay) {
+      // Programs over the whole horizon on the blocks apart from a guide: the relaxation,
+      // a band around the schedule itself, another first schedule (in turn).
+      auto guided = [&](bool& pays, const GuidedWindows::Guide& guide, const std::string& what) {
         const double left = until(0.8) - control.elapsedSeconds();
+        if (left <= 0.2)
+          return;
         const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
-        if (left > 0.2) {
-          const double slots = control.workMode() ? double(regions)
-                                                  : std::ceil(double(regions) / pool.threads());
-          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
-          bool fruitless = false;
-          const double started = control.elapsedSeconds();
-          const std::int32_t freed = GuidedWindows::freeCount(model, s, lpGuide);
-          const double gain = GuidedWindows::improve(model, s, lpGuide, regions, binaryCap, seed++,
-                                                     budget, control, pool, &fruitless);
-          gained += gain;
-          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
-          control.info("LP-guided programs (" + std::to_string(freed) + " blocks apart from the LP) gained " +
-                       money(gain) + " in " + seconds(control.elapsedSeconds() - started));
-          guidedPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
-        }
-      }
-      if (bandPay && T > 2) {
-        const double left = until(0.8) - control.elapsedSeconds();
-        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
-        if (left > 0.2) {
-          const double slots = control.workMode() ? double(regions)
-                                                  : std::ceil(double(regions) / pool.threads());
-          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
-          bool fruitless = false;
-          const double started = control.elapsedSeconds();
-          const double gain = GuidedWindows::improve(model, s, GuidedWindows::band(model, s, kBandReach),
-                                                     regions, binaryCap, seed++, budget, control, pool,
-                                                     &fruitless);
-          gained += gain;
-          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
-          control.info("Regions over the whole horizon gained " + money(gain) + " in " +
-                       seconds(control.elapsedSeconds() - started));
-          bandPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
-        }
-      }
+        const double slots =
+            control.workMode() ? double(regions) : std::ceil(double(regions) / pool.threads());
+        const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+        bool fruitless = false;
+        const double started = control.elapsedSeconds();
+        const std::int32_t apart = GuidedWindows::freeCount(model, s, guide);
+        const double gain = GuidedWindows::improve(model, s, guide, regions, binaryCap, seed++, budget,
+                                                   control, pool, &fruitless);
+        gained += gain;
+        const double spent = control.elapsedSeconds() - started;
+        control.info(what + " (" + std::to_string(apart) + " blocks free) gained " + money(gain) +
+                     " in " + seconds(spent));
+        pays = !fruitless && gain > 0.0 && (sweep == 0 || gain / std::max(1e-3, spent) >= kickRate);
+      };
+      if (guidedPay)
+        guided(guidedPay, lpGuide, "Programs apart from the LP");
+      if (bandPay && T > 2)
+        guided(bandPay, GuidedWindows::band(model, s, kBandReach), "Regions over the whole horizon");
       if (startsPay && order.size() > 1) {
-        const double left = until(0.8) - control.elapsedSeconds();
-        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
         const ActiveSchedule& other = *order[1 + size_t(sweep) % (order.size() - 1)];
-        if (left > 0.2 && &other != &s) {
-          const double slots = control.workMode() ? double(regions)
-                                                  : std::ceil(double(regions) / pool.threads());
-          const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
-          bool fruitless = false;
-          const double started = control.elapsedSeconds();
-          const double gain = GuidedWindows::improve(model, s, GuidedWindows::fromSchedule(model, other),
-                                                     regions, binaryCap, seed++, budget, control, pool,
-                                                     &fruitless);
-          gained += gain;
-          const double rate = gain / std::max(1e-3, control.elapsedSeconds() - started);
-          control.info("Relinking with another first schedule gained " + money(gain) + " in " +
-                       seconds(control.elapsedSeconds() - started));
-          startsPay = !fruitless && gain > 0.0 && (sweep == 0 || rate >= kickRate);
-        }
+        if (&other != &s)
+          guided(startsPay, GuidedWindows::fromSchedule(model, other), "Relinking with another first schedule");
       }
       control.info("Window optimisation gained " + money(gained));
       // A short iterated search moves the schedule out of the windows' optimum.
@@ -697,7 +669,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionsPay && !guidedPay && !bandPay && !startsPay)
+        if (windows.size() <= 1 && !anyPays())
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;

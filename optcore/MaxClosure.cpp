@@ -58,11 +58,38 @@ void PseudoflowSolver::removeChild(std::int32_t child) {
 }
 
 void PseudoflowSolver::setLabel(std::int32_t node, std::int32_t label) {
-  --labelCount_[label_[node]];
+  const std::int32_t old = label_[node];
+  --labelCount_[old];
   if (static_cast<size_t>(label) >= labelCount_.size())
     labelCount_.resize(label + 1, 0);
   ++labelCount_[label];
   label_[node] = label;
+  if (highest_) {
+    unlinkLabel(node, old);
+    linkLabel(node, label);
+  }
+}
+
+void PseudoflowSolver::linkLabel(std::int32_t node, std::int32_t label) {
+  if (static_cast<size_t>(label) >= labelHead_.size())
+    labelHead_.resize(label + 1, -1);
+  const std::int32_t head = labelHead_[label];
+  node_[node].nextOfLabel = head;
+  node_[node].previousOfLabel = -1;
+  if (head >= 0)
+    node_[head].previousOfLabel = node;
+  labelHead_[label] = node;
+  topLabel_ = std::max(topLabel_, label);
+}
+
+void PseudoflowSolver::unlinkLabel(std::int32_t node, std::int32_t label) {
+  const std::int32_t next = node_[node].nextOfLabel, prev = node_[node].previousOfLabel;
+  if (prev >= 0)
+    node_[prev].nextOfLabel = next;
+  else
+    labelHead_[label] = next;
+  if (next >= 0)
+    node_[next].previousOfLabel = prev;
 }
 
 void PseudoflowSolver::addStrongRoot(std::int32_t root) {
@@ -72,11 +99,13 @@ void PseudoflowSolver::addStrongRoot(std::int32_t root) {
   strongRoots_[l].push_back(root);
   if (l < lowestLabel_)
     lowestLabel_ = l;
+  if (l > highestLabel_)
+    highestLabel_ = l;
 }
 
-// Hangs the strong tree below weakNode through the arc strongNode -> weakNode and pushes
-// the root's excess along the path to the weak root, splitting where an edge carrying
-// flow against the push runs dry.
+// Hangs the strong tree below weakNode (a node of another tree, labelled one less) through
+// the arc strongNode -> weakNode and pushes the root's excess along the path to that tree's
+// root, splitting where an edge carrying flow against the push runs dry.
 void PseudoflowSolver::merge(std::int32_t root, std::int32_t strongNode, std::int32_t weakNode) {
   // Re-root the strong tree at strongNode by reversing the path strongNode .. root.
   std::int32_t v = strongNode;
@@ -136,6 +165,8 @@ void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& we
   labelCount_.assign(2, 0);
   strongRoots_.assign(2, {});
   lowestLabel_ = 1;
+  highestLabel_ = 1;
+  stats_ = Stats{};
   // Simple initialisation: every node its own tree, source and sink arcs saturated.
   // Strong (positive) nodes start at label 1, weak ones at 0.
   for (std::int32_t v = 0; v < n; ++v) {
@@ -146,9 +177,68 @@ void PseudoflowSolver::reset(std::int32_t n, const std::vector<std::int64_t>& we
     }
     ++labelCount_[label_[v]];
   }
+  labelHead_.clear();
+  topLabel_ = 0;
+  if (highest_) {
+    for (std::int32_t v = n - 1; v >= 0; --v)
+      linkLabel(v, label_[v]);
+  }
 }
 
-std::int32_t PseudoflowSolver::nextRoot(std::int32_t& threshold) {
+std::int32_t PseudoflowSolver::nextHighestRoot() {
+  for (;;) {
+    if (static_cast<size_t>(highestLabel_) >= strongRoots_.size())
+      highestLabel_ = std::int32_t(strongRoots_.size()) - 1;
+    while (highestLabel_ >= 0 && strongRoots_[highestLabel_].empty())
+      --highestLabel_;
+    if (highestLabel_ < 0)
+      return -1;
+    auto& bucket = strongRoots_[highestLabel_];
+    const std::int32_t r = bucket.back();
+    bucket.pop_back();
+    if (node_[r].parent >= 0 || node_[r].excess <= 0 || label_[r] != highestLabel_)
+      continue; // stale entry
+    return r;
+  }
+}
+
+// A label that nobody holds any more cuts the nodes above it off from every deficit (labels
+// are valid: a residual arc climbs at most one label down): they are frozen.
+void PseudoflowSolver::freezeAbove(std::int32_t label) {
+  ++stats_.gaps;
+  std::vector<std::int32_t>& frozen = stack_;
+  frozen.clear();
+  for (std::int32_t l = label + 1; l <= topLabel_; ++l) {
+    for (std::int32_t v = labelHead_[l]; v >= 0; v = node_[v].nextOfLabel)
+      frozen.push_back(v);
+    labelHead_[l] = -1;
+    labelCount_[l] = 0;
+  }
+  topLabel_ = label;
+  // The tree edges between the frozen nodes and the rest carry no flow (the frozen set is
+  // closed under residual arcs, and no flow enters it): cutting them changes no excess.
+  auto cut = [&](std::int32_t child) {
+    if (node_[child].flow != 0)
+      throw std::logic_error("maximum closure: a frozen tree edge carries flow");
+    removeChild(child);
+  };
+  for (std::int32_t v : frozen) {
+    const std::int32_t p = node_[v].parent;
+    if (p >= 0 && label_[p] <= label)
+      cut(v);
+    for (std::int32_t c = node_[v].firstChild; c >= 0;) {
+      const std::int32_t next = node_[c].nextSibling;
+      if (label_[c] <= label)
+        cut(c);
+      c = next;
+    }
+  }
+  for (std::int32_t v : frozen)
+    label_[v] = kFrozen;
+  stats_.frozen += std::int64_t(frozen.size());
+}
+
+std::int32_t PseudoflowSolver::nextLowestRoot() {
   for (;;) {
     while (static_cast<size_t>(lowestLabel_) < strongRoots_.size() &&
            strongRoots_[lowestLabel_].empty())
@@ -163,27 +253,11 @@ std::int32_t PseudoflowSolver::nextRoot(std::int32_t& threshold) {
     const std::int32_t l = lowestLabel_;
     if (l >= 1 && labelCount_[l - 1] == 0) {
       // Gap: no node is labelled l-1, so no residual path leads from the strong nodes
-      // (all labelled >= l) to any deficit (label 0). Nodes labelled >= l form the closure.
-      threshold = l;
+      // (all labelled >= l) to any deficit (label 0): the flow is final.
       return -1;
     }
     return r;
   }
-}
-
-ClosureResult PseudoflowSolver::closureOf(std::int32_t threshold,
-                                          const std::vector<std::int64_t>& weights) const {
-  const std::int32_t n = static_cast<std::int32_t>(label_.size());
-  ClosureResult result;
-  result.inClosure.assign(n, 0);
-  if (threshold >= 0) {
-    for (std::int32_t v = 0; v < n; ++v)
-      if (label_[v] >= threshold) {
-        result.inClosure[v] = 1;
-        result.value += weights[v];
-      }
-  }
-  return result;
 }
 
 ClosureResult PseudoflowSolver::solve(const Precedence& graph,

@@ -30,12 +30,15 @@ struct WeightScaling {
   std::vector<std::int64_t> toIntegers(const std::vector<double>& weights) const;
 };
 
-/// Maximum-weight closure by Hochbaum's pseudoflow algorithm, lowest-label variant with
-/// gap termination. "Closure" follows the graph's predecessor relation: a node in the
-/// closure has all its predecessors in it. Arcs are never stored: the solver walks the
-/// graph's slots, keeps only the normalized tree (one parent edge per node with its flow)
-/// and a current-slot pointer per node. Exact integer arithmetic; memory about 52 bytes
-/// per node. Not thread-safe; one solver may be reused for graphs of any size.
+/// Maximum-weight closure by Hochbaum's pseudoflow algorithm with the gap rule. "Closure"
+/// follows the graph's predecessor relation: a node in the closure has all its predecessors
+/// in it. Arcs are never stored: the solver walks the graph's slots, keeps only the
+/// normalized tree (one parent edge per node with its flow) and a current-slot pointer per
+/// node. Exact integer arithmetic; memory about 61 bytes per node. Not thread-safe; one
+/// solver may be reused for graphs of any size.
+///
+/// The result is the smallest maximum closure (the nodes the final residual graph reaches
+/// from the excesses), whatever the order in which roots were processed.
 class PseudoflowSolver {
 public:
   /// weights.size() must equal graph.blockCount(). Polls control (may throw Interrupted).
@@ -46,6 +49,19 @@ public:
   template <class Graph>
   ClosureResult solveGraph(const Graph& graph, const std::vector<std::int64_t>& weights,
                            RunControl* control = nullptr);
+
+  /// Highest strong label first, freezing everything above a label nobody holds any more
+  /// (the default), or lowest first, ending at the first gap below the lowest strong root.
+  /// Both give the same closure.
+  void setHighestLabelFirst(bool on) { highest_ = on; }
+
+  /// What the last solve did (for benches).
+  struct Stats {
+    std::int64_t relabels = 0;
+    std::int64_t gaps = 0;   ///< gaps that froze nodes (highest label first)
+    std::int64_t frozen = 0; ///< nodes frozen by them
+  };
+  const Stats& stats() const { return stats_; }
 
 private:
   // What the tree walk and the push touch of a node, side by side: one cache line instead
@@ -59,27 +75,43 @@ private:
     // A lower bound on the least label over the node's predecessors (labels never fall):
     // a node whose bound is above l-1 cannot merge at label l, and its slots are not walked.
     std::int32_t minPredecessorLabel = 0;
+    // Highest label first: the other nodes of the same label (a list per label).
+    std::int32_t nextOfLabel = -1, previousOfLabel = -1;
     std::uint8_t parentIsPredecessor = 0; // the tree edge is the arc node -> parent
   };
+  // Label of a frozen node: above every label, never counted, never processed.
+  static constexpr std::int32_t kFrozen = std::numeric_limits<std::int32_t>::max() - 1;
 
   void reset(std::int32_t n, const std::vector<std::int64_t>& weights);
-  ClosureResult closureOf(std::int32_t threshold, const std::vector<std::int64_t>& weights) const;
+  template <class Graph>
+  ClosureResult smallestClosure(const Graph& graph, const std::vector<std::int64_t>& weights);
   void addChild(std::int32_t parent, std::int32_t child);
   void removeChild(std::int32_t child);
   void setLabel(std::int32_t node, std::int32_t label);
+  void linkLabel(std::int32_t node, std::int32_t label);
+  void unlinkLabel(std::int32_t node, std::int32_t label);
   void addStrongRoot(std::int32_t root);
   template <class Graph>
   bool processRoot(const Graph& graph, RunControl* control, std::int32_t root);
   void merge(std::int32_t root, std::int32_t strongNode, std::int32_t weakNode);
-  /// The lowest strong root to process next, or -1 with threshold set (-1: empty closure).
-  std::int32_t nextRoot(std::int32_t& threshold);
+  /// The lowest strong root to process next, or -1 (done).
+  std::int32_t nextLowestRoot();
+  /// The highest strong root to process next, or -1 (done).
+  std::int32_t nextHighestRoot();
+  void freezeAbove(std::int32_t label);
 
   std::vector<Node> node_;
   std::vector<std::int32_t> label_; // apart: the slot walks read only labels
   std::vector<std::int64_t> labelCount_;
+  // Highest label first: the nodes of each label in a list, to find those above a gap.
+  std::vector<std::int32_t> labelHead_;
+  std::int32_t topLabel_ = 0; // no node below kFrozen is labelled higher
   std::vector<std::vector<std::int32_t>> strongRoots_; // by label; stale entries skipped
   std::vector<std::int32_t> stack_;
-  std::int32_t lowestLabel_ = 0;
+  std::int32_t lowestLabel_ = 0, highestLabel_ = 0;
+  bool highest_ = true;
+  std::vector<std::uint8_t> mark_; // the closure's search
+  Stats stats_;
 };
 
 namespace detail {
@@ -116,8 +148,9 @@ bool PseudoflowSolver::processRoot(const Graph& graph, RunControl* control, std:
     Node& nu = node[u];
     if (nu.scanChild == -2) {
       if (l > 0 && nu.minPredecessorLabel <= l - 1) {
-        // Every node of this tree, and of any strong tree, is labelled >= l, so a node
-        // labelled l-1 is weak and never the tree edge itself.
+        // Labels never fall from a root to its leaves, so no node of this tree is below l:
+        // a node labelled l-1 lies in another tree (weak, or with the lowest root first
+        // always weak, since every strong node is labelled at least l then).
         const int from = nu.nextSlot;
         std::int32_t weak = -1;
         std::int32_t least = from > 0 ? l : std::numeric_limits<std::int32_t>::max();
@@ -171,6 +204,7 @@ bool PseudoflowSolver::processRoot(const Graph& graph, RunControl* control, std:
     }
     stack_.pop_back();
     setLabel(u, l + 1);
+    ++stats_.relabels;
     nu.nextSlot = 0;
   }
   addStrongRoot(root);
@@ -185,10 +219,62 @@ ClosureResult PseudoflowSolver::solveGraph(const Graph& graph,
   if (static_cast<std::int64_t>(weights.size()) != n64)
     throw std::invalid_argument("closure weights disagree with the number of nodes");
   reset(static_cast<std::int32_t>(n64), weights);
-  std::int32_t threshold = -1; // closure = nodes labelled >= threshold; -1: no strong node
-  for (std::int32_t r; (r = nextRoot(threshold)) >= 0;)
-    processRoot(graph, control, r);
-  return closureOf(threshold, weights);
+  if (highest_) {
+    for (std::int32_t r; (r = nextHighestRoot()) >= 0;) {
+      const std::int32_t l = label_[r];
+      if (!processRoot(graph, control, r) && labelCount_[l] == 0)
+        freezeAbove(l);
+    }
+  } else {
+    for (std::int32_t r; (r = nextLowestRoot()) >= 0;)
+      processRoot(graph, control, r);
+  }
+  return smallestClosure(graph, weights);
+}
+
+// The nodes the residual graph reaches from the excesses: closed under residual arcs, so
+// under predecessors; it holds every excess and (by optimality) no deficit, so it is a
+// maximum closure, and every maximum closure contains it.
+template <class Graph>
+ClosureResult PseudoflowSolver::smallestClosure(const Graph& graph,
+                                                const std::vector<std::int64_t>& weights) {
+  const std::int32_t n = static_cast<std::int32_t>(node_.size());
+  mark_.assign(n, 0);
+  std::uint8_t* mark = mark_.data();
+  stack_.clear();
+  ClosureResult result;
+  for (std::int32_t v = 0; v < n; ++v)
+    if (node_[v].parent < 0 && node_[v].excess > 0) {
+      mark[v] = 1;
+      stack_.push_back(v);
+    }
+  auto reach = [&](std::int32_t x) {
+    if (!mark[x]) {
+      mark[x] = 1;
+      stack_.push_back(x);
+    }
+  };
+  while (!stack_.empty()) {
+    const std::int32_t b = stack_.back();
+    stack_.pop_back();
+    const Node& nb = node_[b];
+    if (nb.parent < 0 && nb.excess < 0)
+      throw std::logic_error("maximum closure: an excess still reaches a deficit");
+    result.value += weights[b];
+    detail::walkPredecessors(graph, b, 0, [&](int, std::int32_t p) {
+      reach(p);
+      return false;
+    });
+    // Tree edges residual from b: towards the parent unless it is the arc parent -> b
+    // without flow; towards a child unless it is the arc child -> b without flow.
+    if (nb.parent >= 0 && (nb.parentIsPredecessor || nb.flow > 0))
+      reach(nb.parent);
+    for (std::int32_t c = nb.firstChild; c >= 0; c = node_[c].nextSibling)
+      if (!node_[c].parentIsPredecessor || node_[c].flow > 0)
+        reach(c);
+  }
+  result.inClosure.assign(mark_.begin(), mark_.end());
+  return result;
 }
 
 } // namespace optcore

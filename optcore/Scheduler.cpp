@@ -2,6 +2,7 @@
 
 #include "optcore/BzDecomposition.h"
 #include "optcore/ConeAdvance.h"
+#include "optcore/GuidedWindows.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
@@ -194,11 +195,25 @@ std::string money(double x) {
   return s.str();
 }
 
+std::string seconds(double x) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(1);
+  s << x << " s";
+  return s.str();
+}
+
 // Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
 // not depend on the number of threads.
 constexpr int kKicksPerRound = 8;
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
+
+// Periods a block may move either way in a region over the whole horizon.
+constexpr int kBandReach = 2;
+// Binaries and seconds of a program that relinks two schedules.
+constexpr std::int64_t kRelinkBinaries = 5000;
+constexpr double kRelinkSeconds = 5.0;
 
 // Asked after the first local search: a schedule to search from besides the roundings. With
 // wait false, nullptr while it is not ready yet.
@@ -496,6 +511,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
+  const GuidedWindows::Guide lpGuide = GuidedWindows::fromLp(model, minedBy);
   int fruitlessWindows = 0; // a model where Cbc is out of its depth stays so
   bool regionWindows = true;
   // Where the schedule lags behind the relaxation: cones the LP mines earlier.
@@ -520,6 +536,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   };
   // Iterated search, fix-and-optimize windows and iterated search again on schedule s,
   // with the time from now until `to`.
+  // The first schedules, best first (filled below): polish relinks with them.
+  std::vector<ActiveSchedule*> order;
   auto polish = [&](ActiveSchedule& s, double to) {
     const double from = control.elapsedSeconds();
     auto until = [&](double share) { return from + (to - from) * share; };
@@ -557,7 +575,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     int maxLength = 2;
     // Region windows go on while they gain faster than the iterated search between them.
     bool regionsPay = regionWindows;
-    for (int sweep = 0; sweep < 12 && (fruitlessWindows < kFruitlessWindows || regionsPay); ++sweep) {
+    // Each neighbourhood goes on while it gains faster than the iterated search between
+    // sweeps (its first round only needs to gain; the period windows also stop where Cbc is
+    // out of its depth).
+    bool periodPay = true, guidedPay = true, bandPay = true, startsPay = true;
+    auto anyPays = [&] { return regionsPay || guidedPay || bandPay || startsPay; };
+    for (int sweep = 0; sweep < 12 && ((fruitlessWindows < kFruitlessWindows && periodPay) || anyPays());
+         ++sweep) {
       std::vector<std::int32_t> minedIn(T, 0);
       for (std::int32_t i = 0; i < m; ++i)
         if (s.period[i] >= 0)
@@ -583,13 +607,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           break;
         t += std::max(1, length - 1);
       }
-      if (windows.empty() && !regionsPay)
+      if (windows.empty() && !anyPays())
         break;
       // Every other window shares no period with the next but one: the even ones are solved
       // side by side, then the odd ones from their result.
       double gained = 0.0;
       size_t done = 0;
-      for (size_t parity = 0; parity < 2 && fruitlessWindows < kFruitlessWindows; ++parity) {
+      const double windowsFrom = control.elapsedSeconds();
+      for (size_t parity = 0; parity < 2 && periodPay && fruitlessWindows < kFruitlessWindows; ++parity) {
         std::vector<std::pair<int, int>> batch;
         for (size_t w = parity; w < windows.size(); w += 2)
           batch.push_back(windows[w]);
@@ -615,6 +640,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           // and the iterated search makes better use of the time.
           fruitlessWindows = gains[w] <= 0.0 && timedOut[w] ? fruitlessWindows + 1 : 0;
         }
+      }
+      if (periodPay && control.elapsedSeconds() > windowsFrom) {
+        const double spent = control.elapsedSeconds() - windowsFrom;
+        control.info("Period windows gained " + money(gained) + " in " + seconds(spent));
+        periodPay = sweep == 0 || gained / std::max(1e-3, spent) >= kickRate;
       }
       // Then windows over more periods on regions of the pit: a round of disjoint regions
       // from a random start period, side by side.
@@ -644,6 +674,36 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           regionsPay = regionWindows && gain > 0.0 && (sweep == 0 || rate >= kickRate);
         }
       }
+      // Programs over the whole horizon on the blocks apart from a guide: the relaxation,
+      // a band around the schedule itself, another first schedule (in turn).
+      auto guided = [&](bool& pays, const GuidedWindows::Guide& guide, const std::string& what) {
+        const double left = until(0.8) - control.elapsedSeconds();
+        if (left <= 0.2)
+          return;
+        const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+        const double slots =
+            control.workMode() ? double(regions) : std::ceil(double(regions) / pool.threads());
+        const double budget = std::min(binaryCap / 800.0, 0.5 * left / slots);
+        bool fruitless = false;
+        const double started = control.elapsedSeconds();
+        const std::int32_t apart = GuidedWindows::freeCount(model, s, guide);
+        const double gain = GuidedWindows::improve(model, s, guide, regions, binaryCap, seed++, budget,
+                                                   control, pool, &fruitless);
+        gained += gain;
+        const double spent = control.elapsedSeconds() - started;
+        control.info(what + " (" + std::to_string(apart) + " blocks free) gained " + money(gain) +
+                     " in " + seconds(spent));
+        pays = !fruitless && gain > 0.0 && (sweep == 0 || gain / std::max(1e-3, spent) >= kickRate);
+      };
+      if (guidedPay)
+        guided(guidedPay, lpGuide, "Programs apart from the LP");
+      if (bandPay && T > 2)
+        guided(bandPay, GuidedWindows::band(model, s, kBandReach), "Regions over the whole horizon");
+      if (startsPay && order.size() > 1) {
+        const ActiveSchedule& other = *order[1 + size_t(sweep) % (order.size() - 1)];
+        if (&other != &s)
+          guided(startsPay, GuidedWindows::fromSchedule(model, other), "Relinking with another first schedule");
+      }
       control.info("Window optimisation gained " + money(gained));
       follow(0.05 * (to - from));
       // A short iterated search moves the schedule out of the windows' optimum.
@@ -651,7 +711,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (control.elapsedSeconds() > until(0.8) - 0.2)
         break;
       if (gained <= 0.0) {
-        if (windows.size() <= 1 && !regionsPay)
+        if (windows.size() <= 1 && !anyPays())
           break; // already the whole horizon
         binaryCap *= 2;
         ++maxLength;
@@ -663,13 +723,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // The better of the best start and the best-destination schedule first; when the search
   // settles before the time is up (small models), the other starts get what is left: they
   // end in other basins.
-  std::vector<ActiveSchedule*> order;
   for (size_t k = 0; k < starts; ++k)
     order.push_back(&rounded[k]);
   for (ActiveSchedule& g : givenStart)
     order.push_back(&g);
   std::stable_sort(order.begin(), order.end(),
                    [](const ActiveSchedule* x, const ActiveSchedule* y) { return x->value > y->value; });
+  // Two local optima from different starts: the blocks on which they agree stay, programs
+  // over the whole horizon decide the others (each between its periods in the two).
+  auto relink = [&](ActiveSchedule& to, const ActiveSchedule& other) {
+    const double left = finish - control.elapsedSeconds();
+    if (left <= 0.2)
+      return;
+    const int regions = control.workMode() ? kRegionsPerRound : std::max(2, pool.threads());
+    const double slots =
+        control.workMode() ? double(regions) : std::ceil(double(regions) / pool.threads());
+    const GuidedWindows::Guide guide = GuidedWindows::fromSchedule(model, other);
+    const std::int32_t apart = GuidedWindows::freeCount(model, to, guide);
+    const double started = control.elapsedSeconds();
+    const double gain = GuidedWindows::improve(model, to, guide, regions, kRelinkBinaries, seed++,
+                                               std::min(kRelinkSeconds, 0.5 * left / slots), control, pool);
+    control.info("Relinking two schedules (" + std::to_string(apart) + " blocks apart) gained " +
+                 money(gain) + " in " + seconds(control.elapsedSeconds() - started));
+  };
   ActiveSchedule best = *order.front();
   polish(best, finish);
   for (size_t k = 1; k < order.size(); ++k) {
@@ -678,7 +754,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info("Starting again from another first schedule");
     polish(*order[k], finish);
     if (order[k]->value > best.value)
-      best = std::move(*order[k]);
+      std::swap(best, *order[k]);
+    relink(best, *order[k]);
   }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");

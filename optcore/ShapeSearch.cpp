@@ -2,6 +2,7 @@
 
 #include "optcore/RunControl.h"
 #include "optcore/ShapeCells.h"
+#include "optcore/ShapeCuts.h"
 #include "optcore/WidthRepair.h"
 
 #include <algorithm>
@@ -35,6 +36,9 @@ constexpr int kRoomReach = 4;
 // value on the tutorial model).
 constexpr double kRepairShare = 0.1;
 const WidthRepair::Options kRepairOptions{8, true};
+// Share of the shaping time the schedule of cuts takes (ShapeSearch::Options::cuts); moves
+// that keep the width polish it in the rest.
+constexpr double kCutShare = 0.8;
 
 
 using Grid = ShapeCells;
@@ -336,6 +340,18 @@ public:
     chain_ = false;
     // The time left goes to the value: moves anywhere at the last price, which keep the
     // breaches as few as they are.
+    for (int pass = 0; !timeUp(); ++pass) {
+      const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
+      report(single, filled);
+      if (single + filled == 0)
+        break;
+    }
+  }
+
+  // Value moves at the top price alone, for a schedule that already meets the rules: what
+  // breaks none stays so.
+  void polish() {
+    shapes_.raisePrices(std::ldexp(1.0, kRounds - 1));
     for (int pass = 0; !timeUp(); ++pass) {
       const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
       report(single, filled);
@@ -981,11 +997,24 @@ void ShapeSearch::widenPit(const Problem& problem, std::vector<std::uint8_t>& pi
 }
 
 void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
-                      double secondsBudget) {
+                      double secondsBudget, const Options& options) {
   if (!applies(*model.problem))
     return;
   const bool width = widthApplies(*model.problem);
   const double start = control.elapsedSeconds();
+  if (width && options.cuts) {
+    // Built to the width rather than mended: a schedule of wide cuts grown from s, then
+    // value moves that keep it wide.
+    ActiveSchedule cut = s;
+    if (ShapeCuts::schedule(model, cut, control, start + secondsBudget * kCutShare, options.threads,
+                            options.seed)) {
+      Search search(model, cut, control, start + secondsBudget);
+      search.polish();
+      search.repairFloors();
+      s = std::move(cut);
+      return;
+    }
+  }
   // The width repair runs last and takes a small share.
   Search search(model, s, control, start + secondsBudget * (width ? 1.0 - kRepairShare : 1.0));
   search.run();

@@ -31,9 +31,22 @@ public:
   /// Adds to a pit (flag per block) the blocks a rectangle through its blocks reaches on
   /// their benches, and everything those need above: shaping may have to mine them.
   static void widenPit(const Problem& problem, std::vector<std::uint8_t>& pit);
+  struct Options {
+    /// With a mining width: s is replaced by a schedule of wide cuts grown from it
+    /// (ShapeCuts, on `threads` with `seed`), then polished by moves that break no rule, so
+    /// every tonne meets the width; instead of the search and the tolerant width repair,
+    /// which keep far more of the value on the tutorial model but leave narrow tonnes.
+    bool cuts = false;
+    int threads = 0;
+    std::uint64_t seed = 0;
+  };
   /// Shapes s within the time budget; s stays feasible and ends with no narrow floor.
   static void run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
-                  double secondsBudget);
+                  double secondsBudget, const Options& options);
+  static void run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
+                  double secondsBudget) {
+    run(model, s, control, secondsBudget, Options());
+  }
 };
 
 } // namespace optcore

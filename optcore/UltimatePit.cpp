@@ -33,6 +33,7 @@ PitResult UltimatePit::solve(const Problem& problem, RunControl& control) {
     if (result.pit[b])
       result.value += values[b];
   result.scale = scaling.scale;
+  result.closure = solver.stats();
   result.status = RunStatus::Ok;
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "optcore/MaxClosure.h"
 #include "optcore/Problem.h"
 #include "optcore/RunControl.h"
 
@@ -21,6 +22,7 @@ struct PitResult {
   std::vector<std::uint8_t> pit; ///< 1 for every block of the pit
   double value = 0.0;            ///< money units
   double scale = 1.0;            ///< integer scaling the closure was solved with
+  PseudoflowSolver::Stats closure; ///< what the closure did (for benches)
 };
 
 class UltimatePit {

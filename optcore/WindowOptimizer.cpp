@@ -65,7 +65,7 @@ private:
 
 double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, int first,
                                 int length, double seconds, RunControl& control,
-                                const std::vector<std::uint8_t>* only) {
+                                const std::vector<std::uint8_t>* only, const PeriodRange* range) {
   const int T = model.T, D = model.D;
   const int last = std::min(T, first + length) - 1;
   const int periods = last - first + 1;
@@ -97,6 +97,10 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
       const std::int32_t c = model.succs[k];
       if (local[c] < 0 && s.period[c] >= 0)
         latest[b] = std::min(latest[b], s.period[c] - first);
+    }
+    if (range) {
+      earliest[b] = std::max(earliest[b], range->earliest[i] - first);
+      latest[b] = std::min(latest[b], range->latest[i] - first);
     }
   }
   // Column (block, period, destination); -1 when the destination or period is not allowed.
@@ -151,12 +155,14 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
       if (pb < 0)
         continue; // outside the program: its period bounds the block's
       for (int p = 0; p + 1 < periods; ++p) {
+        bool binds = false; // a row without the block's own columns up to p holds anyway
         for (int q = 0; q <= p; ++q)
           for (int d = 0; d < D; ++d) {
             int c = column[b * perBlock + q * D + d];
             if (c >= 0) {
               index.push_back(c);
               element.push_back(1.0);
+              binds = true;
             }
             c = column[size_t(pb) * perBlock + q * D + d];
             if (c >= 0) {
@@ -164,7 +170,12 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
               element.push_back(-1.0);
             }
           }
-        addRow(-COIN_DBL_MAX, 0.0);
+        if (binds) {
+          addRow(-COIN_DBL_MAX, 0.0);
+        } else {
+          index.clear();
+          element.clear();
+        }
       }
     }
   }
@@ -428,6 +439,16 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
     if (queue.size() >= 2)
       masks.push_back(std::move(mask));
   }
+  return improveMasks(model, s, first, last, masks, nullptr, seconds, control, pool, allTimedOut);
+}
+
+double WindowOptimizer::improveMasks(const ScheduleModel& model, ActiveSchedule& s, int first,
+                                     int last, const std::vector<std::vector<std::uint8_t>>& masks,
+                                     const PeriodRange* range, double seconds, RunControl& control,
+                                     TaskPool& pool, bool* allTimedOut) {
+  if (allTimedOut)
+    *allTimedOut = false;
+  const std::int32_t m = model.activeCount();
   const int n = static_cast<int>(masks.size());
   if (n == 0)
     return 0.0;
@@ -441,7 +462,7 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
     if (mine < 0.05)
       return; // no time left for it: not a program Cbc failed on
     ActiveSchedule copy = s;
-    gains[r] = improve(model, copy, first, last - first + 1, mine, c, &masks[r]);
+    gains[r] = improve(model, copy, first, last - first + 1, mine, c, &masks[r], range);
     timedOut[r] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
     if (gains[r] > 0.0)
       results[r] = std::move(copy);

@@ -16,11 +16,18 @@ class TaskPool;
 /// fixed. Reaches exchanges of many blocks at once that single-block moves cannot.
 class WindowOptimizer {
 public:
+  /// Per active block, the periods [earliest, latest] a program may give it (absolute
+  /// periods; a block's own period must lie inside).
+  struct PeriodRange {
+    std::vector<std::int32_t> earliest, latest;
+  };
+
   /// Window [first, first + length); returns the gain (>= 0); s stays feasible. With
   /// `only`, just the window's blocks it marks move; the others stay as fixed neighbours.
   static double improve(const ScheduleModel& model, ActiveSchedule& s, int first, int length,
                         double seconds, RunControl& control,
-                        const std::vector<std::uint8_t>* only = nullptr);
+                        const std::vector<std::uint8_t>* only = nullptr,
+                        const PeriodRange* range = nullptr);
 
   /// Windows (first, length) with no period in common, each given `seconds`, solved side by
   /// side on the pool and applied to s together: a window's program reads only its own
@@ -44,6 +51,16 @@ public:
                                int length, int regions, std::int32_t blocksPerRegion,
                                std::uint64_t seed, double seconds, RunControl& control,
                                TaskPool& pool, bool* allTimedOut = nullptr);
+
+  /// Programs over periods [first, last], each over the blocks one mask marks (the masks
+  /// disjoint), optionally within per-block period ranges: solved side by side from the same
+  /// schedule, then applied in mask order where each still keeps every row and precedence
+  /// and gains. The same outcome on any number of threads. Returns the gain; *allTimedOut
+  /// tells whether every program used its whole time and none gained.
+  static double improveMasks(const ScheduleModel& model, ActiveSchedule& s, int first, int last,
+                             const std::vector<std::vector<std::uint8_t>>& masks,
+                             const PeriodRange* range, double seconds, RunControl& control,
+                             TaskPool& pool, bool* allTimedOut = nullptr);
 };
 
 } // namespace optcore

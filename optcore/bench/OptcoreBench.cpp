@@ -246,6 +246,10 @@ int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string
                         .c_str()
                   : "",
               solveSeconds, since(start), peakMegabytes());
+  std::printf("CLOSURE relabels=%lld gaps=%lld frozen=%lld\n",
+              static_cast<long long>(pit.closure.relabels),
+              static_cast<long long>(pit.closure.gaps),
+              static_cast<long long>(pit.closure.frozen));
   return 0;
 }
 

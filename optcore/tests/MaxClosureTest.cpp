@@ -22,10 +22,13 @@ TEST(MaxClosure, FiveBlockPitTakesTheOreAndItsCover) {
 
 namespace {
 
-// Largest closure value by trying every subset (n <= 14).
-std::int64_t bruteForceBest(const Precedence& g, const std::vector<std::int64_t>& w) {
+// Largest closure value by trying every subset (n <= 14); smallest, if asked, receives the
+// best closure with the fewest nodes (the smallest maximum closure is unique).
+std::int64_t bruteForceBest(const Precedence& g, const std::vector<std::int64_t>& w,
+                            std::vector<std::uint8_t>* smallest = nullptr) {
   const int n = g.blockCount();
   std::int64_t best = 0;
+  std::uint32_t bestMask = 0;
   for (std::uint32_t mask = 0; mask < (1u << n); ++mask) {
     bool closed = true;
     std::int64_t value = 0;
@@ -38,11 +41,22 @@ std::int64_t bruteForceBest(const Precedence& g, const std::vector<std::int64_t>
       for (BlockIndex p : preds)
         closed &= (mask >> p & 1u) != 0;
     }
-    if (closed)
-      best = std::max(best, value);
+    if (closed && (value > best || (value == best && __builtin_popcount(mask) <
+                                                         __builtin_popcount(bestMask)))) {
+      best = value;
+      bestMask = mask;
+    }
+  }
+  if (smallest) {
+    smallest->assign(n, 0);
+    for (int u = 0; u < n; ++u)
+      (*smallest)[u] = bestMask >> u & 1u;
   }
   return best;
 }
+
+// Both root orders of the solver.
+const bool kHighestFirst[] = {true, false};
 
 bool isClosed(const Precedence& g, const std::vector<std::uint8_t>& in) {
   for (BlockIndex u = 0; u < g.blockCount(); ++u) {
@@ -168,14 +182,24 @@ TEST(MaxClosure, SlopeModelsMatchMaxFlow) {
         x = int(next() % 100) < c.orePercent ? std::int64_t(next() % 40) : -std::int64_t(next() % 6);
       SlopePrecedence slope(c.grid, cells, {c.slope}, c.levels);
       const std::int64_t best = maxFlowBest(slope, w);
-      PseudoflowSolver solver;
-      ClosureResult one = solver.solve(slope, w);
-      EXPECT_EQ(one.value, best) << "trial " << trial;
-      ASSERT_TRUE(isClosed(slope, one.inClosure)) << "trial " << trial;
       ExplicitPrecedence arcs = stored(slope);
-      ClosureResult generic = solver.solve(arcs, w);
-      EXPECT_EQ(generic.value, best) << "trial " << trial;
-      ASSERT_TRUE(isClosed(arcs, generic.inClosure)) << "trial " << trial;
+      std::vector<std::uint8_t> first;
+      for (bool highest : kHighestFirst) {
+        SCOPED_TRACE(highest ? "highest label first" : "lowest label first");
+        PseudoflowSolver solver;
+        solver.setHighestLabelFirst(highest);
+        ClosureResult one = solver.solve(slope, w);
+        EXPECT_EQ(one.value, best) << "trial " << trial;
+        ASSERT_TRUE(isClosed(slope, one.inClosure)) << "trial " << trial;
+        ClosureResult generic = solver.solve(arcs, w);
+        EXPECT_EQ(generic.value, best) << "trial " << trial;
+        ASSERT_TRUE(isClosed(arcs, generic.inClosure)) << "trial " << trial;
+        // The smallest maximum closure: the same set whatever the walk or the root order.
+        EXPECT_EQ(generic.inClosure, one.inClosure) << "trial " << trial;
+        if (first.empty())
+          first = one.inClosure;
+        EXPECT_EQ(one.inClosure, first) << "trial " << trial;
+      }
     }
   }
 }
@@ -219,13 +243,20 @@ TEST(MaxClosure, MatchesBruteForceOnRandomTinyGraphs) {
       for (auto& x : w)
         x = static_cast<std::int64_t>(next() % (2 * c.weightRange + 1)) - c.weightRange;
       ExplicitPrecedence g(lists);
-      ClosureResult r = solver.solve(g, w);
-      ASSERT_TRUE(isClosed(g, r.inClosure)) << "trial " << trial;
-      std::int64_t value = 0;
-      for (int u = 0; u < c.nodes; ++u)
-        value += r.inClosure[u] ? w[u] : 0;
-      EXPECT_EQ(value, r.value);
-      ASSERT_EQ(r.value, bruteForceBest(g, w)) << "trial " << trial;
+      std::vector<std::uint8_t> smallest;
+      const std::int64_t best = bruteForceBest(g, w, &smallest);
+      for (bool highest : kHighestFirst) {
+        SCOPED_TRACE(highest ? "highest label first" : "lowest label first");
+        solver.setHighestLabelFirst(highest);
+        ClosureResult r = solver.solve(g, w);
+        ASSERT_TRUE(isClosed(g, r.inClosure)) << "trial " << trial;
+        std::int64_t value = 0;
+        for (int u = 0; u < c.nodes; ++u)
+          value += r.inClosure[u] ? w[u] : 0;
+        EXPECT_EQ(value, r.value);
+        ASSERT_EQ(r.value, best) << "trial " << trial;
+        ASSERT_EQ(r.inClosure, smallest) << "trial " << trial;
+      }
     }
   }
 }
@@ -239,14 +270,16 @@ TEST(MaxClosure, LongChainsPayOrNotByTheirWholeCover) {
     lists[i] = {i + 1};
   ExplicitPrecedence chain(lists);
   PseudoflowSolver solver;
-  for (std::int64_t bottom : {std::int64_t(n), std::int64_t(n - 2)}) {
-    std::vector<std::int64_t> w(n, -1);
-    w[0] = bottom;
-    ClosureResult r = solver.solve(chain, w);
-    const bool pays = bottom > n - 1;
-    EXPECT_EQ(r.value, pays ? bottom - (n - 1) : 0);
-    EXPECT_EQ(r.inClosure, std::vector<std::uint8_t>(n, pays ? 1 : 0));
-  }
+  for (bool highest : kHighestFirst)
+    for (std::int64_t bottom : {std::int64_t(n), std::int64_t(n - 2), std::int64_t(n - 1)}) {
+      solver.setHighestLabelFirst(highest);
+      std::vector<std::int64_t> w(n, -1);
+      w[0] = bottom;
+      ClosureResult r = solver.solve(chain, w);
+      const bool pays = bottom > n - 1; // worth 0 when it just pays: left in the ground
+      EXPECT_EQ(r.value, pays ? bottom - (n - 1) : 0) << bottom;
+      EXPECT_EQ(r.inClosure, std::vector<std::uint8_t>(n, pays ? 1 : 0)) << bottom;
+    }
 }
 
 TEST(MaxClosure, EmptyWhenNothingPays) {
@@ -255,6 +288,19 @@ TEST(MaxClosure, EmptyWhenNothingPays) {
   ClosureResult r = solver.solve(g, {-5, -1, 4});
   EXPECT_EQ(r.value, 0);
   EXPECT_EQ(r.inClosure, (std::vector<std::uint8_t>{0, 0, 0}));
+}
+
+TEST(MaxClosure, LeavesOutWhatIsWorthNothing) {
+  // 0: worth nothing on its own; 1 (+2) pays exactly for 2 (-2); 3 (+5) pays for 4 (-1);
+  // 5 (0) needs 4 only. Every maximum closure holds {3, 4}; the smallest holds nothing else.
+  ExplicitPrecedence g(std::vector<std::vector<BlockIndex>>{{}, {2}, {}, {4}, {}, {4}});
+  for (bool highest : kHighestFirst) {
+    PseudoflowSolver solver;
+    solver.setHighestLabelFirst(highest);
+    ClosureResult r = solver.solve(g, {0, 2, -2, 5, -1, 0});
+    EXPECT_EQ(r.value, 4);
+    EXPECT_EQ(r.inClosure, (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 0}));
+  }
 }
 
 TEST(MaxClosure, RejectsWeightsOfTheWrongSize) {

@@ -1,4 +1,5 @@
 #include "optcore/BzDecomposition.h"
+#include "optcore/GuidedWindows.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/RunControl.h"
@@ -604,4 +605,125 @@ TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
   std::vector<std::uint8_t> timedOut;
   EXPECT_THROW(WindowOptimizer::improveDisjoint(model, s, {{0, 3}, {2, 2}}, 1.0, control, pool, timedOut),
                std::logic_error);
+}
+
+// The relaxation's guide: the periods over which the LP mines a block, from its first share
+// to the period it is wholly mined by (the last period where it never is).
+TEST(Scheduler, GuideFromTheRelaxationSpansTheLpShares) {
+  struct Case {
+    const char* what;
+    std::vector<double> minedBy; // share mined by each of four periods
+    int first, last;
+  };
+  const std::vector<Case> cases = {
+      {"wholly in one period", {0.0, 1.0, 1.0, 1.0}, 1, 1},
+      {"wholly in the first", {1.0, 1.0, 1.0, 1.0}, 0, 0},
+      {"spread over three periods", {0.3, 0.6, 1.0, 1.0}, 0, 2},
+      {"never wholly mined", {0.0, 0.5, 0.5, 0.5}, 1, 3},
+      {"never mined", {0.0, 0.0, 0.0, 0.0}, 3, 3},
+      {"rounding noise counts as none and all", {1e-9, 1.0 - 1e-9, 1.0, 1.0}, 1, 1},
+  };
+  ScheduleModel model;
+  model.T = 4;
+  model.blockOf.resize(cases.size());
+  std::vector<double> minedBy;
+  for (const Case& c : cases)
+    minedBy.insert(minedBy.end(), c.minedBy.begin(), c.minedBy.end());
+  const GuidedWindows::Guide guide = GuidedWindows::fromLp(model, minedBy);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(guide.first[i], cases[i].first);
+    EXPECT_EQ(guide.last[i], cases[i].last);
+  }
+}
+
+// Programs over the whole horizon on the blocks apart from a guide (the relaxation,
+// another schedule, or a band around the schedule itself) keep the schedule feasible and its value exact, never lose, and reach
+// the same schedule on one thread and on four in work mode.
+TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
+  const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  const ActiveSchedule first = firstRounding(model);
+  std::vector<double> minedBy(size_t(m) * T);
+  {
+    RunControl control;
+    const LpSolution lp = BzDecomposition::solve(model, control, 60.0);
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int t = 0; t < T; ++t)
+        minedBy[size_t(i) * T + t] = lp.w[size_t(i) * lp.K + t * D + D - 1];
+  }
+  ActiveSchedule other = first;
+  {
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    LocalSearch::iterate(model, other, control, 2.0, INFINITY, 3);
+  }
+  ASSERT_GT(other.value, first.value);
+  auto toSchedule = [&](const ActiveSchedule& s) {
+    Schedule schedule = Schedule::empty(p.blockCount);
+    for (std::int32_t i = 0; i < m; ++i) {
+      schedule.period[model.blockOf[i]] = s.period[i];
+      schedule.destination[model.blockOf[i]] = s.destination[i];
+    }
+    return schedule;
+  };
+  struct Case {
+    const char* what;
+    GuidedWindows::Guide guide;
+    int regions;
+    std::int64_t binaries;
+  };
+  const std::vector<Case> cases = {
+      {"relaxation, regions", GuidedWindows::fromLp(model, minedBy), 4, 300},
+      {"another schedule, one program", GuidedWindows::fromSchedule(model, other), 1, 1000000},
+      {"a band of two periods either way", GuidedWindows::band(model, first, 2), 4, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(GuidedWindows::freeCount(model, first, c.guide), 1);
+    std::vector<ActiveSchedule> ends;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      ActiveSchedule s = first;
+      RunControl control = RunControl::byWork({}, 1e12, 0.0);
+      TaskPool pool(threads);
+      const double gain = GuidedWindows::improve(model, s, c.guide, c.regions, c.binaries, 7, 20.0, control, pool);
+      EXPECT_GT(gain, 0.0);
+      EXPECT_NEAR(s.value, first.value + gain, 1e-6 * std::fabs(s.value));
+      EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
+      const CheckReport check = ScheduleChecker::check(p, toSchedule(s));
+      ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+      EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+      ends.push_back(s);
+    }
+    EXPECT_EQ(ends[0].period, ends[1].period);
+    EXPECT_EQ(ends[0].destination, ends[1].destination);
+    // A block agreeing with the guide stays; the others keep between their period and the
+    // guide's.
+    for (std::int32_t i = 0; i < m; ++i) {
+      const int t = first.period[i], now = ends[0].period[i];
+      if (t < 0) {
+        EXPECT_EQ(now, -1);
+        continue;
+      }
+      EXPECT_GE(now, std::min(t, c.guide.first[i])) << i;
+      EXPECT_LE(now, std::max(t, c.guide.last[i])) << i;
+      const bool agrees = c.guide.first[i] == t && c.guide.last[i] == t &&
+                          (c.guide.destination.empty() || c.guide.destination[i] == first.destination[i]);
+      if (agrees) {
+        EXPECT_EQ(now, t) << i;
+        EXPECT_EQ(ends[0].destination[i], first.destination[i]) << i;
+      }
+    }
+  }
+  // Agreeing with the guide everywhere leaves nothing to decide.
+  ActiveSchedule s = other;
+  RunControl control;
+  TaskPool pool(2);
+  EXPECT_EQ(GuidedWindows::freeCount(model, s, GuidedWindows::fromSchedule(model, other)), 0);
+  EXPECT_EQ(GuidedWindows::improve(model, s, GuidedWindows::fromSchedule(model, other), 4, 1000, 1, 1.0,
+                                   control, pool),
+            0.0);
+  EXPECT_EQ(s.period, other.period);
 }

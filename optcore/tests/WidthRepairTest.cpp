@@ -5,11 +5,14 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/Scheduler.h"
+#include "optcore/ShapeCuts.h"
+#include "optcore/ShapeSearch.h"
 #include "optcore/SlopePrecedence.h"
 #include "optcore/WidthRepair.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -248,4 +251,167 @@ TEST(WidthRepair, SolverMeetsTheWidthInEveryPeriod) {
     mined += period.minedTonnes;
   }
   EXPECT_GT(mined, 0.0);
+}
+
+namespace {
+
+// The reference periods of a drawing, per active block ('.' : T, not mined).
+std::vector<std::int32_t> keysOf(const Layout& l, const Drawing& d, const ScheduleModel& model) {
+  std::vector<std::int32_t> key(model.activeCount());
+  for (BlockIndex b = 0; b < BlockIndex(l.cellOf.size()); ++b) {
+    const std::int64_t c = l.cellOf[b];
+    const int x = int(c % l.nx), y = int((c / l.nx) % l.ny), z = int(c / (l.nx * l.ny));
+    const char mark = d[l.nz - 1 - z][y][x];
+    key[model.activeOf[b]] = mark == '.' ? model.T : mark - '0';
+  }
+  return key;
+}
+
+} // namespace
+
+TEST(ShapeCuts, CutsAreUnionsOfSquaresAndNeedNoLaterCut) {
+  struct CutCase {
+    const char* name;
+    Drawing reference;
+    int largest;
+    bool onePeriodEach; // every cut holds blocks of one reference period
+    int cuts;           // expected number of cuts, 0: not checked
+  };
+  const CutCase cases[] = {
+      {"two panels of a wide bench", {{"000111", "000111", "000111"}}, 16, true, 2},
+      {"growth stops at the largest cut", {{"000000", "000000", "000000"}}, 9, true, 2},
+      {"a wide pushback on two benches keeps its periods apart",
+       {{"0000111", "0000111", "0000111", "0000111", "0000111"},
+        {"0001111", "0001111", "0001111", "0001111", "0001111"}},
+       16, true, 0},
+      {"thin slices are taken whole with their neighbours", {{"010101", "010101", "010101"}}, 16, false, 2},
+      {"a ragged edge and open air", {{"000 11", "0001111", "00011 1", "..00111"}}, 16, false, 0},
+      {"thin slices below bring the cuts above forward",
+       {{"0000011", "0000011", "0000011", "0000011"}, {"0001011", "0001011", "0001011", "0001011"}},
+       16, false, 0},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Rows of unequal length are padded with air.
+    Drawing drawn = c.reference;
+    size_t wide = 0;
+    for (const auto& bench : drawn)
+      for (const std::string& row : bench)
+        wide = std::max(wide, row.size());
+    for (auto& bench : drawn)
+      for (std::string& row : bench)
+        row.resize(wide, ' ');
+    const Layout l = layoutOf(drawn);
+    const Problem p = problemOf(l, 2, 3, {1e9, 1e9}, one, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const std::vector<std::int32_t> key = keysOf(l, drawn, model);
+    std::int32_t count = 0;
+    std::vector<std::int32_t> cutKey;
+    const std::vector<std::int32_t> cutOf = ShapeCuts::build(model, key, c.largest, count, &cutKey);
+    ASSERT_EQ(cutOf.size(), size_t(model.activeCount()));
+    if (c.cuts > 0)
+      EXPECT_EQ(count, c.cuts);
+    std::vector<int> size(count, 0);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+      ASSERT_GE(cutOf[i], 0);
+      ASSERT_LT(cutOf[i], count);
+      ++size[cutOf[i]];
+    }
+    // Every block of a cut of several lies in a 3 x 3 square of its bench whose blocks are
+    // all of its cut (air counts), so mining the cut in one period meets the width.
+    for (BlockIndex b = 0; b < p.blockCount; ++b) {
+      const std::int32_t i = model.activeOf[b];
+      if (size[cutOf[i]] == 1)
+        continue;
+      const std::int64_t cell = l.cellOf[b];
+      const int x = int(cell % l.nx), y = int((cell / l.nx) % l.ny), z = int(cell / (l.nx * l.ny));
+      bool inSquare = false;
+      for (int ay = y - 2; ay <= y && !inSquare; ++ay)
+        for (int ax = x - 2; ax <= x && !inSquare; ++ax) {
+          if (ax < 0 || ay < 0 || ax + 3 > l.nx || ay + 3 > l.ny)
+            continue;
+          bool all = true;
+          for (int yy = ay; yy < ay + 3; ++yy)
+            for (int xx = ax; xx < ax + 3; ++xx) {
+              const BlockIndex o = l.blockAt[(std::int64_t(z) * l.ny + yy) * l.nx + xx];
+              all = all && (o < 0 || cutOf[model.activeOf[o]] == cutOf[i]);
+            }
+          inSquare = all;
+        }
+      EXPECT_TRUE(inSquare) << "block " << b;
+      EXPECT_LE(cutKey[cutOf[i]], key[i]) << "block " << b;
+    }
+    // A cut's key is no earlier than the keys of the cuts holding its blocks' predecessors,
+    // so the cuts at their keys keep precedence.
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+        EXPECT_LE(cutKey[cutOf[model.preds[k]]], cutKey[cutOf[i]]) << "block " << model.blockOf[i];
+    if (c.onePeriodEach)
+      for (std::int32_t i = 0; i < model.activeCount(); ++i)
+        EXPECT_EQ(key[i], cutKey[cutOf[i]]) << "block " << model.blockOf[i];
+  }
+}
+
+TEST(ShapeCuts, ScheduleOfCutsMeetsTheWidthEverywhere) {
+  // Shaped by cuts from a schedule that leaves thin slices: every tonne then meets the
+  // width, precedence and the plant hold (by the checker), and the value is at least what
+  // the hand-checked split of the cuts gives.
+  struct ShapeCase {
+    const char* name;
+    Drawing reference;
+    int periods;
+    std::vector<double> plant;
+    double (*value)(int x);
+    double lower;
+  };
+  const ShapeCase cases[] = {
+      // Cuts of columns 0-2 and 3-5, one per period: 9 + 9 / 1.1 (or 18 at 0 if it fits).
+      {"slices one column wide on one bench", {{"010101", "010101", "010101"}}, 2, {9, 9}, one, 9 + 9 / 1.1},
+      // The richer columns 3-5 first: 18 + 9 / 1.1.
+      {"the richer cut first", {{"101010", "101010", "101010"}}, 2, {9, 9}, richerRight, 18 + 9 / 1.1},
+      // Two benches, slices on the lower one: a cut mixing periods 0 and 1 wants period 0
+      // and brings the upper bench's blocks it needs with it; the plant takes both benches
+      // at once, so everything goes in period 0: 70, the most there is.
+      {"slices on the lower of two benches",
+       {{"0000000", "0000000", "0000000", "0000000", "0000000"},
+        {"0001011", "0001011", "0001011", "0001011", "0001011"}},
+       2, {70, 70}, one, 70},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.reference);
+    const Problem p = problemOf(l, c.periods, 3, c.plant, c.value, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    for (BlockIndex b = 0; b < p.blockCount; ++b) {
+      const std::int64_t cell = l.cellOf[b];
+      const int x = int(cell % l.nx), y = int((cell / l.nx) % l.ny), z = int(cell / (l.nx * l.ny));
+      const char mark = c.reference[l.nz - 1 - z][y][x];
+      if (mark != '.')
+        ListScheduler::place(model, s, model.activeOf[b], mark - '0', 0, mark - '0');
+    }
+    ASSERT_GT(WidthRepair::narrowTonnes(model, s), 0.0);
+    RunControl control;
+    ShapeSearch::Options options;
+    options.cuts = true;
+    options.threads = 1;
+    ShapeSearch::run(model, s, control, 0.5, options);
+    EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), 0.0);
+    Schedule out = Schedule::empty(p.blockCount);
+    for (BlockIndex b = 0; b < p.blockCount; ++b) {
+      const std::int32_t i = model.activeOf[b];
+      out.period[b] = s.period[i];
+      out.destination[b] = s.destination[i];
+    }
+    const CheckReport check = ScheduleChecker::check(p, out);
+    EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
+    EXPECT_NEAR(check.objective, s.value, 1e-9);
+    EXPECT_GE(s.value, c.lower - 1e-9);
+    double mined = 0.0;
+    for (const ShapeCheck& period : check.shapes) {
+      EXPECT_DOUBLE_EQ(period.widthTonnes, period.minedTonnes);
+      mined += period.minedTonnes;
+    }
+    EXPECT_GT(mined, 0.0);
+  }
 }

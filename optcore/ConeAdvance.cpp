@@ -64,22 +64,10 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
     }
     s.value = value; // the totals are back; the value without rounding drift
   };
-  // How far period t's hard rows lie above their upper bounds, each relative to its bound.
-  // A stockpile's row counts only blocks that wait, which these moves never touch.
-  auto overflow = [&](int t) {
-    double x = 0.0;
-    for (int r = 0; r < R; ++r) {
-      if (model.timing[r] == Timing::Stocked)
-        continue;
-      const size_t row = size_t(r) * T + t;
-      const double u = model.upper[row];
-      if (std::isfinite(u) && s.used[row] > u + tolerance(u))
-        x += (s.used[row] - u) / std::max(1.0, std::fabs(u));
-    }
-    return x;
-  };
+  // How far period t's hard rows would lie above their upper bounds, each relative to its
+  // bound, if block k of t went from fromD to toD (-1: out of t; k < 0: as it stands). A
+  // stockpile's row counts only blocks that wait, which these moves never touch.
   auto overflowWith = [&](int t, std::int32_t k, int fromD, int toD) {
-    // Period t's overflow if block k of t went from fromD to toD (-1: out of t).
     double x = 0.0;
     for (int r = 0; r < R; ++r) {
       if (model.timing[r] == Timing::Stocked)
@@ -88,7 +76,8 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       const double u = model.upper[row];
       if (!std::isfinite(u))
         continue;
-      const double used = s.used[row] - model.q(r, k, fromD) + (toD >= 0 ? model.q(r, k, toD) : 0.0);
+      const double used = k < 0 ? s.used[row]
+                                : s.used[row] - model.q(r, k, fromD) + (toD >= 0 ? model.q(r, k, toD) : 0.0);
       if (used > u + tolerance(u))
         x += (used - u) / std::max(1.0, std::fabs(u));
     }
@@ -186,7 +175,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
           }
         }
         // Make room in t: the option that loses least value per unit of overflow removed.
-        double over = overflow(t);
+        double over = overflowWith(t, -1, -1, -1);
         while (over > 0.0 && usable) {
           if (control.elapsedSeconds() > deadline) {
             usable = false; // out of time: the move is taken back
@@ -246,7 +235,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             break;
           }
           move(bestBlock, bestPeriod, bestDest);
-          over = overflow(t);
+          over = overflowWith(t, -1, -1, -1);
         }
         if (usable && rowsHold() && s.value > before + 1e-9 * std::max(1.0, std::fabs(before))) {
           // kept

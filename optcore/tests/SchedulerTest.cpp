@@ -9,6 +9,8 @@
 #include "optcore/SlopePrecedence.h"
 #include "optcore/WindowOptimizer.h"
 
+#include "SlopeModels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,34 +106,7 @@ struct Recorder {
   }
 };
 
-// A synthetic slope model: an ore body in the middle of a 45-degree pit.
-Problem slopeModel(int nx, int ny, int nz, int periods) {
-  BlockGrid g{nx, ny, nz, 10, 10, 10};
-  Problem p;
-  p.name = "synthetic";
-  p.blockCount = static_cast<BlockIndex>(g.cellCount());
-  p.periodCount = periods;
-  p.destinationCount = 2;
-  std::vector<std::int64_t> cells(p.blockCount);
-  std::vector<double> values(size_t(p.blockCount) * 2);
-  Resource plant{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, 40.0})};
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const BlockIndex b = static_cast<BlockIndex>(g.cell(i, j, k));
-        cells[b] = b;
-        double r = std::hypot(i - nx / 2.0, j - ny / 2.0) + 0.7 * (nz - k);
-        double grade = std::max(0.0, 6.0 - r) + 0.3 * ((i * 7 + j * 13 + k * 5) % 4);
-        values[size_t(b) * 2] = -1.0;
-        values[size_t(b) * 2 + 1] = grade * 3.0 - 4.0;
-        plant.uses.push_back({b, 1, 1.0});
-      }
-  p.valueRanges = {values};
-  p.setDiscountByPeriodIndex(0.1);
-  p.resources.push_back(plant);
-  p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
-  return p;
-}
+using test_models::slopeModel;
 
 // slopeModel with a mining limit on both destinations and plant values near the dump's,
 // so that choosing destinations pays: the best-destination schedule is feasible, rarely best.

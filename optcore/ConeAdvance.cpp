@@ -257,7 +257,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
         for (std::int32_t j : candidates)
           if (minedBy[size_t(j) * T + t] >= share)
             seeds.push_back(j);
-        if (!tryCone(seeds, std::max<std::int32_t>(options.maxCone, m)))
+        if (!tryCone(seeds, m)) // a batch is not capped
           return s.value - start;
       }
     }

@@ -52,7 +52,8 @@ public:
 
   /// Highest strong label first, freezing everything above a label nobody holds any more
   /// (the default), or lowest first, ending at the first gap below the lowest strong root.
-  /// Both give the same closure.
+  /// Both give the same closure; the lowest-first rule is kept as the tests' cross-check
+  /// and for measuring the two side by side.
   void setHighestLabelFirst(bool on) { highest_ = on; }
 
   /// What the last solve did (for benches).

@@ -587,16 +587,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         if (s.period[i] >= 0)
           ++minedIn[s.period[i]];
       std::vector<std::pair<int, int>> windows; // first, length
-      const int perBlock = D;
       for (int t = 0; t + 1 < T;) {
         int length = 1;
-        long long binaries = std::int64_t(minedIn[t]) * perBlock;
+        long long binaries = std::int64_t(minedIn[t]) * D;
         while (t + length < T && length < maxLength) {
-          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * perBlock) *
+          long long more = (binaries / length + std::int64_t(minedIn[t + length]) * D) *
                            (length + 1);
           if (length >= 2 && more > binaryCap)
             break;
-          binaries = binaries + std::int64_t(minedIn[t + length]) * perBlock;
+          binaries = binaries + std::int64_t(minedIn[t + length]) * D;
           ++length;
         }
         // Integer programs far above the size Cbc handles in seconds find nothing and only

@@ -4,6 +4,7 @@
 
 #include "optcore/ScheduleModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,22 @@ bool someRectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r,
         return true;
     }
   return false;
+}
+
+// How far a rule rectangle through a cell reaches beyond it in x and y: the width rectangles
+// of every period, and the bottom rectangles where asked.
+inline void ruleReach(const ShapeGrid& rules, bool withBottom, int& reachX, int& reachY) {
+  reachX = reachY = 0;
+  for (const auto& shapes : rules.widthShapes)
+    for (const Rectangle& r : shapes) {
+      reachX = std::max(reachX, r.x - 1);
+      reachY = std::max(reachY, r.y - 1);
+    }
+  if (withBottom)
+    for (const Rectangle& r : rules.bottomShape) {
+      reachX = std::max(reachX, r.x - 1);
+      reachY = std::max(reachY, r.y - 1);
+    }
 }
 
 struct ShapeCells {

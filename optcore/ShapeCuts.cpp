@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -196,8 +198,6 @@ private:
       return cellOf_[a] < cellOf_[b];
     });
     std::vector<std::int32_t> cells, best;
-    // Seeds: a square of free blocks through each free block, most of them of its key;
-    // then the cut grows by squares that bring in only free blocks of that key.
     // Seeds: a square of free blocks all of one key through each free block; the cut then
     // grows by squares that bring in only free blocks of that key. Of such squares, one that
     // strands no free neighbour (leaves it without a square of free blocks) first.
@@ -395,8 +395,7 @@ constexpr int kKicks = 8;
 
 // The problem over cuts: one destination, each block at its reference destination.
 Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
-                   const std::vector<std::int16_t>& dest, const std::vector<std::vector<std::int32_t>>& members,
-                   bool& acyclic) {
+                   const std::vector<std::int16_t>& dest, const std::vector<std::vector<std::int32_t>>& members) {
   const Problem& p = *model.problem;
   const int D = p.destinationCount;
   Problem q;
@@ -465,28 +464,6 @@ Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& 
           preds[c].push_back(e);
         }
       }
-  // Kahn's order: the cuts' precedence must stay acyclic (it does when every arc rises a
-  // bench, as slopes do).
-  std::vector<std::int32_t> pending(count, 0), ready;
-  std::vector<std::vector<std::int32_t>> succs(count);
-  for (std::int32_t c = 0; c < count; ++c)
-    for (BlockIndex e : preds[c]) {
-      succs[e].push_back(c);
-      ++pending[c];
-    }
-  for (std::int32_t c = 0; c < count; ++c)
-    if (pending[c] == 0)
-      ready.push_back(c);
-  std::int32_t ordered = 0;
-  while (!ready.empty()) {
-    const std::int32_t c = ready.back();
-    ready.pop_back();
-    ++ordered;
-    for (std::int32_t s : succs[c])
-      if (--pending[s] == 0)
-        ready.push_back(s);
-  }
-  acyclic = ordered == count;
   q.precedence = std::make_shared<ExplicitPrecedence>(preds);
   return q;
 }
@@ -524,13 +501,17 @@ bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunContr
   std::vector<std::vector<std::int32_t>> members(count);
   for (std::int32_t i = 0; i < m; ++i)
     members[cutOf[i]].push_back(i);
-  bool acyclic = false;
-  const Problem cuts = cutProblem(model, cutOf, count, dest, members, acyclic);
-  if (!acyclic) {
+  // The cuts' precedence stays acyclic where every arc rises a bench, as slopes do; the
+  // model's own order finds a cycle.
+  const Problem cuts = cutProblem(model, cutOf, count, dest, members);
+  std::optional<ScheduleModel> built;
+  try {
+    built.emplace(ScheduleModel::build(cuts, {}));
+  } catch (const std::invalid_argument&) {
     control.info("The cuts' precedence has a cycle");
     return false;
   }
-  const ScheduleModel cm = ScheduleModel::build(cuts, {});
+  const ScheduleModel& cm = *built;
 
   // The reference on the cuts: a cut wants the earliest period of its blocks (its key,
   // carried up the benches, so that what a cut needs wants no later period); in that order

@@ -55,17 +55,8 @@ public:
       if (!p.tonnage.empty())
         tonnes_[i] = p.tonnage[model.blockOf[i]];
     mapShapeCells(model, grids_, gridOf_, cellOf_);
-    for (Grid& g : grids_) {
-      const ShapeGrid& rules = *g.rules;
-      for (int t = 0; t < model.T; ++t) {
-        for (const Rectangle& r : rules.widthShapes[t]) {
-          g.reachX = std::max(g.reachX, r.x - 1);
-          g.reachY = std::max(g.reachY, r.y - 1);
-        }
-        g.reachX = std::max(g.reachX, rules.bottomShape[t].x - 1);
-        g.reachY = std::max(g.reachY, rules.bottomShape[t].y - 1);
-      }
-    }
+    for (Grid& g : grids_)
+      ruleReach(*g.rules, true, g.reachX, g.reachY);
     wide_.assign(m, 1);
     floorGood_.assign(m, 1);
     double worth = 0.0, weight = 0.0;
@@ -952,14 +943,7 @@ void ShapeSearch::widenPit(const Problem& problem, std::vector<std::uint8_t>& pi
   std::vector<BlockIndex> added;
   for (const ShapeGrid& g : problem.shapeGrids) {
     int reachX = 0, reachY = 0;
-    for (int t = 0; t < problem.periodCount; ++t) {
-      for (const Rectangle& r : g.widthShapes[t]) {
-        reachX = std::max(reachX, r.x - 1);
-        reachY = std::max(reachY, r.y - 1);
-      }
-      reachX = std::max(reachX, g.bottomShape[t].x - 1);
-      reachY = std::max(reachY, g.bottomShape[t].y - 1);
-    }
+    ruleReach(g, true, reachX, reachY);
     if (reachX == 0 && reachY == 0)
       continue;
     const std::int64_t layer = std::int64_t(g.nx) * g.ny;

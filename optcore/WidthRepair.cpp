@@ -38,8 +38,6 @@ public:
          double deadline)
       : model_(model), s_(s), control_(control), options_(options), kept_(model.activeCount(), 0),
         deadline_(deadline) {
-    const Problem& p = *model.problem;
-    const std::int32_t m = model.activeCount();
     mapShapeCells(model, grids_, gridOf_, cellOf_);
     for (Grid& g : grids_) {
       const ShapeGrid& rules = *g.rules;
@@ -47,11 +45,7 @@ public:
       for (size_t k = 0; k < rules.blocks.size(); ++k)
         if (const std::int32_t i = model.activeOf[rules.blocks[k]]; i >= 0)
           g.benchOf[rules.cells[k] / g.layer].push_back(i);
-      for (const auto& shapes : rules.widthShapes)
-        for (const Rectangle& r : shapes) {
-          g.reachX = std::max(g.reachX, r.x - 1);
-          g.reachY = std::max(g.reachY, r.y - 1);
-        }
+      ruleReach(rules, false, g.reachX, g.reachY);
     }
   }
 
@@ -120,10 +114,15 @@ private:
 
   // The blocks of period t on bench z that no full rectangle covers (after cover()).
   void collectNarrow(const Grid& g, int z, int t) {
+    inNarrow_.resize(model_.activeCount(), 0);
+    for (std::int32_t i : narrow_)
+      inNarrow_[i] = 0;
     narrow_.clear();
     for (std::int32_t i : g.benchOf[z])
-      if (s_.period[i] == t && !covered(g, i))
+      if (s_.period[i] == t && !covered(g, i)) {
         narrow_.push_back(i);
+        inNarrow_[i] = 1;
+      }
   }
 
   // Replaces the ground of period t on bench z by its opening with the period's
@@ -187,7 +186,7 @@ private:
       const std::int32_t a = g.at[c];
       return a == kAir || a == i ||
              (a >= 0 && (s_.period[a] == u ||
-                         (s_.period[a] == also && std::find(narrow_.begin(), narrow_.end(), a) != narrow_.end())));
+                         (s_.period[a] == also && inNarrow_[a])));
     };
     for (const Rectangle& r : g.rules->widthShapes[u])
       if (someRectangleThrough(g.nx, g.ny, cellOf_[i], r, open))
@@ -522,8 +521,8 @@ private:
       // Rectangles of the period's ground deferred whole, with the blocks around that no
       // full rectangle covers once it is gone (the opening would drop them).
       for (Grid& g : grids_) {
-        const std::vector<Rectangle> shapes =
-            binding(g.rules->widthShapes[t]) ? g.rules->widthShapes[t] : std::vector<Rectangle>{Rectangle{1, 1}};
+        static const std::vector<Rectangle> kCell{Rectangle{1, 1}};
+        const std::vector<Rectangle>& shapes = binding(g.rules->widthShapes[t]) ? g.rules->widthShapes[t] : kCell;
         for (int z = 0; z < g.nz; ++z)
           for (std::int32_t i : g.benchOf[z]) {
             if (s_.period[i] != t)
@@ -751,6 +750,7 @@ private:
   std::vector<int> sum_, cover_;
   std::vector<std::int32_t> panel_;
   std::vector<std::int32_t> narrow_, queue_;
+  std::vector<std::uint8_t> inNarrow_; // 1 for the blocks in narrow_
   std::vector<std::uint8_t> seen_;
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0; // the window cover_ describes
   bool close_ = true;                    // narrow blocks may first be closed around

@@ -342,6 +342,26 @@ double batchEnd(RunControl& control, const TaskPool& pool, int tasks, double sec
   return control.workMode() ? 1e300 : control.elapsedSeconds() + rounds * seconds;
 }
 
+// Solves n programs side by side on the pool, each on its own copy of s with the batch's
+// time left to it (none starts or runs past the batch's end); keeps the copies that gained.
+template <class Solve>
+void solveSideBySide(const ActiveSchedule& s, int n, double seconds, RunControl& control, TaskPool& pool,
+                     Solve&& solve, std::vector<ActiveSchedule>& results, std::vector<double>& gains,
+                     std::vector<std::uint8_t>& timedOut) {
+  const double end = batchEnd(control, pool, n, seconds);
+  pool.run(control, n, [&](int w, RunControl& c) {
+    const double started = c.elapsedSeconds();
+    const double mine = std::min(seconds, end - started);
+    if (mine < 0.05)
+      return; // no time left for it: not a program Cbc failed on
+    ActiveSchedule copy = s;
+    gains[w] = solve(w, copy, mine, c);
+    timedOut[w] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
+    if (gains[w] > 0.0)
+      results[w] = std::move(copy);
+  });
+}
+
 } // namespace
 
 std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model, ActiveSchedule& s,
@@ -355,18 +375,12 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
     if (windows[w].first < windows[w - 1].first + windows[w - 1].second)
       throw std::logic_error("windows solved side by side must not share a period");
   std::vector<ActiveSchedule> results(n);
-  const double end = batchEnd(control, pool, static_cast<int>(n), seconds);
-  pool.run(control, static_cast<int>(n), [&](int w, RunControl& c) {
-    const double started = c.elapsedSeconds();
-    const double mine = std::min(seconds, end - started);
-    if (mine < 0.05)
-      return; // no time left for it: not a program Cbc failed on
-    ActiveSchedule copy = s;
-    gains[w] = improve(model, copy, windows[w].first, windows[w].second, mine, c);
-    timedOut[w] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
-    if (gains[w] > 0.0)
-      results[w] = std::move(copy);
-  });
+  solveSideBySide(
+      s, static_cast<int>(n), seconds, control, pool,
+      [&](int w, ActiveSchedule& copy, double mine, RunControl& c) {
+        return improve(model, copy, windows[w].first, windows[w].second, mine, c);
+      },
+      results, gains, timedOut);
   // A window moved only blocks mined in its own periods, and only among them.
   bool changed = false;
   const std::int32_t m = model.activeCount();
@@ -455,18 +469,12 @@ double WindowOptimizer::improveMasks(const ScheduleModel& model, ActiveSchedule&
   std::vector<ActiveSchedule> results(n);
   std::vector<double> gains(n, 0.0);
   std::vector<std::uint8_t> timedOut(n, 0);
-  const double end = batchEnd(control, pool, n, seconds);
-  pool.run(control, n, [&](int r, RunControl& c) {
-    const double started = c.elapsedSeconds();
-    const double mine = std::min(seconds, end - started);
-    if (mine < 0.05)
-      return; // no time left for it: not a program Cbc failed on
-    ActiveSchedule copy = s;
-    gains[r] = improve(model, copy, first, last - first + 1, mine, c, &masks[r], range);
-    timedOut[r] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
-    if (gains[r] > 0.0)
-      results[r] = std::move(copy);
-  });
+  solveSideBySide(
+      s, n, seconds, control, pool,
+      [&](int r, ActiveSchedule& copy, double mine, RunControl& c) {
+        return improve(model, copy, first, last - first + 1, mine, c, &masks[r], range);
+      },
+      results, gains, timedOut);
   const ActiveSchedule base = s;
   const int T = model.T;
   double gained = 0.0;

@@ -115,6 +115,20 @@ std::vector<double> readValues(const std::string& path, std::int64_t expected) {
   return values;
 }
 
+// One whole-number value a line, x fastest, then y, then z from the bottom bench.
+template <class ValueAt>
+void writeValues(const std::string& path, int nx, int ny, int nz, ValueAt&& valueAt) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    throw std::runtime_error(path + ": cannot write file");
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        std::fprintf(f, "%lld\n", valueAt(i, j, k));
+  if (std::fclose(f) != 0)
+    throw std::runtime_error(path + ": write failed");
+}
+
 // A synthetic deposit: a few steep ore shoots whose grade falls off from their axes, richer
 // with depth, under waste that costs its mining.
 void writeSyntheticValues(const std::string& path, int nx, int ny, int nz, std::uint64_t seed) {
@@ -127,52 +141,35 @@ void writeSyntheticValues(const std::string& path, int nx, int ny, int nz, std::
   for (int s = 0; s < 6; ++s)
     shoots.push_back({0.2 + 0.6 * u(rng), 0.2 + 0.6 * u(rng), 0.3 * (u(rng) - 0.5),
                       0.3 * (u(rng) - 0.5), 0.07 + 0.07 * u(rng), 0.8 + 0.8 * u(rng)});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    throw std::runtime_error(path + ": cannot write file");
-  for (int k = 0; k < nz; ++k) {
+  writeValues(path, nx, ny, nz, [&](int i, int j, int k) {
     const double depth = 1.0 - (k + 0.5) / nz;
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const double x = (i + 0.5) / nx, y = (j + 0.5) / ny;
-        double grade = 0.0;
-        for (const Shoot& s : shoots) {
-          const double cx = s.x + s.dx * depth, cy = s.y + s.dy * depth;
-          const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (s.r * s.r);
-          grade += s.g * std::exp(-r2) * (0.4 + depth);
-        }
-        grade += 0.05 * std::sin(i * 0.37 + j * 0.71 + k * 1.13);
-        const double ore = 1000.0 * grade - 300.0; // a block's value at the plant
-        const long long value = std::llround(std::max(ore, 0.0) - 150.0);
-        std::fprintf(f, "%lld\n", value);
-      }
-  }
-  if (std::fclose(f) != 0)
-    throw std::runtime_error(path + ": write failed");
+    const double x = (i + 0.5) / nx, y = (j + 0.5) / ny;
+    double grade = 0.0;
+    for (const Shoot& s : shoots) {
+      const double cx = s.x + s.dx * depth, cy = s.y + s.dy * depth;
+      const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (s.r * s.r);
+      grade += s.g * std::exp(-r2) * (0.4 + depth);
+    }
+    grade += 0.05 * std::sin(i * 0.37 + j * 0.71 + k * 1.13);
+    const double ore = 1000.0 * grade - 300.0; // a block's value at the plant
+    return static_cast<long long>(std::llround(std::max(ore, 0.0) - 150.0));
+  });
 }
 
 // The scenario bench's deposit (blocks 20 x 20 x 15 m): one steep body, deeper is richer; a
 // block's value is the better of the plant and the dump, in whole money units.
 void writePorphyryValues(const std::string& path, int nx, int ny, int nz) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    throw std::runtime_error(path + ": cannot write file");
   const double tonnes = 20.0 * 20.0 * 15.0 * 2.7;
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const double x = (double(i) - nx * 0.5) / nx, y = (double(j) - ny * 0.45) / ny;
-        const double depth = 1.0 - double(k) / nz;
-        const double r2 = x * x + y * y * 1.6;
-        double g = 1.2 * std::exp(-r2 / 0.02) * (0.5 + 0.8 * depth) +
-                   0.05 * std::sin(i * 0.7 + j * 1.3 + k * 0.9);
-        g = std::max(0.0, g);
-        const double mining = 2.0 * tonnes;
-        const double plant = tonnes * g / 100.0 * 0.88 * 6000.0 - tonnes * 12.0 - mining;
-        std::fprintf(f, "%lld\n", std::llround(std::max(plant, -mining)));
-      }
-  if (std::fclose(f) != 0)
-    throw std::runtime_error(path + ": write failed");
+  writeValues(path, nx, ny, nz, [&](int i, int j, int k) {
+    const double x = (double(i) - nx * 0.5) / nx, y = (double(j) - ny * 0.45) / ny;
+    const double depth = 1.0 - double(k) / nz;
+    const double r2 = x * x + y * y * 1.6;
+    double g = 1.2 * std::exp(-r2 / 0.02) * (0.5 + 0.8 * depth) + 0.05 * std::sin(i * 0.7 + j * 1.3 + k * 0.9);
+    g = std::max(0.0, g);
+    const double mining = 2.0 * tonnes;
+    const double plant = tonnes * g / 100.0 * 0.88 * 6000.0 - tonnes * 12.0 - mining;
+    return static_cast<long long>(std::llround(std::max(plant, -mining)));
+  });
 }
 
 void writeArcs(const std::string& path, const Precedence& precedence) {

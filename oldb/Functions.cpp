@@ -99,10 +99,17 @@ std::set<std::string>& opening()
     return paths;
 }
 
-// Waits until no thread closes or opens the path. Called with the registry mutex held.
+// Waits until no thread closes or opens the path. A project whose last handle has just
+// gone is closing before its deleter can mark it so: its registry entry has expired but
+// stays until the close is done (and the file's lock let go). Called with the registry
+// mutex held.
 void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
 {
-    Core::closed().wait(g, [&] { return !Core::closing().count(canon) && !opening().count(canon); });
+    Core::closed().wait(g, [&] {
+        auto it = Core::registry().find(canon);
+        bool expiring = it != Core::registry().end() && it->second.expired();
+        return !expiring && !Core::closing().count(canon) && !opening().count(canon);
+    });
 }
 
 /// The open project at this path, or at another name of the same file. Callers hold

@@ -3,6 +3,8 @@
 #include "TempProject.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace oldb;
@@ -91,6 +93,59 @@ TEST(ConcurrencyTest, AFilterMayCallBackIntoTheProjectFromAnotherThread)
         return name != "S2";
     });
     EXPECT_EQ(ids.size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// A project whose last handle goes on one thread while another opens it again at once:
+// the opener waits for the close instead of meeting the closing project's own lock.
+TEST(ConcurrencyTest, ReopeningWhileAnotherThreadDropsTheLastHandle)
+{
+    TempDir dir;
+    std::string path = dir.file("handed.h5");
+    createProject(path, "Pit").reset();
+
+    std::mutex m;
+    std::condition_variable cv;
+    P handed;
+    bool done = false;
+    std::thread dropper([&] {
+        for (;;) {
+            P mine;
+            {
+                std::unique_lock<std::mutex> g(m);
+                cv.wait(g, [&] { return handed || done; });
+                if (!handed) return;
+                mine = std::move(handed);
+            }
+            cv.notify_all();
+            mine.reset();  // the last handle: the project closes on this thread
+        }
+    });
+    std::string failure;
+    for (int round = 0; round < 400 && failure.empty(); ++round) {
+        try {
+            P p = readProject(path);
+            {
+                std::unique_lock<std::mutex> g(m);
+                handed = std::move(p);
+            }
+            cv.notify_all();
+            std::unique_lock<std::mutex> g(m);
+            cv.wait(g, [&] { return !handed; });
+        } catch (const IException& e) {
+            failure = "round " + std::to_string(round) + ": " + e.message();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+    }
+    cv.notify_all();
+    dropper.join();
+    EXPECT_EQ(failure, "");
 }
 
 }  // namespace

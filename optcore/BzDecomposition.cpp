@@ -167,7 +167,14 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     std::vector<std::int32_t> number;
     classCount = 0;
     for (std::int32_t i = 0; i < m; ++i) {
-      const size_t g = size_t((*groups)[i]);
+      // One class per unit, step and the block's best destination: a unit holds ore and
+      // waste, and a class holding both sends them to the same place at the same rate (the
+      // first master of the tutorial model reached half the LP's value, now 80 %).
+      int bestD = 0;
+      for (int d = 1; d < D; ++d)
+        if (model.v(i, 0, d) > model.v(i, 0, bestD))
+          bestD = d;
+      const size_t g = size_t((*groups)[i]) * D + bestD;
       if (number.size() <= g)
         number.resize(g + 1, -1);
       if (number[g] < 0) {

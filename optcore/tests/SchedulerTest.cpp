@@ -395,6 +395,21 @@ TEST(Scheduler, RelaxationIsTheSameOnOneAndFourThreads) {
   EXPECT_LE(alone.bound - alone.objective, 1e-5 * alone.bound);
 }
 
+// The first units of the relaxation (nested pits) hold ore and waste together; the first
+// master must still send each block where it is worth most: waste over ore, both in one
+// unit, one period, room for both at the plant. The optimum is ore to the plant (10) and
+// waste to the dump (-1); a unit whose blocks share one destination split gets at most 7.
+TEST(Scheduler, FirstUnitsLetOreAndWasteGoToTheirOwnDestinations) {
+  Problem p = twoDestinationProblem({{}, {0}}, {-1.0, -3.0, -1.0, 10.0}, 1, 10.0, {1.0, 1.0});
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  ASSERT_EQ(model.activeCount(), 2);
+  const std::vector<std::int32_t> oneUnit(2, 0);
+  RunControl control;
+  const LpSolution lp = BzDecomposition::solve(model, control, 60.0, 1e-5, 1, &oneUnit);
+  EXPECT_NEAR(lp.objective, 9.0, 1e-9);
+  EXPECT_GE(lp.bound, 9.0 - 1e-9);
+}
+
 // Closures that would run far past the relaxation's time are cut off (in work mode by the
 // work counted, so at the same point on any thread count): what the relaxation returns is
 // then whole, with no bound it has not proved.

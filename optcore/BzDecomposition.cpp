@@ -66,6 +66,8 @@ constexpr double kFirstScales[kPricePoints] = {1.0, 2.0, 4.0, 8.0};
 constexpr double kOverrun = 1.25;
 constexpr double kFirstOverrun = 2.0;
 constexpr double kLatestShare = 0.8;
+// The first classes split by destination up to this many (or as many as without the split).
+constexpr std::int64_t kFirstClassLimit = 20000;
 
 } // namespace
 
@@ -164,17 +166,25 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   std::vector<std::int32_t> classOf(nodes, 0);
   std::int32_t classCount = 1;
   if (groups) {
+    // One class per unit, step and the block's best destination: a unit holds ore and
+    // waste, and a class holding both sends them to the same place at the same rate (the
+    // first master of the tutorial model reached half the LP's value, now 80 %). With many
+    // destinations that could make the first master too large: then units alone.
+    std::vector<std::int16_t> bestOf(m, 0);
+    for (std::int32_t i = 0; i < m; ++i)
+      for (int d = 1; d < D; ++d)
+        if (model.v(i, 0, d) > model.v(i, 0, bestOf[i]))
+          bestOf[i] = static_cast<std::int16_t>(d);
+    std::unordered_set<std::int64_t> units, split;
+    for (std::int32_t i = 0; i < m; ++i) {
+      units.insert((*groups)[i]);
+      split.insert(std::int64_t((*groups)[i]) * D + bestOf[i]);
+    }
+    const bool bySplit = std::int64_t(split.size()) * K <= std::max<std::int64_t>(kFirstClassLimit, std::int64_t(units.size()) * K);
     std::vector<std::int32_t> number;
     classCount = 0;
     for (std::int32_t i = 0; i < m; ++i) {
-      // One class per unit, step and the block's best destination: a unit holds ore and
-      // waste, and a class holding both sends them to the same place at the same rate (the
-      // first master of the tutorial model reached half the LP's value, now 80 %).
-      int bestD = 0;
-      for (int d = 1; d < D; ++d)
-        if (model.v(i, 0, d) > model.v(i, 0, bestD))
-          bestD = d;
-      const size_t g = size_t((*groups)[i]) * D + bestD;
+      const size_t g = size_t((*groups)[i]) * D + (bySplit ? bestOf[i] : 0);
       if (number.size() <= g)
         number.resize(g + 1, -1);
       if (number[g] < 0) {

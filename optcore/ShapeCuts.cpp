@@ -39,8 +39,8 @@ constexpr std::int32_t kTaking = INT32_MAX;
 
 class CutBuilder {
 public:
-  CutBuilder(const ScheduleModel& model, const std::vector<std::int32_t>& key, int largest)
-      : model_(model), key_(key), largest_(largest) {
+  CutBuilder(const ScheduleModel& model, const std::vector<std::int32_t>& key, int largest, bool withinKeys)
+      : model_(model), key_(key), largest_(largest), withinKeys_(withinKeys) {
     mapShapeCells(model, grids_, gridOf_, cellOf_);
     cutOf_.assign(model.activeCount(), -1);
   }
@@ -62,7 +62,7 @@ public:
         for (std::int32_t i : blocks)
           for (std::int64_t k = model_.succStart[i]; k < model_.succStart[i + 1]; ++k) {
             const std::int32_t c = cutOf_[model_.succs[k]];
-            if (c >= 0)
+            if (c >= 0 && !withinKeys_)
               key_[i] = std::min(key_[i], cutKey_[c]);
           }
         bench(blocks);
@@ -251,9 +251,11 @@ private:
           for (std::int32_t a : cells)
             least = std::min(least, key_[a]);
           int mixed = 0;
+          bool across = false;
           for (std::int32_t a : cells) {
             if (key_[a] > least)
               mixed += key_[a] >= model_.T ? g_->nz - int(cellOf_[a] / g_->layer) : 1;
+            across = across || key_[a] != key_[i];
             const std::int32_t c = cutOf_[a];
             if (c < 0) {
               ++cost;
@@ -265,12 +267,14 @@ private:
               }
             }
           }
+          if (across && withinKeys_)
+            continue;
           std::tuple<int, int, size_t> rank{mixed, 2, cost};
           if (taken == 0)
             rank = {mixed, 0, 0};
           else if (rank > std::tuple<int, int, size_t>{mixed, 1, taken} && keepsWide(base, cells, joined))
             rank = {mixed, 1, taken};
-          else if (cost > size_t(2 * largest_))
+          else if (cost > size_t((withinKeys_ ? 4 : 2) * largest_))
             continue;
           if (rank < bestRank) {
             bestRank = rank;
@@ -378,6 +382,7 @@ private:
   std::vector<std::int32_t> key_;
   std::vector<std::int32_t> cutKey_; // least key of a cut's blocks
   const int largest_;
+  const bool withinKeys_; // no key carried up, no leftover square across keys
   std::vector<ShapeCells> grids_;
   std::vector<std::int32_t> gridOf_;
   std::vector<std::int64_t> cellOf_;
@@ -468,11 +473,27 @@ Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& 
   return q;
 }
 
+// The local and iterated search on the cut problem until `deadline`.
+void searchOnCuts(const ScheduleModel& cm, ActiveSchedule& cs, RunControl& control, double deadline, int threads,
+                  std::uint64_t seed) {
+  TaskPool pool(threads);
+  const double budget = deadline - control.elapsedSeconds();
+  if (budget > 0.2)
+    LocalSearch::improve(cm, cs, control, budget * 0.2);
+  const double left = deadline - control.elapsedSeconds();
+  if (left > 0.2) {
+    const long long kicks = LocalSearch::iterate(cm, cs, control, left, std::numeric_limits<double>::infinity(),
+                                                 seed, false, &pool, control.workMode() ? kKicks : 0);
+    control.info("Cuts: " + std::to_string(kicks) + " kicks, value " + std::to_string(std::llround(cs.value)));
+  }
+}
+
 } // namespace
 
 std::vector<std::int32_t> ShapeCuts::build(const ScheduleModel& model, const std::vector<std::int32_t>& key,
-                                           int largest, std::int32_t& count, std::vector<std::int32_t>* keys) {
-  CutBuilder builder(model, key, largest);
+                                           int largest, std::int32_t& count, std::vector<std::int32_t>* keys,
+                                           bool withinKeys) {
+  CutBuilder builder(model, key, largest, withinKeys);
   return builder.build(count, keys);
 }
 
@@ -534,19 +555,64 @@ bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunContr
   ActiveSchedule cs = ListScheduler::schedule(cm, order, candidate, std::vector<std::int16_t>(count, 0), true);
   control.info("Scheduling " + std::to_string(count) + " cuts of " + std::to_string(m) + " blocks from " +
                std::to_string(std::llround(cs.value)));
-  {
-    TaskPool pool(threads);
-    const double budget = deadline - control.elapsedSeconds();
-    if (budget > 0.2)
-      LocalSearch::improve(cm, cs, control, budget * 0.2);
-    const double left = deadline - control.elapsedSeconds();
-    if (left > 0.2) {
-      const long long kicks = LocalSearch::iterate(cm, cs, control, left, std::numeric_limits<double>::infinity(),
-                                                   seed, false, &pool, control.workMode() ? kKicks : 0);
-      control.info("Cuts: " + std::to_string(kicks) + " kicks, value " + std::to_string(std::llround(cs.value)));
-    }
-  }
+  searchOnCuts(cm, cs, control, deadline, threads, seed);
 
+  ActiveSchedule out = ActiveSchedule::empty(model);
+  for (std::int32_t i = 0; i < m; ++i) {
+    const int t = cs.period[cutOf[i]];
+    if (t < 0)
+      continue;
+    out.period[i] = t;
+    out.destination[i] = dest[i];
+    out.processed[i] = t;
+  }
+  ListScheduler::recompute(model, out);
+  s = std::move(out);
+  return true;
+}
+
+} // namespace optcore
+
+namespace optcore {
+
+bool ShapeCuts::improve(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
+                        const std::vector<std::int16_t>& dest, ActiveSchedule& s, RunControl& control,
+                        double deadline, int threads, std::uint64_t seed) {
+  const std::int32_t m = model.activeCount();
+  std::vector<std::vector<std::int32_t>> members(count);
+  for (std::int32_t i = 0; i < m; ++i)
+    members[cutOf[i]].push_back(i);
+  std::vector<int> start(count, -2);
+  for (std::int32_t c = 0; c < count; ++c)
+    for (std::int32_t i : members[c]) {
+      const int t = s.period[i];
+      if (start[c] == -2)
+        start[c] = t;
+      else if (start[c] != t)
+        throw std::invalid_argument("a cut's blocks lie in different periods");
+      if (t >= 0 && s.destination[i] != dest[i])
+        throw std::invalid_argument("a block is not at its cut's destination");
+    }
+  const Problem cuts = cutProblem(model, cutOf, count, dest, members);
+  std::optional<ScheduleModel> built;
+  try {
+    built.emplace(ScheduleModel::build(cuts, {}));
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+  const ScheduleModel& cm = *built;
+  ActiveSchedule cs = ActiveSchedule::empty(cm);
+  for (std::int32_t c = 0; c < count; ++c)
+    if (start[c] >= 0) {
+      cs.period[c] = start[c];
+      cs.destination[c] = 0;
+      cs.processed[c] = start[c];
+    }
+  ListScheduler::recompute(cm, cs);
+  const double before = cs.value;
+  searchOnCuts(cm, cs, control, deadline, threads, seed);
+  if (cs.value <= before)
+    return true;
   ActiveSchedule out = ActiveSchedule::empty(model);
   for (std::int32_t i = 0; i < m; ++i) {
     const int t = cs.period[cutOf[i]];

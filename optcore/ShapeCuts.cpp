@@ -19,21 +19,6 @@ namespace optcore {
 
 namespace {
 
-// Side of the square a cut is built of: one that holds a rectangle of every period's rule
-// (1: no rule wider than a cell on this grid).
-int squareSide(const ShapeCells& g, int T) {
-  int side = 1;
-  for (int t = 0; t < T; ++t) {
-    const auto& shapes = g.rules->widthShapes[t];
-    int least = INT_MAX;
-    for (const Rectangle& r : shapes)
-      least = std::min(least, std::max(r.x, r.y));
-    if (least != INT_MAX)
-      side = std::max(side, least);
-  }
-  return side;
-}
-
 // Marks blocks a cut is about to take while their neighbours are judged.
 constexpr std::int32_t kTaking = INT32_MAX;
 
@@ -49,7 +34,7 @@ public:
     std::vector<std::vector<std::int32_t>> onBench;
     for (size_t gi = 0; gi < grids_.size(); ++gi) {
       g_ = &grids_[gi];
-      side_ = squareSide(*g_, model_.T);
+      side_ = squareSide(*g_->rules, model_.T);
       if (side_ <= 1)
         continue;
       onBench.assign(g_->nz, {});
@@ -488,6 +473,22 @@ void searchOnCuts(const ScheduleModel& cm, ActiveSchedule& cs, RunControl& contr
   }
 }
 
+// The schedule of the blocks that mines each cut where cs does, each block at dest.
+ActiveSchedule blocksOf(const ScheduleModel& model, const ActiveSchedule& cs, const std::vector<std::int32_t>& cutOf,
+                        const std::vector<std::int16_t>& dest) {
+  ActiveSchedule out = ActiveSchedule::empty(model);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+    const int t = cs.period[cutOf[i]];
+    if (t < 0)
+      continue;
+    out.period[i] = t;
+    out.destination[i] = dest[i];
+    out.processed[i] = t;
+  }
+  ListScheduler::recompute(model, out);
+  return out;
+}
+
 } // namespace
 
 std::vector<std::int32_t> ShapeCuts::build(const ScheduleModel& model, const std::vector<std::int32_t>& key,
@@ -500,21 +501,13 @@ std::vector<std::int32_t> ShapeCuts::build(const ScheduleModel& model, const std
 bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
                          int threads, std::uint64_t seed) {
   const std::int32_t m = model.activeCount();
-  const int T = model.T, D = model.D;
-  // Reference: the schedule's periods and destinations; a block it leaves in the ground
-  // goes where it is worth most.
+  const int T = model.T;
+  // Reference: the schedule's periods and destinations.
   std::vector<std::int32_t> key(m);
   std::vector<std::int16_t> dest(m);
   for (std::int32_t i = 0; i < m; ++i) {
     key[i] = s.period[i] >= 0 ? s.period[i] : T;
-    int d = s.period[i] >= 0 ? s.destination[i] : -1;
-    if (d < 0 || !model.allowed[size_t(i) * D + d]) {
-      d = -1;
-      for (int e = 0; e < D; ++e)
-        if (model.allowed[size_t(i) * D + e] && (d < 0 || model.v(i, 0, e) > model.v(i, 0, d)))
-          d = e;
-    }
-    dest[i] = static_cast<std::int16_t>(std::max(0, d));
+    dest[i] = static_cast<std::int16_t>(referenceDestination(model, s, i));
   }
   std::int32_t count = 0;
   std::vector<std::int32_t> wanted;
@@ -557,23 +550,9 @@ bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunContr
                std::to_string(std::llround(cs.value)));
   searchOnCuts(cm, cs, control, deadline, threads, seed);
 
-  ActiveSchedule out = ActiveSchedule::empty(model);
-  for (std::int32_t i = 0; i < m; ++i) {
-    const int t = cs.period[cutOf[i]];
-    if (t < 0)
-      continue;
-    out.period[i] = t;
-    out.destination[i] = dest[i];
-    out.processed[i] = t;
-  }
-  ListScheduler::recompute(model, out);
-  s = std::move(out);
+  s = blocksOf(model, cs, cutOf, dest);
   return true;
 }
-
-} // namespace optcore
-
-namespace optcore {
 
 bool ShapeCuts::improve(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
                         const std::vector<std::int16_t>& dest, ActiveSchedule& s, RunControl& control,
@@ -613,17 +592,7 @@ bool ShapeCuts::improve(const ScheduleModel& model, const std::vector<std::int32
   searchOnCuts(cm, cs, control, deadline, threads, seed);
   if (cs.value <= before)
     return true;
-  ActiveSchedule out = ActiveSchedule::empty(model);
-  for (std::int32_t i = 0; i < m; ++i) {
-    const int t = cs.period[cutOf[i]];
-    if (t < 0)
-      continue;
-    out.period[i] = t;
-    out.destination[i] = dest[i];
-    out.processed[i] = t;
-  }
-  ListScheduler::recompute(model, out);
-  s = std::move(out);
+  s = blocksOf(model, cs, cutOf, dest);
   return true;
 }
 

@@ -15,19 +15,6 @@ namespace optcore {
 
 namespace {
 
-// Side of the square that holds a rectangle of every period's rule on grid g.
-int squareSide(const ShapeGrid& rules, int T) {
-  int side = 1;
-  for (int t = 0; t < T; ++t) {
-    int least = INT_MAX;
-    for (const Rectangle& r : rules.widthShapes[t])
-      least = std::min(least, std::max(r.x, r.y));
-    if (least != INT_MAX)
-      side = std::max(side, least);
-  }
-  return side;
-}
-
 // Tonnes of the blocks mined in periods [a, b] and those of them that lie in a square of
 // the rule holding only blocks of [a, b] and open air.
 struct GroupShare {
@@ -122,7 +109,7 @@ std::vector<int> WidthGroups::groups(const ScheduleModel& model, const ActiveSch
 bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            const Options& options, Pieces* pieces) {
   const std::int32_t m = model.activeCount();
-  const int T = model.T, D = model.D;
+  const int T = model.T;
   const std::vector<int> first = groups(model, s, options);
   const int G = static_cast<int>(first.size());
   std::vector<int> groupOf(T, 0);
@@ -135,14 +122,7 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
   std::vector<std::int16_t> dest(m);
   for (std::int32_t i = 0; i < m; ++i) {
     key[i] = s.period[i] >= 0 ? groupOf[s.period[i]] : T;
-    int d = s.period[i] >= 0 ? s.destination[i] : -1;
-    if (d < 0 || !model.allowed[size_t(i) * D + d]) {
-      d = -1;
-      for (int e = 0; e < D; ++e)
-        if (model.allowed[size_t(i) * D + e] && (d < 0 || model.v(i, 0, e) > model.v(i, 0, d)))
-          d = e;
-    }
-    dest[i] = static_cast<std::int16_t>(std::max(0, d));
+    dest[i] = static_cast<std::int16_t>(referenceDestination(model, s, i));
   }
   // Thin parts: a block without a square of its own group's ground around it joins a
   // neighbouring group where a square of that group's ground holds it (the later one

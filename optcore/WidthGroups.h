@@ -12,12 +12,15 @@ class RunControl;
 /// Rebuilds a schedule to the mining width while keeping its shape at the scale of a few
 /// periods: consecutive periods are joined into groups, the blocks of a group on a bench
 /// (the union of its periods' thin rings) are cut into wide pieces (unions of rule squares,
-/// ShapeCuts) that stay inside the group's ground, and the pieces of each group are put
-/// back into periods: in the group's order, along a front inside it, each to the earliest
-/// period from the group's first one where its predecessors are mined and the hard rows
-/// have room. Whole pieces mined in one period meet the width, so every such schedule does;
-/// what a group keeps from the reference (which blocks, their destinations) keeps most of
-/// the value, and only the order inside a group changes.
+/// ShapeCuts) that stay inside the group's ground, and the pieces are put back into
+/// periods: in the order of their group, then of their front (the mean period of their
+/// blocks), predecessors first, each to the earliest period from its group's first (less
+/// `lead`) where its predecessors are mined and the hard rows have room. A piece mined whole
+/// in one period meets the width, so only blocks left alone (no square of their group's
+/// ground holds them) can be narrow. Which blocks a group holds is the reference's, so the
+/// loss is the order inside a group; on the tutorial model that is still a fifth of the
+/// value (a whole piece waits for every piece holding a predecessor of its blocks: the
+/// group's upper benches come first), so the engine does not use it by default.
 class WidthGroups {
 public:
   struct Options {
@@ -54,9 +57,9 @@ public:
   /// First period of each group (ascending, starting at 0) for reference schedule s.
   static std::vector<int> groups(const ScheduleModel& model, const ActiveSchedule& s, const Options& options);
 
-  /// Replaces s by the schedule of pieces built from it. Blocks s does not mine stay out
-  /// unless a piece needs them; a piece that finds no period with room stays in the ground
-  /// with every piece that needs it. Upper bounds of the hard rows hold; false, s untouched,
+  /// Replaces s by the schedule of pieces built from it. Blocks s does not mine stay out; a
+  /// piece that finds no period with room stays in the ground with every piece that needs
+  /// it. Upper bounds of the hard rows hold; false, s untouched,
   /// when a lower bound that held would break or the pieces' precedence has a cycle.
   static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const Options& options,
                        Pieces* pieces = nullptr);

@@ -268,6 +268,21 @@ std::vector<std::int32_t> keysOf(const Layout& l, const Drawing& d, const Schedu
   return key;
 }
 
+// The checker's report on a shaped schedule, which must be feasible and worth what the
+// solver counted.
+CheckReport checkedShaping(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  Schedule out = Schedule::empty(p.blockCount);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    const std::int32_t i = model.activeOf[b];
+    out.period[b] = s.period[i];
+    out.destination[b] = s.destination[i];
+  }
+  const CheckReport check = ScheduleChecker::check(p, out);
+  EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
+  EXPECT_NEAR(check.objective, s.value, 1e-9);
+  return check;
+}
+
 } // namespace
 
 TEST(ShapeCuts, CutsAreUnionsOfSquaresAndNeedNoLaterCut) {
@@ -398,15 +413,7 @@ TEST(ShapeCuts, ScheduleOfCutsMeetsTheWidthEverywhere) {
     options.threads = 1;
     ShapeSearch::run(model, s, control, 0.5, options);
     EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), 0.0);
-    Schedule out = Schedule::empty(p.blockCount);
-    for (BlockIndex b = 0; b < p.blockCount; ++b) {
-      const std::int32_t i = model.activeOf[b];
-      out.period[b] = s.period[i];
-      out.destination[b] = s.destination[i];
-    }
-    const CheckReport check = ScheduleChecker::check(p, out);
-    EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
-    EXPECT_NEAR(check.objective, s.value, 1e-9);
+    const CheckReport check = checkedShaping(p, model, s);
     EXPECT_GE(s.value, c.lower - 1e-9);
     double mined = 0.0;
     for (const ShapeCheck& period : check.shapes) {
@@ -524,15 +531,7 @@ TEST(WidthGroups, PiecesOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
     options.groups = true;
     options.threads = 1;
     ShapeSearch::run(model, s, control, 0.5, options);
-    Schedule out = Schedule::empty(p.blockCount);
-    for (BlockIndex b = 0; b < p.blockCount; ++b) {
-      const std::int32_t i = model.activeOf[b];
-      out.period[b] = s.period[i];
-      out.destination[b] = s.destination[i];
-    }
-    const CheckReport check = ScheduleChecker::check(p, out);
-    EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
-    EXPECT_NEAR(check.objective, s.value, 1e-9);
+    const CheckReport check = checkedShaping(p, model, s);
     EXPECT_GE(s.value, c.lower - 1e-9);
     double mined = 0.0, wide = 0.0;
     for (const ShapeCheck& period : check.shapes) {

@@ -2,9 +2,11 @@
 // The cells of a shape rule's grid with the active blocks in them: what the shaping search
 // and the width repair both read the rules through.
 
+#include "optcore/ListScheduler.h"
 #include "optcore/ScheduleModel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +52,34 @@ inline void ruleReach(const ShapeGrid& rules, bool withBottom, int& reachX, int&
       reachX = std::max(reachX, r.x - 1);
       reachY = std::max(reachY, r.y - 1);
     }
+}
+
+// Side of the square that holds a rectangle of every period's width rule on a grid (1: no
+// rule wider than a cell).
+inline int squareSide(const ShapeGrid& rules, int T) {
+  int side = 1;
+  for (int t = 0; t < T; ++t) {
+    int least = INT_MAX;
+    for (const Rectangle& r : rules.widthShapes[t])
+      least = std::min(least, std::max(r.x, r.y));
+    if (least != INT_MAX)
+      side = std::max(side, least);
+  }
+  return side;
+}
+
+// A block's destination in a reference schedule; one it leaves in the ground (or sends
+// where it may not go) goes where it is worth most.
+inline int referenceDestination(const ScheduleModel& model, const ActiveSchedule& s, std::int32_t i) {
+  const int D = model.D;
+  int d = s.period[i] >= 0 ? s.destination[i] : -1;
+  if (d < 0 || !model.allowed[size_t(i) * D + d]) {
+    d = -1;
+    for (int e = 0; e < D; ++e)
+      if (model.allowed[size_t(i) * D + e] && (d < 0 || model.v(i, 0, e) > model.v(i, 0, d)))
+        d = e;
+  }
+  return std::max(0, d);
 }
 
 struct ShapeCells {

@@ -19,28 +19,13 @@ namespace optcore {
 
 namespace {
 
-// Side of the square a cut is built of: one that holds a rectangle of every period's rule
-// (1: no rule wider than a cell on this grid).
-int squareSide(const ShapeCells& g, int T) {
-  int side = 1;
-  for (int t = 0; t < T; ++t) {
-    const auto& shapes = g.rules->widthShapes[t];
-    int least = INT_MAX;
-    for (const Rectangle& r : shapes)
-      least = std::min(least, std::max(r.x, r.y));
-    if (least != INT_MAX)
-      side = std::max(side, least);
-  }
-  return side;
-}
-
 // Marks blocks a cut is about to take while their neighbours are judged.
 constexpr std::int32_t kTaking = INT32_MAX;
 
 class CutBuilder {
 public:
-  CutBuilder(const ScheduleModel& model, const std::vector<std::int32_t>& key, int largest)
-      : model_(model), key_(key), largest_(largest) {
+  CutBuilder(const ScheduleModel& model, const std::vector<std::int32_t>& key, int largest, bool withinKeys)
+      : model_(model), key_(key), largest_(largest), withinKeys_(withinKeys) {
     mapShapeCells(model, grids_, gridOf_, cellOf_);
     cutOf_.assign(model.activeCount(), -1);
   }
@@ -49,7 +34,7 @@ public:
     std::vector<std::vector<std::int32_t>> onBench;
     for (size_t gi = 0; gi < grids_.size(); ++gi) {
       g_ = &grids_[gi];
-      side_ = squareSide(*g_, model_.T);
+      side_ = squareSide(*g_->rules, model_.T);
       if (side_ <= 1)
         continue;
       onBench.assign(g_->nz, {});
@@ -62,7 +47,7 @@ public:
         for (std::int32_t i : blocks)
           for (std::int64_t k = model_.succStart[i]; k < model_.succStart[i + 1]; ++k) {
             const std::int32_t c = cutOf_[model_.succs[k]];
-            if (c >= 0)
+            if (c >= 0 && !withinKeys_)
               key_[i] = std::min(key_[i], cutKey_[c]);
           }
         bench(blocks);
@@ -251,9 +236,11 @@ private:
           for (std::int32_t a : cells)
             least = std::min(least, key_[a]);
           int mixed = 0;
+          bool across = false;
           for (std::int32_t a : cells) {
             if (key_[a] > least)
               mixed += key_[a] >= model_.T ? g_->nz - int(cellOf_[a] / g_->layer) : 1;
+            across = across || key_[a] != key_[i];
             const std::int32_t c = cutOf_[a];
             if (c < 0) {
               ++cost;
@@ -265,12 +252,14 @@ private:
               }
             }
           }
+          if (across && withinKeys_)
+            continue;
           std::tuple<int, int, size_t> rank{mixed, 2, cost};
           if (taken == 0)
             rank = {mixed, 0, 0};
           else if (rank > std::tuple<int, int, size_t>{mixed, 1, taken} && keepsWide(base, cells, joined))
             rank = {mixed, 1, taken};
-          else if (cost > size_t(2 * largest_))
+          else if (cost > size_t((withinKeys_ ? 4 : 2) * largest_))
             continue;
           if (rank < bestRank) {
             bestRank = rank;
@@ -378,6 +367,7 @@ private:
   std::vector<std::int32_t> key_;
   std::vector<std::int32_t> cutKey_; // least key of a cut's blocks
   const int largest_;
+  const bool withinKeys_; // no key carried up, no leftover square across keys
   std::vector<ShapeCells> grids_;
   std::vector<std::int32_t> gridOf_;
   std::vector<std::int64_t> cellOf_;
@@ -468,32 +458,56 @@ Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& 
   return q;
 }
 
+// The local and iterated search on the cut problem until `deadline`.
+void searchOnCuts(const ScheduleModel& cm, ActiveSchedule& cs, RunControl& control, double deadline, int threads,
+                  std::uint64_t seed) {
+  TaskPool pool(threads);
+  const double budget = deadline - control.elapsedSeconds();
+  if (budget > 0.2)
+    LocalSearch::improve(cm, cs, control, budget * 0.2);
+  const double left = deadline - control.elapsedSeconds();
+  if (left > 0.2) {
+    const long long kicks = LocalSearch::iterate(cm, cs, control, left, std::numeric_limits<double>::infinity(),
+                                                 seed, false, &pool, control.workMode() ? kKicks : 0);
+    control.info("Cuts: " + std::to_string(kicks) + " kicks, value " + std::to_string(std::llround(cs.value)));
+  }
+}
+
+// The schedule of the blocks that mines each cut where cs does, each block at dest.
+ActiveSchedule blocksOf(const ScheduleModel& model, const ActiveSchedule& cs, const std::vector<std::int32_t>& cutOf,
+                        const std::vector<std::int16_t>& dest) {
+  ActiveSchedule out = ActiveSchedule::empty(model);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+    const int t = cs.period[cutOf[i]];
+    if (t < 0)
+      continue;
+    out.period[i] = t;
+    out.destination[i] = dest[i];
+    out.processed[i] = t;
+  }
+  ListScheduler::recompute(model, out);
+  return out;
+}
+
 } // namespace
 
 std::vector<std::int32_t> ShapeCuts::build(const ScheduleModel& model, const std::vector<std::int32_t>& key,
-                                           int largest, std::int32_t& count, std::vector<std::int32_t>* keys) {
-  CutBuilder builder(model, key, largest);
+                                           int largest, std::int32_t& count, std::vector<std::int32_t>* keys,
+                                           bool withinKeys) {
+  CutBuilder builder(model, key, largest, withinKeys);
   return builder.build(count, keys);
 }
 
 bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
                          int threads, std::uint64_t seed) {
   const std::int32_t m = model.activeCount();
-  const int T = model.T, D = model.D;
-  // Reference: the schedule's periods and destinations; a block it leaves in the ground
-  // goes where it is worth most.
+  const int T = model.T;
+  // Reference: the schedule's periods and destinations.
   std::vector<std::int32_t> key(m);
   std::vector<std::int16_t> dest(m);
   for (std::int32_t i = 0; i < m; ++i) {
     key[i] = s.period[i] >= 0 ? s.period[i] : T;
-    int d = s.period[i] >= 0 ? s.destination[i] : -1;
-    if (d < 0 || !model.allowed[size_t(i) * D + d]) {
-      d = -1;
-      for (int e = 0; e < D; ++e)
-        if (model.allowed[size_t(i) * D + e] && (d < 0 || model.v(i, 0, e) > model.v(i, 0, d)))
-          d = e;
-    }
-    dest[i] = static_cast<std::int16_t>(std::max(0, d));
+    dest[i] = static_cast<std::int16_t>(referenceDestination(model, s, i));
   }
   std::int32_t count = 0;
   std::vector<std::int32_t> wanted;
@@ -534,30 +548,51 @@ bool ShapeCuts::schedule(const ScheduleModel& model, ActiveSchedule& s, RunContr
   ActiveSchedule cs = ListScheduler::schedule(cm, order, candidate, std::vector<std::int16_t>(count, 0), true);
   control.info("Scheduling " + std::to_string(count) + " cuts of " + std::to_string(m) + " blocks from " +
                std::to_string(std::llround(cs.value)));
-  {
-    TaskPool pool(threads);
-    const double budget = deadline - control.elapsedSeconds();
-    if (budget > 0.2)
-      LocalSearch::improve(cm, cs, control, budget * 0.2);
-    const double left = deadline - control.elapsedSeconds();
-    if (left > 0.2) {
-      const long long kicks = LocalSearch::iterate(cm, cs, control, left, std::numeric_limits<double>::infinity(),
-                                                   seed, false, &pool, control.workMode() ? kKicks : 0);
-      control.info("Cuts: " + std::to_string(kicks) + " kicks, value " + std::to_string(std::llround(cs.value)));
-    }
-  }
+  searchOnCuts(cm, cs, control, deadline, threads, seed);
 
-  ActiveSchedule out = ActiveSchedule::empty(model);
-  for (std::int32_t i = 0; i < m; ++i) {
-    const int t = cs.period[cutOf[i]];
-    if (t < 0)
-      continue;
-    out.period[i] = t;
-    out.destination[i] = dest[i];
-    out.processed[i] = t;
+  s = blocksOf(model, cs, cutOf, dest);
+  return true;
+}
+
+bool ShapeCuts::improve(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
+                        const std::vector<std::int16_t>& dest, ActiveSchedule& s, RunControl& control,
+                        double deadline, int threads, std::uint64_t seed) {
+  const std::int32_t m = model.activeCount();
+  std::vector<std::vector<std::int32_t>> members(count);
+  for (std::int32_t i = 0; i < m; ++i)
+    members[cutOf[i]].push_back(i);
+  std::vector<int> start(count, -2);
+  for (std::int32_t c = 0; c < count; ++c)
+    for (std::int32_t i : members[c]) {
+      const int t = s.period[i];
+      if (start[c] == -2)
+        start[c] = t;
+      else if (start[c] != t)
+        throw std::invalid_argument("a cut's blocks lie in different periods");
+      if (t >= 0 && s.destination[i] != dest[i])
+        throw std::invalid_argument("a block is not at its cut's destination");
+    }
+  const Problem cuts = cutProblem(model, cutOf, count, dest, members);
+  std::optional<ScheduleModel> built;
+  try {
+    built.emplace(ScheduleModel::build(cuts, {}));
+  } catch (const std::invalid_argument&) {
+    return false;
   }
-  ListScheduler::recompute(model, out);
-  s = std::move(out);
+  const ScheduleModel& cm = *built;
+  ActiveSchedule cs = ActiveSchedule::empty(cm);
+  for (std::int32_t c = 0; c < count; ++c)
+    if (start[c] >= 0) {
+      cs.period[c] = start[c];
+      cs.destination[c] = 0;
+      cs.processed[c] = start[c];
+    }
+  ListScheduler::recompute(cm, cs);
+  const double before = cs.value;
+  searchOnCuts(cm, cs, control, deadline, threads, seed);
+  if (cs.value <= before)
+    return true;
+  s = blocksOf(model, cs, cutOf, dest);
   return true;
 }
 

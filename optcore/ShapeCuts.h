@@ -35,16 +35,26 @@ public:
   /// covers (the grid's edge, blocks never mined around it) is a cut of its own, as is every
   /// block on no grid with a width rule.
   /// `keys`, when given, receives each cut's key: the least key of its blocks, carried up
-  /// the benches (a cut's key is never below the key of a cut that needs it).
+  /// the benches (a cut's key is never below the key of a cut that needs it). With
+  /// `withinKeys` every block keeps its own key and no cut holds blocks of two keys (a block
+  /// without a square of its key stays alone).
   static std::vector<std::int32_t> build(const ScheduleModel& model, const std::vector<std::int32_t>& key,
                                          int largest, std::int32_t& count,
-                                         std::vector<std::int32_t>* keys = nullptr);
+                                         std::vector<std::int32_t>* keys = nullptr, bool withinKeys = false);
 
   /// Replaces s by a schedule of cuts grown from it, searched until `deadline` (seconds of
   /// the control's clock) on `threads` with `seed`. False, s untouched, when the cuts'
   /// precedence has a cycle; throws Interrupted on cancel.
   static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
                        int threads, std::uint64_t seed);
+
+  /// Improves s, a schedule that mines each cut of `cutOf` whole in one period with its
+  /// blocks at `dest`, by the local and iterated search on the cuts until `deadline`; s
+  /// changes only when that gains. False when the cuts' precedence has a cycle. Throws
+  /// std::invalid_argument when s splits a cut or moves a block off `dest`.
+  static bool improve(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
+                      const std::vector<std::int16_t>& dest, ActiveSchedule& s, RunControl& control,
+                      double deadline, int threads, std::uint64_t seed);
 };
 
 } // namespace optcore

@@ -3,6 +3,7 @@
 #include "optcore/RunControl.h"
 #include "optcore/ShapeCells.h"
 #include "optcore/ShapeCuts.h"
+#include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ const WidthRepair::Options kRepairOptions{8, true};
 // Share of the shaping time the schedule of cuts takes (ShapeSearch::Options::cuts); moves
 // that keep the width polish it in the rest.
 constexpr double kCutShare = 0.8;
+// Share of the shaping time the search on the pieces of the period groups takes
+// (ShapeSearch::Options::groups); moves that keep the width polish in the rest.
+constexpr double kPieceSearchShare = 0.1;
 
 
 using Grid = ShapeCells;
@@ -169,7 +173,14 @@ public:
     for (const Rectangle& r : shapes)
       if (!wider(r) || inSome(i, r, [t](int q) { return q == kAir || q == t; }))
         return true;
-    return false;
+    // A block no rectangle can ever hold (the grid's edge, blocks never mined around it)
+    // is not priced: no move mends it, and the price would only drive it out of the
+    // schedule.
+    const Grid& g = grids_[gridOf_[i]];
+    for (const Rectangle& r : shapes)
+      if (someRectangleThrough(g.nx, g.ny, cellOf_[i], r, [&](std::int64_t c) { return g.at[c] != kNever; }))
+        return false;
+    return true;
   }
 
   bool floorOk(std::int32_t i) const {
@@ -986,6 +997,26 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
     return;
   const bool width = widthApplies(*model.problem);
   const double start = control.elapsedSeconds();
+  if (width && options.groups) {
+    ActiveSchedule grouped = s;
+    WidthGroups::Pieces pieces;
+    if (WidthGroups::schedule(model, grouped, control, WidthGroups::Options(), &pieces)) {
+      auto state = [&] {
+        return std::to_string(std::llround(grouped.value)) + " (" +
+               std::to_string(std::llround(WidthRepair::narrowTonnes(model, grouped))) + " narrow tonnes)";
+      };
+      const std::string built = state();
+      ShapeCuts::improve(model, pieces.of, pieces.count, pieces.destination, grouped, control,
+                         start + secondsBudget * kPieceSearchShare, options.threads, options.seed);
+      const std::string searched = state();
+      Search search(model, grouped, control, start + secondsBudget);
+      search.polish();
+      search.repairFloors();
+      control.info("Width groups: value " + built + ", searched on the pieces " + searched + ", polished " + state());
+      s = std::move(grouped);
+      return;
+    }
+  }
   if (width && options.cuts) {
     // Built to the width rather than mended: a schedule of wide cuts grown from s, then
     // value moves that keep it wide.

@@ -37,6 +37,9 @@ public:
     /// every tonne meets the width; instead of the search and the tolerant width repair,
     /// which keep far more of the value on the tutorial model but leave narrow tonnes.
     bool cuts = false;
+    /// With a mining width: s is replaced by a schedule of wide pieces grown inside groups of
+    /// its periods (WidthGroups), then polished by moves that break no rule.
+    bool groups = false;
     int threads = 0;
     std::uint64_t seed = 0;
   };

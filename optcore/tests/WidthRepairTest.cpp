@@ -8,6 +8,7 @@
 #include "optcore/ShapeCuts.h"
 #include "optcore/ShapeSearch.h"
 #include "optcore/SlopePrecedence.h"
+#include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,21 @@ std::vector<std::int32_t> keysOf(const Layout& l, const Drawing& d, const Schedu
   return key;
 }
 
+// The checker's report on a shaped schedule, which must be feasible and worth what the
+// solver counted.
+CheckReport checkedShaping(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  Schedule out = Schedule::empty(p.blockCount);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    const std::int32_t i = model.activeOf[b];
+    out.period[b] = s.period[i];
+    out.destination[b] = s.destination[i];
+  }
+  const CheckReport check = ScheduleChecker::check(p, out);
+  EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
+  EXPECT_NEAR(check.objective, s.value, 1e-9);
+  return check;
+}
+
 } // namespace
 
 TEST(ShapeCuts, CutsAreUnionsOfSquaresAndNeedNoLaterCut) {
@@ -397,15 +413,7 @@ TEST(ShapeCuts, ScheduleOfCutsMeetsTheWidthEverywhere) {
     options.threads = 1;
     ShapeSearch::run(model, s, control, 0.5, options);
     EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), 0.0);
-    Schedule out = Schedule::empty(p.blockCount);
-    for (BlockIndex b = 0; b < p.blockCount; ++b) {
-      const std::int32_t i = model.activeOf[b];
-      out.period[b] = s.period[i];
-      out.destination[b] = s.destination[i];
-    }
-    const CheckReport check = ScheduleChecker::check(p, out);
-    EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations.front());
-    EXPECT_NEAR(check.objective, s.value, 1e-9);
+    const CheckReport check = checkedShaping(p, model, s);
     EXPECT_GE(s.value, c.lower - 1e-9);
     double mined = 0.0;
     for (const ShapeCheck& period : check.shapes) {
@@ -413,5 +421,124 @@ TEST(ShapeCuts, ScheduleOfCutsMeetsTheWidthEverywhere) {
       mined += period.minedTonnes;
     }
     EXPECT_GT(mined, 0.0);
+  }
+}
+
+TEST(WidthGroups, PeriodsJoinUntilTheirRingsAreWide) {
+  struct GroupCase {
+    const char* name;
+    Drawing reference;
+    int periods;
+    std::vector<int> first; // first period of each group
+  };
+  const GroupCase cases[] = {
+      // One column a period: three periods make a ring three wide.
+      {"rings one column wide", {{"012345", "012345", "012345"}}, 6, {0, 3}},
+      // Two columns a period: two periods are wide already.
+      {"rings two columns wide", {{"00112233", "00112233", "00112233"}}, 4, {0, 2}},
+      // Two rows: no square fits the grid, so no group is ever wide; groups stay shortest.
+      {"a ground too thin for any square", {{"0123", "0123"}}, 4, {0, 2}},
+      // A tail shorter than the shortest group joins the last one.
+      {"a short tail joins the last group", {{"0001112", "0001112", "0001112"}}, 3, {0}},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.reference);
+    const Problem p = problemOf(l, c.periods, 3, std::vector<double>(c.periods, 1e9), one, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      if (key[i] < model.T)
+        ListScheduler::place(model, s, i, key[i], 0, key[i]);
+    WidthGroups::Options options;
+    options.shortest = 2;
+    options.longest = 4;
+    EXPECT_EQ(WidthGroups::groups(model, s, options), c.first);
+  }
+}
+
+TEST(WidthGroups, PiecesOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
+  // A reference that mines thin rings is rebuilt from wide pieces inside groups of its
+  // periods and polished: precedence and the plant hold (by the checker), every tonne that
+  // can be wide is, and the value is at least that of a hand-checked schedule of the pieces.
+  struct PieceCase {
+    const char* name;
+    Drawing reference;
+    int periods;
+    std::vector<double> plant;
+    double lower;       // value of a hand-checked schedule of pieces
+    bool allWide;       // every mined tonne meets the width (else: none can)
+    int longest = 4;    // periods a group may hold
+  };
+  const double many = 1e9;
+  const double f = 1.0 / 1.1;
+  const PieceCase cases[] = {
+      // Columns 0-2 (group 0) in period 0, columns 3-5 (group 1) from period 2, its first
+      // period less one: 9 + 9 f^2.
+      {"rings one column wide on one bench", {{"012345", "012345", "012345"}}, 6, {9, 9, 9, 9, 9, 9},
+       9 + 9 * f * f, true},
+      // The upper bench and lower columns 0-3 in period 0, lower columns 4-6 (group 1) in
+      // period 1: 55 + 15 f.
+      {"rings on the lower of two benches",
+       {{"0000000", "0000000", "0000000", "0000000", "0000000"},
+        {"0011223", "0011223", "0011223", "0011223", "0011223"}},
+       4, {many, many, many, many}, 55 + 15 * f, true},
+      // Groups of two periods are two columns wide: every block is a piece of its own,
+      // placed as the reference (columns 0-1 in period 0, 2-3 in 1, 4-5 in 3), all narrow;
+      // the polish then completes squares: at least 9 + 9 f^3.
+      {"a group whose ground is too thin", {{"012345", "012345", "012345"}}, 6, {9, 9, 9, 9, 9, 9},
+       9 + 9 * f * f * f, true, 2},
+      // Two rows: no square fits the grid, so nothing can be wide; every block is a piece of
+      // its own, the list keeps the reference's order and the polish keeps them all:
+      // 2 (1 + f + f^2 + f^3).
+      {"a ground too thin for any square", {{"0123", "0123"}}, 4, {2, 2, 2, 2},
+       2 * (1 + f + f * f + f * f * f), false},
+  };
+  for (const PieceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.reference);
+    const Problem p = problemOf(l, c.periods, 3, c.plant, one, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
+    ActiveSchedule reference = ActiveSchedule::empty(model);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      if (key[i] < model.T)
+        ListScheduler::place(model, reference, i, key[i], 0, key[i]);
+    ASSERT_GT(WidthRepair::narrowTonnes(model, reference), 0.0);
+
+    // The pieces alone: each of several blocks is mined whole in one period and holds the
+    // blocks of one group.
+    RunControl control;
+    WidthGroups::Options groupOptions;
+    groupOptions.shortest = 2;
+    groupOptions.longest = c.longest;
+    const std::vector<int> first = WidthGroups::groups(model, reference, groupOptions);
+    auto groupOf = [&](int t) { return int(std::upper_bound(first.begin(), first.end(), t) - first.begin()) - 1; };
+    ActiveSchedule built = reference;
+    WidthGroups::Pieces pieces;
+    ASSERT_TRUE(WidthGroups::schedule(model, built, control, groupOptions, &pieces));
+    ASSERT_EQ(pieces.of.size(), size_t(model.activeCount()));
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      for (std::int32_t j = 0; j < model.activeCount(); ++j)
+        if (pieces.of[i] == pieces.of[j]) {
+          EXPECT_EQ(built.period[i], built.period[j]) << "blocks " << i << ", " << j;
+          EXPECT_EQ(groupOf(reference.period[i]), groupOf(reference.period[j])) << "blocks " << i << ", " << j;
+        }
+
+    ActiveSchedule s = reference;
+    ShapeSearch::Options options;
+    options.groups = true;
+    options.threads = 1;
+    ShapeSearch::run(model, s, control, 0.5, options);
+    const CheckReport check = checkedShaping(p, model, s);
+    EXPECT_GE(s.value, c.lower - 1e-9);
+    double mined = 0.0, wide = 0.0;
+    for (const ShapeCheck& period : check.shapes) {
+      wide += period.widthTonnes;
+      mined += period.minedTonnes;
+    }
+    EXPECT_GT(mined, 0.0);
+    EXPECT_DOUBLE_EQ(wide, c.allWide ? mined : 0.0);
   }
 }

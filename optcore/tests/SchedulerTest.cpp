@@ -704,9 +704,10 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
 }
 
 // Period windows go on to a further sweep only when their first one gained: a schedule they
-// cannot improve (here the optimum, the plant too large to bind) must not spend sweep after
-// sweep on them. Per polish of a first schedule, no "Period windows" line follows one that
-// gained nothing; the run stays feasible, at its bound, and the same on one and four threads.
+// cannot improve must not spend sweep after sweep on them (with the plant too large to bind
+// the first schedule is the optimum, and the old rule swept them again and again). Per polish
+// of a first schedule, no "Period windows" line follows one that gained nothing; the run stays
+// feasible, within its bound, and the same on one and four threads.
 TEST(Scheduler, PeriodWindowsThatFindNothingAreNotSweptAgain) {
   struct Case {
     const char* name;

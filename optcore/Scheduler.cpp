@@ -643,7 +643,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (periodPay && control.elapsedSeconds() > windowsFrom) {
         const double spent = control.elapsedSeconds() - windowsFrom;
         control.info("Period windows gained " + money(gained) + " in " + seconds(spent));
-        periodPay = sweep == 0 || gained / std::max(1e-3, spent) >= kickRate;
+        // Like every other neighbourhood, the first round has to gain: on the tutorial
+        // model a sweep of two-period windows took 5-13 s of a 26 s search and found
+        // nothing (Cbc closes them at the warm start), and the next sweep no more.
+        periodPay = gained > 0.0 && (sweep == 0 || gained / std::max(1e-3, spent) >= kickRate);
       }
       // Then windows over more periods on regions of the pit: a round of disjoint regions
       // from a random start period, side by side.

@@ -717,3 +717,62 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
             0.0);
   EXPECT_EQ(s.period, other.period);
 }
+
+// Period windows go on to a further sweep only when their first one gained: a schedule they
+// cannot improve must not spend sweep after sweep on them (with the plant too large to bind
+// the first schedule is the optimum, and the old rule swept them again and again). Per polish
+// of a first schedule, no "Period windows" line follows one that gained nothing; the run stays
+// feasible, within its bound, and the same on one and four threads.
+TEST(Scheduler, PeriodWindowsThatFindNothingAreNotSweptAgain) {
+  struct Case {
+    const char* name;
+    int side, benches, periods;
+    double plant, mining;
+  };
+  for (const Case& c : {Case{"plant never binds", 8, 4, 5, 1e9, INFINITY},
+                        Case{"plant and mining bind", 10, 5, 4, 40, 120}}) {
+    SCOPED_TRACE(c.name);
+    const Problem p = slopeModel(c.side, c.side, c.benches, c.periods, c.plant, c.mining);
+    struct Texts {
+      std::vector<std::string> lines;
+      static void onInfo(void* x, const char* text) { static_cast<Texts*>(x)->lines.push_back(text); }
+    };
+    std::vector<ScheduleResult> results;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      Texts texts;
+      Callbacks cb;
+      cb.context = &texts;
+      cb.info = &Texts::onInfo;
+      ScheduleOptions options;
+      options.timeLimitSeconds = 120; // a cap only
+      options.workLimit = 1500000;
+      options.threads = threads;
+      options.seed = 2;
+      results.push_back(Scheduler::solve(p, options, cb));
+      const ScheduleResult& r = results.back();
+      ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+      const CheckReport check = ScheduleChecker::check(p, r.schedule);
+      ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+      EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
+      EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
+      int windowLines = 0;
+      bool fruitless = false;
+      for (const std::string& line : texts.lines) {
+        if (line.rfind("Starting again", 0) == 0)
+          fruitless = false; // a new polish starts its own sweeps
+        if (line.rfind("Period windows gained", 0) != 0)
+          continue;
+        ++windowLines;
+        EXPECT_FALSE(fruitless) << "period windows swept again after a sweep without gain";
+        fruitless = line.rfind("Period windows gained 0 ", 0) == 0;
+      }
+      EXPECT_GT(windowLines, 0);
+      if (c.plant > 1e6) // nothing binds: the first schedule is already the optimum
+        EXPECT_NEAR(r.objective, r.lpBound, 1e-6 * std::fabs(r.lpBound));
+    }
+    EXPECT_EQ(results[0].schedule.period, results[1].schedule.period);
+    EXPECT_EQ(results[0].schedule.destination, results[1].schedule.destination);
+    EXPECT_DOUBLE_EQ(results[0].objective, results[1].objective);
+  }
+}

@@ -66,6 +66,10 @@ constexpr double kFirstScales[kPricePoints] = {1.0, 2.0, 4.0, 8.0};
 constexpr double kOverrun = 1.25;
 constexpr double kFirstOverrun = 2.0;
 constexpr double kLatestShare = 0.8;
+// Earlier masters kept for the rounding.
+constexpr size_t kEarlierMasters = 2;
+// The fine partition's most classes (its master stays a fraction of a closure's time).
+constexpr std::int32_t kFineClasses = 1000;
 // The first classes split by destination up to this many (or as many as without the split).
 constexpr std::int64_t kFirstClassLimit = 20000;
 
@@ -281,103 +285,133 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   best.bound = kInf;
   const std::vector<double> noDuals;
 
+  // A master over a partition: lambda[c] is the common value of class c.
+  struct Master {
+    bool solved = false;
+    std::vector<double> lambda, duals;
+    double value = 0.0;
+  };
+  auto solveMaster = [&](const std::vector<std::int32_t>& cls, std::int32_t count) {
+    Master out;
+          std::vector<double> obj(count, 0.0);
+      std::vector<double> coef(size_t(count) * rows, 0.0);
+      for (std::int32_t i = 0; i < m; ++i) {
+        for (int k = 0; k < K; ++k) {
+          const std::int32_t c = cls[size_t(i) * K + k];
+          obj[c] += cumulativeValue(i, k, noDuals);
+          const int t = stepPeriod(k), d = stepDest(k);
+          for (int r = 0; r < R; ++r) {
+            if (model.timing[r] == Timing::Stocked)
+              continue;
+            coef[size_t(c) * rows + r * T + t] += model.q(r, i, d);
+            if (k + 1 < K)
+              coef[size_t(c) * rows + r * T + stepPeriod(k + 1)] -= model.q(r, i, stepDest(k + 1));
+          }
+          if (!pieces.empty()) {
+            for (int p : piecesAt[t])
+              coef[size_t(c) * rows + hardRows + p] += pieceUse(pieces[p], i, d);
+            if (k + 1 < K)
+              for (int p : piecesAt[stepPeriod(k + 1)])
+                coef[size_t(c) * rows + hardRows + p] -= pieceUse(pieces[p], i, stepDest(k + 1));
+          }
+        }
+        if ((i & 1023) == 0)
+          control.poll();
+      }
+      std::unordered_set<std::uint64_t> pairSet;
+      for (std::int64_t u = 0; u < nodes; ++u) {
+        const std::int32_t cu = cls[u];
+        const int slots = graph.slotCount(static_cast<BlockIndex>(u));
+        for (int s = 0; s < slots; ++s) {
+          const std::int32_t cv = cls[graph.predecessor(static_cast<BlockIndex>(u), s)];
+          if (cu != cv)
+            pairSet.insert((std::uint64_t(std::uint32_t(cu)) << 32) | std::uint32_t(cv));
+        }
+        if ((u & 4095) == 0)
+          control.poll();
+      }
+      std::vector<std::uint64_t> pairs(pairSet.begin(), pairSet.end());
+      std::sort(pairs.begin(), pairs.end());
+
+      // Column-wise matrix: resource rows first, then one row "lambda_a - lambda_b <= 0" per
+      // pair; the soft rows' slacks follow the classes' columns.
+      const int masterRows = rows + static_cast<int>(pairs.size());
+      const int slacks = static_cast<int>(pieces.size());
+      std::vector<std::vector<std::pair<int, double>>> columns(count + slacks);
+      for (std::int32_t c = 0; c < count; ++c)
+        for (int row = 0; row < rows; ++row) {
+          double a = coef[size_t(c) * rows + row];
+          if (std::fabs(a) > 1e-12)
+            columns[c].push_back({row, a});
+        }
+      for (size_t p = 0; p < pairs.size(); ++p) {
+        columns[pairs[p] >> 32].push_back({rows + static_cast<int>(p), 1.0});
+        columns[pairs[p] & 0xffffffffu].push_back({rows + static_cast<int>(p), -1.0});
+      }
+      for (int p = 0; p < slacks; ++p)
+        columns[count + p].push_back({hardRows + p, pieces[p].lowerSide ? 1.0 : -1.0});
+      const int masterColumns = count + slacks;
+      std::vector<CoinBigIndex> start(masterColumns + 1, 0);
+      std::vector<int> index;
+      std::vector<double> element;
+      for (int c = 0; c < masterColumns; ++c) {
+        for (auto& e : columns[c]) {
+          index.push_back(e.first);
+          element.push_back(e.second);
+        }
+        start[c + 1] = static_cast<CoinBigIndex>(index.size());
+      }
+      std::vector<double> colLower(masterColumns, 0.0), colUpper(masterColumns, 1.0);
+      std::vector<double> cost(masterColumns);
+      for (std::int32_t c = 0; c < count; ++c)
+        cost[c] = -obj[c]; // Clp minimises
+      for (int p = 0; p < slacks; ++p) {
+        cost[count + p] = pieces[p].cost;
+        colUpper[count + p] = COIN_DBL_MAX;
+      }
+      std::vector<double> rowLower(masterRows), rowUpper(masterRows);
+      for (int row = 0; row < rows; ++row) {
+        const double lo = rowLowerOf(row), hi = rowUpperOf(row);
+        rowLower[row] = std::isfinite(lo) ? lo : -COIN_DBL_MAX;
+        rowUpper[row] = std::isfinite(hi) ? hi : COIN_DBL_MAX;
+      }
+      for (int row = rows; row < masterRows; ++row) {
+        rowLower[row] = -COIN_DBL_MAX;
+        rowUpper[row] = 0.0;
+      }
+      ClpSimplex lp;
+      lp.setLogLevel(0);
+      lp.loadProblem(masterColumns, masterRows, start.data(), index.data(), element.data(),
+                     colLower.data(), colUpper.data(), cost.data(), rowLower.data(),
+                     rowUpper.data());
+      lp.dual();
+    if (!lp.isProvenOptimal())
+      return out;
+    out.solved = true;
+    const double* lambda = lp.primalColumnSolution();
+    out.lambda.assign(lambda, lambda + count);
+    const double* rowDual = lp.dualRowSolution();
+    out.duals.resize(rows);
+    for (int row = 0; row < rows; ++row)
+      out.duals[row] = -rowDual[row]; // Clp's duals belong to the minimisation
+    // The slacks' cost is part of the master's value: the soft rows' linear penalty.
+    out.value = -lp.objectiveValue();
+    return out;
+  };
+  // Two partitions, refined by the same closures. The coarse one (classes of equal master
+  // value) gives the solution the rounding starts from: few classes keep it pushback-like,
+  // and it rounds far better than a finer master's more fractional one (the tutorial's
+  // 15 Mtpa scenario: 3,053 M against 2,716 M). The fine one keeps every split the closures
+  // made, up to a size, and gives the duals: its bound converges in fewer iterations.
+  std::vector<std::int32_t> fineOf; // empty: the coarse partition
+  std::int32_t fineCount = 0;
+  double lowerValue = -kInf; // the best master value of either partition (LP-feasible)
+
   for (int iteration = 0; iteration < maxIterations; ++iteration) {
     control.checkCancel();
     best.iterations = iteration + 1;
-    // --- Master over the partition: lambda[c] is the common value of class c. ---
-    std::vector<double> obj(classCount, 0.0);
-    std::vector<double> coef(size_t(classCount) * rows, 0.0);
-    for (std::int32_t i = 0; i < m; ++i) {
-      for (int k = 0; k < K; ++k) {
-        const std::int32_t c = classOf[size_t(i) * K + k];
-        obj[c] += cumulativeValue(i, k, noDuals);
-        const int t = stepPeriod(k), d = stepDest(k);
-        for (int r = 0; r < R; ++r) {
-          if (model.timing[r] == Timing::Stocked)
-            continue;
-          coef[size_t(c) * rows + r * T + t] += model.q(r, i, d);
-          if (k + 1 < K)
-            coef[size_t(c) * rows + r * T + stepPeriod(k + 1)] -= model.q(r, i, stepDest(k + 1));
-        }
-        if (!pieces.empty()) {
-          for (int p : piecesAt[t])
-            coef[size_t(c) * rows + hardRows + p] += pieceUse(pieces[p], i, d);
-          if (k + 1 < K)
-            for (int p : piecesAt[stepPeriod(k + 1)])
-              coef[size_t(c) * rows + hardRows + p] -= pieceUse(pieces[p], i, stepDest(k + 1));
-        }
-      }
-      if ((i & 1023) == 0)
-        control.poll();
-    }
-    std::unordered_set<std::uint64_t> pairSet;
-    for (std::int64_t u = 0; u < nodes; ++u) {
-      const std::int32_t cu = classOf[u];
-      const int slots = graph.slotCount(static_cast<BlockIndex>(u));
-      for (int s = 0; s < slots; ++s) {
-        const std::int32_t cv = classOf[graph.predecessor(static_cast<BlockIndex>(u), s)];
-        if (cu != cv)
-          pairSet.insert((std::uint64_t(std::uint32_t(cu)) << 32) | std::uint32_t(cv));
-      }
-      if ((u & 4095) == 0)
-        control.poll();
-    }
-    std::vector<std::uint64_t> pairs(pairSet.begin(), pairSet.end());
-    std::sort(pairs.begin(), pairs.end());
-
-    // Column-wise matrix: resource rows first, then one row "lambda_a - lambda_b <= 0" per
-    // pair; the soft rows' slacks follow the classes' columns.
-    const int masterRows = rows + static_cast<int>(pairs.size());
-    const int slacks = static_cast<int>(pieces.size());
-    std::vector<std::vector<std::pair<int, double>>> columns(classCount + slacks);
-    for (std::int32_t c = 0; c < classCount; ++c)
-      for (int row = 0; row < rows; ++row) {
-        double a = coef[size_t(c) * rows + row];
-        if (std::fabs(a) > 1e-12)
-          columns[c].push_back({row, a});
-      }
-    for (size_t p = 0; p < pairs.size(); ++p) {
-      columns[pairs[p] >> 32].push_back({rows + static_cast<int>(p), 1.0});
-      columns[pairs[p] & 0xffffffffu].push_back({rows + static_cast<int>(p), -1.0});
-    }
-    for (int p = 0; p < slacks; ++p)
-      columns[classCount + p].push_back({hardRows + p, pieces[p].lowerSide ? 1.0 : -1.0});
-    const int masterColumns = classCount + slacks;
-    std::vector<CoinBigIndex> start(masterColumns + 1, 0);
-    std::vector<int> index;
-    std::vector<double> element;
-    for (int c = 0; c < masterColumns; ++c) {
-      for (auto& e : columns[c]) {
-        index.push_back(e.first);
-        element.push_back(e.second);
-      }
-      start[c + 1] = static_cast<CoinBigIndex>(index.size());
-    }
-    std::vector<double> colLower(masterColumns, 0.0), colUpper(masterColumns, 1.0);
-    std::vector<double> cost(masterColumns);
-    for (std::int32_t c = 0; c < classCount; ++c)
-      cost[c] = -obj[c]; // Clp minimises
-    for (int p = 0; p < slacks; ++p) {
-      cost[classCount + p] = pieces[p].cost;
-      colUpper[classCount + p] = COIN_DBL_MAX;
-    }
-    std::vector<double> rowLower(masterRows), rowUpper(masterRows);
-    for (int row = 0; row < rows; ++row) {
-      const double lo = rowLowerOf(row), hi = rowUpperOf(row);
-      rowLower[row] = std::isfinite(lo) ? lo : -COIN_DBL_MAX;
-      rowUpper[row] = std::isfinite(hi) ? hi : COIN_DBL_MAX;
-    }
-    for (int row = rows; row < masterRows; ++row) {
-      rowLower[row] = -COIN_DBL_MAX;
-      rowUpper[row] = 0.0;
-    }
-    ClpSimplex lp;
-    lp.setLogLevel(0);
-    lp.loadProblem(masterColumns, masterRows, start.data(), index.data(), element.data(),
-                   colLower.data(), colUpper.data(), cost.data(), rowLower.data(),
-                   rowUpper.data());
-    lp.dual();
-    if (!lp.isProvenOptimal()) {
+    const Master coarse = solveMaster(classOf, classCount);
+    if (!coarse.solved) {
       if (iteration == 0 && groups) {
         // The units may be too coarse for lower bounds: start again from one class.
         std::fill(classOf.begin(), classOf.end(), 0);
@@ -391,18 +425,22 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
                                  "relaxation is infeasible)");
       break;
     }
-    const double* lambda = lp.primalColumnSolution();
-    const double* rowDual = lp.dualRowSolution();
-    // The slacks' cost is part of the master's value: the soft rows' linear penalty.
-    const double masterValue = -lp.objectiveValue();
+    const Master fine = fineOf.empty() ? Master() : solveMaster(fineOf, fineCount);
+    const double* lambda = coarse.lambda.data();
+    const double masterValue = coarse.value;
     if (masterValue >= best.objective || iteration == 0) {
       best.objective = masterValue;
       for (std::int64_t u = 0; u < nodes; ++u)
         best.w[u] = lambda[classOf[u]];
     }
-    std::vector<double> masterDuals(rows);
-    for (int row = 0; row < rows; ++row)
-      masterDuals[row] = -rowDual[row]; // Clp's duals belong to the minimisation
+    // Masters at iterations 4, 8, 16, ... for the rounding (the two latest).
+    if (iteration + 1 >= 4 && ((iteration + 1) & iteration) == 0) {
+      if (best.earlier.size() == kEarlierMasters)
+        best.earlier.erase(best.earlier.begin());
+      best.earlier.push_back(best.w);
+    }
+    lowerValue = std::max({lowerValue, coarse.value, fine.solved ? fine.value : coarse.value});
+    const std::vector<double>& masterDuals = fine.solved ? fine.duals : coarse.duals;
 
     // --- Pricing at several dual points, each an independent closure on the threads: the
     // master's duals (which alone guarantee convergence) and points between them and the
@@ -454,11 +492,11 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       best.bound = values[bestPoint];
       center = points[bestPoint];
     }
-    const double gap = (best.bound - best.objective) / std::max(1.0, std::fabs(best.bound));
+    const double gap = (best.bound - lowerValue) / std::max(1.0, std::fabs(best.bound));
     {
       std::ostringstream text;
       text.precision(10);
-      text << "LP iteration " << iteration + 1 << ": value " << best.objective << ", bound "
+      text << "LP iteration " << iteration + 1 << ": value " << lowerValue << ", bound "
            << best.bound << " (point " << bestPoint + 1 << "), classes " << classCount;
       control.info(text.str());
     }
@@ -470,6 +508,33 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     if (control.elapsedSeconds() - startTime > secondsBudget)
       break;
 
+    // --- The fine partition: its classes split by the closures, while it stays small
+    // enough; past that it starts again from the coarse one. ---
+    {
+      const std::vector<std::int32_t>& from = fineOf.empty() ? classOf : fineOf;
+      const std::int32_t fromCount = fineOf.empty() ? classCount : fineCount;
+      std::vector<std::int32_t> refined(nodes);
+      std::vector<std::int32_t> renumber(size_t(fromCount) << kPricePoints, -1);
+      std::int32_t next = 0;
+      for (std::int32_t i = 0; i < m; ++i)
+        for (int k = 0; k < K; ++k) {
+          const size_t u = size_t(i) * K + k;
+          size_t key = size_t(from[u]) << kPricePoints;
+          for (int j = 0; j < kPricePoints; ++j)
+            if (k >= entry[j][i])
+              key |= size_t(1) << j;
+          if (renumber[key] < 0)
+            renumber[key] = next++;
+          refined[u] = renumber[key];
+        }
+      if (next <= kFineClasses) {
+        fineOf.swap(refined);
+        fineCount = next;
+      } else {
+        fineOf.clear();
+        fineCount = 0;
+      }
+    }
     // --- New partition: classes of equal master value, split by the closure. ---
     std::vector<std::pair<double, std::int32_t>> byValue(classCount);
     for (std::int32_t c = 0; c < classCount; ++c)

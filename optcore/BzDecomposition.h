@@ -26,6 +26,9 @@ struct LpSolution {
   /// (T when not mined): at the best bound and at the last iteration. They respect
   /// precedence but not the resource rows; their shape guides the rounding.
   std::vector<std::int32_t> closurePeriodAtBound, closurePeriodLast;
+  /// Earlier masters' solutions (same form as w; at most two, the latest kept): a master
+  /// far from converged is often less fractional and rounds better than the last one.
+  std::vector<std::vector<double>> earlier;
 };
 
 /// LP relaxation of the precedence-constrained production scheduling problem by the

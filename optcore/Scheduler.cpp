@@ -308,110 +308,127 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
 
-  // LP shares: X[i][t] mined by the end of t; destination shares per block.
-  std::vector<double> minedBy(size_t(m) * T);
-  std::vector<double> destShare(size_t(m) * D, 0.0);
-  for (std::int32_t i = 0; i < m; ++i) {
-    double previous = 0.0;
-    for (int k = 0; k < K; ++k) {
-      const double w = lp.w[size_t(i) * K + k];
-      destShare[size_t(i) * D + k % D] += std::max(0.0, w - previous);
-      previous = w;
-      if (k % D == D - 1)
-        minedBy[size_t(i) * T + k / D] = w;
-    }
-  }
-  std::vector<double> expectedPeriod(m);
-  for (std::int32_t i = 0; i < m; ++i) {
-    double e = 0.0, prev = 0.0;
-    for (int t = 0; t < T; ++t) {
-      e += t * (minedBy[size_t(i) * T + t] - prev);
-      prev = minedBy[size_t(i) * T + t];
-    }
-    expectedPeriod[i] = e + T * (1.0 - prev);
-  }
   std::vector<std::int32_t> topoRank(m);
   for (std::int32_t h = 0; h < m; ++h)
     topoRank[model.topoOrder[h]] = h;
-  std::vector<std::int16_t> destOrder(size_t(m) * D);
-  for (std::int32_t i = 0; i < m; ++i) {
-    std::vector<std::int16_t> ds;
-    for (int d = 0; d < D; ++d)
-      if (model.allowed[size_t(i) * D + d])
-        ds.push_back(static_cast<std::int16_t>(d));
-    std::stable_sort(ds.begin(), ds.end(), [&](int a, int b) {
-      double sa = destShare[size_t(i) * D + a], sb = destShare[size_t(i) * D + b];
-      if (std::fabs(sa - sb) > 1e-9)
-        return sa > sb;
-      return model.v(i, 0, a) > model.v(i, 0, b);
-    });
-    for (int j = 0; j < D; ++j)
-      destOrder[size_t(i) * D + j] = j < static_cast<int>(ds.size()) ? ds[j] : -1;
-  }
-
-  // Rounding from several orders: expected period and alpha-points of the LP.
-  control.info("Rounding the relaxation");
-  control.checkCancel();
-  // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
-  // expected period / alpha 0.5, else an alpha-point.
-  std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
-                                0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
-  std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
   const bool shaping = ShapeSearch::applies(problem);
-  pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
-    c.poll();
-    const double alpha = alphas[a];
-    std::vector<double> key(m);
-    std::vector<std::int32_t> order(m);
-    std::vector<std::uint8_t> candidate(m);
+  // The roundings of a relaxation's solution (its shares, expected periods and
+  // destination orders are written to the vectors given).
+  auto roundFrom = [&](const std::vector<double>& shares, std::vector<double>& minedBy,
+                       std::vector<double>& destShare, std::vector<double>& expectedPeriod,
+                       std::vector<std::int16_t>& destOrder) {
+    // LP shares: X[i][t] mined by the end of t; destination shares per block.
+    minedBy.assign(size_t(m) * T, 0.0);
+    destShare.assign(size_t(m) * D, 0.0);
     for (std::int32_t i = 0; i < m; ++i) {
-      const double* x = &minedBy[size_t(i) * T];
-      double expected = 0.0;
-      {
-        double prev = 0.0;
-        for (int t = 0; t < T; ++t) {
-          expected += t * (x[t] - prev);
-          prev = x[t];
-        }
-        expected += T * (1.0 - prev);
-      }
-      if (alpha < -3.5) {
-        // Nested pit first; inside a pit the expected period (-4) or the half-mined period (-5).
-        int half = 0;
-        while (half < T && x[half] < 0.5)
-          ++half;
-        key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
-        candidate[i] = !lp.converged || x[T - 1] > 1e-6 ? 1 : 0;
-      } else if (alpha < -1.5) {
-        const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
-        key[i] = periods[i] + expected / (T + 1.0);
-        candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
-      } else if (alpha < 0) {
-        double e = 0.0, prev = 0.0;
-        for (int t = 0; t < T; ++t) {
-          e += t * (x[t] - prev);
-          prev = x[t];
-        }
-        key[i] = e + T * (1.0 - prev);
-        candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
-      } else {
-        int t = 0;
-        while (t < T && x[t] < alpha - 1e-9)
-          ++t;
-        key[i] = t;
-        candidate[i] = t < T ? 1 : 0;
+      double previous = 0.0;
+      for (int k = 0; k < K; ++k) {
+        const double w = shares[size_t(i) * K + k];
+        destShare[size_t(i) * D + k % D] += std::max(0.0, w - previous);
+        previous = w;
+        if (k % D == D - 1)
+          minedBy[size_t(i) * T + k / D] = w;
       }
     }
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::int32_t p, std::int32_t q) {
-      if (key[p] != key[q])
-        return key[p] < key[q];
-      return topoRank[p] < topoRank[q];
+    expectedPeriod.assign(m, 0.0);
+    for (std::int32_t i = 0; i < m; ++i) {
+      double e = 0.0, prev = 0.0;
+      for (int t = 0; t < T; ++t) {
+        e += t * (minedBy[size_t(i) * T + t] - prev);
+        prev = minedBy[size_t(i) * T + t];
+      }
+      expectedPeriod[i] = e + T * (1.0 - prev);
+    }
+    destOrder.assign(size_t(m) * D, 0);
+    for (std::int32_t i = 0; i < m; ++i) {
+      std::vector<std::int16_t> ds;
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d])
+          ds.push_back(static_cast<std::int16_t>(d));
+      std::stable_sort(ds.begin(), ds.end(), [&](int a, int b) {
+        double sa = destShare[size_t(i) * D + a], sb = destShare[size_t(i) * D + b];
+        if (std::fabs(sa - sb) > 1e-9)
+          return sa > sb;
+        return model.v(i, 0, a) > model.v(i, 0, b);
+      });
+      for (int j = 0; j < D; ++j)
+        destOrder[size_t(i) * D + j] = j < static_cast<int>(ds.size()) ? ds[j] : -1;
+    }
+
+    // Rounding from several orders: expected period and alpha-points of the LP.
+    // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
+    // expected period / alpha 0.5, else an alpha-point.
+    std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
+                                  0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
+    std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+    pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+      c.poll();
+      const double alpha = alphas[a];
+      std::vector<double> key(m);
+      std::vector<std::int32_t> order(m);
+      std::vector<std::uint8_t> candidate(m);
+      for (std::int32_t i = 0; i < m; ++i) {
+        const double* x = &minedBy[size_t(i) * T];
+        double expected = 0.0;
+        {
+          double prev = 0.0;
+          for (int t = 0; t < T; ++t) {
+            expected += t * (x[t] - prev);
+            prev = x[t];
+          }
+          expected += T * (1.0 - prev);
+        }
+        if (alpha < -3.5) {
+          // Nested pit first; inside a pit the expected period (-4) or the half-mined period (-5).
+          int half = 0;
+          while (half < T && x[half] < 0.5)
+            ++half;
+          key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
+          candidate[i] = !lp.converged || x[T - 1] > 1e-6 ? 1 : 0;
+        } else if (alpha < -1.5) {
+          const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
+          key[i] = periods[i] + expected / (T + 1.0);
+          candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
+        } else if (alpha < 0) {
+          double e = 0.0, prev = 0.0;
+          for (int t = 0; t < T; ++t) {
+            e += t * (x[t] - prev);
+            prev = x[t];
+          }
+          key[i] = e + T * (1.0 - prev);
+          candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
+        } else {
+          int t = 0;
+          while (t < T && x[t] < alpha - 1e-9)
+            ++t;
+          key[i] = t;
+          candidate[i] = t < T ? 1 : 0;
+        }
+      }
+      std::iota(order.begin(), order.end(), 0);
+      std::sort(order.begin(), order.end(), [&](std::int32_t p, std::int32_t q) {
+        if (key[p] != key[q])
+          return key[p] < key[q];
+        return topoRank[p] < topoRank[q];
+      });
+      for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
+        roundedBy[a].push_back(
+            ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
     });
-    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
-      roundedBy[a].push_back(
-          ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
-  });
+    return roundedBy;
+  };
+  control.info("Rounding the relaxation");
+  control.checkCancel();
+  std::vector<double> minedBy, destShare, expectedPeriod;
+  std::vector<std::int16_t> destOrder;
+  std::vector<std::vector<ActiveSchedule>> roundedBy =
+      roundFrom(lp.w, minedBy, destShare, expectedPeriod, destOrder);
+  for (const std::vector<double>& w : lp.earlier) {
+    std::vector<double> x, y, z;
+    std::vector<std::int16_t> order;
+    for (auto& schedules : roundFrom(w, x, y, z, order))
+      roundedBy.push_back(std::move(schedules));
+  }
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
     for (ActiveSchedule& s : schedules)

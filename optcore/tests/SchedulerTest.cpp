@@ -389,8 +389,23 @@ TEST(Scheduler, RelaxationIsTheSameOnOneAndFourThreads) {
     EXPECT_EQ(s->iterations, alone.iterations);
     EXPECT_EQ(s->closurePeriodAtBound, alone.closurePeriodAtBound);
     EXPECT_EQ(s->closurePeriodLast, alone.closurePeriodLast);
+    EXPECT_EQ(s->earlier, alone.earlier);
   }
   EXPECT_TRUE(alone.converged);
+  // The earlier masters kept for the rounding are whole solutions of the chain form.
+  EXPECT_LE(alone.earlier.size(), 2u);
+  EXPECT_FALSE(alone.earlier.empty());
+  for (const std::vector<double>& w : alone.earlier) {
+    ASSERT_EQ(w.size(), alone.w.size());
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      for (int k = 0; k < alone.K; ++k) {
+        const double x = w[size_t(i) * alone.K + k];
+        EXPECT_GE(x, -1e-9);
+        EXPECT_LE(x, 1.0 + 1e-9);
+        if (k > 0)
+          EXPECT_GE(x, w[size_t(i) * alone.K + k - 1] - 1e-9);
+      }
+  }
   EXPECT_GE(alone.bound, alone.objective);
   EXPECT_LE(alone.bound - alone.objective, 1e-5 * alone.bound);
 }

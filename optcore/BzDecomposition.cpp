@@ -508,25 +508,31 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     if (control.elapsedSeconds() - startTime > secondsBudget)
       break;
 
-    // --- The fine partition: its classes split by the closures, while it stays small
-    // enough; past that it starts again from the coarse one. ---
-    {
-      const std::vector<std::int32_t>& from = fineOf.empty() ? classOf : fineOf;
-      const std::int32_t fromCount = fineOf.empty() ? classCount : fineCount;
-      std::vector<std::int32_t> refined(nodes);
-      std::vector<std::int32_t> renumber(size_t(fromCount) << kPricePoints, -1);
+    // Classes (of base(u), fewer than baseCount) split by where each closure enters a
+    // block's chain; out may be the partition base reads.
+    auto split = [&](auto&& base, std::int32_t baseCount, std::vector<std::int32_t>& out) {
+      std::vector<std::int32_t> renumber(size_t(baseCount) << kPricePoints, -1);
       std::int32_t next = 0;
       for (std::int32_t i = 0; i < m; ++i)
         for (int k = 0; k < K; ++k) {
           const size_t u = size_t(i) * K + k;
-          size_t key = size_t(from[u]) << kPricePoints;
+          size_t key = size_t(base(u)) << kPricePoints;
           for (int j = 0; j < kPricePoints; ++j)
             if (k >= entry[j][i])
               key |= size_t(1) << j;
           if (renumber[key] < 0)
             renumber[key] = next++;
-          refined[u] = renumber[key];
+          out[u] = renumber[key];
         }
+      return next;
+    };
+    // --- The fine partition: its classes split by the closures, while it stays small
+    // enough; past that it starts again from the coarse one. ---
+    {
+      const std::vector<std::int32_t>& from = fineOf.empty() ? classOf : fineOf;
+      std::vector<std::int32_t> refined(nodes);
+      const std::int32_t next =
+          split([&](size_t u) { return from[u]; }, fineOf.empty() ? classCount : fineCount, refined);
       if (next <= kFineClasses) {
         fineOf.swap(refined);
         fineCount = next;
@@ -548,20 +554,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       groupOf[byValue[j].second] = groups;
     }
     ++groups;
-    std::vector<std::int32_t> renumber(size_t(groups) << kPricePoints, -1);
-    std::int32_t next = 0;
-    for (std::int32_t i = 0; i < m; ++i)
-      for (int k = 0; k < K; ++k) {
-        const size_t u = size_t(i) * K + k;
-        size_t key = size_t(groupOf[classOf[u]]) << kPricePoints;
-        for (int j = 0; j < kPricePoints; ++j)
-          if (k >= entry[j][i])
-            key |= size_t(1) << j;
-        if (renumber[key] < 0)
-          renumber[key] = next++;
-        classOf[u] = renumber[key];
-      }
-    classCount = next;
+    classCount = split([&](size_t u) { return groupOf[classOf[u]]; }, groups, classOf);
   }
   // Closures cut off before any finished leave no periods: every block unmined.
   if (best.closurePeriodAtBound.empty())

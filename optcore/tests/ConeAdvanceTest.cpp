@@ -9,6 +9,7 @@
 #include "optcore/SlopePrecedence.h"
 
 #include "SlopeModels.h"
+#include "WorkModeRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -190,34 +191,14 @@ TEST(ConeAdvance, FollowsTheRelaxationFeasiblyAndReproducibly) {
 // gives the same feasible schedule on one thread and on four.
 TEST(ConeAdvance, WholeRunIsTheSameOnOneAndFourThreads) {
   const Problem p = slopeModel(14, 14, 6, 6, 30, 110);
-  struct Texts {
-    std::vector<std::string> lines;
-    static void onInfo(void* c, const char* text) { static_cast<Texts*>(c)->lines.push_back(text); }
-  };
   std::vector<ScheduleResult> results;
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
-    Texts texts;
-    Callbacks cb;
-    cb.context = &texts;
-    cb.info = &Texts::onInfo;
-    ScheduleOptions options;
-    options.timeLimitSeconds = 120; // a cap only
-    options.workLimit = 1500000;
-    options.threads = threads;
-    options.seed = 4;
-    results.push_back(Scheduler::solve(p, options, cb));
-    const ScheduleResult& r = results.back();
-    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
-    const CheckReport check = ScheduleChecker::check(p, r.schedule);
-    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-    EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
-    EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
-    EXPECT_TRUE(std::any_of(texts.lines.begin(), texts.lines.end(), [](const std::string& line) {
+    const test_models::WorkModeRun run = test_models::runInWorkMode(p, threads, 4);
+    results.push_back(run.result);
+    EXPECT_TRUE(std::any_of(run.texts.begin(), run.texts.end(), [](const std::string& line) {
       return line.rfind("Following the relaxation gained", 0) == 0;
     }));
   }
-  EXPECT_EQ(results[0].schedule.period, results[1].schedule.period);
-  EXPECT_EQ(results[0].schedule.destination, results[1].schedule.destination);
-  EXPECT_DOUBLE_EQ(results[0].objective, results[1].objective);
+  test_models::expectSameSchedule(results[0], results[1]);
 }

@@ -10,6 +10,7 @@
 #include "optcore/WindowOptimizer.h"
 
 #include "SlopeModels.h"
+#include "WorkModeRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -748,32 +749,15 @@ TEST(Scheduler, PeriodWindowsThatFindNothingAreNotSweptAgain) {
                         Case{"plant and mining bind", 10, 5, 4, 40, 120}}) {
     SCOPED_TRACE(c.name);
     const Problem p = slopeModel(c.side, c.side, c.benches, c.periods, c.plant, c.mining);
-    struct Texts {
-      std::vector<std::string> lines;
-      static void onInfo(void* x, const char* text) { static_cast<Texts*>(x)->lines.push_back(text); }
-    };
     std::vector<ScheduleResult> results;
     for (int threads : {1, 4}) {
       SCOPED_TRACE(threads);
-      Texts texts;
-      Callbacks cb;
-      cb.context = &texts;
-      cb.info = &Texts::onInfo;
-      ScheduleOptions options;
-      options.timeLimitSeconds = 120; // a cap only
-      options.workLimit = 1500000;
-      options.threads = threads;
-      options.seed = 2;
-      results.push_back(Scheduler::solve(p, options, cb));
+      const test_models::WorkModeRun run = test_models::runInWorkMode(p, threads, 2);
+      results.push_back(run.result);
       const ScheduleResult& r = results.back();
-      ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
-      const CheckReport check = ScheduleChecker::check(p, r.schedule);
-      ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-      EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
-      EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
       int windowLines = 0;
       bool fruitless = false;
-      for (const std::string& line : texts.lines) {
+      for (const std::string& line : run.texts) {
         if (line.rfind("Starting again", 0) == 0)
           fruitless = false; // a new polish starts its own sweeps
         if (line.rfind("Period windows gained", 0) != 0)
@@ -786,8 +770,6 @@ TEST(Scheduler, PeriodWindowsThatFindNothingAreNotSweptAgain) {
       if (c.plant > 1e6) // nothing binds: the first schedule is already the optimum
         EXPECT_NEAR(r.objective, r.lpBound, 1e-6 * std::fabs(r.lpBound));
     }
-    EXPECT_EQ(results[0].schedule.period, results[1].schedule.period);
-    EXPECT_EQ(results[0].schedule.destination, results[1].schedule.destination);
-    EXPECT_DOUBLE_EQ(results[0].objective, results[1].objective);
+    test_models::expectSameSchedule(results[0], results[1]);
   }
 }

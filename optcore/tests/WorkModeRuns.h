@@ -1,0 +1,52 @@
+#pragma once
+
+#include "optcore/Problem.h"
+#include "optcore/ScheduleChecker.h"
+#include "optcore/Scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace optcore::test_models {
+
+// A whole run in work mode (the clock only a cap) with the status texts it gave.
+struct WorkModeRun {
+  ScheduleResult result;
+  std::vector<std::string> texts;
+};
+
+// Runs p and holds the result against the independent checker: feasible, its value exact,
+// never above its bound.
+inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t seed) {
+  WorkModeRun run;
+  Callbacks cb;
+  cb.context = &run.texts;
+  cb.info = [](void* texts, const char* text) { static_cast<std::vector<std::string>*>(texts)->push_back(text); };
+  ScheduleOptions options;
+  options.timeLimitSeconds = 120; // a cap only
+  options.workLimit = 1500000;
+  options.threads = threads;
+  options.seed = seed;
+  run.result = Scheduler::solve(p, options, cb);
+  const ScheduleResult& r = run.result;
+  EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
+  if (r.status != RunStatus::Ok)
+    return run;
+  const CheckReport check = ScheduleChecker::check(p, r.schedule);
+  EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+  EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
+  EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
+  return run;
+}
+
+inline void expectSameSchedule(const ScheduleResult& a, const ScheduleResult& b) {
+  EXPECT_EQ(a.schedule.period, b.schedule.period);
+  EXPECT_EQ(a.schedule.destination, b.schedule.destination);
+  EXPECT_DOUBLE_EQ(a.objective, b.objective);
+}
+
+} // namespace optcore::test_models

@@ -423,11 +423,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::vector<std::int16_t> destOrder;
   std::vector<std::vector<ActiveSchedule>> roundedBy =
       roundFrom(lp.w, minedBy, destShare, expectedPeriod, destOrder);
+  // The best rounding of the earlier masters, a start of its own beside the last master's
+  // best three (as one of the four it displaced better basins on newman1).
+  ActiveSchedule earlierBest;
+  bool fromEarlier = false;
   for (const std::vector<double>& w : lp.earlier) {
     std::vector<double> x, y, z;
     std::vector<std::int16_t> order;
     for (auto& schedules : roundFrom(w, x, y, z, order))
-      roundedBy.push_back(std::move(schedules));
+      for (ActiveSchedule& s : schedules)
+        if (!fromEarlier || s.value > earlierBest.value) {
+          earlierBest = std::move(s);
+          fromEarlier = true;
+        }
   }
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
@@ -446,6 +454,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                                      1e-12 * std::max(1.0, std::fabs(a.value));
                             }),
                 rounded.end());
+  if (fromEarlier && (rounded.size() < 4 || earlierBest.value > rounded[3].value)) {
+    if (rounded.size() >= 4)
+      rounded[3] = std::move(earlierBest);
+    else
+      rounded.push_back(std::move(earlierBest));
+    std::stable_sort(rounded.begin(), rounded.begin() + std::min<size_t>(rounded.size(), 4),
+                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+  }
   // What is left after the relaxation is shared: local search from the best few roundings
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.

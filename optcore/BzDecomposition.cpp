@@ -439,7 +439,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
         best.earlier.erase(best.earlier.begin());
       best.earlier.push_back(best.w);
     }
-    lowerValue = std::max({lowerValue, coarse.value, fine.solved ? fine.value : coarse.value});
+    lowerValue = std::max({lowerValue, coarse.value, fine.solved ? fine.value : -kInf});
     const std::vector<double>& masterDuals = fine.solved ? fine.duals : coarse.duals;
 
     // --- Pricing at several dual points, each an independent closure on the threads: the

@@ -312,14 +312,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   for (std::int32_t h = 0; h < m; ++h)
     topoRank[model.topoOrder[h]] = h;
   const bool shaping = ShapeSearch::applies(problem);
-  // The roundings of a relaxation's solution (its shares, expected periods and
-  // destination orders are written to the vectors given).
+  // The roundings of a relaxation's solution (its shares mined by each period's end and
+  // its destination orders are written to the vectors given).
   auto roundFrom = [&](const std::vector<double>& shares, std::vector<double>& minedBy,
-                       std::vector<double>& destShare, std::vector<double>& expectedPeriod,
                        std::vector<std::int16_t>& destOrder) {
     // LP shares: X[i][t] mined by the end of t; destination shares per block.
     minedBy.assign(size_t(m) * T, 0.0);
-    destShare.assign(size_t(m) * D, 0.0);
+    std::vector<double> destShare(size_t(m) * D, 0.0);
     for (std::int32_t i = 0; i < m; ++i) {
       double previous = 0.0;
       for (int k = 0; k < K; ++k) {
@@ -329,15 +328,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         if (k % D == D - 1)
           minedBy[size_t(i) * T + k / D] = w;
       }
-    }
-    expectedPeriod.assign(m, 0.0);
-    for (std::int32_t i = 0; i < m; ++i) {
-      double e = 0.0, prev = 0.0;
-      for (int t = 0; t < T; ++t) {
-        e += t * (minedBy[size_t(i) * T + t] - prev);
-        prev = minedBy[size_t(i) * T + t];
-      }
-      expectedPeriod[i] = e + T * (1.0 - prev);
     }
     destOrder.assign(size_t(m) * D, 0);
     for (std::int32_t i = 0; i < m; ++i) {
@@ -390,12 +380,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           key[i] = periods[i] + expected / (T + 1.0);
           candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
         } else if (alpha < 0) {
-          double e = 0.0, prev = 0.0;
-          for (int t = 0; t < T; ++t) {
-            e += t * (x[t] - prev);
-            prev = x[t];
-          }
-          key[i] = e + T * (1.0 - prev);
+          key[i] = expected;
           candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
         } else {
           int t = 0;
@@ -419,18 +404,17 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   };
   control.info("Rounding the relaxation");
   control.checkCancel();
-  std::vector<double> minedBy, destShare, expectedPeriod;
+  std::vector<double> minedBy;
   std::vector<std::int16_t> destOrder;
-  std::vector<std::vector<ActiveSchedule>> roundedBy =
-      roundFrom(lp.w, minedBy, destShare, expectedPeriod, destOrder);
+  std::vector<std::vector<ActiveSchedule>> roundedBy = roundFrom(lp.w, minedBy, destOrder);
   // The best rounding of the earlier masters, a start of its own beside the last master's
   // best three (as one of the four it displaced better basins on newman1).
   ActiveSchedule earlierBest;
   bool fromEarlier = false;
   for (const std::vector<double>& w : lp.earlier) {
-    std::vector<double> x, y, z;
+    std::vector<double> shares;
     std::vector<std::int16_t> order;
-    for (auto& schedules : roundFrom(w, x, y, z, order))
+    for (auto& schedules : roundFrom(w, shares, order))
       for (ActiveSchedule& s : schedules)
         if (!fromEarlier || s.value > earlierBest.value) {
           earlierBest = std::move(s);

@@ -9,7 +9,7 @@
 #include "optcore/SlopePrecedence.h"
 
 #include "SlopeModels.h"
-#include "WorkModeRuns.h"
+#include "RunChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +48,8 @@ std::vector<double> minedByOf(const ScheduleModel& model, const LpSolution& lp) 
   return x;
 }
 
-Schedule toSchedule(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
-  Schedule out = Schedule::empty(p.blockCount);
-  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-    out.period[model.blockOf[i]] = s.period[i];
-    out.destination[model.blockOf[i]] = s.destination[i];
-  }
-  return out;
-}
-
 using test_models::slopeModel;
+using test_models::toSchedule;
 
 } // namespace
 
@@ -177,10 +169,7 @@ TEST(ConeAdvance, FollowsTheRelaxationFeasiblyAndReproducibly) {
     anyGain = anyGain || gain > 0.0;
     EXPECT_GE(gain, 0.0);
     EXPECT_NEAR(s.value, start.value + gain, 1e-9 * std::fabs(s.value));
-    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
-    const CheckReport check = ScheduleChecker::check(p, toSchedule(p, model, s));
-    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-    EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+    ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, s));
     EXPECT_EQ(s.period, again.period);
     EXPECT_EQ(s.destination, again.destination);
   }

@@ -10,7 +10,7 @@
 #include "optcore/WindowOptimizer.h"
 
 #include "SlopeModels.h"
-#include "WorkModeRuns.h"
+#include "RunChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -210,16 +210,7 @@ TEST(Scheduler, IteratedSearchKeepsTheScheduleFeasibleAndItsValueExact) {
   const double localOptimum = s.value;
   LocalSearch::iterate(model, s, control, 0.5, INFINITY, 7);
   EXPECT_GE(s.value, localOptimum);
-  EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
-
-  Schedule schedule = Schedule::empty(p.blockCount);
-  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-    schedule.period[model.blockOf[i]] = s.period[i];
-    schedule.destination[model.blockOf[i]] = s.destination[i];
-  }
-  CheckReport check = ScheduleChecker::check(p, schedule);
-  ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-  EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+  ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, s));
 }
 
 TEST(Scheduler, SlopeGeneratedPrecedenceFeedsTheSameCore) {
@@ -563,14 +554,6 @@ TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
   const Problem p = slopeModelWithMiningLimit(12, 12, 5, 6, 70.0);
   ScheduleModel model = ScheduleModel::build(p, {});
   const ActiveSchedule first = firstRounding(model);
-  auto toSchedule = [&](const ActiveSchedule& s) {
-    Schedule schedule = Schedule::empty(p.blockCount);
-    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-      schedule.period[model.blockOf[i]] = s.period[i];
-      schedule.destination[model.blockOf[i]] = s.destination[i];
-    }
-    return schedule;
-  };
   std::vector<ActiveSchedule> ends;
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
@@ -586,10 +569,7 @@ TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
     const double afterPeriods = s.value;
     WindowOptimizer::improveRegions(model, s, 1, 4, 4, 80, 5, 5.0, control, pool);
     EXPECT_GE(s.value, afterPeriods);
-    EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
-    const CheckReport check = ScheduleChecker::check(p, toSchedule(s));
-    ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-    EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+    ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, s));
     ends.push_back(s);
   }
   EXPECT_EQ(ends[0].period, ends[1].period);
@@ -602,7 +582,7 @@ TEST(Scheduler, WindowsSideBySideStayFeasibleAndIndependentOfTheThreads) {
     const double gain = WindowOptimizer::improveRegions(model, s, 0, 6, 4, 60, 9, 5.0, control, pool);
     EXPECT_GT(gain, 0.0);
     EXPECT_NEAR(s.value, first.value + gain, 1e-6 * std::fabs(s.value));
-    EXPECT_TRUE(ScheduleChecker::check(p, toSchedule(s)).feasible);
+    EXPECT_TRUE(ScheduleChecker::check(p, test_models::toSchedule(p, model, s)).feasible);
   }
   // Windows that share a period cannot be solved side by side.
   ActiveSchedule s = first;
@@ -666,14 +646,6 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
     LocalSearch::iterate(model, other, control, 2.0, INFINITY, 3);
   }
   ASSERT_GT(other.value, first.value);
-  auto toSchedule = [&](const ActiveSchedule& s) {
-    Schedule schedule = Schedule::empty(p.blockCount);
-    for (std::int32_t i = 0; i < m; ++i) {
-      schedule.period[model.blockOf[i]] = s.period[i];
-      schedule.destination[model.blockOf[i]] = s.destination[i];
-    }
-    return schedule;
-  };
   struct Case {
     const char* what;
     GuidedWindows::Guide guide;
@@ -697,10 +669,7 @@ TEST(Scheduler, GuidedProgramsStayFeasibleAndIndependentOfTheThreads) {
       const double gain = GuidedWindows::improve(model, s, c.guide, c.regions, c.binaries, 7, 20.0, control, pool);
       EXPECT_GT(gain, 0.0);
       EXPECT_NEAR(s.value, first.value + gain, 1e-6 * std::fabs(s.value));
-      EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
-      const CheckReport check = ScheduleChecker::check(p, toSchedule(s));
-      ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
-      EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
+      ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, s));
       ends.push_back(s);
     }
     EXPECT_EQ(ends[0].period, ends[1].period);

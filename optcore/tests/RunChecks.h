@@ -1,6 +1,9 @@
 #pragma once
 
+#include "optcore/ListScheduler.h"
+#include "optcore/LocalSearch.h"
 #include "optcore/Problem.h"
+#include "optcore/ScheduleModel.h"
 #include "optcore/ScheduleChecker.h"
 #include "optcore/Scheduler.h"
 
@@ -41,6 +44,25 @@ inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t se
   EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
   EXPECT_LE(r.objective, r.lpBound * (1 + 1e-9));
   return run;
+}
+
+// A schedule of the active blocks as the problem's schedule (processed when mined).
+inline Schedule toSchedule(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  Schedule out = Schedule::empty(p.blockCount);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+    out.period[model.blockOf[i]] = s.period[i];
+    out.destination[model.blockOf[i]] = s.destination[i];
+  }
+  return out;
+}
+
+// The schedule's running value is exact, and the independent checker finds it feasible and
+// worth the same (call it through ASSERT_NO_FATAL_FAILURE to stop at an infeasible one).
+inline void expectSound(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  EXPECT_NEAR(s.value, LocalSearch::value(model, s, nullptr), 1e-9 * std::fabs(s.value));
+  const CheckReport check = ScheduleChecker::check(p, toSchedule(p, model, s));
+  ASSERT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
+  EXPECT_NEAR(check.objective, s.value, 1e-9 * std::fabs(s.value));
 }
 
 inline void expectSameSchedule(const ScheduleResult& a, const ScheduleResult& b) {

@@ -443,18 +443,7 @@ Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& 
       continue;
     q.resources.push_back(std::move(a));
   }
-  std::vector<std::vector<BlockIndex>> preds(count);
-  std::vector<std::int32_t> mark(count, -1);
-  for (std::int32_t c = 0; c < count; ++c)
-    for (std::int32_t i : members[c])
-      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
-        const std::int32_t e = cutOf[model.preds[k]];
-        if (e != c && mark[e] != c) {
-          mark[e] = c;
-          preds[c].push_back(e);
-        }
-      }
-  q.precedence = std::make_shared<ExplicitPrecedence>(preds);
+  q.precedence = std::make_shared<ExplicitPrecedence>(ShapeCuts::predecessors(model, members, cutOf));
   return q;
 }
 
@@ -594,6 +583,24 @@ bool ShapeCuts::improve(const ScheduleModel& model, const std::vector<std::int32
     return true;
   s = blocksOf(model, cs, cutOf, dest);
   return true;
+}
+
+std::vector<std::vector<std::int32_t>> ShapeCuts::predecessors(const ScheduleModel& model,
+                                                               const std::vector<std::vector<std::int32_t>>& members,
+                                                               const std::vector<std::int32_t>& cutOf) {
+  const std::int32_t count = static_cast<std::int32_t>(members.size());
+  std::vector<std::vector<std::int32_t>> preds(count);
+  std::vector<std::int32_t> mark(count, -1);
+  for (std::int32_t c = 0; c < count; ++c)
+    for (std::int32_t i : members[c])
+      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
+        const std::int32_t e = cutOf[model.preds[k]];
+        if (e != c && mark[e] != c) {
+          mark[e] = c;
+          preds[c].push_back(e);
+        }
+      }
+  return preds;
 }
 
 } // namespace optcore

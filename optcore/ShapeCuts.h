@@ -52,6 +52,11 @@ public:
   /// blocks at `dest`, by the local and iterated search on the cuts until `deadline`; s
   /// changes only when that gains. False when the cuts' precedence has a cycle. Throws
   /// std::invalid_argument when s splits a cut or moves a block off `dest`.
+  /// The cuts each cut needs (those holding a predecessor of one of its blocks), each list
+  /// in the order its blocks' arcs first reach them. members[c]: the blocks of cut c.
+  static std::vector<std::vector<std::int32_t>> predecessors(const ScheduleModel& model,
+                                                            const std::vector<std::vector<std::int32_t>>& members,
+                                                            const std::vector<std::int32_t>& cutOf);
   static bool improve(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
                       const std::vector<std::int16_t>& dest, ActiveSchedule& s, RunControl& control,
                       double deadline, int threads, std::uint64_t seed);

@@ -226,17 +226,15 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
 
   // Piece precedence, then a topological order that follows (group, front) where it may.
   std::vector<std::vector<std::int32_t>> succ(count);
-  std::vector<std::int32_t> indegree(count, 0), mark(count, -1);
-  for (std::int32_t c = 0; c < count; ++c)
-    for (std::int32_t i : members[c])
-      for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
-        const std::int32_t e = pieceOf[model.preds[k]];
-        if (e != c && mark[e] != c) {
-          mark[e] = c;
-          succ[e].push_back(c);
-          ++indegree[c];
-        }
+  std::vector<std::int32_t> indegree(count, 0);
+  {
+    const std::vector<std::vector<std::int32_t>> preds = ShapeCuts::predecessors(model, members, pieceOf);
+    for (std::int32_t c = 0; c < count; ++c)
+      for (std::int32_t e : preds[c]) {
+        succ[e].push_back(c);
+        ++indegree[c];
       }
+  }
   // A piece is due when the earliest piece of its group that needs it is: the front of
   // what it holds up, so that a piece of ore does not wait behind the ring of waste the
   // pieces above it hold (pieces are coarser than blocks, and a piece's predecessors reach

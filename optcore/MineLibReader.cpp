@@ -552,6 +552,50 @@ Schedule MineLibReader::readScheduleSolution(const std::string& path, BlockIndex
   return s;
 }
 
+std::optional<MineLibPublished> MineLibReader::readPublished(const std::string& readmePath,
+                                                             const std::string& name) {
+  auto lower = [](std::string s) {
+    for (char& ch : s)
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  std::ifstream in(readmePath);
+  std::string line;
+  bool published = false; // inside the table whose header names the LP bounds
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream s(line);
+    std::string cell;
+    if (line.empty() || line[0] != '|') {
+      published = false;
+      continue;
+    }
+    if (lower(line).find("lp bound") != std::string::npos)
+      published = true;
+    if (!published)
+      continue;
+    std::getline(s, cell, '|'); // before the first bar
+    while (std::getline(s, cell, '|')) {
+      cell.erase(std::remove_if(cell.begin(), cell.end(),
+                                [](char ch) { return ch == ',' || std::isspace(ch); }),
+                 cell.end());
+      cells.push_back(cell);
+    }
+    if (cells.size() < 6 || lower(cells[0]) != lower(name))
+      continue;
+    double v[5];
+    bool numbers = true;
+    for (int k = 0; k < 5 && numbers; ++k) {
+      char* end = nullptr;
+      v[k] = std::strtod(cells[k + 1].c_str(), &end);
+      numbers = !cells[k + 1].empty() && *end == '\0';
+    }
+    if (numbers)
+      return MineLibPublished{v[0], v[1], v[2], v[3], v[4]};
+  }
+  return std::nullopt;
+}
+
 void MineLibReader::writePitSolution(const std::string& path, const std::vector<std::uint8_t>& pit) {
   std::ofstream out(path);
   if (!out)

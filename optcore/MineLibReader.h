@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ public:
 
 /// The three MineLib problem types.
 enum class MineLibType { Upit, Cpit, Pcpsp };
+
+/// What MineLib publishes for an instance (currency units of the instance).
+struct MineLibPublished {
+  double upit = 0, cpitBest = 0, cpitLp = 0, pcpspBest = 0, pcpspLp = 0;
+};
 
 /// Reads and writes the MineLib file formats (Espinoza et al. 2013) into the core's
 /// Problem: UPIT becomes one period and one destination, CPIT one destination with its
@@ -46,6 +52,12 @@ public:
   /// CPIT/PCPSP solution: `block destination period fraction`; fractions must be 0 or 1.
   static Schedule readScheduleSolution(const std::string& path, BlockIndex blockCount);
 
+  /// The published values of instance `name` (case does not matter) from a benchmark
+  /// folder's README.md table `| name | UPIT optimum | CPIT best | CPIT LP bound | PCPSP best |
+  /// PCPSP LP bound |` (thousands separated by commas); nothing when the file or the row is
+  /// missing.
+  static std::optional<MineLibPublished> readPublished(const std::string& readmePath,
+                                                       const std::string& name);
   static void writePitSolution(const std::string& path, const std::vector<std::uint8_t>& pit);
   static void writeScheduleSolution(const std::string& path, const Schedule& schedule);
 };

@@ -1,15 +1,19 @@
 // optcore_bench --minelib DIR/NAME --problem upit|cpit|pcpsp [--time-limit S] [--prec FILE]
 //               [--write-solution FILE] [--threads N] [--seed N] [--work-limit W]
+//               [--exact S]
 // optcore_bench --problem upit --grid NX NY NZ --values FILE --slope DEG --benches N
 //               [--block-size DX DY DZ]
 //               [--prec FILE] [--write-prec FILE]
 // optcore_bench --make-values FILE --grid NX NY NZ [--seed N] [--deposit shoots|porphyry]
 // Solves one MineLib instance with the core, checks the answer with the independent
-// checker and ends with one RESULT line comparing against the published values and the
-// engine's own bound. The grid form computes the ultimate pit of a regular model of cubic
+// checker and ends with one RESULT line comparing against the published values (read from
+// the README.md of the instance's folder or the one above) and the engine's own bound;
+// --exact then gives the schedule to Cbc on the whole integer program for S seconds. The grid form computes the ultimate pit of a regular model of cubic
 // blocks (FILE: one integer value per line, x fastest, then y, then z from the bottom
 // bench) under the slope pattern of DEG over N benches, or under the arcs of a MineLib
 // precedence file; --make-values writes such a model (a synthetic deposit).
+
+#include "ExactProgram.h"
 
 #include "optcore/MineLibReader.h"
 #include "optcore/ScheduleChecker.h"
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -33,25 +38,11 @@ using namespace optcore;
 
 namespace {
 
-struct Published {
-  double upit, cpitBest, cpitLp, pcpspBest, pcpspLp;
-};
-
-// The values MineLib publishes for the shared instances (currency units of each instance).
-const std::map<std::string, Published>& publishedValues() {
-  static const std::map<std::string, Published> table = {
-      {"newman1", {26086899, 23483671, 24486184, 23658230, 24486549}},
-      {"zuck_small", {1422726898, 788652600, 854182396, 872372967, 905878172}},
-      {"kd", {652195037, 396858193, 409498555, 406871207, 410891003}},
-  };
-  return table;
-}
-
 void usage() {
   std::cerr
       << "usage: optcore_bench --minelib DIR/NAME --problem upit|cpit|pcpsp [--time-limit S]\n"
          "                     [--prec FILE] [--write-solution FILE] [--threads N] [--seed N]\n"
-         "                     [--work-limit W]\n"
+         "                     [--work-limit W] [--exact S]\n"
          "       optcore_bench --problem upit --grid NX NY NZ --values FILE --slope DEG\n"
          "                     --benches N [--block-size DX DY DZ] [--prec FILE]\n"
          "                     [--write-prec FILE]\n"
@@ -59,7 +50,9 @@ void usage() {
          "                     [--deposit shoots|porphyry]\n"
          "  --time-limit: seconds for the scheduler (default 50); with --work-limit a cap\n"
          "  --work-limit: work units in place of the clock (reproducible runs)\n"
-         "  --threads: threads to use (default all)\n";
+         "  --threads: threads to use (default all)\n"
+         "  --exact: then Cbc on the whole time-indexed program from the schedule, S seconds\n"
+         "           (small instances: how far the schedule is from the integer optimum)\n";
 }
 
 const auto benchStart = std::chrono::steady_clock::now();
@@ -255,7 +248,7 @@ int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string
 int main(int argc, char** argv) {
   std::string base, problemText, precPath, solutionPath, valuesPath, makeValues, writePrec;
   double timeLimit = 50.0; // leaves room under a minute for reading and checking
-  double workLimit = 0.0;
+  double workLimit = 0.0, exactSeconds = 0.0;
   int threads = 0, benches = 32, grid[3] = {0, 0, 0};
   std::uint64_t seed = 0;
   double slope = 45.0;
@@ -287,6 +280,10 @@ int main(int argc, char** argv) {
         workLimit = number(value(), "--work-limit");
         if (!(workLimit > 0))
           throw std::invalid_argument("--work-limit needs a positive number");
+      } else if (a == "--exact") {
+        exactSeconds = number(value(), "--exact");
+        if (!(exactSeconds > 0))
+          throw std::invalid_argument("--exact needs a positive number of seconds");
       } else if (a == "--threads") {
         threads = static_cast<int>(number(value(), "--threads"));
       } else if (a == "--seed") {
@@ -359,6 +356,7 @@ int main(int argc, char** argv) {
     callbacks.info = &printInfo;
     double objective = 0.0, ownBound = 0.0;
     CheckReport report;
+    Schedule schedule;
     if (type == MineLibType::Upit) {
       PitResult pit = UltimatePit::solve(problem, callbacks);
       if (pit.status != RunStatus::Ok) {
@@ -386,6 +384,7 @@ int main(int argc, char** argv) {
       report = ScheduleChecker::check(problem, result.schedule);
       objective = result.objective;
       ownBound = result.lpBound;
+      schedule = result.schedule;
       if (!solutionPath.empty())
         MineLibReader::writeScheduleSolution(solutionPath, result.schedule);
     }
@@ -396,15 +395,15 @@ int main(int argc, char** argv) {
       std::cerr << "  checker objective " << report.objective << " differs from solver's "
                 << objective << '\n';
 
-    std::string key = name;
-    for (char& c : key)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = publishedValues().find(key);
+    std::optional<MineLibPublished> published;
+    for (const char* up : {"/README.md", "/../README.md"})
+      if (!published && slash != std::string::npos)
+        published = MineLibReader::readPublished(base.substr(0, slash) + up, name);
     char boundText[64] = "unknown", gapText[32] = "unknown";
-    if (it != publishedValues().end()) {
-      double bound = type == MineLibType::Upit   ? it->second.upit
-                     : type == MineLibType::Cpit ? it->second.cpitLp
-                                                 : it->second.pcpspLp;
+    if (published) {
+      const double bound = type == MineLibType::Upit   ? published->upit
+                           : type == MineLibType::Cpit ? published->cpitLp
+                                                       : published->pcpspLp;
       std::snprintf(boundText, sizeof boundText, "%lld", static_cast<long long>(bound));
       double gap = (bound - report.objective) / bound * 100.0;
       if (std::fabs(gap) < 0.005)
@@ -421,6 +420,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(std::llround(report.objective)), boundText, gapText,
                 static_cast<long long>(std::llround(ownBound)), ownGap, seconds,
                 report.feasible ? "yes" : "no", precMb / std::max(1e-9, precSeconds));
+    std::fflush(stdout);
+    if (exactSeconds > 0 && type != MineLibType::Upit) {
+      const ExactResult exact = solveExactly(problem, schedule, exactSeconds);
+      std::printf("EXACT %s %s best=%lld bound=%lld %s seconds=%.0f schedule_below_pct=%.3f\n",
+                  name.c_str(), typeName.c_str(), static_cast<long long>(std::llround(exact.best)),
+                  static_cast<long long>(std::llround(exact.bound)),
+                  exact.optimal ? "optimal" : "stopped", exact.seconds,
+                  (exact.bound - report.objective) / std::max(1.0, std::fabs(exact.bound)) * 100.0);
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << '\n';

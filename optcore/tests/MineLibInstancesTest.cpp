@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 using namespace optcore;
@@ -17,16 +18,21 @@ namespace {
 struct Instance {
   const char* folder;
   const char* name;
-  double upit;       // published optimum
-  double cpitBest;   // published 2012 schedule
-  double cpitLp;     // published LP bound
 };
 
 const Instance kInstances[] = {
-    {"newman", "newman1", 26086899, 23483671, 24486184},
-    {"kd", "kd", 652195037, 396858193, 409498555},
-    {"zuck_small", "zuck_small", 1422726898, 788652600, 854182396},
+    {"newman", "newman1"},
+    {"kd", "kd"},
+    {"zuck_small", "zuck_small"},
 };
+
+// What MineLib publishes, as the benchmark folder lists it.
+MineLibPublished publishedValues(const Instance& i) {
+  auto values = MineLibReader::readPublished(std::string(OL_MINELIB_DIR) + "/README.md", i.name);
+  if (!values)
+    throw std::runtime_error(std::string("no published values for ") + i.name);
+  return *values;
+}
 
 std::string basePath(const Instance& i) {
   return std::string(OL_MINELIB_DIR) + "/" + i.folder + "/" + i.name;
@@ -52,13 +58,13 @@ TEST(MineLibInstances, UltimatePitMatchesThePublishedOptimumToTheUnit) {
     ASSERT_EQ(pit.status, RunStatus::Ok) << pit.message;
     CheckReport check = ScheduleChecker::checkPit(p, pit.pit);
     EXPECT_TRUE(check.feasible);
-    EXPECT_EQ(std::llround(check.objective), std::llround(i.upit));
+    EXPECT_EQ(std::llround(check.objective), std::llround(publishedValues(i).upit));
     // The published pit has the same value.
     std::vector<std::uint8_t> published(p.blockCount, 0);
     for (BlockIndex b : MineLibReader::readPitSolution(basePath(i) + "_upit.sol", p.blockCount))
       published[b] = 1;
     EXPECT_EQ(std::llround(ScheduleChecker::checkPit(p, published).objective),
-              std::llround(i.upit));
+              std::llround(publishedValues(i).upit));
   }
 }
 
@@ -72,7 +78,7 @@ TEST(MineLibInstances, CheckerReproducesThePublishedSchedules) {
         basePath(i) + "_cpit_gmunoz120723.sol", p.blockCount);
     CheckReport check = ScheduleChecker::check(p, s);
     EXPECT_TRUE(check.feasible);
-    EXPECT_NEAR(check.objective, i.cpitBest, 1.0);
+    EXPECT_NEAR(check.objective, publishedValues(i).cpitBest, 1.0);
   }
 }
 
@@ -90,9 +96,9 @@ TEST(MineLibInstances, ShortCpitRunsAreFeasibleAndBelowTheLpBound) {
     EXPECT_TRUE(check.feasible) << (check.violations.empty() ? "" : check.violations[0]);
     EXPECT_NEAR(check.objective, r.objective, 1e-6 * std::fabs(r.objective));
     // Within 1 % of the published bound, the decomposition's bound is at least that high.
-    EXPECT_LE(check.objective, i.cpitLp * 1.0001);
-    EXPECT_GE(r.lpBound, i.cpitLp * 0.99);
-    EXPECT_GT(check.objective, 0.8 * i.cpitLp); // loose: a loaded machine gets less done
+    EXPECT_LE(check.objective, publishedValues(i).cpitLp * 1.0001);
+    EXPECT_GE(r.lpBound, publishedValues(i).cpitLp * 0.99);
+    EXPECT_GT(check.objective, 0.8 * publishedValues(i).cpitLp); // loose: a loaded machine gets less done
   }
 }
 
@@ -104,7 +110,9 @@ TEST(MineLibInstances, NewmanSchedulesBeatThe2012Results) {
     MineLibType type;
     double published2012;
   };
-  for (const Case& c : {Case{MineLibType::Cpit, 23483671}, Case{MineLibType::Pcpsp, 23658230}}) {
+  const MineLibPublished values = publishedValues(i);
+  for (const Case& c : {Case{MineLibType::Cpit, values.cpitBest},
+                        Case{MineLibType::Pcpsp, values.pcpspBest}}) {
     SCOPED_TRACE(MineLibReader::typeName(c.type));
     Problem p = load(i, c.type);
     ScheduleOptions options;

@@ -175,3 +175,27 @@ TEST(MineLibReader, SolutionFilesRoundTrip) {
   std::ofstream(path) << "0 0 0 0.5\n";
   EXPECT_THROW(MineLibReader::readScheduleSolution(path, 4), MineLibError);
 }
+
+TEST(MineLibReader, PublishedValuesComeFromTheTableThatNamesTheBounds) {
+  // The sizes table also has a row named like an instance; only the values table counts.
+  const std::string readme = writeFile("published.md", R"(# instances
+| folder | blocks | arcs | periods | destinations | discount |
+|---|---|---|---|---|---|
+| tiny | 7 | 9 | 2 | 1 | 0.1 |
+
+| instance | UPIT optimum | CPIT best | CPIT LP bound | PCPSP best | PCPSP LP bound |
+|---|---|---|---|---|---|
+| Tiny | 1,234,567 | 1,000 | 2,000.5 | 3,000 | 4,000 |
+| broken | 1 | 2 | n/a | 4 | 5 |
+)");
+  auto tiny = MineLibReader::readPublished(readme, "tiny");
+  ASSERT_TRUE(tiny.has_value());
+  EXPECT_EQ(tiny->upit, 1234567);
+  EXPECT_EQ(tiny->cpitBest, 1000);
+  EXPECT_EQ(tiny->cpitLp, 2000.5);
+  EXPECT_EQ(tiny->pcpspBest, 3000);
+  EXPECT_EQ(tiny->pcpspLp, 4000);
+  EXPECT_FALSE(MineLibReader::readPublished(readme, "broken").has_value());
+  EXPECT_FALSE(MineLibReader::readPublished(readme, "other").has_value());
+  EXPECT_FALSE(MineLibReader::readPublished(readme + ".missing", "tiny").has_value());
+}

@@ -5,6 +5,7 @@
 #include "optcore/ShapeCuts.h"
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
+#include "optcore/WidthSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -997,6 +998,23 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
     return;
   const bool width = widthApplies(*model.problem);
   const double start = control.elapsedSeconds();
+  if (width && options.sweep) {
+    ActiveSchedule swept = s;
+    if (WidthSweep::schedule(model, swept, control, options.sweepOptions)) {
+      const std::string built = std::to_string(std::llround(swept.value)) + " (" +
+                                std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      WidthSweep::mend(model, swept, control, start + secondsBudget * kPieceSearchShare);
+      const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
+                                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      Search search(model, swept, control, start + secondsBudget);
+      search.polish();
+      search.repairFloors();
+      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
+                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");
+      s = std::move(swept);
+      return;
+    }
+  }
   if (width && options.groups) {
     ActiveSchedule grouped = s;
     WidthGroups::Pieces pieces;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optcore/ListScheduler.h"
+#include "optcore/WidthSweep.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     /// With a mining width: s is replaced by a schedule of wide pieces grown inside groups of
     /// its periods (WidthGroups), then polished by moves that break no rule.
     bool groups = false;
+    /// With a mining width: s is replaced by sector sweeps of groups of its periods
+    /// (WidthSweep), then polished by moves that break no rule.
+    bool sweep = false;
+    WidthSweep::Options sweepOptions;
     int threads = 0;
     std::uint64_t seed = 0;
   };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "optcore/ListScheduler.h"
+#include "optcore/WidthGroups.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace optcore {
+
+class RunControl;
+
+/// Rebuilds a schedule to the mining width by sweeping its period groups: the groups
+/// (WidthGroups: consecutive periods joined until their ground is wide, thin parts moved to
+/// a neighbouring group) keep which blocks the schedule mines in which few periods; inside a
+/// group every block gets a sweep coordinate (its angle around the group's centre from a
+/// start angle, or its place along the group's principal axis), lifted to the largest
+/// coordinate of its predecessors in the group, and the group's blocks go into periods in
+/// that order, a period closing when a hard row fills. So each period mines, on every bench
+/// of the group, the blocks between two cuts across its ring (the cut on a lower bench
+/// trailing the one above by the slope's reach): a sector of a ring wider than the rule is
+/// wide but at its ends, and the period mines ore and waste in the group's own proportion.
+/// Several starts and directions are tried a group, the best value kept.
+class WidthSweep {
+public:
+  struct Options {
+    WidthGroups::Options groups;
+    /// Start angles tried a group (each both ways round), evenly spaced.
+    int starts = 8;
+    /// Also sweep along the group's principal axis and across it (both ways).
+    bool axes = true;
+    /// Straight sweeps in this many directions, evenly spaced round the compass.
+    int directions = 8;
+    /// The sweep of a group kept is the one of the highest value less this share of the
+    /// average worth of a tonne for every tonne it leaves narrow.
+    double narrowPrice = 1.0;
+    /// Sweep the rule's squares on a fixed lattice of each bench rather than single blocks.
+    bool tiles = true;
+    /// A group starts in a new period when the fullest hard row of the current one is at
+    /// least this share of its bound.
+    double freshPeriod = 0.5;
+  };
+
+  /// Replaces s by the swept schedule. Blocks s does not mine stay out, each block goes to
+  /// its destination in s; a block that finds no period with room stays in the ground with
+  /// what depends on it. Upper bounds of the hard rows hold; false, s untouched, when a lower
+  /// bound that held would break.
+  static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const Options& options);
+
+  /// Mends the ends of the sectors: a block that does not meet the width moves to another
+  /// period mined within a rule rectangle's reach on its bench where that lowers the narrow
+  /// tonnes around it (the checker's rule), keeping precedence and the hard rows; blocks
+  /// never leave the schedule. Passes until nothing moves or the deadline (seconds on the
+  /// control's clock); returns the blocks moved.
+  static long long mend(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline);
+};
+
+} // namespace optcore

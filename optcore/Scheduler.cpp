@@ -178,10 +178,10 @@ constexpr double kRestartSeconds = 1.0;
 constexpr double kFinishShare = 0.85;
 // Share of the search time after which a schedule is shaped to the width rules; a bottom
 // width alone asks for much less shaping (seconds on the tutorial model).
-constexpr double kShapeStart = 0.35;
+constexpr double kShapeStart = 0.75;
 constexpr double kFloorShapeStart = 0.8;
 // The relaxation's share of the limit when a mining width is to be met.
-constexpr double kWidthLpShare = 0.25;
+constexpr double kWidthLpShare = 0.6;
 // Models with fewer active blocks than this run on one thread.
 constexpr std::int32_t kTinyModel = 64;
 // Share of the search time at its end that may use the stockpiles.

@@ -353,7 +353,11 @@ public:
 
   // Value moves at the top price alone, for a schedule that already meets the rules: what
   // breaks none stays so.
-  void polish() {
+  // keepMined: a mined block leaves the schedule only when that pays by its value alone,
+  // never to mend a breach (at the top price a narrow sliver would otherwise leave with
+  // everything above it).
+  void polish(bool keepMined = false) {
+    keepMined_ = keepMined;
     shapes_.raisePrices(std::ldexp(1.0, kRounds - 1));
     for (int pass = 0; !timeUp(); ++pass) {
       const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
@@ -407,7 +411,7 @@ private:
       const double base = -current - leaving;
       // The best destination and processing period of every period, by value.
       options.clear();
-      if (t0 >= 0 && !minedSuccessor)
+      if (t0 >= 0 && !minedSuccessor && !(keepMined_ && base <= 0.0))
         options.push_back({base, Placement{i, -1, 0, -1}});
       for (int t = earliest; t <= latest; ++t) {
         double best = -std::numeric_limits<double>::infinity();
@@ -519,7 +523,8 @@ private:
           consider(piece_, u, false);
         }
       }
-      consider(piece_, -1, false);
+      if (!keepMined_)
+        consider(piece_, -1, false);
     }
     if (!floorGood)
       shapes_.rectanglesThrough(i, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
@@ -925,6 +930,7 @@ private:
   std::vector<std::vector<std::int32_t>> narrowIn_; // per period, blocks narrow when the pass began
   size_t roomCursor_ = 0;
   bool chain_ = false;
+  bool keepMined_ = false;
   bool room_ = true; // mends may overfill a period and make room there
 };
 
@@ -998,23 +1004,6 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
     return;
   const bool width = widthApplies(*model.problem);
   const double start = control.elapsedSeconds();
-  if (width && options.sweep) {
-    ActiveSchedule swept = s;
-    if (WidthSweep::schedule(model, swept, control, options.sweepOptions)) {
-      const std::string built = std::to_string(std::llround(swept.value)) + " (" +
-                                std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
-      WidthSweep::mend(model, swept, control, start + secondsBudget * kPieceSearchShare);
-      const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
-                                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
-      Search search(model, swept, control, start + secondsBudget);
-      search.polish();
-      search.repairFloors();
-      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
-                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");
-      s = std::move(swept);
-      return;
-    }
-  }
   if (width && options.groups) {
     ActiveSchedule grouped = s;
     WidthGroups::Pieces pieces;
@@ -1045,6 +1034,23 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
       search.polish();
       search.repairFloors();
       s = std::move(cut);
+      return;
+    }
+  }
+  if (width && options.sweep) {
+    ActiveSchedule swept = s;
+    if (WidthSweep::schedule(model, swept, control, options.sweepOptions)) {
+      const std::string built = std::to_string(std::llround(swept.value)) + " (" +
+                                std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      WidthSweep::mend(model, swept, control, start + secondsBudget * kPieceSearchShare);
+      const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
+                                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      Search search(model, swept, control, start + secondsBudget);
+      search.polish(options.sweepOptions.keepMined);
+      search.repairFloors();
+      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
+                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");
+      s = std::move(swept);
       return;
     }
   }

@@ -239,10 +239,15 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
       // by their own tile's, so a plateau the lifting makes is still cut across the sweep.
       for (std::int32_t i : group) {
         double u = tileCoord[tileOf[i]];
+        // The lead over the predecessors: a margin of cells beyond the slope's reach, so a
+        // block at a cut may still move to the period on the other side of it.
+        double lead = options.leadMargin;
+        if (sw.round)
+          lead /= std::max(1.0, std::hypot(px[i] - cx, py[i] - cy));
         for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
           const std::int32_t q = model.preds[k];
           if (key[q] == g)
-            u = std::max(u, lifted[q]);
+            u = std::max(u, lifted[q] + lead);
         }
         lifted[i] = u;
       }

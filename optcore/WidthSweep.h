@@ -24,7 +24,13 @@ class RunControl;
 class WidthSweep {
 public:
   struct Options {
-    WidthGroups::Options groups;
+    /// How periods join into groups; a thin part may take up to four blocks of its group
+    /// along into a neighbouring group (no pieces to keep small here).
+    WidthGroups::Options groups = [] {
+      WidthGroups::Options o;
+      o.joinLargest = 4;
+      return o;
+    }();
     /// Start angles tried a group (each both ways round), evenly spaced.
     int starts = 8;
     /// Also sweep along the group's principal axis and across it (both ways).
@@ -39,6 +45,11 @@ public:
     /// A group starts in a new period when the fullest hard row of the current one is at
     /// least this share of its bound.
     double freshPeriod = 0.5;
+    /// Cells a cut on a bench trails the one above by beyond the predecessors' reach.
+    double leadMargin = 1.0;
+    /// The polish after the sweep (ShapeSearch) takes no mined block out of the schedule to
+    /// mend the width.
+    bool keepMined = true;
   };
 
   /// Replaces s by the swept schedule. Blocks s does not mine stay out, each block goes to

@@ -210,6 +210,9 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_STARTS")) options.sweepOptions.starts = std::atoi(f);
             if (std::getenv("REPLAY_NO_AXES")) options.sweepOptions.axes = false;
             if (const char* f = std::getenv("REPLAY_SHARE")) options.sweepOptions.groups.wideShare = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_MARGIN")) options.sweepOptions.leadMargin = std::atof(f);
+            if (std::getenv("REPLAY_NOKEEP")) options.sweepOptions.keepMined = false;
+            if (const char* f = std::getenv("REPLAY_JOIN")) options.sweepOptions.groups.joinLargest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_LONGEST")) options.sweepOptions.groups.longest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_SHORTEST")) options.sweepOptions.groups.shortest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_FRESH")) options.sweepOptions.freshPeriod = std::atof(f);
@@ -222,6 +225,7 @@ int main(int argc, char** argv)
                 if (const char* f = std::getenv("REPLAY_STARTS")) o.starts = std::atoi(f);
                 if (std::getenv("REPLAY_NO_AXES")) o.axes = false;
                 if (const char* f = std::getenv("REPLAY_SHARE")) o.groups.wideShare = std::atof(f);
+                if (const char* f = std::getenv("REPLAY_MARGIN")) o.leadMargin = std::atof(f);
                 if (const char* f = std::getenv("REPLAY_LONGEST")) o.groups.longest = std::atoi(f);
                 if (const char* f = std::getenv("REPLAY_SHORTEST")) o.groups.shortest = std::atoi(f);
                 if (const char* f = std::getenv("REPLAY_FRESH")) o.freshPeriod = std::atof(f);

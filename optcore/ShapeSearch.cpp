@@ -44,6 +44,9 @@ constexpr double kCutShare = 0.8;
 // Share of the shaping time the search on the pieces of the period groups takes
 // (ShapeSearch::Options::groups); moves that keep the width polish in the rest.
 constexpr double kPieceSearchShare = 0.1;
+// Least time the mend of the sweep's cuts gets (a pass over the tutorial model takes tenths
+// of a second).
+constexpr double kLeastMendSeconds = 1.0;
 
 
 using Grid = ShapeCells;
@@ -1042,7 +1045,10 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
     if (WidthSweep::schedule(model, swept, control, options.sweepOptions)) {
       const std::string built = std::to_string(std::llround(swept.value)) + " (" +
                                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
-      WidthSweep::mend(model, swept, control, start + secondsBudget * kPieceSearchShare);
+      // The mend's share counts from the end of the sweep, which may itself take seconds.
+      WidthSweep::mend(model, swept, control,
+                       std::min(start + secondsBudget,
+                                control.elapsedSeconds() + std::max(kLeastMendSeconds, secondsBudget * kPieceSearchShare)));
       const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
                                  std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
       Search search(model, swept, control, start + secondsBudget);

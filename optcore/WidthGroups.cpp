@@ -183,11 +183,19 @@ std::vector<std::int32_t> WidthGroups::keys(const ScheduleModel& model, const Ac
         }
       return found;
     };
-    for (int round = 0; round < 2; ++round)
-      for (std::int32_t i = 0; i < m; ++i) {
+    // In block order, or (joinInOrder) along the precedence: from the top when joining the
+    // group before (a block's predecessors have joined first), from the bottom when joining
+    // the one after, so a thin shell over many benches can follow in one round.
+    const int rounds = options.joinInOrder ? 4 : 2;
+    for (int round = 0; round < rounds; ++round)
+      for (std::int32_t h0 = 0; h0 < m; ++h0) {
+        const bool later = round % 2 == 0;
+        const std::int32_t i = !options.joinInOrder ? h0 : later ? model.topoOrder[m - 1 - h0] : model.topoOrder[h0];
         if (key[i] >= T || gridOf[i] < 0 || sides[gridOf[i]] <= 1 || wideAs(i, key[i]))
           continue;
         for (int step : {1, -1}) {
+          if (options.joinInOrder && step != (later ? 1 : -1))
+            continue;
           const std::int32_t h = key[i] + step;
           if (h >= 0 && h < G && joinSquare(i, h) && best.size() <= size_t(options.joinLargest)) {
             for (std::int32_t a : best)

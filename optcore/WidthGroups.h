@@ -39,6 +39,9 @@ public:
     /// by one of an earlier group).
     bool joinNeighbours = true;
     int joinLargest = 1;
+    /// Blocks try to join along the precedence (see WidthGroups::keys) rather than in block
+    /// order.
+    bool joinInOrder = false;
     /// Pieces go in the order of the front of the earliest piece of their group they hold
     /// up (else: of their own blocks).
     bool due = true;

@@ -15,6 +15,9 @@ namespace optcore {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+// Most blocks one mend moves: the narrow block with the successors or predecessors that
+// must come along.
+constexpr size_t kLargestColumn = 24;
 
 // One way of sweeping a group: round its centre from `start` (dir +1 or -1), or along an
 // axis (unit vector ax, ay).
@@ -352,7 +355,8 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
   return true;
 }
 
-long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline) {
+long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
+                           double price) {
   const std::int32_t m = model.activeCount();
   const Problem& p = *model.problem;
   std::vector<ShapeCells> grids;
@@ -401,52 +405,125 @@ long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunCon
         x += tonnes(a);
     return x;
   };
+  // What a tonne made wide may cost: the average worth of a mined tonne.
+  double worth = 0.0;
+  {
+    double mined = 0.0;
+    for (std::int32_t i = 0; i < m; ++i)
+      if (s.period[i] >= 0)
+        mined += tonnes(i);
+    worth = mined > 0.0 ? price * std::fabs(s.value) / mined : 0.0;
+  }
   long long moved = 0;
   std::vector<int> periods;
+  std::vector<std::int32_t> column, region;
+  std::vector<std::uint8_t> inColumn(m, 0), inRegion(m, 0);
+  std::vector<int> was;
+  std::vector<std::int16_t> dests;
   for (int pass = 0; pass < 20; ++pass) {
     long long movedNow = 0;
     for (std::int32_t h = 0; h < m; ++h) {
-      if ((h & 1023) == 0 && control.elapsedSeconds() >= deadline)
+      if ((h & 255) == 0 && control.elapsedSeconds() >= deadline)
         return moved + movedNow;
       const std::int32_t i = model.topoOrder[h];
       const int t0 = s.period[i];
       if (t0 < 0 || gridOf[i] < 0 || s.processed[i] != t0 || wide(i))
         continue;
-      int earliest, latest;
-      bool minedSuccessor;
-      if (!model.periodWindow(s.period, i, earliest, latest, minedSuccessor))
-        continue;
-      const int d = s.destination[i];
-      if (!model.fitsWithout(s.used, i, t0, d, t0))
-        continue;
       neighbourhood(i);
       periods.clear();
       for (std::int32_t a : around)
-        if (s.period[a] != t0 && s.period[a] >= earliest && s.period[a] <= latest)
+        if (s.period[a] != t0)
           periods.push_back(s.period[a]);
-      std::sort(periods.begin(), periods.end());
+      std::sort(periods.begin(), periods.end(), [&](int x, int y) {
+        return std::abs(x - t0) < std::abs(y - t0) || (std::abs(x - t0) == std::abs(y - t0) && x < y);
+      });
       periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-      if (periods.empty())
-        continue;
-      const double before = narrowAround();
-      int best = -1;
-      double bestGain = 0.0, bestValue = 0.0;
-      ListScheduler::remove(model, s, i);
-      for (int t : periods) {
-        if (!model.fits(s.used, i, t, d, t))
-          continue;
-        ListScheduler::place(model, s, i, t, d, t);
-        const double gain = before - narrowAround();
-        const double value = model.v(i, t, d);
-        ListScheduler::remove(model, s, i);
-        if (gain > 1e-9 * std::max(1.0, before) && (best < 0 || gain > bestGain || (gain == bestGain && value > bestValue))) {
-          best = t;
-          bestGain = gain;
-          bestValue = value;
+      bool done = false;
+      for (int q : periods) {
+        // The block with what must come along: its successors mined before q (moving later)
+        // or its predecessors mined after q (moving earlier), so precedence holds.
+        column.assign(1, i);
+        inColumn[i] = 1;
+        bool ok = true;
+        for (size_t k = 0; k < column.size() && ok; ++k) {
+          const std::int32_t x = column[k];
+          const bool later = q > t0;
+          const std::int64_t from = later ? model.succStart[x] : model.predStart[x];
+          const std::int64_t to = later ? model.succStart[x + 1] : model.predStart[x + 1];
+          for (std::int64_t e = from; e < to && ok; ++e) {
+            const std::int32_t y = later ? model.succs[e] : model.preds[e];
+            const int ty = s.period[y];
+            if (inColumn[y] || ty < 0 || (later ? ty >= q : ty <= q))
+              continue;
+            if (column.size() >= kLargestColumn || s.processed[y] != ty) {
+              ok = false;
+              break;
+            }
+            inColumn[y] = 1;
+            column.push_back(y);
+          }
         }
+        if (ok) {
+          // The narrow tonnes around every block that moves, before and after.
+          region.clear();
+          for (std::int32_t x : column) {
+            if (gridOf[x] < 0)
+              continue;
+            neighbourhood(x);
+            for (std::int32_t a : around)
+              if (!inRegion[a]) {
+                inRegion[a] = 1;
+                region.push_back(a);
+              }
+          }
+          auto narrowInRegion = [&] {
+            double x = 0.0;
+            for (std::int32_t a : region)
+              if (!wide(a))
+                x += tonnes(a);
+            return x;
+          };
+          const double before = narrowInRegion(), valueBefore = s.value;
+          was.clear();
+          dests.clear();
+          for (std::int32_t x : column) {
+            was.push_back(s.period[x]);
+            dests.push_back(s.destination[x]);
+          }
+          bool fits = true;
+          size_t removed = 0, placed = 0;
+          for (size_t k = 0; k < column.size() && fits; ++k) {
+            fits = model.fitsWithout(s.used, column[k], was[k], dests[k], was[k]);
+            if (fits) {
+              ListScheduler::remove(model, s, column[k]);
+              ++removed;
+            }
+          }
+          for (size_t k = 0; k < column.size() && fits; ++k) {
+            fits = model.fits(s.used, column[k], q, dests[k], q);
+            if (fits) {
+              ListScheduler::place(model, s, column[k], q, dests[k], q);
+              ++placed;
+            }
+          }
+          const double gain = fits ? before - narrowInRegion() : 0.0;
+          if (fits && gain > 1e-9 * std::max(1.0, before) && valueBefore - s.value <= gain * worth) {
+            done = true;
+          } else {
+            for (size_t k = 0; k < placed; ++k)
+              ListScheduler::remove(model, s, column[k]);
+            for (size_t k = 0; k < removed; ++k)
+              ListScheduler::place(model, s, column[k], was[k], dests[k], was[k]);
+          }
+          for (std::int32_t a : region)
+            inRegion[a] = 0;
+        }
+        for (std::int32_t x : column)
+          inColumn[x] = 0;
+        if (done)
+          break;
       }
-      ListScheduler::place(model, s, i, best >= 0 ? best : t0, d, best >= 0 ? best : t0);
-      if (best >= 0)
+      if (done)
         ++movedNow;
     }
     moved += movedNow;

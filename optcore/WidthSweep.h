@@ -29,6 +29,7 @@ public:
     WidthGroups::Options groups = [] {
       WidthGroups::Options o;
       o.joinLargest = 4;
+      o.joinInOrder = true;
       return o;
     }();
     /// Start angles tried a group (each both ways round), evenly spaced.
@@ -59,11 +60,14 @@ public:
   static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const Options& options);
 
   /// Mends the ends of the sectors: a block that does not meet the width moves to another
-  /// period mined within a rule rectangle's reach on its bench where that lowers the narrow
-  /// tonnes around it (the checker's rule), keeping precedence and the hard rows; blocks
-  /// never leave the schedule. Passes until nothing moves or the deadline (seconds on the
-  /// control's clock); returns the blocks moved.
-  static long long mend(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline);
+  /// period mined within a rule rectangle's reach on its bench, with the successors mined
+  /// before that period (moving later) or the predecessors mined after it (moving earlier),
+  /// where that lowers the narrow tonnes around the blocks moved (the checker's rule), keeps
+  /// the hard rows and costs at most `price` times the average worth of a mined tonne for
+  /// every tonne made wide; blocks never leave the schedule. Passes until nothing moves or
+  /// the deadline (seconds on the control's clock); returns the mends made.
+  static long long mend(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
+                        double price = 1.0);
 };
 
 } // namespace optcore

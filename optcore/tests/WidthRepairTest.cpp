@@ -10,6 +10,7 @@
 #include "optcore/SlopePrecedence.h"
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
+#include "optcore/WidthSweep.h"
 
 #include "RunChecks.h"
 
@@ -619,4 +620,49 @@ TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
         EXPECT_GT(mined, 0.0);
       }
     }
+}
+
+TEST(WidthSweep, MendMovesNarrowBlocksToANeighbouringPeriodOnly) {
+  // The mend of the sweep's cuts: a narrow block moves to a period mined next to it (with
+  // what precedence brings along) where that lowers the narrow tonnes; nothing leaves the
+  // schedule, and precedence and the plant hold (by the checker).
+  struct MendCase {
+    const char* name;
+    Drawing before;
+    std::vector<double> plant;
+    Drawing after;
+    int moves;
+  };
+  const double many = 1e9;
+  const MendCase cases[] = {
+      // The corner of the upper bench comes to the period around it; the lower bench is
+      // mined after both, so nothing else moves.
+      {"a corner left in an earlier period",
+       {{"0111", "1111", "1111"}, {"2222", "2222", "2222"}},
+       {many, many, many},
+       {{"1111", "1111", "1111"}, {"2222", "2222", "2222"}},
+       1},
+      // A strip two cells wide: no single block made wide by moving, so it stays.
+      {"a strip no single move mends", {{"001111", "001111", "001111"}}, {many, many}, {{"001111", "001111", "001111"}}, 0},
+      // The plant has no room in period 1 for the corner: it stays.
+      {"no room in the period around", {{"0111", "1111", "1111"}}, {many, 11}, {{"0111", "1111", "1111"}}, 0},
+  };
+  for (const MendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.before);
+    const int periods = int(c.plant.size());
+    const Problem p = problemOf(l, periods, 3, c.plant, one, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const std::vector<std::int32_t> key = keysOf(l, c.before, model);
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      if (key[i] < model.T)
+        ListScheduler::place(model, s, i, key[i], 0, key[i]);
+    const double narrowBefore = WidthRepair::narrowTonnes(model, s);
+    RunControl control;
+    EXPECT_EQ(WidthSweep::mend(model, s, control, 1e9), c.moves);
+    checkedShaping(p, model, s);
+    EXPECT_LE(WidthRepair::narrowTonnes(model, s), narrowBefore);
+    EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
+  }
 }

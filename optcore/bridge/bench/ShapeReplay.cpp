@@ -197,6 +197,46 @@ int main(int argc, char** argv)
                 }
             }
             ListScheduler::recompute(model, s);
+            if (const char* gm = std::getenv("REPLAY_GROUPMAP")) {
+                // Groups of the reference on one bench: a letter per group, lower case where no
+                // square of the group's ground holds the block.
+                WidthSweep::Options o;
+                const std::vector<int> first = WidthGroups::groups(model, s, o.groups);
+                const std::vector<std::int32_t> key = WidthGroups::keys(model, s, o.groups, first);
+                const ShapeGrid& g = problem.shapeGrids[0];
+                const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+                std::vector<int> at(size_t(layer) * g.nz, -2);
+                for (size_t k = 0; k < g.blocks.size(); ++k) {
+                    const std::int32_t i = model.activeOf[g.blocks[k]];
+                    at[g.cells[k]] = i >= 0 && s.period[i] >= 0 ? key[i] : -1;
+                }
+                const int z = std::atoi(gm);
+                std::printf("groups from periods:");
+                for (int f : first) std::printf(" %d", f + 1);
+                std::printf("\nbench %d groups\n", z);
+                for (int y = g.ny - 1; y >= 0; --y) {
+                    std::string line;
+                    for (int x = 0; x < g.nx; ++x) {
+                        const std::int64_t c = z * layer + std::int64_t(y) * g.nx + x;
+                        const int k = at[c];
+                        if (k < 0) { line += k == -2 ? ' ' : '.'; continue; }
+                        bool wide = false;
+                        for (int ay = y - 2; ay <= y && !wide; ++ay)
+                            for (int ax = x - 2; ax <= x && !wide; ++ax) {
+                                if (ax < 0 || ay < 0 || ax + 3 > g.nx || ay + 3 > g.ny) continue;
+                                bool full = true;
+                                for (int yy = ay; yy < ay + 3; ++yy)
+                                    for (int xx = ax; xx < ax + 3; ++xx) {
+                                        const int q = at[z * layer + std::int64_t(yy) * g.nx + xx];
+                                        full = full && (q == -2 || q == k);
+                                    }
+                                wide = full;
+                            }
+                        line += char((wide ? 'A' : 'a') + k % 26);
+                    }
+                    std::printf("%s\n", line.c_str());
+                }
+            }
             Callbacks cb;
             cb.info = printInfo;
             RunControl control(cb);
@@ -213,6 +253,7 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_MARGIN")) options.sweepOptions.leadMargin = std::atof(f);
             if (std::getenv("REPLAY_NOKEEP")) options.sweepOptions.keepMined = false;
             if (const char* f = std::getenv("REPLAY_JOIN")) options.sweepOptions.groups.joinLargest = std::atoi(f);
+            if (std::getenv("REPLAY_JOIN_BY_INDEX")) options.sweepOptions.groups.joinInOrder = false;
             if (const char* f = std::getenv("REPLAY_LONGEST")) options.sweepOptions.groups.longest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_SHORTEST")) options.sweepOptions.groups.shortest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_FRESH")) options.sweepOptions.freshPeriod = std::atof(f);

@@ -43,7 +43,7 @@ public:
     bool groups = false;
     /// With a mining width: s is replaced by sector sweeps of groups of its periods
     /// (WidthSweep), then polished by moves that break no rule.
-    bool sweep = true;
+    bool sweep = false;
     WidthSweep::Options sweepOptions;
     int threads = 0;
     std::uint64_t seed = 0;

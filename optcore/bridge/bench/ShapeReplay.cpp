@@ -285,6 +285,64 @@ int main(int argc, char** argv)
                 out.destination[model.blockOf[i]] = s.destination[i];
             }
             std::printf("mode %s: %.1f s\n", mode.c_str(), took);
+            {
+                // The narrow tonnes left, per period: where a square of the block's group's
+                // ground (the reference's groups) would hold it, and where none would.
+                WidthSweep::Options o;
+                ActiveSchedule ref = ActiveSchedule::empty(model);
+                for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                    const BlockIndex b = model.blockOf[i];
+                    if (reference.period[b] >= 0) {
+                        ref.period[i] = reference.period[b];
+                        ref.destination[i] = static_cast<std::int16_t>(reference.destination[b]);
+                        ref.processed[i] = reference.period[b];
+                    }
+                }
+                ListScheduler::recompute(model, ref);
+                const std::vector<int> first = WidthGroups::groups(model, ref, o.groups);
+                const std::vector<std::int32_t> key = WidthGroups::keys(model, ref, o.groups, first);
+                const ShapeGrid& g = problem.shapeGrids[0];
+                const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+                std::vector<std::int32_t> at(size_t(layer) * g.nz, -2); // -2 air, -1 a block never mined
+                for (size_t k = 0; k < g.blocks.size(); ++k) at[g.cells[k]] = model.activeOf[g.blocks[k]];
+                std::vector<double> thin(problem.periodCount, 0.0), cut(problem.periodCount, 0.0);
+                for (size_t k = 0; k < g.blocks.size(); ++k) {
+                    const std::int32_t i = model.activeOf[g.blocks[k]];
+                    if (i < 0 || s.period[i] < 0) continue;
+                    const std::int64_t c = g.cells[k];
+                    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+                    const std::int64_t base = c / layer * layer;
+                    auto square = [&](auto ok) {
+                        for (int ay = y - 2; ay <= y; ++ay)
+                            for (int ax = x - 2; ax <= x; ++ax) {
+                                if (ax < 0 || ay < 0 || ax + 3 > g.nx || ay + 3 > g.ny) continue;
+                                bool full = true;
+                                for (int yy = ay; yy < ay + 3 && full; ++yy)
+                                    for (int xx = ax; xx < ax + 3 && full; ++xx) {
+                                        const std::int64_t cc = base + std::int64_t(yy) * g.nx + xx;
+                                        full = ok(cc);
+                                    }
+                                if (full) return true;
+                            }
+                        return false;
+                    };
+                    const bool wide = square([&](std::int64_t cc) {
+                        const std::int32_t a = at[cc];
+                        return a == -2 || (a >= 0 && s.period[a] == s.period[i]);
+                    });
+                    if (wide) continue;
+                    const bool ground = square([&](std::int64_t cc) {
+                        const std::int32_t a = at[cc];
+                        return a == -2 || (a >= 0 && key[a] == key[i]);
+                    });
+                    const double w = problem.tonnage.empty() ? 1.0 : problem.tonnage[g.blocks[k]];
+                    (ground ? cut : thin)[s.period[i]] += w;
+                }
+                std::printf("narrow Mt at cuts / on thin ground per period:");
+                for (int t = 0; t < problem.periodCount; ++t)
+                    if (cut[t] + thin[t] > 0) std::printf(" %d: %.2f/%.2f", t + 1, cut[t] / 1e6, thin[t] / 1e6);
+                std::printf("\n");
+            }
             report("shaped", problem, out);
             if (const char* bench = std::getenv("REPLAY_MAP")) printMap(problem, out, std::atoi(bench));
         }

@@ -17,7 +17,9 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 // Most blocks one mend moves: the narrow block with the successors or predecessors that
 // must come along.
-constexpr size_t kLargestColumn = 24;
+constexpr size_t kLargestColumn = 48;
+// Most blocks of a narrow piece on a bench that move together.
+constexpr size_t kLargestPiece = 12;
 
 // One way of sweeping a group: round its centre from `start` (dir +1 or -1), or along an
 // axis (unit vector ax, ay).
@@ -416,7 +418,7 @@ long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunCon
   }
   long long moved = 0;
   std::vector<int> periods;
-  std::vector<std::int32_t> column, region;
+  std::vector<std::int32_t> column, region, piece;
   std::vector<std::uint8_t> inColumn(m, 0), inRegion(m, 0);
   std::vector<int> was;
   std::vector<std::int16_t> dests;
@@ -439,11 +441,33 @@ long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunCon
       });
       periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
       bool done = false;
+      // The block alone, then the narrow piece of its period it belongs to on its bench.
+      piece.assign(1, i);
+      inColumn[i] = 1;
+      for (size_t k = 0; k < piece.size() && piece.size() < kLargestPiece; ++k) {
+        const ShapeCells& g = grids[gridOf[piece[k]]];
+        const std::int64_t c = cellOf[piece[k]];
+        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+          if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
+            continue;
+          const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
+          if (a >= 0 && !inColumn[a] && s.period[a] == t0 && s.processed[a] == t0 && !wide(a) &&
+              piece.size() < kLargestPiece) {
+            inColumn[a] = 1;
+            piece.push_back(a);
+          }
+        }
+      }
+      for (std::int32_t x : piece)
+        inColumn[x] = 0;
+      for (size_t seeds = 1; seeds <= piece.size() && !done; seeds = seeds == 1 && piece.size() > 1 ? piece.size() : piece.size() + 1)
       for (int q : periods) {
-        // The block with what must come along: its successors mined before q (moving later)
-        // or its predecessors mined after q (moving earlier), so precedence holds.
-        column.assign(1, i);
-        inColumn[i] = 1;
+        // The blocks with what must come along: their successors mined before q (moving
+        // later) or their predecessors mined after q (moving earlier), so precedence holds.
+        column.assign(piece.begin(), piece.begin() + std::ptrdiff_t(seeds));
+        for (std::int32_t x : column)
+          inColumn[x] = 1;
         bool ok = true;
         for (size_t k = 0; k < column.size() && ok; ++k) {
           const std::int32_t x = column[k];

@@ -642,8 +642,11 @@ TEST(WidthSweep, MendMovesNarrowBlocksToANeighbouringPeriodOnly) {
        {many, many, many},
        {{"1111", "1111", "1111"}, {"2222", "2222", "2222"}},
        1},
-      // A strip two cells wide: no single block made wide by moving, so it stays.
-      {"a strip no single move mends", {{"001111", "001111", "001111"}}, {many, many}, {{"001111", "001111", "001111"}}, 0},
+      // A strip two cells wide: no single block is made wide by moving, the strip as a whole
+      // is (one mend).
+      {"a strip that moves whole", {{"001111", "001111", "001111"}}, {many, many}, {{"111111", "111111", "111111"}}, 1},
+      // The same with no room for it in period 1: it stays.
+      {"a strip with no room beside it", {{"001111", "001111", "001111"}}, {many, 12}, {{"001111", "001111", "001111"}}, 0},
       // The plant has no room in period 1 for the corner: it stays.
       {"no room in the period around", {{"0111", "1111", "1111"}}, {many, 11}, {{"0111", "1111", "1111"}}, 0},
   };

@@ -4,8 +4,10 @@
 // runs. Prints the value before and after, the share of tonnes meeting the width per period
 // (by the independent checker) and every resource's total per period.
 //
-//   optcore_shape_replay RESULT.h5 [--mode search|groups|sweep] [--seconds S]
+//   optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report] [--seconds S]
 //                        [--scenario NAME] [--width CELLS]
+// sweep-only: the sweep without mend or polish; report: the stored schedule only. REPLAY_*
+// variables of the environment set the sweep's options (see below) for trials.
 
 #include "optcore/ListScheduler.h"
 #include "optcore/RunControl.h"
@@ -144,7 +146,8 @@ int main(int argc, char** argv)
         else if (a == "--width") width = std::atoi(argv[i + 1]);
         else return usage();
     }
-    if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only") return usage();
+    if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report")
+        return usage();
     // A copy: the rule is set on the scenario, and the original stays as it is.
     const std::string path = std::filesystem::temp_directory_path().string() + "/shape-replay-" +
                              std::to_string(::getpid()) + ".h5";
@@ -183,6 +186,10 @@ int main(int argc, char** argv)
             code = 1;
         } else {
             report("reference", problem, reference);
+            if (mode == "report") {
+                std::filesystem::remove(path);
+                return 0;
+            }
             std::vector<std::uint8_t> pit(problem.blockCount, 0);
             for (BlockIndex b = 0; b < problem.blockCount; ++b) pit[b] = reference.period[b] >= 0 ? 1 : 0;
             ShapeSearch::widenPit(problem, pit);

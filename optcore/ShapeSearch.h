@@ -42,7 +42,9 @@ public:
     /// its periods (WidthGroups), then polished by moves that break no rule.
     bool groups = false;
     /// With a mining width: s is replaced by sector sweeps of groups of its periods
-    /// (WidthSweep), then polished by moves that break no rule.
+    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by moves that break no
+    /// rule and, with sweepOptions.keepMined, take no mined block out. Also read by the
+    /// scheduler: with the sweep the relaxation keeps its usual share and shaping starts late.
     bool sweep = false;
     WidthSweep::Options sweepOptions;
     int threads = 0;

@@ -74,6 +74,7 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
   ActiveSchedule out = ActiveSchedule::empty(model);
   std::vector<std::int32_t> tileOf(m, 0), position(m, 0), waiting(m, 0), tileRank, tileN;
   std::vector<std::int64_t> tileIds;
+  std::vector<std::uint8_t> tileOnGrid;
   std::vector<double> tileX, tileY, tileCoord, lifted(m, 0.0);
   std::int32_t tileCount = 0;
   std::vector<std::int32_t> order, placed;
@@ -84,7 +85,7 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
   // a hard row there has no room, the next with room (which becomes current); the value
   // gained, the blocks placed and the cursor at the end.
   auto fill = [&](int& cur, std::vector<std::int32_t>& done) {
-    double gained = 0.0;
+    const double before = out.value; // penalties of soft rows included
     done.clear();
     for (std::int32_t i : order) {
       if ((++polled & 4095) == 0)
@@ -101,10 +102,9 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
         continue;
       cur = t;
       ListScheduler::place(model, out, i, t, dest[i], t);
-      gained += model.v(i, t, dest[i]);
       done.push_back(i);
     }
-    return gained;
+    return out.value - before;
   };
 
   // The fullest hard row of a period, as a share of its upper bound.
@@ -216,8 +216,10 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
       tileY.assign(tileCount, 0.0);
       tileN.assign(tileCount, 0);
       tileRank.assign(tileCount, m);
+      tileOnGrid.assign(tileCount, 0);
       for (std::int32_t i : group) {
         const std::int32_t c = tileOf[i];
+        tileOnGrid[c] = gridOf[i] >= 0 ? 1 : 0;
         tileX[c] += px[i];
         tileY[c] += py[i];
         ++tileN[c];
@@ -232,7 +234,10 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
     auto arrange = [&](const Sweep& sw) {
       tileCoord.assign(tileCount, 0.0);
       for (std::int32_t c = 0; c < tileCount; ++c) {
-        if (sw.round) {
+        if (!tileOnGrid[c]) {
+          // A block under no rule grid goes as soon as its predecessors have.
+          tileCoord[c] = -std::numeric_limits<double>::infinity();
+        } else if (sw.round) {
           const double a = std::atan2(tileY[c] - cy, tileX[c] - cx);
           tileCoord[c] = std::fmod(sw.dir * (a - sw.start) + 4.0 * kTwoPi, kTwoPi);
         } else {

@@ -13,14 +13,17 @@ class RunControl;
 /// Rebuilds a schedule to the mining width by sweeping its period groups: the groups
 /// (WidthGroups: consecutive periods joined until their ground is wide, thin parts moved to
 /// a neighbouring group) keep which blocks the schedule mines in which few periods; inside a
-/// group every block gets a sweep coordinate (its angle around the group's centre from a
-/// start angle, or its place along the group's principal axis), lifted to the largest
-/// coordinate of its predecessors in the group, and the group's blocks go into periods in
-/// that order, a period closing when a hard row fills. So each period mines, on every bench
-/// of the group, the blocks between two cuts across its ring (the cut on a lower bench
-/// trailing the one above by the slope's reach): a sector of a ring wider than the rule is
-/// wide but at its ends, and the period mines ore and waste in the group's own proportion.
-/// Several starts and directions are tried a group, the best value kept.
+/// group every block gets a sweep coordinate (the angle of its rule square's centre round
+/// the group's centre from a start angle, or its place along a direction), lifted to its
+/// predecessors' in the group plus a margin, and the group's blocks go into periods in that
+/// order, a period closing when a hard row fills. So each period mines, on every bench of
+/// the group, the blocks between two cuts across its ground (the cut on a lower bench
+/// trailing the one above by the slope's reach and the margin): a sector of a ring wider
+/// than the rule is wide but at its ends, and the period mines ore and waste in the group's
+/// own proportion. Several starts and directions are tried a group, the one of the best
+/// value less a price on narrow tonnes kept. On the tutorial model it keeps nine tenths of
+/// the value and leaves 2.5 % of the tonnes narrow after the mend and the polish, so it is
+/// not the engine's default (DESIGN.md, Known limits).
 class WidthSweep {
 public:
   struct Options {
@@ -59,8 +62,9 @@ public:
   /// bound that held would break.
   static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const Options& options);
 
-  /// Mends the ends of the sectors: a block that does not meet the width moves to another
-  /// period mined within a rule rectangle's reach on its bench, with the successors mined
+  /// Mends the ends of the sectors: a block that does not meet the width, else the narrow
+  /// piece of its period on its bench it belongs to, moves to another period mined within
+  /// a rule rectangle's reach of it, with the successors mined
   /// before that period (moving later) or the predecessors mined after it (moving earlier),
   /// where that lowers the narrow tonnes around the blocks moved (the checker's rule), keeps
   /// the hard rows and costs at most `price` times the average worth of a mined tonne for

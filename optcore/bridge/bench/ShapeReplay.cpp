@@ -14,6 +14,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/WidthRepair.h"
 #include "optcore/WidthSweep.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
@@ -281,6 +282,27 @@ int main(int argc, char** argv)
                 if (std::getenv("REPLAY_MEND")) {
                     const long long moved = WidthSweep::mend(model, s, control, control.elapsedSeconds() + seconds);
                     std::fprintf(stderr, "mend: %lld moves, value %.0f\n", moved, s.value);
+                }
+                if (std::getenv("REPLAY_RELAXED_MEND")) {
+                    // How far the mend gets with every capacity ten times larger: what the
+                    // hard rows hold back.
+                    Problem loose = problem;
+                    for (Resource& r : loose.resources)
+                        for (Bounds& b : r.perPeriod) b.upper *= 10.0;
+                    const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
+                    ActiveSchedule t = ActiveSchedule::empty(looseModel);
+                    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                        const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
+                        if (j >= 0 && s.period[i] >= 0) {
+                            t.period[j] = s.period[i];
+                            t.destination[j] = s.destination[i];
+                            t.processed[j] = s.period[i];
+                        }
+                    }
+                    ListScheduler::recompute(looseModel, t);
+                    const long long moved = WidthSweep::mend(looseModel, t, control, control.elapsedSeconds() + seconds);
+                    std::fprintf(stderr, "mend with loose rows: %lld moves, %.0f narrow tonnes (before %.0f), value %.0f\n",
+                                 moved, WidthRepair::narrowTonnes(looseModel, t), WidthRepair::narrowTonnes(model, s), t.value);
                 }
             }
             else

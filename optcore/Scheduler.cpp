@@ -177,10 +177,14 @@ constexpr double kRestartSeconds = 1.0;
 // caller's writing of the result.
 constexpr double kFinishShare = 0.85;
 // Share of the search time after which a schedule is shaped to the width rules; a bottom
-// width alone asks for much less shaping (seconds on the tutorial model).
+// width alone asks for much less shaping (seconds on the tutorial model), and so does the
+// sweep of period groups (ShapeSearch::Options::sweep), which then starts from a better
+// schedule.
 constexpr double kShapeStart = 0.35;
+constexpr double kSweepShapeStart = 0.75;
 constexpr double kFloorShapeStart = 0.8;
-// The relaxation's share of the limit when a mining width is to be met.
+// The relaxation's share of the limit when a mining width is to be met by the shaping
+// search (the sweep leaves it its usual share).
 constexpr double kWidthLpShare = 0.25;
 // Models with fewer active blocks than this run on one thread.
 constexpr std::int32_t kTinyModel = 64;
@@ -277,8 +281,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // so a run too large for it to converge in its share of the time still has a real bound.
   // Shaping to a mining width needs much of the search time, so the relaxation (there for
   // its bound and its orders) gets less of the limit.
-  const double lpShare = ShapeSearch::widthApplies(problem) ? std::min(options.lpTimeShare, kWidthLpShare)
-                                                            : options.lpTimeShare;
+  const bool sweep = ShapeSearch::Options().sweep;
+  const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
+                                                                      : options.lpTimeShare;
   const double lpBudget = std::max(1.0, limit * lpShare - control.elapsedSeconds());
   control.info("Solving the linear relaxation");
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
@@ -454,7 +459,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
   const double searchEnd =
-      shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? kShapeStart : kFloorShapeStart)
+      shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? (sweep ? kSweepShapeStart : kShapeStart)
+                                                                                 : kFloorShapeStart)
               : end;
   // Stockpiles: the search without them first, then with them at its end (waiting early
   // takes blocks out of the exchanges and the windows, which the schedule needs more).

@@ -5,6 +5,7 @@
 #include "optcore/ShapeCuts.h"
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
+#include "optcore/WidthSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,9 @@ constexpr double kCutShare = 0.8;
 // Share of the shaping time the search on the pieces of the period groups takes
 // (ShapeSearch::Options::groups); moves that keep the width polish in the rest.
 constexpr double kPieceSearchShare = 0.1;
+// Least time the mend of the sweep's cuts gets (a pass over the tutorial model takes tenths
+// of a second).
+constexpr double kLeastMendSeconds = 1.0;
 
 
 using Grid = ShapeCells;
@@ -352,7 +356,11 @@ public:
 
   // Value moves at the top price alone, for a schedule that already meets the rules: what
   // breaks none stays so.
-  void polish() {
+  // keepMined: a mined block leaves the schedule only when that pays by its value alone,
+  // never to mend a breach (at the top price a narrow sliver would otherwise leave with
+  // everything above it).
+  void polish(bool keepMined = false) {
+    keepMined_ = keepMined;
     shapes_.raisePrices(std::ldexp(1.0, kRounds - 1));
     for (int pass = 0; !timeUp(); ++pass) {
       const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
@@ -406,7 +414,7 @@ private:
       const double base = -current - leaving;
       // The best destination and processing period of every period, by value.
       options.clear();
-      if (t0 >= 0 && !minedSuccessor)
+      if (t0 >= 0 && !minedSuccessor && !(keepMined_ && base <= 0.0))
         options.push_back({base, Placement{i, -1, 0, -1}});
       for (int t = earliest; t <= latest; ++t) {
         double best = -std::numeric_limits<double>::infinity();
@@ -518,7 +526,8 @@ private:
           consider(piece_, u, false);
         }
       }
-      consider(piece_, -1, false);
+      if (!keepMined_)
+        consider(piece_, -1, false);
     }
     if (!floorGood)
       shapes_.rectanglesThrough(i, g.rules->bottomShape[t], [&](const std::vector<std::int64_t>& cells, const Grid&) {
@@ -924,6 +933,7 @@ private:
   std::vector<std::vector<std::int32_t>> narrowIn_; // per period, blocks narrow when the pass began
   size_t roomCursor_ = 0;
   bool chain_ = false;
+  bool keepMined_ = false;
   bool room_ = true; // mends may overfill a period and make room there
 };
 
@@ -1027,6 +1037,26 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
       search.polish();
       search.repairFloors();
       s = std::move(cut);
+      return;
+    }
+  }
+  if (width && options.sweep) {
+    ActiveSchedule swept = s;
+    if (WidthSweep::schedule(model, swept, control, options.sweepOptions)) {
+      const std::string built = std::to_string(std::llround(swept.value)) + " (" +
+                                std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      // The mend's share counts from the end of the sweep, which may itself take seconds.
+      WidthSweep::mend(model, swept, control,
+                       std::min(start + secondsBudget,
+                                control.elapsedSeconds() + std::max(kLeastMendSeconds, secondsBudget * kPieceSearchShare)));
+      const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
+                                 std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      Search search(model, swept, control, start + secondsBudget);
+      search.polish(options.sweepOptions.keepMined);
+      search.repairFloors();
+      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
+                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");
+      s = std::move(swept);
       return;
     }
   }

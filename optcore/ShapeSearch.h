@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optcore/ListScheduler.h"
+#include "optcore/WidthSweep.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     /// With a mining width: s is replaced by a schedule of wide pieces grown inside groups of
     /// its periods (WidthGroups), then polished by moves that break no rule.
     bool groups = false;
+    /// With a mining width: s is replaced by sector sweeps of groups of its periods
+    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by moves that break no
+    /// rule and, with sweepOptions.keepMined, take no mined block out. Also read by the
+    /// scheduler: with the sweep the relaxation keeps its usual share and shaping starts late.
+    bool sweep = false;
+    WidthSweep::Options sweepOptions;
     int threads = 0;
     std::uint64_t seed = 0;
   };

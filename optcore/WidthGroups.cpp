@@ -106,23 +106,20 @@ std::vector<int> WidthGroups::groups(const ScheduleModel& model, const ActiveSch
   return first;
 }
 
-bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
-                           const Options& options, Pieces* pieces) {
+std::vector<std::int32_t> WidthGroups::keys(const ScheduleModel& model, const ActiveSchedule& s,
+                                           const Options& options, const std::vector<int>& first,
+                                           long long* rekeyedOut) {
   const std::int32_t m = model.activeCount();
   const int T = model.T;
-  const std::vector<int> first = groups(model, s, options);
   const int G = static_cast<int>(first.size());
   std::vector<int> groupOf(T, 0);
   for (int g = 0; g < G; ++g)
     for (int t = first[g]; t < (g + 1 < G ? first[g + 1] : T); ++t)
       groupOf[t] = g;
-
   // Pieces grown inside each group's ground (key: the group; T: not mined).
   std::vector<std::int32_t> key(m);
-  std::vector<std::int16_t> dest(m);
   for (std::int32_t i = 0; i < m; ++i) {
     key[i] = s.period[i] >= 0 ? groupOf[s.period[i]] : T;
-    dest[i] = static_cast<std::int16_t>(referenceDestination(model, s, i));
   }
   // Thin parts: a block without a square of its own group's ground around it joins a
   // neighbouring group where a square of that group's ground holds it (the later one
@@ -186,11 +183,19 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
         }
       return found;
     };
-    for (int round = 0; round < 2; ++round)
-      for (std::int32_t i = 0; i < m; ++i) {
+    // In block order, or (joinInOrder) along the precedence: from the top when joining the
+    // group before (a block's predecessors have joined first), from the bottom when joining
+    // the one after, so a thin shell over many benches can follow in one round.
+    const int rounds = options.joinInOrder ? 4 : 2;
+    for (int round = 0; round < rounds; ++round)
+      for (std::int32_t h0 = 0; h0 < m; ++h0) {
+        const bool later = round % 2 == 0;
+        const std::int32_t i = !options.joinInOrder ? h0 : later ? model.topoOrder[m - 1 - h0] : model.topoOrder[h0];
         if (key[i] >= T || gridOf[i] < 0 || sides[gridOf[i]] <= 1 || wideAs(i, key[i]))
           continue;
         for (int step : {1, -1}) {
+          if (options.joinInOrder && step != (later ? 1 : -1))
+            continue;
           const std::int32_t h = key[i] + step;
           if (h >= 0 && h < G && joinSquare(i, h) && best.size() <= size_t(options.joinLargest)) {
             for (std::int32_t a : best)
@@ -201,6 +206,22 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
         }
       }
   }
+  if (rekeyedOut)
+    *rekeyedOut = rekeyed;
+  return key;
+}
+
+bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
+                           const Options& options, Pieces* pieces) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T;
+  const std::vector<int> first = groups(model, s, options);
+  const int G = static_cast<int>(first.size());
+  long long rekeyed = 0;
+  const std::vector<std::int32_t> key = keys(model, s, options, first, &rekeyed);
+  std::vector<std::int16_t> dest(m);
+  for (std::int32_t i = 0; i < m; ++i)
+    dest[i] = static_cast<std::int16_t>(referenceDestination(model, s, i));
   std::int32_t count = 0;
   std::vector<std::int32_t> pieceKey;
   const std::vector<std::int32_t> pieceOf = ShapeCuts::build(model, key, options.largestPiece, count, &pieceKey, true);

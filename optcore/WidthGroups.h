@@ -39,6 +39,9 @@ public:
     /// by one of an earlier group).
     bool joinNeighbours = true;
     int joinLargest = 1;
+    /// Blocks try to join along the precedence (see WidthGroups::keys) rather than in block
+    /// order.
+    bool joinInOrder = false;
     /// Pieces go in the order of the front of the earliest piece of their group they hold
     /// up (else: of their own blocks).
     bool due = true;
@@ -56,6 +59,12 @@ public:
 
   /// First period of each group (ascending, starting at 0) for reference schedule s.
   static std::vector<int> groups(const ScheduleModel& model, const ActiveSchedule& s, const Options& options);
+
+  /// The group of every active block: its period's in s, or a neighbouring group's where
+  /// no square of its own group's ground holds it (options.joinNeighbours); blocks s does
+  /// not mine get model.T. `rekeyed` (may be null) counts the blocks that changed group.
+  static std::vector<std::int32_t> keys(const ScheduleModel& model, const ActiveSchedule& s, const Options& options,
+                                        const std::vector<int>& first, long long* rekeyed = nullptr);
 
   /// Replaces s by the schedule of pieces built from it. Blocks s does not mine stay out; a
   /// piece that finds no period with room stays in the ground with every piece that needs

@@ -10,6 +10,9 @@
 #include "optcore/SlopePrecedence.h"
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
+#include "optcore/WidthSweep.h"
+
+#include "RunChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -540,5 +543,129 @@ TEST(WidthGroups, PiecesOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
     }
     EXPECT_GT(mined, 0.0);
     EXPECT_DOUBLE_EQ(wide, c.allWide ? mined : 0.0);
+  }
+}
+
+TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
+  // A reference that mines a ring three cells thick (round a hole of open air) in rings one
+  // cell thick is rebuilt by sweeping its period groups and polished: precedence and the
+  // plant hold (by the checker), every tonne that can be wide is, no mined block is lost and
+  // the value is at least that of a hand-checked schedule. Both the sweep and the shaping
+  // search it replaces as the default.
+  const std::vector<std::string> ring = {"222222222", "211111112", "210000012", "210   012", "210   012",
+                                         "210   012", "210000012", "211111112", "222222222"};
+  auto shifted = [](std::vector<std::string> bench, int by) {
+    for (std::string& row : bench)
+      for (char& c : row)
+        if (c != ' ')
+          c = char(c + by);
+    return bench;
+  };
+  struct SweepCase {
+    const char* name;
+    Drawing reference;
+    int periods;
+    std::vector<double> plant;
+    double lower;  // value of a hand-checked schedule (all wide where allWide)
+    bool allWide;  // every mined tonne can meet the width (else none can)
+  };
+  const double f = 1.0 / 1.1;
+  const SweepCase cases[] = {
+      // 16, 24 and 32 blocks in rings; eight 3 x 3 squares make the ring, so four in period
+      // 0 and four in period 1 are wide: 36 + 36 f.
+      {"a ring mined in thin rings", {ring}, 3, {36, 36, 36}, 36 + 36 * f, true},
+      // The lower bench under the same ring, its rings two periods later (a block needs the
+      // cross of five above it). The upper outer ring, a group's ground one cell thick,
+      // joins the group of the two inner rings; the upper bench fills period 0 and half of
+      // period 1, and the lower bench's group starts a period of its own:
+      // 48 + 24 f + 48 f^2 + 24 f^3.
+      {"two benches of rings, a thin ring joining the group before", {ring, shifted(ring, 2)}, 5,
+       {48, 48, 48, 48, 48}, 48 + 24 * f + 48 * f * f + 24 * f * f * f, true},
+      // Two rows: no square fits the grid, so nothing can be wide, and nothing leaves:
+      // 2 (1 + f + f^2 + f^3).
+      {"a ground too thin for any square", {{"0123", "0123"}}, 4, {2, 2, 2, 2},
+       2 * (1 + f + f * f + f * f * f), false},
+  };
+  for (const SweepCase& c : cases)
+    for (const bool sweep : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (sweep ? ", sweep" : ", shaping search"));
+      const Layout l = layoutOf(c.reference);
+      const Problem p = problemOf(l, c.periods, 3, c.plant, one, -1.0);
+      const ScheduleModel model = ScheduleModel::build(p, {});
+      const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
+      ActiveSchedule reference = ActiveSchedule::empty(model);
+      for (std::int32_t i = 0; i < model.activeCount(); ++i)
+        if (key[i] < model.T)
+          ListScheduler::place(model, reference, i, key[i], 0, key[i]);
+      ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, reference));
+      ASSERT_GT(WidthRepair::narrowTonnes(model, reference), 0.0);
+
+      ActiveSchedule s = reference;
+      RunControl control;
+      ShapeSearch::Options options;
+      options.sweep = sweep;
+      options.threads = 1;
+      ShapeSearch::run(model, s, control, 0.5, options);
+      const CheckReport check = checkedShaping(p, model, s);
+      double mined = 0.0, wide = 0.0;
+      for (const ShapeCheck& period : check.shapes) {
+        wide += period.widthTonnes;
+        mined += period.minedTonnes;
+      }
+      if (sweep) {
+        EXPECT_GE(s.value, c.lower - 1e-9) << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+        EXPECT_DOUBLE_EQ(mined, double(model.activeCount()));
+        EXPECT_DOUBLE_EQ(wide, c.allWide ? mined : 0.0) << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+      } else {
+        EXPECT_GT(mined, 0.0);
+      }
+    }
+}
+
+TEST(WidthSweep, MendMovesNarrowBlocksToANeighbouringPeriodOnly) {
+  // The mend of the sweep's cuts: a narrow block moves to a period mined next to it (with
+  // what precedence brings along) where that lowers the narrow tonnes; nothing leaves the
+  // schedule, and precedence and the plant hold (by the checker).
+  struct MendCase {
+    const char* name;
+    Drawing before;
+    std::vector<double> plant;
+    Drawing after;
+    int moves;
+  };
+  const double many = 1e9;
+  const MendCase cases[] = {
+      // The corner of the upper bench comes to the period around it; the lower bench is
+      // mined after both, so nothing else moves.
+      {"a corner left in an earlier period",
+       {{"0111", "1111", "1111"}, {"2222", "2222", "2222"}},
+       {many, many, many},
+       {{"1111", "1111", "1111"}, {"2222", "2222", "2222"}},
+       1},
+      // A strip two cells wide: no single block is made wide by moving, the strip as a whole
+      // is (one mend).
+      {"a strip that moves whole", {{"001111", "001111", "001111"}}, {many, many}, {{"111111", "111111", "111111"}}, 1},
+      // The same with no room for it in period 1: it stays.
+      {"a strip with no room beside it", {{"001111", "001111", "001111"}}, {many, 12}, {{"001111", "001111", "001111"}}, 0},
+      // The plant has no room in period 1 for the corner: it stays.
+      {"no room in the period around", {{"0111", "1111", "1111"}}, {many, 11}, {{"0111", "1111", "1111"}}, 0},
+  };
+  for (const MendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.before);
+    const int periods = int(c.plant.size());
+    const Problem p = problemOf(l, periods, 3, c.plant, one, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const std::vector<std::int32_t> key = keysOf(l, c.before, model);
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      if (key[i] < model.T)
+        ListScheduler::place(model, s, i, key[i], 0, key[i]);
+    const double narrowBefore = WidthRepair::narrowTonnes(model, s);
+    RunControl control;
+    EXPECT_EQ(WidthSweep::mend(model, s, control, 1e9), c.moves);
+    checkedShaping(p, model, s);
+    EXPECT_LE(WidthRepair::narrowTonnes(model, s), narrowBefore);
+    EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
   }
 }

@@ -162,6 +162,19 @@ int main(int argc, char** argv)
         }
         std::printf("narrow floors %lld\n", floors);
     }
+    // Totals of every hard capacity per period (plant feed, total mining), in Mt.
+    for (const Resource& r : built.problem.resources) {
+        if (r.soft() || r.ratio() || r.timing == Timing::Stocked) continue;
+        std::vector<double> total(built.problem.periodCount, 0.0);
+        for (const ResourceUse& u : r.uses) {
+            int t = schedule.period[u.block];
+            if (r.timing == Timing::Processed && !schedule.processed.empty()) t = schedule.processed[u.block];
+            if (t >= 0 && schedule.destination[u.block] == u.destination) total[t] += u.amount;
+        }
+        std::printf("%s per period (Mt):", r.name.c_str());
+        for (double x : total) std::printf(" %.2f", x / 1e6);
+        std::printf("\n");
+    }
     if (std::getenv("RULES_BENCH_MAP") && !built.problem.shapeGrids.empty()) {
         // Period map of the bench with the most narrow blocks: a letter per period, upper case
         // where the block meets the width.

@@ -1,0 +1,381 @@
+// Shaping replay: the shaping phase alone, on the schedule a project's scenario holds as its
+// result (e.g. a copy written by `optcore_rules_bench --rule none`), with a mining width of
+// three blocks, so that variants of the phase can be compared in seconds instead of whole
+// runs. Prints the value before and after, the share of tonnes meeting the width per period
+// (by the independent checker) and every resource's total per period.
+//
+//   optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report] [--seconds S]
+//                        [--scenario NAME] [--width CELLS]
+// sweep-only: the sweep without mend or polish; report: the stored schedule only. REPLAY_*
+// variables of the environment set the sweep's options (see below) for trials.
+
+#include "optcore/ListScheduler.h"
+#include "optcore/RunControl.h"
+#include "optcore/ScheduleChecker.h"
+#include "optcore/ScheduleModel.h"
+#include "optcore/ShapeSearch.h"
+#include "optcore/WidthRepair.h"
+#include "optcore/WidthSweep.h"
+#include "optcore/bridge/ResultWriter.h"
+#include "optcore/bridge/ScenarioReader.h"
+
+#include "oldb/oldb.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+using namespace oldb;
+using namespace optcore;
+using namespace optcore::bridge;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep] [--seconds S] "
+                         "[--scenario NAME] [--width CELLS]\n");
+    return 1;
+}
+
+std::chrono::steady_clock::time_point gStart;
+
+void printInfo(void*, const char* text)
+{
+    std::fprintf(stderr, "  [%6.1f s] %s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count(), text);
+}
+
+void report(const char* label, const Problem& p, const Schedule& s)
+{
+    const CheckReport check = ScheduleChecker::check(p, s);
+    std::printf("%s: %.2f M, check %s (%lld violations)\n", label, check.objective / 1e6,
+                check.feasible ? "feasible" : "INFEASIBLE", check.violationCount);
+    if (!check.feasible && !check.violations.empty()) std::printf("  first: %s\n", check.violations[0].c_str());
+    double mined = 0.0, wide = 0.0, worst = 1.0;
+    long long floors = 0;
+    std::string per;
+    for (size_t t = 0; t < check.shapes.size(); ++t) {
+        const ShapeCheck& c = check.shapes[t];
+        floors += c.narrowFloors;
+        if (c.minedTonnes <= 0) continue;
+        mined += c.minedTonnes;
+        wide += c.widthTonnes;
+        worst = std::min(worst, c.widthTonnes / c.minedTonnes);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %zu:%.2f", t + 1, 100 * c.widthTonnes / c.minedTonnes);
+        per += buf;
+    }
+    if (mined > 0)
+        std::printf("  wide %.2f %% of the tonnes, worst period %.2f %%, narrow floors %lld\n  per period %%:%s\n",
+                    100 * wide / mined, 100 * worst, floors, per.c_str());
+    for (const Resource& r : p.resources) {
+        if (r.soft() || r.ratio()) continue;
+        std::vector<double> total(p.periodCount, 0.0);
+        for (const ResourceUse& u : r.uses)
+            if (s.period[u.block] >= 0 && s.destination[u.block] == u.destination) total[s.period[u.block]] += u.amount;
+        std::printf("  %s (Mt):", r.name.c_str());
+        for (double x : total) std::printf(" %.2f", x / 1e6);
+        std::printf("\n");
+    }
+}
+
+// Period map of the bench with the most narrow blocks: a letter per period, upper case where
+// the block meets the width.
+void printMap(const Problem& p, const Schedule& s, int pick)
+{
+    const ShapeGrid& g = p.shapeGrids[0];
+    const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+    std::vector<int> period(size_t(layer) * g.nz, -2);
+    for (size_t k = 0; k < g.blocks.size(); ++k) period[g.cells[k]] = s.period[g.blocks[k]];
+    auto wide = [&](std::int64_t c) {
+        const int t = period[c];
+        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+        const std::int64_t z = c / layer;
+        for (const Rectangle& r : g.widthShapes[t])
+            for (int ay = y - r.y + 1; ay <= y; ++ay)
+                for (int ax = x - r.x + 1; ax <= x; ++ax) {
+                    if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny) continue;
+                    bool full = true;
+                    for (int yy = ay; yy < ay + r.y; ++yy)
+                        for (int xx = ax; xx < ax + r.x; ++xx) {
+                            const int q = period[z * layer + std::int64_t(yy) * g.nx + xx];
+                            full = full && (q == -2 || q == t);
+                        }
+                    if (full) return true;
+                }
+        return false;
+    };
+    std::vector<int> narrow(g.nz, 0);
+    for (std::int64_t c = 0; c < layer * g.nz; ++c)
+        if (period[c] >= 0 && !wide(c)) ++narrow[c / layer];
+    std::printf("narrow blocks per bench:");
+    for (int z = 0; z < g.nz; ++z) std::printf(" %d", narrow[z]);
+    std::printf("\n");
+    const int z = pick >= 0 ? pick : int(std::max_element(narrow.begin(), narrow.end()) - narrow.begin());
+    std::printf("bench %d: %d narrow blocks\n", z, narrow[z]);
+    for (int y = g.ny - 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < g.nx; ++x) {
+            const std::int64_t c = z * layer + std::int64_t(y) * g.nx + x;
+            const int t = period[c];
+            line += t == -2 ? ' ' : t < 0 ? '.' : char((wide(c) ? 'A' : 'a') + t % 26);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return usage();
+    std::string source = argv[1], mode = "search", scenarioName = "Plant 10 Mtpa";
+    double seconds = 40.0;
+    int width = 3;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--mode") mode = argv[i + 1];
+        else if (a == "--seconds") seconds = std::atof(argv[i + 1]);
+        else if (a == "--scenario") scenarioName = argv[i + 1];
+        else if (a == "--width") width = std::atoi(argv[i + 1]);
+        else return usage();
+    }
+    if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report")
+        return usage();
+    // A copy: the rule is set on the scenario, and the original stays as it is.
+    const std::string path = std::filesystem::temp_directory_path().string() + "/shape-replay-" +
+                             std::to_string(::getpid()) + ".h5";
+    std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+
+    int code = 0;
+    {
+        P project = readProject(path);
+        ScenarioKey key{0, 0};
+        for (Id t : project->getTreeIds())
+            for (Id s : project->getTree(t)->getScenarioIds())
+                if (project->getTree(t)->getScenario(s)->getSettings().name == scenarioName) key = {t, s};
+        if (key.scenarioId == 0) {
+            std::fprintf(stderr, "no scenario named '%s'\n", scenarioName.c_str());
+            std::filesystem::remove(path);
+            return 1;
+        }
+        RunControl quiet;
+        ScenarioSetup setup0 = ScenarioReader::readSetup(project, key, 2);
+        ScenarioProblem built0 = ScenarioReader::buildProblem(project, setup0, quiet);
+        const Schedule reference = ResultWriter::readSchedule(project, setup0, built0);
+
+        auto sc = project->getTree(key.treeId)->getScenario(key.scenarioId);
+        const Id modelId = sc->getModelIds().front();
+        const GridInfo grid = project->getModel(modelId)->getGrid()->getInfo();
+        for (Period r : sc->getPeriodFroms()) {
+            OperationalConstraintSettings op = sc->getOperationalConstraintSettings({r, modelId});
+            op.miningWidth = width * grid.spacings.x;
+            sc->setOperationalConstraintSettings({r, modelId}, op);
+        }
+        ScenarioSetup setup = ScenarioReader::readSetup(project, key, 2);
+        ScenarioProblem built = ScenarioReader::buildProblem(project, setup, quiet);
+        const Problem& problem = built.problem;
+        if (problem.blockCount != built0.problem.blockCount || problem.shapeGrids.empty()) {
+            std::fprintf(stderr, "the problem with the rule differs in its blocks or has no rule grid\n");
+            code = 1;
+        } else {
+            report("reference", problem, reference);
+            if (mode == "report") {
+                std::filesystem::remove(path);
+                return 0;
+            }
+            std::vector<std::uint8_t> pit(problem.blockCount, 0);
+            for (BlockIndex b = 0; b < problem.blockCount; ++b) pit[b] = reference.period[b] >= 0 ? 1 : 0;
+            ShapeSearch::widenPit(problem, pit);
+            const ScheduleModel model = ScheduleModel::build(problem, pit);
+            ActiveSchedule s = ActiveSchedule::empty(model);
+            for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                const BlockIndex b = model.blockOf[i];
+                if (reference.period[b] >= 0) {
+                    s.period[i] = reference.period[b];
+                    s.destination[i] = static_cast<std::int16_t>(reference.destination[b]);
+                    s.processed[i] = reference.period[b];
+                }
+            }
+            ListScheduler::recompute(model, s);
+            if (const char* gm = std::getenv("REPLAY_GROUPMAP")) {
+                // Groups of the reference on one bench: a letter per group, lower case where no
+                // square of the group's ground holds the block.
+                WidthSweep::Options o;
+                const std::vector<int> first = WidthGroups::groups(model, s, o.groups);
+                const std::vector<std::int32_t> key = WidthGroups::keys(model, s, o.groups, first);
+                const ShapeGrid& g = problem.shapeGrids[0];
+                const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+                std::vector<int> at(size_t(layer) * g.nz, -2);
+                for (size_t k = 0; k < g.blocks.size(); ++k) {
+                    const std::int32_t i = model.activeOf[g.blocks[k]];
+                    at[g.cells[k]] = i >= 0 && s.period[i] >= 0 ? key[i] : -1;
+                }
+                const int z = std::atoi(gm);
+                std::printf("groups from periods:");
+                for (int f : first) std::printf(" %d", f + 1);
+                std::printf("\nbench %d groups\n", z);
+                for (int y = g.ny - 1; y >= 0; --y) {
+                    std::string line;
+                    for (int x = 0; x < g.nx; ++x) {
+                        const std::int64_t c = z * layer + std::int64_t(y) * g.nx + x;
+                        const int k = at[c];
+                        if (k < 0) { line += k == -2 ? ' ' : '.'; continue; }
+                        bool wide = false;
+                        for (int ay = y - 2; ay <= y && !wide; ++ay)
+                            for (int ax = x - 2; ax <= x && !wide; ++ax) {
+                                if (ax < 0 || ay < 0 || ax + 3 > g.nx || ay + 3 > g.ny) continue;
+                                bool full = true;
+                                for (int yy = ay; yy < ay + 3; ++yy)
+                                    for (int xx = ax; xx < ax + 3; ++xx) {
+                                        const int q = at[z * layer + std::int64_t(yy) * g.nx + xx];
+                                        full = full && (q == -2 || q == k);
+                                    }
+                                wide = full;
+                            }
+                        line += char((wide ? 'A' : 'a') + k % 26);
+                    }
+                    std::printf("%s\n", line.c_str());
+                }
+            }
+            Callbacks cb;
+            cb.info = printInfo;
+            RunControl control(cb);
+            ShapeSearch::Options options;
+            options.groups = mode == "groups";
+            options.sweep = mode == "sweep";
+            options.threads = 3;
+            if (std::getenv("REPLAY_NO_TILES")) options.sweepOptions.tiles = false;
+            if (const char* f = std::getenv("REPLAY_PRICE")) options.sweepOptions.narrowPrice = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_DIRS")) options.sweepOptions.directions = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_STARTS")) options.sweepOptions.starts = std::atoi(f);
+            if (std::getenv("REPLAY_NO_AXES")) options.sweepOptions.axes = false;
+            if (const char* f = std::getenv("REPLAY_SHARE")) options.sweepOptions.groups.wideShare = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_MARGIN")) options.sweepOptions.leadMargin = std::atof(f);
+            if (std::getenv("REPLAY_NOKEEP")) options.sweepOptions.keepMined = false;
+            if (const char* f = std::getenv("REPLAY_JOIN")) options.sweepOptions.groups.joinLargest = std::atoi(f);
+            if (std::getenv("REPLAY_JOIN_BY_INDEX")) options.sweepOptions.groups.joinInOrder = false;
+            if (const char* f = std::getenv("REPLAY_LONGEST")) options.sweepOptions.groups.longest = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_SHORTEST")) options.sweepOptions.groups.shortest = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_FRESH")) options.sweepOptions.freshPeriod = std::atof(f);
+            gStart = std::chrono::steady_clock::now();
+            if (mode == "sweep-only") {
+                WidthSweep::Options o;
+                if (std::getenv("REPLAY_NO_TILES")) o.tiles = false;
+                if (const char* f = std::getenv("REPLAY_PRICE")) o.narrowPrice = std::atof(f);
+                if (const char* f = std::getenv("REPLAY_DIRS")) o.directions = std::atoi(f);
+                if (const char* f = std::getenv("REPLAY_STARTS")) o.starts = std::atoi(f);
+                if (std::getenv("REPLAY_NO_AXES")) o.axes = false;
+                if (const char* f = std::getenv("REPLAY_SHARE")) o.groups.wideShare = std::atof(f);
+                if (const char* f = std::getenv("REPLAY_MARGIN")) o.leadMargin = std::atof(f);
+                if (const char* f = std::getenv("REPLAY_LONGEST")) o.groups.longest = std::atoi(f);
+                if (const char* f = std::getenv("REPLAY_SHORTEST")) o.groups.shortest = std::atoi(f);
+                if (const char* f = std::getenv("REPLAY_FRESH")) o.freshPeriod = std::atof(f);
+                WidthSweep::schedule(model, s, control, o);
+                if (std::getenv("REPLAY_MEND")) {
+                    const long long moved = WidthSweep::mend(model, s, control, control.elapsedSeconds() + seconds);
+                    std::fprintf(stderr, "mend: %lld moves, value %.0f\n", moved, s.value);
+                }
+                if (std::getenv("REPLAY_RELAXED_MEND")) {
+                    // How far the mend gets with every capacity ten times larger: what the
+                    // hard rows hold back.
+                    Problem loose = problem;
+                    for (Resource& r : loose.resources)
+                        for (Bounds& b : r.perPeriod) b.upper *= 10.0;
+                    const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
+                    ActiveSchedule t = ActiveSchedule::empty(looseModel);
+                    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                        const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
+                        if (j >= 0 && s.period[i] >= 0) {
+                            t.period[j] = s.period[i];
+                            t.destination[j] = s.destination[i];
+                            t.processed[j] = s.period[i];
+                        }
+                    }
+                    ListScheduler::recompute(looseModel, t);
+                    const long long moved = WidthSweep::mend(looseModel, t, control, control.elapsedSeconds() + seconds);
+                    std::fprintf(stderr, "mend with loose rows: %lld moves, %.0f narrow tonnes (before %.0f), value %.0f\n",
+                                 moved, WidthRepair::narrowTonnes(looseModel, t), WidthRepair::narrowTonnes(model, s), t.value);
+                }
+            }
+            else
+                ShapeSearch::run(model, s, control, seconds, options);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - gStart).count();
+            Schedule out = Schedule::empty(problem.blockCount);
+            for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                out.period[model.blockOf[i]] = s.period[i];
+                out.destination[model.blockOf[i]] = s.destination[i];
+            }
+            std::printf("mode %s: %.1f s\n", mode.c_str(), took);
+            {
+                // The narrow tonnes left, per period: where a square of the block's group's
+                // ground (the reference's groups) would hold it, and where none would.
+                WidthSweep::Options o;
+                ActiveSchedule ref = ActiveSchedule::empty(model);
+                for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                    const BlockIndex b = model.blockOf[i];
+                    if (reference.period[b] >= 0) {
+                        ref.period[i] = reference.period[b];
+                        ref.destination[i] = static_cast<std::int16_t>(reference.destination[b]);
+                        ref.processed[i] = reference.period[b];
+                    }
+                }
+                ListScheduler::recompute(model, ref);
+                const std::vector<int> first = WidthGroups::groups(model, ref, o.groups);
+                const std::vector<std::int32_t> key = WidthGroups::keys(model, ref, o.groups, first);
+                const ShapeGrid& g = problem.shapeGrids[0];
+                const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+                std::vector<std::int32_t> at(size_t(layer) * g.nz, -2); // -2 air, -1 a block never mined
+                for (size_t k = 0; k < g.blocks.size(); ++k) at[g.cells[k]] = model.activeOf[g.blocks[k]];
+                std::vector<double> thin(problem.periodCount, 0.0), cut(problem.periodCount, 0.0);
+                for (size_t k = 0; k < g.blocks.size(); ++k) {
+                    const std::int32_t i = model.activeOf[g.blocks[k]];
+                    if (i < 0 || s.period[i] < 0) continue;
+                    const std::int64_t c = g.cells[k];
+                    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+                    const std::int64_t base = c / layer * layer;
+                    auto square = [&](auto ok) {
+                        for (int ay = y - 2; ay <= y; ++ay)
+                            for (int ax = x - 2; ax <= x; ++ax) {
+                                if (ax < 0 || ay < 0 || ax + 3 > g.nx || ay + 3 > g.ny) continue;
+                                bool full = true;
+                                for (int yy = ay; yy < ay + 3 && full; ++yy)
+                                    for (int xx = ax; xx < ax + 3 && full; ++xx) {
+                                        const std::int64_t cc = base + std::int64_t(yy) * g.nx + xx;
+                                        full = ok(cc);
+                                    }
+                                if (full) return true;
+                            }
+                        return false;
+                    };
+                    const bool wide = square([&](std::int64_t cc) {
+                        const std::int32_t a = at[cc];
+                        return a == -2 || (a >= 0 && s.period[a] == s.period[i]);
+                    });
+                    if (wide) continue;
+                    const bool ground = square([&](std::int64_t cc) {
+                        const std::int32_t a = at[cc];
+                        return a == -2 || (a >= 0 && key[a] == key[i]);
+                    });
+                    const double w = problem.tonnage.empty() ? 1.0 : problem.tonnage[g.blocks[k]];
+                    (ground ? cut : thin)[s.period[i]] += w;
+                }
+                std::printf("narrow Mt at cuts / on thin ground per period:");
+                for (int t = 0; t < problem.periodCount; ++t)
+                    if (cut[t] + thin[t] > 0) std::printf(" %d: %.2f/%.2f", t + 1, cut[t] / 1e6, thin[t] / 1e6);
+                std::printf("\n");
+            }
+            report("shaped", problem, out);
+            if (const char* bench = std::getenv("REPLAY_MAP")) printMap(problem, out, std::atoi(bench));
+        }
+    }
+    std::filesystem::remove(path);
+    return code;
+}

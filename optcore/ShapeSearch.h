@@ -45,7 +45,9 @@ public:
     /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by moves that break no
     /// rule and, with sweepOptions.keepMined, take no mined block out. Also read by the
     /// scheduler: with the sweep the relaxation keeps its usual share and shaping starts late.
-    bool sweep = false;
+    /// The default: on the tutorial model it keeps 90 % of the value without the rule where
+    /// the shaping search and the tolerant repair keep 76 %, and leaves fewer narrow tonnes.
+    bool sweep = true;
     WidthSweep::Options sweepOptions;
     int threads = 0;
     std::uint64_t seed = 0;

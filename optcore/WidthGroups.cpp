@@ -334,17 +334,10 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
     return false;
   }
   // Pieces only fill rows up to their upper bounds; a lower bound that held may not.
-  const double tolerance = 1e-9;
-  for (int r = 0; r < model.R; ++r)
-    for (int t = 0; t < T; ++t) {
-      const size_t x = size_t(r) * T + t;
-      const double lo = model.lower[x];
-      if (std::isfinite(lo) && s.used[x] >= lo - tolerance * std::max(1.0, std::fabs(lo)) &&
-          out.used[x] < lo - tolerance * std::max(1.0, std::fabs(lo))) {
-        control.info("Width groups: a lower bound would break; kept as it was");
-        return false;
-      }
-    }
+  if (breaksHeldLowerBound(model, s, out)) {
+    control.info("Width groups: a lower bound would break; kept as it was");
+    return false;
+  }
   control.info("Width groups: " + std::to_string(G) + " groups, " + std::to_string(rekeyed) +
                " blocks to a neighbouring group, " + std::to_string(count) + " pieces (" + std::to_string(left) +
                " without room), value " + std::to_string(std::llround(s.value)) + " -> " +
@@ -356,6 +349,20 @@ bool WidthGroups::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCon
     pieces->destination = std::move(dest);
   }
   return true;
+}
+
+bool WidthGroups::breaksHeldLowerBound(const ScheduleModel& model, const ActiveSchedule& before,
+                                       const ActiveSchedule& after) {
+  const double tolerance = 1e-9;
+  for (int r = 0; r < model.R; ++r)
+    for (int t = 0; t < model.T; ++t) {
+      const size_t x = size_t(r) * model.T + t;
+      const double lo = model.lower[x];
+      const double slack = tolerance * std::max(1.0, std::fabs(lo));
+      if (std::isfinite(lo) && before.used[x] >= lo - slack && after.used[x] < lo - slack)
+        return true;
+    }
+  return false;
 }
 
 } // namespace optcore

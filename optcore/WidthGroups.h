@@ -70,6 +70,10 @@ public:
   /// piece that finds no period with room stays in the ground with every piece that needs
   /// it. Upper bounds of the hard rows hold; false, s untouched,
   /// when a lower bound that held would break or the pieces' precedence has a cycle.
+  /// Whether a lower bound of a hard row that `before` meets is missed by `after` (a schedule
+  /// built by filling rows up to their upper bounds only).
+  static bool breaksHeldLowerBound(const ScheduleModel& model, const ActiveSchedule& before,
+                                   const ActiveSchedule& after);
   static bool schedule(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, const Options& options,
                        Pieces* pieces = nullptr);
 };

@@ -323,17 +323,10 @@ bool WidthSweep::schedule(const ScheduleModel& model, ActiveSchedule& s, RunCont
   }
 
   // Sweeps fill rows only up to their upper bounds; a lower bound that held may not.
-  const double tolerance = 1e-9;
-  for (int r = 0; r < model.R; ++r)
-    for (int t = 0; t < T; ++t) {
-      const size_t x = size_t(r) * T + t;
-      const double lo = model.lower[x];
-      if (std::isfinite(lo) && s.used[x] >= lo - tolerance * std::max(1.0, std::fabs(lo)) &&
-          out.used[x] < lo - tolerance * std::max(1.0, std::fabs(lo))) {
-        control.info("Width sweep: a lower bound would break; kept as it was");
-        return false;
-      }
-    }
+  if (WidthGroups::breaksHeldLowerBound(model, s, out)) {
+    control.info("Width sweep: a lower bound would break; kept as it was");
+    return false;
+  }
   // Narrow tonnes where a square of the group's ground would hold them (at the cuts) and
   // where none would (thin ground no sweep can mend).
   double atCuts = 0.0, thin = 0.0;

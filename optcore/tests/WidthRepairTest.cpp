@@ -271,6 +271,16 @@ std::vector<std::int32_t> keysOf(const Layout& l, const Drawing& d, const Schedu
   return key;
 }
 
+// The schedule a drawing shows: each block in its drawn period at destination 0.
+ActiveSchedule drawnSchedule(const Layout& l, const Drawing& d, const ScheduleModel& model) {
+  const std::vector<std::int32_t> key = keysOf(l, d, model);
+  ActiveSchedule s = ActiveSchedule::empty(model);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    if (key[i] < model.T)
+      ListScheduler::place(model, s, i, key[i], 0, key[i]);
+  return s;
+}
+
 // The checker's report on a shaped schedule, which must be feasible and worth what the
 // solver counted.
 CheckReport checkedShaping(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
@@ -449,11 +459,7 @@ TEST(WidthGroups, PeriodsJoinUntilTheirRingsAreWide) {
     const Layout l = layoutOf(c.reference);
     const Problem p = problemOf(l, c.periods, 3, std::vector<double>(c.periods, 1e9), one, -1.0);
     const ScheduleModel model = ScheduleModel::build(p, {});
-    const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
-    ActiveSchedule s = ActiveSchedule::empty(model);
-    for (std::int32_t i = 0; i < model.activeCount(); ++i)
-      if (key[i] < model.T)
-        ListScheduler::place(model, s, i, key[i], 0, key[i]);
+    ActiveSchedule s = drawnSchedule(l, c.reference, model);
     WidthGroups::Options options;
     options.shortest = 2;
     options.longest = 4;
@@ -503,11 +509,7 @@ TEST(WidthGroups, PiecesOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
     const Layout l = layoutOf(c.reference);
     const Problem p = problemOf(l, c.periods, 3, c.plant, one, -1.0);
     const ScheduleModel model = ScheduleModel::build(p, {});
-    const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
-    ActiveSchedule reference = ActiveSchedule::empty(model);
-    for (std::int32_t i = 0; i < model.activeCount(); ++i)
-      if (key[i] < model.T)
-        ListScheduler::place(model, reference, i, key[i], 0, key[i]);
+    ActiveSchedule reference = drawnSchedule(l, c.reference, model);
     ASSERT_GT(WidthRepair::narrowTonnes(model, reference), 0.0);
 
     // The pieces alone: each of several blocks is mined whole in one period and holds the
@@ -592,11 +594,7 @@ TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
       const Layout l = layoutOf(c.reference);
       const Problem p = problemOf(l, c.periods, 3, c.plant, one, -1.0);
       const ScheduleModel model = ScheduleModel::build(p, {});
-      const std::vector<std::int32_t> key = keysOf(l, c.reference, model);
-      ActiveSchedule reference = ActiveSchedule::empty(model);
-      for (std::int32_t i = 0; i < model.activeCount(); ++i)
-        if (key[i] < model.T)
-          ListScheduler::place(model, reference, i, key[i], 0, key[i]);
+      ActiveSchedule reference = drawnSchedule(l, c.reference, model);
       ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, reference));
       ASSERT_GT(WidthRepair::narrowTonnes(model, reference), 0.0);
 
@@ -656,11 +654,7 @@ TEST(WidthSweep, MendMovesNarrowBlocksToANeighbouringPeriodOnly) {
     const int periods = int(c.plant.size());
     const Problem p = problemOf(l, periods, 3, c.plant, one, -1.0);
     const ScheduleModel model = ScheduleModel::build(p, {});
-    const std::vector<std::int32_t> key = keysOf(l, c.before, model);
-    ActiveSchedule s = ActiveSchedule::empty(model);
-    for (std::int32_t i = 0; i < model.activeCount(); ++i)
-      if (key[i] < model.T)
-        ListScheduler::place(model, s, i, key[i], 0, key[i]);
+    ActiveSchedule s = drawnSchedule(l, c.before, model);
     const double narrowBefore = WidthRepair::narrowTonnes(model, s);
     RunControl control;
     EXPECT_EQ(WidthSweep::mend(model, s, control, 1e9), c.moves);

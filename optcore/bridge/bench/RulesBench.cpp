@@ -13,6 +13,7 @@
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
 #include "optcore/bridge/tests/RunHelpers.h"
+#include "PeriodMap.h"
 
 #include "oldb/oldb.h"
 
@@ -60,10 +61,7 @@ int main(int argc, char** argv)
     std::filesystem::remove(path + ".journal");
 
     P project = readProject(path);
-    ScenarioKey key{0, 0};
-    for (Id t : project->getTreeIds())
-        for (Id s : project->getTree(t)->getScenarioIds())
-            if (project->getTree(t)->getScenario(s)->getSettings().name == scenarioName) key = {t, s};
+    const ScenarioKey key = optcore::bridge::testing::scenarioNamed(project, scenarioName);
     if (key.scenarioId == 0) {
         std::fprintf(stderr, "no scenario named '%s'\n", scenarioName.c_str());
         return 1;
@@ -175,46 +173,8 @@ int main(int argc, char** argv)
         for (double x : total) std::printf(" %.2f", x / 1e6);
         std::printf("\n");
     }
-    if (std::getenv("RULES_BENCH_MAP") && !built.problem.shapeGrids.empty()) {
-        // Period map of the bench with the most narrow blocks: a letter per period, upper case
-        // where the block meets the width.
-        const ShapeGrid& g = built.problem.shapeGrids[0];
-        const std::int64_t layer = std::int64_t(g.nx) * g.ny;
-        std::vector<int> period(size_t(layer) * g.nz, -2);
-        for (size_t k = 0; k < g.blocks.size(); ++k) period[g.cells[k]] = schedule.period[g.blocks[k]];
-        auto wide = [&](std::int64_t c) {
-            const int t = period[c];
-            const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-            const std::int64_t z = c / layer;
-            for (const Rectangle& r : g.widthShapes[t])
-                for (int ay = y - r.y + 1; ay <= y; ++ay)
-                    for (int ax = x - r.x + 1; ax <= x; ++ax) {
-                        if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny) continue;
-                        bool full = true;
-                        for (int yy = ay; yy < ay + r.y; ++yy)
-                            for (int xx = ax; xx < ax + r.x; ++xx) {
-                                const int q = period[z * layer + std::int64_t(yy) * g.nx + xx];
-                                full = full && (q == -2 || q == t);
-                            }
-                        if (full) return true;
-                    }
-            return false;
-        };
-        std::vector<int> narrow(g.nz, 0);
-        for (std::int64_t c = 0; c < layer * g.nz; ++c)
-            if (period[c] >= 0 && !wide(c)) ++narrow[c / layer];
-        const int z = int(std::max_element(narrow.begin(), narrow.end()) - narrow.begin());
-        std::printf("bench %d: %d narrow blocks\n", z, narrow[z]);
-        for (int y = g.ny - 1; y >= 0; --y) {
-            std::string line;
-            for (int x = 0; x < g.nx; ++x) {
-                const std::int64_t c = z * layer + std::int64_t(y) * g.nx + x;
-                const int t = period[c];
-                line += t == -2 ? ' ' : t < 0 ? '.' : char((wide(c) ? 'A' : 'a') + t % 26);
-            }
-            std::printf("%s\n", line.c_str());
-        }
-    }
+    if (std::getenv("RULES_BENCH_MAP") && !built.problem.shapeGrids.empty())
+        printPeriodMap(built.problem, schedule);
     if (rule == "stockpile")
         for (Id d : processes) {
             auto in = result->readIndicator({ResultIndicatorType::PRODUCTION, ResultType::STOCK_IN, RouteType::DESTINATION, d});

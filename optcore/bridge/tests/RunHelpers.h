@@ -52,6 +52,15 @@ inline RunOutcome runEngine(oldb::P project, const oldb::ScenarioKey& key, int m
     return out;
 }
 
+// The scenario of that name in any tree, or {0, 0}.
+inline oldb::ScenarioKey scenarioNamed(const oldb::P& project, const std::string& name)
+{
+    for (oldb::Id t : project->getTreeIds())
+        for (oldb::Id s : project->getTree(t)->getScenarioIds())
+            if (project->getTree(t)->getScenario(s)->getSettings().name == name) return {t, s};
+    return {0, 0};
+}
+
 inline bool anyContains(const std::vector<std::string>& texts, const std::string& part)
 {
     for (auto& t : texts)

@@ -72,7 +72,8 @@ constexpr int kExchangeTries = 32;
 // earlier one, keeping destinations) and destinations inside one period. These reach
 // improvements that single moves cannot when every period's capacity is taken.
 long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedule& s,
-                   RunControl& control, double deadline) {
+                   RunControl& control, double deadline, const std::vector<std::int32_t>* scope,
+                   const std::vector<std::uint8_t>& inScope) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
@@ -100,8 +101,10 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
   // Fewer partners per block on large models keep a pass near linear in the block count.
   const size_t partnerCap =
       std::clamp<size_t>(kSwapWork / std::max<std::int32_t>(1, m), 8, kSwapPartners);
-  for (std::int32_t i = 0; i < m; ++i) {
-    if ((i & 15) == 0) {
+  const std::int32_t visits = scope ? static_cast<std::int32_t>(scope->size()) : m;
+  for (std::int32_t h = 0; h < visits; ++h) {
+    const std::int32_t i = scope ? (*scope)[h] : h;
+    if ((h & 15) == 0) {
       control.poll();
       if (control.elapsedSeconds() > deadline)
         return moves;
@@ -196,7 +199,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
           one.clear();
           other.clear();
           for (std::int32_t i : inPeriod[t]) {
-            if (s.period[i] != t || s.processed[i] != t)
+            if (s.period[i] != t || s.processed[i] != t || (scope && !inScope[i]))
               continue;
             const int di = s.destination[i];
             if (di == d1 && model.allowed[size_t(i) * D + d2])
@@ -259,16 +262,24 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
-                               int maxPasses, bool stockpiles) {
+                               int maxPasses, bool stockpiles,
+                               const std::vector<std::int32_t>* scope) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   const double start = control.elapsedSeconds();
+  std::vector<std::uint8_t> inScope;
+  if (scope) {
+    inScope.assign(m, 0);
+    for (std::int32_t i : *scope)
+      inScope[i] = 1;
+  }
+  const std::int32_t visits = scope ? static_cast<std::int32_t>(scope->size()) : m;
   long long moves = 0;
   for (int pass = 0; pass < maxPasses; ++pass) {
     long long passMoves = 0;
-    for (std::int32_t h = 0; h < m; ++h) {
-      const std::int32_t i = model.topoOrder[h];
+    for (std::int32_t h = 0; h < visits; ++h) {
+      const std::int32_t i = scope ? (*scope)[h] : model.topoOrder[h];
       if ((h & 255) == 0) {
         control.poll();
         if (control.elapsedSeconds() - start > secondsBudget)
@@ -334,7 +345,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     moves += passMoves;
     if (control.elapsedSeconds() - start > secondsBudget)
       break;
-    const long long swaps = swapPass(model, value, s, control, start + secondsBudget);
+    const long long swaps = swapPass(model, value, s, control, start + secondsBudget, scope, inScope);
     moves += swaps;
     if (passMoves == 0 && swaps == 0)
       break;
@@ -355,7 +366,7 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
-                               int tasksPerRound) {
+                               int tasksPerRound, std::int32_t regionalFrom) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -376,12 +387,26 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     std::uint64_t seed = 0;
     ActiveSchedule trial;
     std::vector<double> scale;
+    std::vector<std::int32_t> scope;
+    std::vector<std::uint8_t> regionSeen;
   };
+  // Large models: kicks on a region of the pit (see kRegionalKickBlocks).
+  const bool regional = m >= regionalFrom;
+  // A region covers a share of the model: as many kicks in a row without gain cover it as
+  // often as kicks on everything would.
+  const long long giveUpAfter =
+      regional ? kMaxKicksWithoutGain * std::max<std::int32_t>(1, m / (4 * kRegionBlocks)) : kMaxKicksWithoutGain;
+  std::vector<std::int32_t> topoRank;
+  if (regional) {
+    topoRank.resize(m);
+    for (std::int32_t h = 0; h < m; ++h)
+      topoRank[model.topoOrder[h]] = h;
+  }
   std::vector<Kick> round(perRound);
   long long kicks = 0, sinceGain = 0;
   for (;;) {
     const double left = secondsBudget - (control.elapsedSeconds() - start);
-    if (left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
+    if (left <= 0.0 || sinceGain >= giveUpAfter ||
         best.value >= bound - 1e-9 * std::fabs(bound))
       break;
     for (Kick& k : round) {
@@ -397,17 +422,50 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
       const double strength = kStrength[k.arm / 2];
       const bool window = k.arm % 2 == 1;
       k.scale.resize(size_t(m) * model.D);
-      for (std::int32_t i = 0; i < m; ++i) {
-        const int t = best.period[i];
-        const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
-        for (int d = 0; d < model.D; ++d)
-          k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+      const std::vector<std::int32_t>* scope = nullptr;
+      if (regional) {
+        // A region grown breadth first from a random block through predecessors and
+        // successors; only its blocks take noise and move.
+        k.scale.assign(size_t(m) * model.D, 1.0);
+        const std::int32_t size = window ? kRegionBlocks : 4 * kRegionBlocks;
+        std::vector<std::uint8_t>& seen = k.regionSeen;
+        seen.assign(m, 0);
+        k.scope.clear();
+        const std::int32_t root = std::uniform_int_distribution<std::int32_t>(0, m - 1)(noise);
+        k.scope.push_back(root);
+        seen[root] = 1;
+        for (size_t head = 0; head < k.scope.size() && std::int32_t(k.scope.size()) < size; ++head) {
+          const std::int32_t i = k.scope[head];
+          auto visit = [&](std::int32_t j) {
+            if (!seen[j] && std::int32_t(k.scope.size()) < size) {
+              seen[j] = 1;
+              k.scope.push_back(j);
+            }
+          };
+          for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a)
+            visit(model.preds[a]);
+          for (std::int64_t a = model.succStart[i]; a < model.succStart[i + 1]; ++a)
+            visit(model.succs[a]);
+        }
+        std::sort(k.scope.begin(), k.scope.end(),
+                  [&](std::int32_t a, std::int32_t b) { return topoRank[a] < topoRank[b]; });
+        for (std::int32_t i : k.scope)
+          for (int d = 0; d < model.D; ++d)
+            k.scale[size_t(i) * model.D + d] = 1.0 + strength * gauss(noise);
+        scope = &k.scope;
+      } else {
+        for (std::int32_t i = 0; i < m; ++i) {
+          const int t = best.period[i];
+          const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
+          for (int d = 0; d < model.D; ++d)
+            k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+        }
       }
       k.trial = best;
       k.trial.value = value(model, k.trial, &k.scale);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, scope);
       k.trial.value = value(model, k.trial, nullptr);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, scope);
       k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
     };
     if (perRound > 1)

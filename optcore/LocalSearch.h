@@ -17,12 +17,22 @@ class TaskPool;
 /// passes until none improves or the time is up.
 class LocalSearch {
 public:
+  /// Models of at least this many active blocks (`regionalFrom` of iterate) are kicked on a region instead of all
+  /// blocks or whole periods: a connected piece of the pit grown from a random block
+  /// through predecessors and successors, of kRegionBlocks blocks (four times that for the
+  /// arms that would kick everything), and only the region's blocks move in the search
+  /// that follows. A kick then costs what the region holds, not the model.
+  static constexpr std::int32_t kRegionalKickBlocks = 50000;
+  static constexpr std::int32_t kRegionBlocks = 3000;
   /// Returns the number of improving moves made; s.value stays exact. With `scale`, block
   /// i's values at destination d count scale[i * D + d] times (s.value must then be that
   /// scaled value). With `stockpiles`, a block may also wait on its destination's stockpile.
+  /// With `scope` (active blocks in topological order), only those blocks move (their
+  /// exchange partners may lie anywhere): a pass costs what the scope holds, not the model.
   static long long improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            double secondsBudget, const std::vector<double>* scale = nullptr,
-                           int maxPasses = 50, bool stockpiles = false);
+                           int maxPasses = 50, bool stockpiles = false,
+                           const std::vector<std::int32_t>* scope = nullptr);
 
   /// Iterated local search: perturbs every block's value at every destination by random
   /// noise, improves for the perturbed values, then for the true ones, and keeps the
@@ -37,7 +47,7 @@ public:
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,
                            double secondsBudget, double bound, std::uint64_t seed,
                            bool stockpiles = false, TaskPool* pool = nullptr,
-                           int tasksPerRound = 0);
+                           int tasksPerRound = 0, std::int32_t regionalFrom = kRegionalKickBlocks);
   static constexpr long long kMaxKicksWithoutGain = 2000;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;

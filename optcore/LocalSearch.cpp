@@ -73,7 +73,7 @@ constexpr int kExchangeTries = 32;
 // improvements that single moves cannot when every period's capacity is taken.
 long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedule& s,
                    RunControl& control, double deadline, const std::vector<std::int32_t>* scope,
-                   const std::vector<std::uint8_t>& inScope) {
+                   const std::vector<std::uint8_t>& inScope, std::vector<std::uint8_t>* moved) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
@@ -176,6 +176,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         s.processed[j] = target;
         inPeriod[t].push_back(i);
         inPeriod[target].push_back(j);
+        if (moved)
+          (*moved)[i] = (*moved)[j] = 1;
         s.value += gain;
         ++moves;
         done = true;
@@ -239,6 +241,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
                   if (gain > 1e-9) {
                     s.destination[a] = static_cast<std::int16_t>(d2);
                     s.destination[b] = static_cast<std::int16_t>(d1);
+                    if (moved)
+                      (*moved)[a] = (*moved)[b] = 1;
                     s.value += gain;
                     taken[y] = 1;
                     ++moves;
@@ -263,7 +267,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
                                int maxPasses, bool stockpiles,
-                               const std::vector<std::int32_t>* scope) {
+                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -274,12 +278,29 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     for (std::int32_t i : *scope)
       inScope[i] = 1;
   }
-  const std::int32_t visits = scope ? static_cast<std::int32_t>(scope->size()) : m;
+  // Large models: after the first pass, only blocks that moved or next to one that moved
+  // (a predecessor or successor) are looked at again; the others would find what they
+  // found before unless a row's room changed.
+  const bool focused = m >= focusFrom;
+  std::vector<std::uint8_t> moved, near;
+  std::vector<std::int32_t> focus;
+  if (focused) {
+    moved.assign(m, 0);
+    near.assign(m, 0);
+  }
+  std::vector<std::uint8_t>* movedOrNull = focused ? &moved : nullptr;
   long long moves = 0;
   for (int pass = 0; pass < maxPasses; ++pass) {
+    const std::vector<std::int32_t>* visit = scope;
+    const std::vector<std::uint8_t>* inVisit = &inScope;
+    if (focused && pass > 0) {
+      visit = &focus;
+      inVisit = &near;
+    }
+    const std::int32_t visits = visit ? static_cast<std::int32_t>(visit->size()) : m;
     long long passMoves = 0;
     for (std::int32_t h = 0; h < visits; ++h) {
-      const std::int32_t i = scope ? (*scope)[h] : model.topoOrder[h];
+      const std::int32_t i = visit ? (*visit)[h] : model.topoOrder[h];
       if ((h & 255) == 0) {
         control.poll();
         if (control.elapsedSeconds() - start > secondsBudget)
@@ -335,6 +356,8 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
       if (bestT >= 0)
         ListScheduler::add(model, s, i, bestT, bestD, bestP, 1.0);
       if (bestT != t0 || bestD != d0 || bestP != p0) {
+        if (focused)
+          moved[i] = 1;
         s.value += bestGain;
         s.period[i] = bestT;
         s.destination[i] = static_cast<std::int16_t>(bestT >= 0 ? bestD : 0);
@@ -345,10 +368,33 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     moves += passMoves;
     if (control.elapsedSeconds() - start > secondsBudget)
       break;
-    const long long swaps = swapPass(model, value, s, control, start + secondsBudget, scope, inScope);
+    const long long swaps =
+        swapPass(model, value, s, control, start + secondsBudget, visit, *inVisit, movedOrNull);
     moves += swaps;
     if (passMoves == 0 && swaps == 0)
       break;
+    if (focused) {
+      // The next pass's blocks: those that moved and their neighbours, in topological order
+      // (inside the scope, if any).
+      std::fill(near.begin(), near.end(), 0);
+      for (std::int32_t i = 0; i < m; ++i)
+        if (moved[i]) {
+          near[i] = 1;
+          for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+            near[model.preds[k]] = 1;
+          for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
+            near[model.succs[k]] = 1;
+        }
+      std::fill(moved.begin(), moved.end(), 0);
+      focus.clear();
+      for (std::int32_t h = 0; h < m; ++h) {
+        const std::int32_t i = model.topoOrder[h];
+        if (near[i] && (!scope || inScope[i]))
+          focus.push_back(i);
+        else
+          near[i] = 0;
+      }
+    }
   }
   return moves;
 }
@@ -366,7 +412,7 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
-                               int tasksPerRound, std::int32_t regionalFrom) {
+                               int tasksPerRound, std::int32_t focusFrom) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -387,26 +433,12 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     std::uint64_t seed = 0;
     ActiveSchedule trial;
     std::vector<double> scale;
-    std::vector<std::int32_t> scope;
-    std::vector<std::uint8_t> regionSeen;
   };
-  // Large models: kicks on a region of the pit (see kRegionalKickBlocks).
-  const bool regional = m >= regionalFrom;
-  // A region covers a share of the model: as many kicks in a row without gain cover it as
-  // often as kicks on everything would.
-  const long long giveUpAfter =
-      regional ? kMaxKicksWithoutGain * std::max<std::int32_t>(1, m / (4 * kRegionBlocks)) : kMaxKicksWithoutGain;
-  std::vector<std::int32_t> topoRank;
-  if (regional) {
-    topoRank.resize(m);
-    for (std::int32_t h = 0; h < m; ++h)
-      topoRank[model.topoOrder[h]] = h;
-  }
   std::vector<Kick> round(perRound);
   long long kicks = 0, sinceGain = 0;
   for (;;) {
     const double left = secondsBudget - (control.elapsedSeconds() - start);
-    if (left <= 0.0 || sinceGain >= giveUpAfter ||
+    if (left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
         best.value >= bound - 1e-9 * std::fabs(bound))
       break;
     for (Kick& k : round) {
@@ -422,50 +454,18 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
       const double strength = kStrength[k.arm / 2];
       const bool window = k.arm % 2 == 1;
       k.scale.resize(size_t(m) * model.D);
-      const std::vector<std::int32_t>* scope = nullptr;
-      if (regional) {
-        // A region grown breadth first from a random block through predecessors and
-        // successors; only its blocks take noise and move.
-        k.scale.assign(size_t(m) * model.D, 1.0);
-        const std::int32_t size = window ? kRegionBlocks : 4 * kRegionBlocks;
-        std::vector<std::uint8_t>& seen = k.regionSeen;
-        seen.assign(m, 0);
-        k.scope.clear();
-        const std::int32_t root = std::uniform_int_distribution<std::int32_t>(0, m - 1)(noise);
-        k.scope.push_back(root);
-        seen[root] = 1;
-        for (size_t head = 0; head < k.scope.size() && std::int32_t(k.scope.size()) < size; ++head) {
-          const std::int32_t i = k.scope[head];
-          auto visit = [&](std::int32_t j) {
-            if (!seen[j] && std::int32_t(k.scope.size()) < size) {
-              seen[j] = 1;
-              k.scope.push_back(j);
-            }
-          };
-          for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a)
-            visit(model.preds[a]);
-          for (std::int64_t a = model.succStart[i]; a < model.succStart[i + 1]; ++a)
-            visit(model.succs[a]);
-        }
-        std::sort(k.scope.begin(), k.scope.end(),
-                  [&](std::int32_t a, std::int32_t b) { return topoRank[a] < topoRank[b]; });
-        for (std::int32_t i : k.scope)
-          for (int d = 0; d < model.D; ++d)
-            k.scale[size_t(i) * model.D + d] = 1.0 + strength * gauss(noise);
-        scope = &k.scope;
-      } else {
-        for (std::int32_t i = 0; i < m; ++i) {
-          const int t = best.period[i];
-          const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
-          for (int d = 0; d < model.D; ++d)
-            k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
-        }
+      for (std::int32_t i = 0; i < m; ++i) {
+        const int t = best.period[i];
+        const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
+        for (int d = 0; d < model.D; ++d)
+          k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
       }
       k.trial = best;
       k.trial.value = value(model, k.trial, &k.scale);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, scope);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
+              focusFrom);
       k.trial.value = value(model, k.trial, nullptr);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, scope);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
       k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
     };
     if (perRound > 1)

@@ -233,17 +233,20 @@ TEST(RegionalSearch, ScopedSearchMovesOnlyItsScopeAndStaysSound) {
   }
 }
 
-// Kicks on regions of the pit (the large models' kicks, asked for here on a small one) hand
-// back a feasible schedule, exact and no worse than the start, the same on one thread and
-// on four in work mode.
-TEST(RegionalSearch, RegionalKicksAreSoundAndIndependentOfTheThreads) {
+// Focused passes (the large models' passes, asked for here on a small one: after the first
+// pass only blocks that moved and their neighbours are looked at again) keep the descent and
+// the kicks sound: feasible, exact, no worse than the start, the same on one thread and on
+// four in work mode.
+TEST(RegionalSearch, FocusedPassesAreSoundAndIndependentOfTheThreads) {
   const Problem p = slopeModel(30, 30, 8, 8, 150.0, 600.0);
   const ScheduleModel model = ScheduleModel::build(p, {});
-  ASSERT_GT(model.activeCount(), LocalSearch::kRegionBlocks);
-  ActiveSchedule start = listedInOrder(model);
+  const ActiveSchedule first = listedInOrder(model);
+  ActiveSchedule start = first;
   {
     RunControl control;
-    LocalSearch::improve(model, start, control, 10.0);
+    LocalSearch::improve(model, start, control, 10.0, nullptr, 50, false, nullptr, 0);
+    EXPECT_GT(start.value, first.value);
+    ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, start));
   }
   std::vector<ActiveSchedule> ends;
   for (int threads : {1, 4}) {
@@ -251,8 +254,8 @@ TEST(RegionalSearch, RegionalKicksAreSoundAndIndependentOfTheThreads) {
     ActiveSchedule s = start;
     RunControl control = RunControl::byWork({}, 3e6, 120);
     TaskPool pool(threads);
-    const long long kicks = LocalSearch::iterate(model, s, control, control.timeLimit(), INFINITY, 11, false,
-                                                 &pool, 8, 0);
+    const long long kicks =
+        LocalSearch::iterate(model, s, control, control.timeLimit(), INFINITY, 11, false, &pool, 8, 0);
     EXPECT_GT(kicks, 8);
     EXPECT_GE(s.value, start.value);
     ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, s));

@@ -265,3 +265,48 @@ TEST(RegionalSearch, FocusedPassesAreSoundAndIndependentOfTheThreads) {
   EXPECT_EQ(ends[0].destination, ends[1].destination);
   EXPECT_DOUBLE_EQ(ends[0].value, ends[1].value);
 }
+
+// A cancel while the search beside the relaxation runs (or waits at its gate in work mode)
+// stops both within a second: the run ends interrupted with no schedule.
+TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
+  const Problem p = slopeModel(30, 30, 10, 10, 40.0, 150.0);
+  struct Case {
+    double cancelAt;
+    double workLimit; // 0: on the clock
+  };
+  for (const Case& c : {Case{0.3, 0.0}, Case{1.5, 0.0}, Case{1.5, 2e7}}) {
+    SCOPED_TRACE(std::to_string(c.cancelAt) + (c.workLimit > 0 ? " s, work mode" : " s"));
+    struct Clock {
+      std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+      double cancelAt = 0.0;
+      bool besideStarted = false;
+      double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+    } clock;
+    clock.cancelAt = c.cancelAt;
+    Callbacks cb;
+    cb.context = &clock;
+    cb.info = [](void* x, const char* text) {
+      if (std::string(text).rfind("Searching beside the relaxation", 0) == 0)
+        static_cast<Clock*>(x)->besideStarted = true;
+    };
+    cb.cancelled = [](void* x) {
+      auto* k = static_cast<Clock*>(x);
+      return k->seconds() >= k->cancelAt;
+    };
+    ScheduleOptions options;
+    options.timeLimitSeconds = 60;
+    options.workLimit = c.workLimit;
+    options.threads = 4;
+    options.bestDestinationRunBlocks = 0;
+    options.earlySearchBlocks = 0;
+    options.earlySearchIteration = 1;
+    const ScheduleResult r = Scheduler::solve(p, options, cb);
+    EXPECT_EQ(r.status, RunStatus::Interrupted);
+    EXPECT_TRUE(r.schedule.period.empty());
+    EXPECT_LT(clock.seconds() - c.cancelAt, 1.0);
+    if (c.cancelAt > 1.0)
+      EXPECT_TRUE(clock.besideStarted);
+  }
+}

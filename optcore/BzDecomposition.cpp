@@ -77,7 +77,8 @@ constexpr std::int64_t kFirstClassLimit = 20000;
 
 LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& control,
                                   double secondsBudget, double gapTolerance, int maxIterations,
-                                  const std::vector<std::int32_t>* groups, TaskPool* pool) {
+                                  const std::vector<std::int32_t>* groups, TaskPool* pool,
+                                  const std::function<void(const LpSolution&)>& onIteration) {
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;
@@ -493,6 +494,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       center = points[bestPoint];
     }
     const double gap = (best.bound - lowerValue) / std::max(1.0, std::fabs(best.bound));
+    best.gap = gap;
     {
       std::ostringstream text;
       text.precision(10);
@@ -501,6 +503,8 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       control.info(text.str());
     }
     control.progress(std::min(1.0, (control.elapsedSeconds() - startTime) / secondsBudget));
+    if (onIteration)
+      onIteration(best);
     if (gap <= gapTolerance) {
       best.converged = true;
       break;

@@ -3,6 +3,8 @@
 #include "optcore/ScheduleModel.h"
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace optcore {
@@ -18,7 +20,10 @@ struct LpSolution {
   double objective = 0.0; ///< value of w (a lower bound on the LP optimum)
   double bound = 0.0;     ///< best Lagrangian value seen (an upper bound on the LP optimum)
   int iterations = 0;
-  bool converged = false;
+  bool converged = false; ///< stopped at the gap tolerance asked for
+  /// Relative gap between the bound and the best master value of either partition (an
+  /// LP-feasible value) when it stopped; infinite before any bound.
+  double gap = std::numeric_limits<double>::infinity();
   int K = 1;
   /// Share of active block i mined by the end of period t (D destinations a period).
   double minedBy(std::int32_t i, int t, int D) const { return w[size_t(i) * K + size_t(t) * D + D - 1]; }
@@ -49,10 +54,14 @@ public:
   /// however early the decomposition stops.
   /// `pool` (optional) prices an iteration's dual points on its threads; the result does
   /// not depend on its size.
+  /// `onIteration` (optional) sees the solution so far at the end of every iteration that
+  /// priced all its points (iterations counted, best master, bound, closure periods), on
+  /// the calling thread: work beside the relaxation starts or is paced there.
   static LpSolution solve(const ScheduleModel& model, RunControl& control, double secondsBudget,
                           double gapTolerance = 1e-5, int maxIterations = 300,
                           const std::vector<std::int32_t>* groups = nullptr,
-                          TaskPool* pool = nullptr);
+                          TaskPool* pool = nullptr,
+                          const std::function<void(const LpSolution&)>& onIteration = {});
 };
 
 } // namespace optcore

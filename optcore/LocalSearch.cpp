@@ -72,7 +72,8 @@ constexpr int kExchangeTries = 32;
 // earlier one, keeping destinations) and destinations inside one period. These reach
 // improvements that single moves cannot when every period's capacity is taken.
 long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedule& s,
-                   RunControl& control, double deadline) {
+                   RunControl& control, double deadline, const std::vector<std::int32_t>* scope,
+                   const std::vector<std::uint8_t>& inScope, std::vector<std::uint8_t>* moved) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
@@ -100,8 +101,10 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
   // Fewer partners per block on large models keep a pass near linear in the block count.
   const size_t partnerCap =
       std::clamp<size_t>(kSwapWork / std::max<std::int32_t>(1, m), 8, kSwapPartners);
-  for (std::int32_t i = 0; i < m; ++i) {
-    if ((i & 15) == 0) {
+  const std::int32_t visits = scope ? static_cast<std::int32_t>(scope->size()) : m;
+  for (std::int32_t h = 0; h < visits; ++h) {
+    const std::int32_t i = scope ? (*scope)[h] : h;
+    if ((h & 15) == 0) {
       control.poll();
       if (control.elapsedSeconds() > deadline)
         return moves;
@@ -173,6 +176,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         s.processed[j] = target;
         inPeriod[t].push_back(i);
         inPeriod[target].push_back(j);
+        if (moved)
+          (*moved)[i] = (*moved)[j] = 1;
         s.value += gain;
         ++moves;
         done = true;
@@ -196,7 +201,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
           one.clear();
           other.clear();
           for (std::int32_t i : inPeriod[t]) {
-            if (s.period[i] != t || s.processed[i] != t)
+            if (s.period[i] != t || s.processed[i] != t || (scope && !inScope[i]))
               continue;
             const int di = s.destination[i];
             if (di == d1 && model.allowed[size_t(i) * D + d2])
@@ -236,6 +241,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
                   if (gain > 1e-9) {
                     s.destination[a] = static_cast<std::int16_t>(d2);
                     s.destination[b] = static_cast<std::int16_t>(d1);
+                    if (moved)
+                      (*moved)[a] = (*moved)[b] = 1;
                     s.value += gain;
                     taken[y] = 1;
                     ++moves;
@@ -259,16 +266,41 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
-                               int maxPasses, bool stockpiles) {
+                               int maxPasses, bool stockpiles,
+                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   const double start = control.elapsedSeconds();
+  std::vector<std::uint8_t> inScope;
+  if (scope) {
+    inScope.assign(m, 0);
+    for (std::int32_t i : *scope)
+      inScope[i] = 1;
+  }
+  // Large models: after the first pass, only blocks that moved or next to one that moved
+  // (a predecessor or successor) are looked at again; the others would find what they
+  // found before unless a row's room changed.
+  const bool focused = m >= focusFrom;
+  std::vector<std::uint8_t> moved, near;
+  std::vector<std::int32_t> focus;
+  if (focused) {
+    moved.assign(m, 0);
+    near.assign(m, 0);
+  }
+  std::vector<std::uint8_t>* movedOrNull = focused ? &moved : nullptr;
   long long moves = 0;
   for (int pass = 0; pass < maxPasses; ++pass) {
+    const std::vector<std::int32_t>* visit = scope;
+    const std::vector<std::uint8_t>* inVisit = &inScope;
+    if (focused && pass > 0) {
+      visit = &focus;
+      inVisit = &near;
+    }
+    const std::int32_t visits = visit ? static_cast<std::int32_t>(visit->size()) : m;
     long long passMoves = 0;
-    for (std::int32_t h = 0; h < m; ++h) {
-      const std::int32_t i = model.topoOrder[h];
+    for (std::int32_t h = 0; h < visits; ++h) {
+      const std::int32_t i = visit ? (*visit)[h] : model.topoOrder[h];
       if ((h & 255) == 0) {
         control.poll();
         if (control.elapsedSeconds() - start > secondsBudget)
@@ -324,6 +356,8 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
       if (bestT >= 0)
         ListScheduler::add(model, s, i, bestT, bestD, bestP, 1.0);
       if (bestT != t0 || bestD != d0 || bestP != p0) {
+        if (focused)
+          moved[i] = 1;
         s.value += bestGain;
         s.period[i] = bestT;
         s.destination[i] = static_cast<std::int16_t>(bestT >= 0 ? bestD : 0);
@@ -334,10 +368,33 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     moves += passMoves;
     if (control.elapsedSeconds() - start > secondsBudget)
       break;
-    const long long swaps = swapPass(model, value, s, control, start + secondsBudget);
+    const long long swaps =
+        swapPass(model, value, s, control, start + secondsBudget, visit, *inVisit, movedOrNull);
     moves += swaps;
     if (passMoves == 0 && swaps == 0)
       break;
+    if (focused) {
+      // The next pass's blocks: those that moved and their neighbours, in topological order
+      // (inside the scope, if any).
+      std::fill(near.begin(), near.end(), 0);
+      for (std::int32_t i = 0; i < m; ++i)
+        if (moved[i]) {
+          near[i] = 1;
+          for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+            near[model.preds[k]] = 1;
+          for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
+            near[model.succs[k]] = 1;
+        }
+      std::fill(moved.begin(), moved.end(), 0);
+      focus.clear();
+      for (std::int32_t h = 0; h < m; ++h) {
+        const std::int32_t i = model.topoOrder[h];
+        if (near[i] && (!scope || inScope[i]))
+          focus.push_back(i);
+        else
+          near[i] = 0;
+      }
+    }
   }
   return moves;
 }
@@ -355,7 +412,7 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
-                               int tasksPerRound) {
+                               int tasksPerRound, std::int32_t focusFrom) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -405,9 +462,10 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
       }
       k.trial = best;
       k.trial.value = value(model, k.trial, &k.scale);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
+              focusFrom);
       k.trial.value = value(model, k.trial, nullptr);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles);
+      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
       k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
     };
     if (perRound > 1)

@@ -17,12 +17,21 @@ class TaskPool;
 /// passes until none improves or the time is up.
 class LocalSearch {
 public:
+  /// Models of at least this many active blocks (`focusFrom`) search in focused passes:
+  /// after the first, a pass looks only at the blocks that moved in the one before and at
+  /// their predecessors and successors, so a descent from a kick costs what it changes,
+  /// not the model.
+  static constexpr std::int32_t kFocusedPassBlocks = 50000;
   /// Returns the number of improving moves made; s.value stays exact. With `scale`, block
   /// i's values at destination d count scale[i * D + d] times (s.value must then be that
   /// scaled value). With `stockpiles`, a block may also wait on its destination's stockpile.
+  /// With `scope` (active blocks in topological order), only those blocks move (their
+  /// exchange partners may lie anywhere): a pass costs what the scope holds, not the model.
   static long long improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            double secondsBudget, const std::vector<double>* scale = nullptr,
-                           int maxPasses = 50, bool stockpiles = false);
+                           int maxPasses = 50, bool stockpiles = false,
+                           const std::vector<std::int32_t>* scope = nullptr,
+                           std::int32_t focusFrom = kFocusedPassBlocks);
 
   /// Iterated local search: perturbs every block's value at every destination by random
   /// noise, improves for the perturbed values, then for the true ones, and keeps the
@@ -37,7 +46,7 @@ public:
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,
                            double secondsBudget, double bound, std::uint64_t seed,
                            bool stockpiles = false, TaskPool* pool = nullptr,
-                           int tasksPerRound = 0);
+                           int tasksPerRound = 0, std::int32_t focusFrom = kFocusedPassBlocks);
   static constexpr long long kMaxKicksWithoutGain = 2000;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;

@@ -59,6 +59,8 @@ void RunControl::poll() {
     cancelled_ = true;
     throw Interrupted();
   }
+  if (gate_)
+    passGate();
   // Reading the clock costs about 20 ns; only every 256th call looks at it.
   if ((++pollCounter_ & 255u) != 0)
     return;
@@ -175,10 +177,50 @@ RunControl RunControl::child(bool onCallingThread) {
   c.parent_ = onCallingThread ? this : nullptr;
   c.stop_ = stop_;
   c.cancelled_ = cancelled_;
+  c.gate_ = gate_;
   return c;
 }
 
 void RunControl::cancelChildren() { stop_->store(true); }
+
+RunControl RunControl::detached(std::shared_ptr<Gate> gate) const {
+  RunControl c;
+  c.start_ = start_;
+  c.lastPoll_ = Clock::now();
+  c.timeLimit_ = timeLimit_;
+  c.workMode_ = workMode_;
+  c.work_ = work_;
+  c.wallCap_ = wallCap_;
+  c.isChild_ = true; // no callbacks: its stop flag is its cancel
+  c.gate_ = std::move(gate);
+  return c;
+}
+
+void RunControl::passGate() {
+  Gate& g = *gate_;
+  if (!workMode_) {
+    // On the clock only the end counts (the clock is read only then).
+    if (g.closed.load(std::memory_order_relaxed) && elapsedSeconds() > g.until.load())
+      throw DeadlinePassed();
+    return;
+  }
+  const double now = work_ * kSecondsPerWork;
+  for (;;) {
+    if (now <= g.until.load())
+      return;
+    if (g.closed.load()) {
+      if (now <= g.until.load())
+        return;
+      throw DeadlinePassed();
+    }
+    if (stop_->load()) {
+      cancelled_ = true;
+      throw Interrupted();
+    }
+    // Ahead of the run it serves: wait until it allows more (work mode only).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // ---------------------------------------------------------------------------------------
 

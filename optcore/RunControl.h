@@ -105,10 +105,34 @@ public:
   /// Sets the shared flag that stops every child (asked by the calling thread).
   void cancelChildren();
 
+  /// How far a search on a thread of its own may go, set by the run it serves. In work
+  /// mode a control behind a gate waits in poll() while its work has passed `until` and
+  /// the gate is open; once closed (`close`), poll() throws DeadlinePassed past `until`. So
+  /// where such a search stops depends only on the last `until`, never on how the threads
+  /// were scheduled. On the clock only a closed gate counts: past `until` the search stops.
+  struct Gate {
+    std::atomic<double> until{std::numeric_limits<double>::infinity()};
+    std::atomic<bool> closed{false};
+    /// Lets the search go on to `seconds` (of the run's time, virtual in work mode).
+    void allow(double seconds) { until.store(seconds); }
+    /// The search ends at `seconds`.
+    void close(double seconds) {
+      until.store(seconds);
+      closed.store(true);
+    }
+  };
+  /// A control for a search on a thread of its own: same mode, limits, start and work count
+  /// as this one, no callbacks, its own stop flag (`stop`), behind `gate` (children made
+  /// from it are behind it too).
+  RunControl detached(std::shared_ptr<Gate> gate) const;
+  /// Stops a detached control and its children (from any thread).
+  void stop() { stop_->store(true); }
+
 private:
   void report(double fraction);
   bool askCancel();
   void reportByTime();
+  void passGate();
   Callbacks callbacks_;
   Clock::time_point start_;
   Clock::time_point lastPoll_;
@@ -126,6 +150,7 @@ private:
   RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
   bool isChild_ = false;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Gate> gate_;
 };
 
 /// Runs numbered tasks on a fixed number of threads, the calling thread among them. Tasks

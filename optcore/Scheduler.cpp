@@ -2,10 +2,12 @@
 
 #include "optcore/BzDecomposition.h"
 #include "optcore/ConeAdvance.h"
+#include "optcore/EarlySearch.h"
 #include "optcore/GuidedWindows.h"
 #include "optcore/ListScheduler.h"
 #include "optcore/LocalSearch.h"
 #include "optcore/MaxClosure.h"
+#include "optcore/Rounding.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
 #include "optcore/WindowOptimizer.h"
@@ -17,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <sstream>
@@ -190,6 +193,10 @@ constexpr double kWidthLpShare = 0.25;
 constexpr std::int32_t kTinyModel = 64;
 // Share of the search time at its end that may use the stockpiles.
 constexpr double kStockShare = 0.25;
+// Share of the time after the relaxation that the local search from the roundings takes.
+constexpr double kFirstSearchShare = 0.15;
+// Closures the relaxation prices side by side (the cores a search beside it leaves them).
+constexpr int kClosuresAnIteration = 4;
 
 std::string money(double x) {
   std::ostringstream s;
@@ -285,15 +292,48 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
                                                                       : options.lpTimeShare;
   const double lpBudget = std::max(1.0, limit * lpShare - control.elapsedSeconds());
+  // A model too large for the best-destination run searches that restriction beside the
+  // relaxation, on the cores its closures leave, from an early master on; its schedule
+  // joins the starts after the first local search (that is where it ends).
+  std::unique_ptr<EarlySearch> early;
+  std::function<void(const LpSolution&)> onIteration;
+  if (!extraStart && m >= options.earlySearchBlocks && EarlySearch::applies(problem)) {
+    const double lpEnd = limit * lpShare;
+    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, limit * kFinishShare - lpEnd);
+    early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
+                                          options.seed, horizon);
+    onIteration = [&](const LpSolution& sofar) {
+      if (early->started()) {
+        early->allow(control.elapsedSeconds());
+        return;
+      }
+      if (sofar.iterations < options.earlySearchIteration)
+        return;
+      std::vector<double> shares(size_t(m) * T);
+      for (std::int32_t i = 0; i < m; ++i)
+        for (int t = 0; t < T; ++t)
+          shares[size_t(i) * T + t] = sofar.minedBy(i, t, D);
+      control.info("Searching beside the relaxation from the master of iteration " +
+                   std::to_string(sofar.iterations));
+      early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast);
+    };
+  }
   control.info("Solving the linear relaxation");
-  LpSolution lp = BzDecomposition::solve(model, control, lpBudget, options.lpGapTolerance,
-                                         options.maxLpIterations, &pitRank, &pool);
+  const double lpTolerance =
+      m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
+                                     : options.lpGapTolerance;
+  LpSolution lp = BzDecomposition::solve(model, control, lpBudget, lpTolerance,
+                                         options.maxLpIterations, &pitRank, &pool, onIteration);
   if (!std::isfinite(lp.bound))
     control.info("The linear relaxation finished no closure in its share of the time: no bound "
                  "of its own");
   else if (!lp.converged)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
+  else if (lp.gap > options.lpGapTolerance)
+    control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
+                 " iterations, within " + std::to_string(lp.gap * 100.0) +
+                 " % of its bound; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
   // bound then does not hold for the schedule's own value, the ultimate pit's does, and the
   // nested pits' (it bounds the value before penalties; it needs no stockpile).
@@ -307,105 +347,27 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                        : nestedBound < pitBound ? "nested pit bound"
                                                 : "ultimate pit bound";
   } else {
-    result.boundKind = lp.converged ? "LP bound" : "Lagrangian bound";
+    // "LP bound" only where the relaxation was solved to the run's own tolerance.
+    result.boundKind = lp.converged && lp.gap <= options.lpGapTolerance ? "LP bound" : "Lagrangian bound";
   }
   result.lpBound = lp.bound;
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
 
-  std::vector<std::int32_t> topoRank(m);
-  for (std::int32_t h = 0; h < m; ++h)
-    topoRank[model.topoOrder[h]] = h;
   const bool shaping = ShapeSearch::applies(problem);
   // The roundings of a relaxation's solution (its shares mined by each period's end and
   // its destination orders are written to the vectors given).
   auto roundFrom = [&](const std::vector<double>& shares, std::vector<double>& minedBy,
                        std::vector<std::int16_t>& destOrder) {
-    // LP shares: X[i][t] mined by the end of t; destination shares per block.
-    minedBy.assign(size_t(m) * T, 0.0);
-    std::vector<double> destShare(size_t(m) * D, 0.0);
-    for (std::int32_t i = 0; i < m; ++i) {
-      double previous = 0.0;
-      for (int k = 0; k < K; ++k) {
-        const double w = shares[size_t(i) * K + k];
-        destShare[size_t(i) * D + k % D] += std::max(0.0, w - previous);
-        previous = w;
-        if (k % D == D - 1)
-          minedBy[size_t(i) * T + k / D] = w;
-      }
-    }
-    destOrder.assign(size_t(m) * D, 0);
-    for (std::int32_t i = 0; i < m; ++i) {
-      std::vector<std::int16_t> ds;
-      for (int d = 0; d < D; ++d)
-        if (model.allowed[size_t(i) * D + d])
-          ds.push_back(static_cast<std::int16_t>(d));
-      std::stable_sort(ds.begin(), ds.end(), [&](int a, int b) {
-        double sa = destShare[size_t(i) * D + a], sb = destShare[size_t(i) * D + b];
-        if (std::fabs(sa - sb) > 1e-9)
-          return sa > sb;
-        return model.v(i, 0, a) > model.v(i, 0, b);
-      });
-      for (int j = 0; j < D; ++j)
-        destOrder[size_t(i) * D + j] = j < static_cast<int>(ds.size()) ? ds[j] : -1;
-    }
-
-    // Rounding from several orders: expected period and alpha-points of the LP.
-    // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
-    // expected period / alpha 0.5, else an alpha-point.
-    std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
-                                  0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
-    std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
-    pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
-      c.poll();
-      const double alpha = alphas[a];
-      std::vector<double> key(m);
-      std::vector<std::int32_t> order(m);
-      std::vector<std::uint8_t> candidate(m);
-      for (std::int32_t i = 0; i < m; ++i) {
-        const double* x = &minedBy[size_t(i) * T];
-        double expected = 0.0;
-        {
-          double prev = 0.0;
-          for (int t = 0; t < T; ++t) {
-            expected += t * (x[t] - prev);
-            prev = x[t];
-          }
-          expected += T * (1.0 - prev);
-        }
-        if (alpha < -3.5) {
-          // Nested pit first; inside a pit the expected period (-4) or the half-mined period (-5).
-          int half = 0;
-          while (half < T && x[half] < 0.5)
-            ++half;
-          key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
-          candidate[i] = !lp.converged || x[T - 1] > 1e-6 ? 1 : 0;
-        } else if (alpha < -1.5) {
-          const auto& periods = alpha < -2.5 ? lp.closurePeriodLast : lp.closurePeriodAtBound;
-          key[i] = periods[i] + expected / (T + 1.0);
-          candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
-        } else if (alpha < 0) {
-          key[i] = expected;
-          candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
-        } else {
-          int t = 0;
-          while (t < T && x[t] < alpha - 1e-9)
-            ++t;
-          key[i] = t;
-          candidate[i] = t < T ? 1 : 0;
-        }
-      }
-      std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(), [&](std::int32_t p, std::int32_t q) {
-        if (key[p] != key[q])
-          return key[p] < key[q];
-        return topoRank[p] < topoRank[q];
-      });
-      for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
-        roundedBy[a].push_back(
-            ListScheduler::schedule(model, order, candidate, destOrder, strict == 1));
-    });
-    return roundedBy;
+    Rounding::fromChain(model, shares, minedBy, destOrder);
+    Rounding::Guide guide;
+    guide.minedBy = &minedBy;
+    guide.destOrder = &destOrder;
+    guide.pitRank = &pitRank;
+    guide.periodsAtBound = &lp.closurePeriodAtBound;
+    guide.periodsLast = &lp.closurePeriodLast;
+    guide.converged = lp.converged;
+    return Rounding::round(model, guide, pool, control);
   };
   control.info("Rounding the relaxation");
   control.checkCancel();
@@ -426,6 +388,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
           fromEarlier = true;
         }
   }
+  if (early)
+    early->allow(control.elapsedSeconds());
   std::vector<ActiveSchedule> rounded;
   for (auto& schedules : roundedBy)
     for (ActiveSchedule& s : schedules)
@@ -476,7 +440,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // whole phase when there are threads enough.
   const size_t starts = std::min<size_t>(rounded.size(), 4);
   {
-    const double phase = std::max(0.5, afterLp + (finish - afterLp) * 0.15 - control.elapsedSeconds());
+    const double phase = std::max(0.5, afterLp + (finish - afterLp) * kFirstSearchShare - control.elapsedSeconds());
     const double each = control.workMode()
                             ? phase / starts
                             : phase * std::min(1.0, double(pool.threads()) / starts);
@@ -503,6 +467,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
   if (extraStart && !given)
     given = extraStart(control, true);
+  // The search beside the relaxation ends here (in work mode once it has got here).
+  if (early)
+    given = early->finish(control, control.elapsedSeconds());
   std::vector<ActiveSchedule> givenStart;
   if (given) {
     ActiveSchedule g = ActiveSchedule::empty(model);
@@ -824,50 +791,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
 // space is a fraction of the whole, so where choosing destinations gains little its search
 // gets further. Only where that restriction is a problem of its own: one value range (the
 // best destination is the same in every period), no stockpile, no shape rule.
-// Above kLargestSideRun blocks the second run (its own pit, model and relaxation beside the
-// whole problem's) would cost as much memory and time as the whole run: it is left out.
-constexpr BlockIndex kLargestSideRun = 250000;
-
-bool bestDestinationsFirst(const Problem& p) {
-  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p) ||
-      p.blockCount > kLargestSideRun)
-    return false;
-  for (std::uint8_t s : p.stockpiled)
-    if (s)
-      return false;
-  return true;
+// Above ScheduleOptions::bestDestinationRunBlocks the second run (its own pit, model and
+// relaxation beside the whole problem's) would cost as much memory and time as the whole
+// run: it is left out, and the restriction is searched beside the relaxation instead.
+bool bestDestinationsFirst(const Problem& p, const ScheduleOptions& options) {
+  return p.blockCount <= options.bestDestinationRunBlocks && EarlySearch::applies(p);
 }
 
-// The problem with one destination a block; best[b] is the destination it stands for.
-Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& best) {
-  const int D = p.destinationCount;
-  best.assign(p.blockCount, 0);
-  Problem one = p;
-  one.destinationCount = 1;
-  one.fixedDestination.clear();
-  one.valueRanges[0].assign(p.blockCount, 0.0);
-  for (BlockIndex b = 0; b < p.blockCount; ++b) {
-    int pick = -1;
-    for (int d = 0; d < D; ++d)
-      if (p.destinationAllowed(b, d) &&
-          (pick < 0 || p.valueRanges[0][size_t(b) * D + d] > p.valueRanges[0][size_t(b) * D + pick]))
-        pick = d;
-    best[b] = static_cast<DestinationIndex>(pick);
-    one.valueRanges[0][b] = p.valueRanges[0][size_t(b) * D + pick];
-  }
-  auto restrict = [&](std::vector<ResourceUse>& uses) {
-    std::vector<ResourceUse> kept;
-    for (const ResourceUse& u : uses)
-      if (u.destination == best[u.block])
-        kept.push_back({u.block, 0, u.amount});
-    uses = std::move(kept);
-  };
-  for (Resource& r : one.resources) {
-    restrict(r.uses);
-    restrict(r.weights);
-  }
-  return one;
-}
 
 // The best-destination run beside the whole problem's: no callbacks from its thread; a
 // cancel reaches it through a flag, its texts wait until the calling thread shows them.
@@ -975,7 +905,7 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
   try {
     // Checked before the restricted problem is derived from it (sizes, indices).
     problem.validate();
-    if (bestDestinationsFirst(problem))
+    if (bestDestinationsFirst(problem, options))
       return solveWholeAfterBest(problem, options, callbacks);
     return solveInside(problem, options, control, {});
   } catch (const Interrupted&) {

@@ -18,6 +18,10 @@ struct ScheduleOptions {
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.
   double lpGapTolerance = 1e-5;
+  /// The same on models of at least `earlySearchBlocks` active blocks, where an iteration
+  /// costs many seconds and the last ones move the bound by little; the bound is then the
+  /// Lagrangian one (the least so far), a little above the LP.
+  double lpGapToleranceLarge = 1e-3;
   int maxLpIterations = 300;
   /// Threads the run may use; 0 uses every core.
   int threads = 0;
@@ -27,6 +31,15 @@ struct ScheduleOptions {
   /// machine, its load or the thread count, so the same seed gives the same schedule; the
   /// time limit still caps it.
   double workLimit = 0.0;
+  /// Models of at least this many active blocks that have a best-destination restriction
+  /// but no best-destination run (too large for one) search it beside the relaxation, from
+  /// the master of iteration `earlySearchIteration` on.
+  std::int32_t earlySearchBlocks = 50000;
+  /// Problems of at most this many blocks with several destinations run their
+  /// best-destination problem beside the whole (above it the second pit, model and
+  /// relaxation would cost as much as the run itself).
+  std::int64_t bestDestinationRunBlocks = 250000;
+  int earlySearchIteration = 4;
 };
 
 /// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.

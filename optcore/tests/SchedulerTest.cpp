@@ -306,6 +306,19 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
       EXPECT_FALSE(r.boundKind.empty());
       kinds.insert(r.boundKind);
     }
+    {
+      // Stopped at a loose gap (the large models' tolerance, asked for here): the bound is
+      // the least Lagrangian value so far.
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", stopped within 5 %");
+      ScheduleOptions options;
+      options.earlySearchBlocks = 0;
+      options.lpGapToleranceLarge = 0.05;
+      options.workLimit = 100000;
+      ScheduleResult r = Scheduler::solve(p, options);
+      ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+      EXPECT_GE(r.lpBound, best - 1e-9);
+      EXPECT_GE(r.lpBound, r.objective - 1e-9);
+    }
   }
   // Cut off after one iteration, the nested pits' bound is sometimes the least: it too is
   // held against the brute-force optimum here.

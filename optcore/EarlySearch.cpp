@@ -1,0 +1,244 @@
+#include "optcore/EarlySearch.h"
+
+#include "optcore/ConeAdvance.h"
+#include "optcore/LocalSearch.h"
+#include "optcore/Rounding.h"
+#include "optcore/ScheduleModel.h"
+#include "optcore/ShapeSearch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace optcore {
+
+namespace {
+
+std::string money(double x) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(0);
+  s << x;
+  return s.str();
+}
+
+// Starts searched after the roundings, and the kicks of a round in work mode (fixed, so that
+// the schedule does not depend on the thread count).
+constexpr size_t kStarts = 2;
+constexpr int kKicksPerRound = 8;
+
+} // namespace
+
+Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& best) {
+  const int D = p.destinationCount;
+  best.assign(p.blockCount, 0);
+  Problem one = p;
+  one.destinationCount = 1;
+  one.fixedDestination.clear();
+  one.valueRanges[0].assign(p.blockCount, 0.0);
+  for (BlockIndex b = 0; b < p.blockCount; ++b) {
+    int pick = -1;
+    for (int d = 0; d < D; ++d)
+      if (p.destinationAllowed(b, d) &&
+          (pick < 0 || p.valueRanges[0][size_t(b) * D + d] > p.valueRanges[0][size_t(b) * D + pick]))
+        pick = d;
+    best[b] = static_cast<DestinationIndex>(pick);
+    one.valueRanges[0][b] = p.valueRanges[0][size_t(b) * D + pick];
+  }
+  auto restrict = [&](std::vector<ResourceUse>& uses) {
+    std::vector<ResourceUse> kept;
+    for (const ResourceUse& u : uses)
+      if (u.destination == best[u.block])
+        kept.push_back({u.block, 0, u.amount});
+    uses = std::move(kept);
+  };
+  for (Resource& r : one.resources) {
+    restrict(r.uses);
+    restrict(r.weights);
+  }
+  return one;
+}
+
+bool EarlySearch::applies(const Problem& p) {
+  if (p.destinationCount < 2 || p.valueRanges.size() != 1 || ShapeSearch::applies(p))
+    return false;
+  for (std::uint8_t s : p.stockpiled)
+    if (s)
+      return false;
+  return true;
+}
+
+EarlySearch::EarlySearch(const Problem& problem, const std::vector<std::uint8_t>& pit, int threads,
+                         std::uint64_t seed, double horizon)
+    : problem_(problem), pit_(pit), threads_(std::max(1, threads)), seed_(seed), horizon_(horizon) {}
+
+EarlySearch::~EarlySearch() {
+  if (thread_.joinable()) {
+    control_.stop();
+    thread_.join();
+  }
+}
+
+void EarlySearch::say(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  texts_.push_back(text);
+}
+
+void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
+                        std::vector<std::int32_t> pitRank, std::vector<std::int32_t> periodsAtBound,
+                        std::vector<std::int32_t> periodsLast) {
+  if (started())
+    return;
+  gate_->allow(control.elapsedSeconds());
+  control_ = control.detached(gate_);
+  thread_ = std::thread([this, a = std::move(minedBy), b = std::move(pitRank),
+                         c = std::move(periodsAtBound), d = std::move(periodsLast)]() mutable {
+    run(std::move(a), std::move(b), std::move(c), std::move(d));
+    finished_ = true;
+  });
+}
+
+void EarlySearch::allow(double seconds) {
+  if (started())
+    gate_->allow(seconds);
+}
+
+void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pitRank,
+                      std::vector<std::int32_t> periodsAtBound, std::vector<std::int32_t> periodsLast) {
+  RunControl& c = control_;
+  ActiveSchedule committed, s;
+  bool have = false;
+  // s is whole wherever an end may cut the kicks (they keep it whole): then it stands.
+  bool sWhole = false;
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationProblem(problem_, best);
+  try {
+    const ScheduleModel model = ScheduleModel::build(one, pit_);
+    const std::int32_t m = model.activeCount();
+    TaskPool pool(threads_);
+    const std::vector<std::int16_t> destOrder(m, 0), preferred(m, 0);
+    Rounding::Guide guide;
+    guide.minedBy = &minedBy;
+    guide.destOrder = &destOrder;
+    guide.pitRank = &pitRank;
+    guide.periodsAtBound = &periodsAtBound;
+    guide.periodsLast = &periodsLast;
+    guide.converged = false;
+    std::vector<ActiveSchedule> rounded;
+    for (auto& schedules : Rounding::round(model, guide, pool, c))
+      for (ActiveSchedule& s : schedules)
+        rounded.push_back(std::move(s));
+    std::stable_sort(rounded.begin(), rounded.end(),
+                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+    rounded.erase(std::unique(rounded.begin(), rounded.end(),
+                              [](const ActiveSchedule& a, const ActiveSchedule& b) {
+                                return std::fabs(a.value - b.value) <= 1e-12 * std::max(1.0, std::fabs(a.value));
+                              }),
+                  rounded.end());
+    if (rounded.empty())
+      return;
+    committed = rounded.front();
+    have = true;
+    say("Best first schedule " + money(committed.value));
+    auto left = [&] { return std::max(1.0, horizon_ - c.elapsedSeconds()); };
+    // The best starts side by side: cones the LP mines earlier first, then local search.
+    const size_t starts = std::min(kStarts, rounded.size());
+    {
+      const double phase = 0.3 * left();
+      const double each = c.workMode() ? phase / starts : phase * std::min(1.0, double(pool.threads()) / starts);
+      pool.run(c, static_cast<int>(starts), [&](int k, RunControl& task) {
+        ConeAdvance::improve(model, rounded[k], minedBy, preferred, task, 0.3 * each);
+        LocalSearch::improve(model, rounded[k], task, each);
+      });
+    }
+    size_t lead = 0;
+    for (size_t k = 1; k < starts; ++k)
+      if (rounded[k].value > rounded[lead].value)
+        lead = k;
+    s = std::move(rounded[lead]);
+    rounded.clear();
+    committed = s;
+    say("Local search: schedule value " + money(s.value));
+    std::uint64_t seed = 0x6561726c79ULL + seed_ * 0x9e3779b97f4a7c15ULL;
+    // Then, until it is ended: cones while they gain, kicks.
+    for (int round = 0;; ++round) {
+      const double before = s.value;
+      for (int cones = 0; cones < 3; ++cones) {
+        double gain = 0.0;
+        for (double share : {0.5, 0.3, 0.7, 0.15, 0.9}) {
+          ConeAdvance::Options o;
+          o.minShare = share;
+          gain += ConeAdvance::improve(model, s, minedBy, preferred, c, 0.05 * left(), o);
+        }
+        if (!(gain > 0.0))
+          break;
+        LocalSearch::improve(model, s, c, 0.05 * left());
+        committed = s;
+      }
+      committed = s;
+      // Kicks keep s whole when they are cut short (a round is taken whole or not at all).
+      const double budget = std::max(0.02 * c.timeLimit(), 0.25 * left());
+      sWhole = true;
+      const long long kicks = LocalSearch::iterate(model, s, c, budget, std::numeric_limits<double>::infinity(),
+                                                   seed++, false, &pool, c.workMode() ? kKicksPerRound : 0);
+      sWhole = false;
+      committed = s;
+      say("Round " + std::to_string(round + 1) + ": cones gained " + money(s.value - before) + ", " +
+          std::to_string(kicks) + " kicks, schedule value " + money(s.value));
+    }
+  } catch (const DeadlinePassed&) {
+    // Ended by the run: what was committed stands.
+    if (sWhole)
+      committed = std::move(s);
+  } catch (const Interrupted&) {
+    // Ended by the run (a task cut at the end stops the others) or cancelled.
+    if (sWhole)
+      committed = std::move(s);
+  } catch (...) {
+    error_ = std::current_exception();
+    return;
+  }
+  if (!have)
+    return;
+  result_ = Schedule::empty(problem_.blockCount);
+  result_.processed.clear();
+  // The same active blocks in both models: the pit is the same.
+  std::int32_t i = 0;
+  for (BlockIndex b = 0; b < problem_.blockCount; ++b) {
+    if (!(pit_.empty() || pit_[b]))
+      continue;
+    const std::int32_t t = committed.period[i++];
+    if (t >= 0) {
+      result_.period[b] = t;
+      result_.destination[b] = best[b];
+    }
+  }
+  found_ = true;
+  say("Schedule value " + money(committed.value));
+}
+
+const Schedule* EarlySearch::finish(RunControl& control, double seconds) {
+  if (!started())
+    return nullptr;
+  gate_->close(seconds);
+  while (!finished_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (control.cancelRequested())
+      control_.stop();
+  }
+  thread_.join();
+  control.checkCancel();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& text : texts_)
+      control.info("Early search: " + text);
+    texts_.clear();
+  }
+  if (error_)
+    std::rethrow_exception(error_);
+  return found_ ? &result_ : nullptr;
+}
+
+} // namespace optcore

@@ -1,0 +1,111 @@
+#include "optcore/Rounding.h"
+
+#include "optcore/RunControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace optcore {
+
+void Rounding::fromChain(const ScheduleModel& model, const std::vector<double>& w,
+                         std::vector<double>& minedBy, std::vector<std::int16_t>& destOrder) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D, K = T * D;
+  // LP shares: X[i][t] mined by the end of t; destination shares per block.
+  minedBy.assign(size_t(m) * T, 0.0);
+  std::vector<double> destShare(size_t(m) * D, 0.0);
+  for (std::int32_t i = 0; i < m; ++i) {
+    double previous = 0.0;
+    for (int k = 0; k < K; ++k) {
+      const double x = w[size_t(i) * K + k];
+      destShare[size_t(i) * D + k % D] += std::max(0.0, x - previous);
+      previous = x;
+      if (k % D == D - 1)
+        minedBy[size_t(i) * T + k / D] = x;
+    }
+  }
+  destOrder.assign(size_t(m) * D, 0);
+  for (std::int32_t i = 0; i < m; ++i) {
+    std::vector<std::int16_t> ds;
+    for (int d = 0; d < D; ++d)
+      if (model.allowed[size_t(i) * D + d])
+        ds.push_back(static_cast<std::int16_t>(d));
+    std::stable_sort(ds.begin(), ds.end(), [&](int a, int b) {
+      double sa = destShare[size_t(i) * D + a], sb = destShare[size_t(i) * D + b];
+      if (std::fabs(sa - sb) > 1e-9)
+        return sa > sb;
+      return model.v(i, 0, a) > model.v(i, 0, b);
+    });
+    for (int j = 0; j < D; ++j)
+      destOrder[size_t(i) * D + j] = j < static_cast<int>(ds.size()) ? ds[j] : -1;
+  }
+}
+
+std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& model, const Guide& guide,
+                                                         TaskPool& pool, RunControl& control) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  const std::vector<double>& minedBy = *guide.minedBy;
+  const std::vector<std::int32_t>& pitRank = *guide.pitRank;
+  std::vector<std::int32_t> topoRank(m);
+  for (std::int32_t h = 0; h < m; ++h)
+    topoRank[model.topoOrder[h]] = h;
+  // Orders: -1 expected period, -2 / -3 the Lagrangian closures, -4 / -5 nested pits then
+  // expected period / alpha 0.5, else an alpha-point.
+  const std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
+                                      0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
+  std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+  pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+    c.poll();
+    const double alpha = alphas[a];
+    std::vector<double> key(m);
+    std::vector<std::int32_t> order(m);
+    std::vector<std::uint8_t> candidate(m);
+    for (std::int32_t i = 0; i < m; ++i) {
+      const double* x = &minedBy[size_t(i) * T];
+      double expected = 0.0;
+      {
+        double prev = 0.0;
+        for (int t = 0; t < T; ++t) {
+          expected += t * (x[t] - prev);
+          prev = x[t];
+        }
+        expected += T * (1.0 - prev);
+      }
+      if (alpha < -3.5) {
+        // Nested pit first; inside a pit the expected period (-4) or the half-mined period (-5).
+        int half = 0;
+        while (half < T && x[half] < 0.5)
+          ++half;
+        key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
+        candidate[i] = !guide.converged || x[T - 1] > 1e-6 ? 1 : 0;
+      } else if (alpha < -1.5) {
+        const auto& periods = alpha < -2.5 ? *guide.periodsLast : *guide.periodsAtBound;
+        key[i] = periods[i] + expected / (T + 1.0);
+        candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
+      } else if (alpha < 0) {
+        key[i] = expected;
+        candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
+      } else {
+        int t = 0;
+        while (t < T && x[t] < alpha - 1e-9)
+          ++t;
+        key[i] = t;
+        candidate[i] = t < T ? 1 : 0;
+      }
+    }
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::int32_t p, std::int32_t q) {
+      if (key[p] != key[q])
+        return key[p] < key[q];
+      return topoRank[p] < topoRank[q];
+    });
+    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
+      roundedBy[a].push_back(
+          ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1));
+  });
+  return roundedBy;
+}
+
+} // namespace optcore

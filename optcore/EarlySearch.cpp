@@ -5,6 +5,7 @@
 #include "optcore/Rounding.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/Texts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,14 +16,6 @@
 namespace optcore {
 
 namespace {
-
-std::string money(double x) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(0);
-  s << x;
-  return s.str();
-}
 
 // Starts searched after the roundings, and the kicks of a round in work mode (fixed, so that
 // the schedule does not depend on the thread count).

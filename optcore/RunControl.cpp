@@ -164,7 +164,7 @@ void RunControl::info(const std::string& text) {
     callbacks_.info(callbacks_.context, text.c_str());
 }
 
-RunControl RunControl::child(bool onCallingThread) {
+RunControl RunControl::sameClock() const {
   RunControl c;
   c.start_ = start_;
   c.lastPoll_ = Clock::now();
@@ -172,8 +172,13 @@ RunControl RunControl::child(bool onCallingThread) {
   c.workMode_ = workMode_;
   c.work_ = work_;
   c.wallCap_ = wallCap_;
+  c.isChild_ = true; // no callbacks
+  return c;
+}
+
+RunControl RunControl::child(bool onCallingThread) {
+  RunControl c = sameClock();
   c.deadline_ = deadline_;
-  c.isChild_ = true;
   c.parent_ = onCallingThread ? this : nullptr;
   c.stop_ = stop_;
   c.cancelled_ = cancelled_;
@@ -184,14 +189,7 @@ RunControl RunControl::child(bool onCallingThread) {
 void RunControl::cancelChildren() { stop_->store(true); }
 
 RunControl RunControl::detached(std::shared_ptr<Gate> gate) const {
-  RunControl c;
-  c.start_ = start_;
-  c.lastPoll_ = Clock::now();
-  c.timeLimit_ = timeLimit_;
-  c.workMode_ = workMode_;
-  c.work_ = work_;
-  c.wallCap_ = wallCap_;
-  c.isChild_ = true; // no callbacks: its stop flag is its cancel
+  RunControl c = sameClock(); // its stop flag is its cancel
   c.gate_ = std::move(gate);
   return c;
 }

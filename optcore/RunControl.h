@@ -129,6 +129,8 @@ public:
   void stop() { stop_->store(true); }
 
 private:
+  /// A control on this one's clock and work count, no callbacks (what children start from).
+  RunControl sameClock() const;
   void report(double fraction);
   bool askCancel();
   void reportByTime();

@@ -10,6 +10,7 @@
 #include "optcore/Rounding.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/Texts.h"
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
@@ -197,14 +198,6 @@ constexpr double kStockShare = 0.25;
 constexpr double kFirstSearchShare = 0.15;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
-
-std::string money(double x) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(0);
-  s << x;
-  return s.str();
-}
 
 std::string seconds(double x) {
   std::ostringstream s;

@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace optcore;
+using test_models::firstRounding;
 using test_models::slopeModel;
 
 namespace {
@@ -181,27 +182,13 @@ TEST(EarlySearch, BestDestinationProblemKeepsTheBestValueAndItsUses) {
   EXPECT_EQ(one.resources[1].uses.size(), 2u);
 }
 
-namespace {
-
-// Every block in topological order, plant before dump, as far as the rows allow.
-ActiveSchedule listedInOrder(const ScheduleModel& model) {
-  const std::int32_t m = model.activeCount();
-  std::vector<std::uint8_t> all(m, 1);
-  std::vector<std::int16_t> destinations;
-  for (std::int32_t i = 0; i < m; ++i)
-    destinations.insert(destinations.end(), {1, 0});
-  return ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
-}
-
-} // namespace
-
 // A local search on a scope moves only the scope's blocks (and exchange partners), keeps
 // the schedule feasible and its value exact, and only gains.
 TEST(RegionalSearch, ScopedSearchMovesOnlyItsScopeAndStaysSound) {
   const Problem p = slopeModel(14, 14, 6, 6, 40.0, 120.0);
   const ScheduleModel model = ScheduleModel::build(p, {});
   const std::int32_t m = model.activeCount();
-  const ActiveSchedule first = listedInOrder(model);
+  const ActiveSchedule first = firstRounding(model);
   struct Case {
     const char* name;
     std::int32_t every; // every n-th block of the topological order is in the scope
@@ -240,7 +227,7 @@ TEST(RegionalSearch, ScopedSearchMovesOnlyItsScopeAndStaysSound) {
 TEST(RegionalSearch, FocusedPassesAreSoundAndIndependentOfTheThreads) {
   const Problem p = slopeModel(30, 30, 8, 8, 150.0, 600.0);
   const ScheduleModel model = ScheduleModel::build(p, {});
-  const ActiveSchedule first = listedInOrder(model);
+  const ActiveSchedule first = firstRounding(model);
   ActiveSchedule start = first;
   {
     RunControl control;

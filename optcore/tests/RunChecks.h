@@ -16,6 +16,17 @@
 
 namespace optcore::test_models {
 
+// A first schedule to improve: every block in topological order, plant (destination 1)
+// before dump, as far as the rows allow.
+inline ActiveSchedule firstRounding(const ScheduleModel& model) {
+  const std::int32_t m = model.activeCount();
+  std::vector<std::uint8_t> all(m, 1);
+  std::vector<std::int16_t> destinations;
+  for (std::int32_t i = 0; i < m; ++i)
+    destinations.insert(destinations.end(), {1, 0});
+  return ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
+}
+
 // A whole run in work mode (the clock only a cap) with the status texts it gave.
 struct WorkModeRun {
   ScheduleResult result;

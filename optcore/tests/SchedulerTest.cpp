@@ -22,6 +22,7 @@
 #include <sstream>
 
 using namespace optcore;
+using test_models::firstRounding;
 
 namespace {
 
@@ -123,16 +124,6 @@ Problem slopeModelWithMiningLimit(int nx, int ny, int nz, int periods, double mi
   }
   p.resources.push_back(mining);
   return p;
-}
-
-// A first schedule to improve: every block in topological order, plant before dump.
-ActiveSchedule firstRounding(const ScheduleModel& model) {
-  const std::int32_t m = model.activeCount();
-  std::vector<std::uint8_t> all(m, 1);
-  std::vector<std::int16_t> destinations;
-  for (std::int32_t i = 0; i < m; ++i)
-    destinations.insert(destinations.end(), {1, 0});
-  return ListScheduler::schedule(model, model.topoOrder, all, destinations, false);
 }
 
 // The problem with every block at its destination of highest value, built here apart

@@ -48,7 +48,8 @@ void usage() {
          "                     [--write-prec FILE]\n"
          "       optcore_bench --make-values FILE --grid NX NY NZ [--seed N]\n"
          "                     [--deposit shoots|porphyry]\n"
-         "  --time-limit: seconds for the scheduler (default 50); with --work-limit a cap\n"
+         "  --time-limit: seconds for the scheduler (default 60; runs end at 85 % of it);\n"
+         "                with --work-limit a cap\n"
          "  --work-limit: work units in place of the clock (reproducible runs)\n"
          "  --threads: threads to use (default all)\n"
          "  --exact: then Cbc on the whole time-indexed program from the schedule, S seconds\n"
@@ -247,7 +248,7 @@ int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string
 
 int main(int argc, char** argv) {
   std::string base, problemText, precPath, solutionPath, valuesPath, makeValues, writePrec;
-  double timeLimit = 50.0; // leaves room under a minute for reading and checking
+  double timeLimit = 60.0; // runs end at 85 % of it: reading and checking stay under a minute
   double workLimit = 0.0, exactSeconds = 0.0;
   int threads = 0, benches = 32, grid[3] = {0, 0, 0};
   std::uint64_t seed = 0;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 namespace optcore {
 
@@ -52,6 +51,13 @@ Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& 
     restrict(r.weights);
   }
   return one;
+}
+
+Schedule onBestDestinations(Schedule s, const std::vector<DestinationIndex>& best) {
+  for (size_t b = 0; b < s.period.size(); ++b)
+    s.destination[b] = s.period[b] >= 0 ? best[b] : DestinationIndex(0);
+  s.processed.clear();
+  return s;
 }
 
 bool EarlySearch::applies(const Problem& p) {
@@ -106,9 +112,11 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   // s is whole wherever an end may cut the kicks (they keep it whole): then it stands.
   bool sWhole = false;
   std::vector<DestinationIndex> best;
+  std::vector<BlockIndex> blockOf; // the model's, for the result
   const Problem one = bestDestinationProblem(problem_, best);
   try {
     const ScheduleModel model = ScheduleModel::build(one, pit_);
+    blockOf = model.blockOf;
     const std::int32_t m = model.activeCount();
     TaskPool pool(threads_);
     const std::vector<std::int16_t> destOrder(m, 0), preferred(m, 0);
@@ -119,17 +127,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
     guide.periodsAtBound = &periodsAtBound;
     guide.periodsLast = &periodsLast;
     guide.converged = false;
-    std::vector<ActiveSchedule> rounded;
-    for (auto& schedules : Rounding::round(model, guide, pool, c))
-      for (ActiveSchedule& s : schedules)
-        rounded.push_back(std::move(s));
-    std::stable_sort(rounded.begin(), rounded.end(),
-                     [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
-    rounded.erase(std::unique(rounded.begin(), rounded.end(),
-                              [](const ActiveSchedule& a, const ActiveSchedule& b) {
-                                return std::fabs(a.value - b.value) <= 1e-12 * std::max(1.0, std::fabs(a.value));
-                              }),
-                  rounded.end());
+    std::vector<ActiveSchedule> rounded = Rounding::distinct(Rounding::round(model, guide, pool, c));
     if (rounded.empty())
       return;
     committed = rounded.front();
@@ -195,19 +193,10 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   }
   if (!have)
     return;
-  result_ = Schedule::empty(problem_.blockCount);
-  result_.processed.clear();
-  // The same active blocks in both models: the pit is the same.
-  std::int32_t i = 0;
-  for (BlockIndex b = 0; b < problem_.blockCount; ++b) {
-    if (!(pit_.empty() || pit_[b]))
-      continue;
-    const std::int32_t t = committed.period[i++];
-    if (t >= 0) {
-      result_.period[b] = t;
-      result_.destination[b] = best[b];
-    }
-  }
+  Schedule restricted = Schedule::empty(problem_.blockCount);
+  for (size_t i = 0; i < blockOf.size(); ++i)
+    restricted.period[blockOf[i]] = committed.period[i];
+  result_ = onBestDestinations(std::move(restricted), best);
   found_ = true;
   say("Schedule value " + money(committed.value));
 }

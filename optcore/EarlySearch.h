@@ -19,6 +19,10 @@ namespace optcore {
 /// are feasible for it and worth the same. best[b] is the destination block b stands for.
 Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& best);
 
+/// A schedule of that restriction as a schedule of the whole problem: the same blocks and
+/// periods, each block at the destination it stood for (worth the same).
+Schedule onBestDestinations(Schedule s, const std::vector<DestinationIndex>& best);
+
 /// A search beside the relaxation, for models too large for a best-destination run of
 /// their own: once an early master of the relaxation exists, its roundings of the problem
 /// with every block at its best destination (the same pit, so the same active blocks) are

@@ -108,4 +108,19 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
   return roundedBy;
 }
 
+std::vector<ActiveSchedule> Rounding::distinct(std::vector<std::vector<ActiveSchedule>> byOrder) {
+  std::vector<ActiveSchedule> all;
+  for (auto& schedules : byOrder)
+    for (ActiveSchedule& s : schedules)
+      all.push_back(std::move(s));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
+  all.erase(std::unique(all.begin(), all.end(),
+                        [](const ActiveSchedule& a, const ActiveSchedule& b) {
+                          return std::fabs(a.value - b.value) <= 1e-12 * std::max(1.0, std::fabs(a.value));
+                        }),
+            all.end());
+  return all;
+}
+
 } // namespace optcore

@@ -37,6 +37,10 @@ struct Rounding {
   /// destination, then strictly the first), one task per order on the pool.
   static std::vector<std::vector<ActiveSchedule>> round(const ScheduleModel& model, const Guide& guide,
                                                         TaskPool& pool, RunControl& control);
+
+  /// The schedules of every order, best first, one of each value (equal values are almost
+  /// surely equal schedules).
+  static std::vector<ActiveSchedule> distinct(std::vector<std::vector<ActiveSchedule>> byOrder);
 };
 
 } // namespace optcore

@@ -383,23 +383,11 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
   if (early)
     early->allow(control.elapsedSeconds());
-  std::vector<ActiveSchedule> rounded;
-  for (auto& schedules : roundedBy)
-    for (ActiveSchedule& s : schedules)
-      rounded.push_back(std::move(s));
 
   control.info("Improving the schedule");
   control.checkCancel();
   // Local search from the best few roundings; they end in different local optima.
-  std::stable_sort(rounded.begin(), rounded.end(),
-                   [](const ActiveSchedule& a, const ActiveSchedule& b) { return a.value > b.value; });
-  // Equal values are almost surely equal schedules: keep one of each.
-  rounded.erase(std::unique(rounded.begin(), rounded.end(),
-                            [](const ActiveSchedule& a, const ActiveSchedule& b) {
-                              return std::fabs(a.value - b.value) <=
-                                     1e-12 * std::max(1.0, std::fabs(a.value));
-                            }),
-                rounded.end());
+  std::vector<ActiveSchedule> rounded = Rounding::distinct(std::move(roundedBy));
   if (fromEarlier && (rounded.size() < 4 || earlierBest.value > rounded[3].value)) {
     if (rounded.size() >= 4)
       rounded[3] = std::move(earlierBest);
@@ -867,10 +855,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     if (sideError)
       std::rethrow_exception(sideError);
     // The same blocks and periods at their best destinations, worth the same.
-    mapped = oneResult.schedule;
-    for (BlockIndex b = 0; b < problem.blockCount; ++b)
-      mapped.destination[b] = mapped.period[b] >= 0 ? bestDestination[b] : DestinationIndex(0);
-    mapped.processed.clear();
+    mapped = onBestDestinations(oneResult.schedule, bestDestination);
     return &mapped;
   };
   RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)

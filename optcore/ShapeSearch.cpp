@@ -1051,8 +1051,22 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
                                 control.elapsedSeconds() + std::max(kLeastMendSeconds, secondsBudget * kPieceSearchShare)));
       const std::string mended = std::to_string(std::llround(swept.value)) + " (" +
                                  std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
-      Search search(model, swept, control, start + secondsBudget);
+      const double end = start + secondsBudget;
+      WidthExchange::Options exchange = options.exchangeOptions;
+      if (exchange.threads == 0)
+        exchange.threads = options.threads;
+      if (options.exchange)
+        WidthExchange::run(model, swept, control,
+                           std::min(end, control.elapsedSeconds() + secondsBudget * options.exchangeShare), exchange);
+      // The polish makes most of the width (on the tutorial model 50 -> 17 Mt narrow after
+      // the mend): exchanges after it only take the time it leaves.
+      const bool after = options.exchangeAfterPolish;
+      Search search(model, swept, control, end);
       search.polish(options.sweepOptions.keepMined);
+      if (after) {
+        exchange.price = options.exchangeAfterPrice;
+        WidthExchange::run(model, swept, control, end, exchange);
+      }
       search.repairFloors();
       control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
                    std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optcore/ListScheduler.h"
+#include "optcore/WidthExchange.h"
 #include "optcore/WidthSweep.h"
 
 #include <cstdint>
@@ -49,6 +50,17 @@ public:
     /// the shaping search and the tolerant repair keep 76 %, and leaves fewer narrow tonnes.
     bool sweep = true;
     WidthSweep::Options sweepOptions;
+    /// With the sweep: exchanges at the cuts between consecutive periods (WidthExchange), small
+    /// integer programs over the blocks near each narrow block of the periods at a cut:
+    /// before the polish for `exchangeShare` of the shaping time (`exchange`), and after it
+    /// in whatever time the polish leaves (`exchangeAfterPolish`, at `exchangeAfterPrice`).
+    bool exchange = false;
+    bool exchangeAfterPolish = false;
+    WidthExchange::Options exchangeOptions;
+    double exchangeShare = 0.2;
+    /// Price of a narrow tonne in the exchanges after the polish (in average worths of a
+    /// mined tonne; the polish's own price is far higher).
+    double exchangeAfterPrice = 8.0;
     int threads = 0;
     std::uint64_t seed = 0;
   };

@@ -8,6 +8,7 @@
 #include "optcore/ShapeCuts.h"
 #include "optcore/ShapeSearch.h"
 #include "optcore/SlopePrecedence.h"
+#include "optcore/WidthExchange.h"
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
 #include "optcore/WidthSweep.h"
@@ -552,8 +553,9 @@ TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
   // A reference that mines a ring three cells thick (round a hole of open air) in rings one
   // cell thick is rebuilt by sweeping its period groups and polished: precedence and the
   // plant hold (by the checker), every tonne that can be wide is, no mined block is lost and
-  // the value is at least that of a hand-checked schedule. Both the sweep and the shaping
-  // search it replaces as the default.
+  // the value is at least that of a hand-checked schedule. The sweep, the sweep with the
+  // exchanges at the cuts before and after the polish, and the shaping search it replaces as
+  // the default.
   const std::vector<std::string> ring = {"222222222", "211111112", "210000012", "210   012", "210   012",
                                          "210   012", "210000012", "211111112", "222222222"};
   auto shifted = [](std::vector<std::string> bench, int by) {
@@ -589,8 +591,9 @@ TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
        2 * (1 + f + f * f + f * f * f), false},
   };
   for (const SweepCase& c : cases)
-    for (const bool sweep : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (sweep ? ", sweep" : ", shaping search"));
+    for (const int variant : {0, 1, 2}) {
+      const bool sweep = variant != 1;
+      SCOPED_TRACE(std::string(c.name) + (variant == 0 ? ", sweep" : variant == 1 ? ", shaping search" : ", sweep with exchanges at the cuts"));
       const Layout l = layoutOf(c.reference);
       const Problem p = problemOf(l, c.periods, 3, c.plant, one, -1.0);
       const ScheduleModel model = ScheduleModel::build(p, {});
@@ -603,6 +606,7 @@ TEST(WidthSweep, SectorsOfGroupsMeetTheWidthWithPrecedenceAndCapacity) {
       ShapeSearch::Options options;
       options.sweep = sweep;
       options.threads = 1;
+      options.exchange = options.exchangeAfterPolish = variant == 2;
       ShapeSearch::run(model, s, control, 0.5, options);
       const CheckReport check = checkedShaping(p, model, s);
       double mined = 0.0, wide = 0.0;
@@ -661,5 +665,71 @@ TEST(WidthSweep, MendMovesNarrowBlocksToANeighbouringPeriodOnly) {
     checkedShaping(p, model, s);
     EXPECT_LE(WidthRepair::narrowTonnes(model, s), narrowBefore);
     EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
+  }
+}
+
+TEST(WidthExchange, ExchangesAtACutMakeSliversWideWithinPrecedenceAndRows) {
+  // Two full periods (the plant takes exactly what each mines): no single block can move,
+  // only an exchange (as many tonnes out of a period as come in) makes a sliver wide. The
+  // result is checked by the checker (precedence, the plant); the value plus the price of
+  // the tonnes made wide never falls.
+  struct ExchangeCase {
+    const char* name;
+    Drawing before;
+    std::vector<double> plant;
+    double (*value)(int x);
+    Drawing after;   // empty: only the counts below are checked
+    double narrow;   // tonnes left narrow
+  };
+  const ExchangeCase cases[] = {
+      // Period 0 mines a strip two cells wide and a column beyond period 1's square: three
+      // columns change hands, the richer ones (right) come first.
+      {"a sliver on either side of a full period", {{"001110", "001110", "001110"}}, {9, 9}, richerRight,
+       {{"111000", "111000", "111000"}}, 0.0},
+      // The same, but a block below needs the left columns in period 0: they stay, and the
+      // exchange that keeps precedence is taken instead (the block below stays narrow).
+      {"precedence keeps the left columns",
+       {{"001110", "001110", "001110"}, {"......", "0.....", "......"}}, {10, 9}, richerRight,
+       {{"000111", "000111", "000111"}, {"......", "0.....", "......"}}, 1.0},
+      // Six blocks can never hold a square of three rows and the plant of period 1 is full:
+      // nothing moves.
+      {"no room for an exchange", {{"0011111", "0011111", "0011111"}}, {6, 15}, one,
+       {{"0011111", "0011111", "0011111"}}, 6.0},
+      // The last period mines a shell two cells thick round the period before (the final
+      // walls round the pit's last ring): no block of it is wide until the ring before gives
+      // way, so the core moves to a corner of the bench and the shell closes round it.
+      {"a final wall's shell round the ring before",
+       {{"1111111", "1111111", "1100011", "1100011", "1100011", "1111111", "1111111"}}, {9, 40}, one, {}, 0.0},
+  };
+  for (const ExchangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.before);
+    const Problem p = problemOf(l, int(c.plant.size()), 3, c.plant, c.value, -1.0);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = drawnSchedule(l, c.before, model);
+    ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, s));
+    const double before = s.value, narrowBefore = WidthRepair::narrowTonnes(model, s);
+    double mined = 0.0;
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      mined += s.period[i] >= 0 ? 1.0 : 0.0;
+    RunControl control;
+    WidthExchange::Options options;
+    options.threads = 1;
+    options.programSeconds = 1e6; // to the optimum: the programs here are tiny
+    options.radius = 7;           // one window holds the whole drawing
+    const WidthExchange::Result r = WidthExchange::run(model, s, control, 1e9, options);
+    checkedShaping(p, model, s);
+    EXPECT_DOUBLE_EQ(r.narrowBefore, narrowBefore);
+    EXPECT_DOUBLE_EQ(r.narrowAfter, WidthRepair::narrowTonnes(model, s));
+    EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), c.narrow)
+        << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+    const double price = options.price * std::fabs(before) / mined;
+    EXPECT_GE(s.value + price * (mined - c.narrow), before + price * (mined - narrowBefore) - 1e-9);
+    if (!c.after.empty())
+      EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
+    double nowMined = 0.0;
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      nowMined += s.period[i] >= 0 ? 1.0 : 0.0;
+    EXPECT_DOUBLE_EQ(nowMined, mined); // exchanges only: nothing leaves or joins
   }
 }

@@ -219,6 +219,18 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_LONGEST")) options.sweepOptions.groups.longest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_SHORTEST")) options.sweepOptions.groups.shortest = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_FRESH")) options.sweepOptions.freshPeriod = std::atof(f);
+            // Exchanges at the cuts (WidthExchange) after the mend.
+            if (const char* f = std::getenv("REPLAY_EXCHANGE")) options.exchange = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_EX_AFTER")) options.exchangeAfterPolish = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_EX_AFTER_PRICE")) options.exchangeAfterPrice = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_EX_PERIODS")) options.exchangeOptions.periods = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_EX_SHARE")) options.exchangeShare = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_EX_RADIUS")) options.exchangeOptions.radius = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_EX_BENCHES")) options.exchangeOptions.benches = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_EX_PRICE")) options.exchangeOptions.price = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_EX_SECONDS")) options.exchangeOptions.programSeconds = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_EX_PASSES")) options.exchangeOptions.passes = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_THREADS")) options.threads = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
                 WidthSweep::Options o;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <tuple>
 
 namespace optcore {
@@ -409,13 +411,103 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
   return model.S > 0 ? total - model.penalty(s.soft) : total;
 }
 
+std::string LocalSearch::KickStats::text(double seconds, int threads) const {
+  std::ostringstream s;
+  s << " (" << gains << " gained, " << taken << " kept, " << merged << " merged, threads busy "
+    << std::lround(100.0 * kickSeconds / std::max(1e-3, seconds * std::max(1, threads))) << " %)";
+  return s.str();
+}
+
+double LocalSearch::merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,
+                          const ActiveSchedule& trial) {
+  const std::int32_t m = model.activeCount();
+  struct Change {
+    std::int32_t i;
+    int t, d, p;    // in best before
+    int nt, nd, np; // from trial
+  };
+  std::vector<Change> changes;
+  for (std::int32_t i = 0; i < m; ++i) {
+    if (trial.period[i] == from.period[i] && trial.destination[i] == from.destination[i] &&
+        trial.processed[i] == from.processed[i])
+      continue;
+    const bool mined = trial.period[i] >= 0;
+    if (best.period[i] == trial.period[i] &&
+        (!mined || (best.destination[i] == trial.destination[i] && best.processed[i] == trial.processed[i])))
+      continue; // best has it already
+    changes.push_back({i, best.period[i], best.destination[i], best.processed[i], trial.period[i],
+                       mined ? trial.destination[i] : 0, mined ? trial.processed[i] : -1});
+  }
+  if (changes.empty())
+    return 0.0;
+  const std::vector<double> usedBefore = best.used;
+  const double penaltyBefore = model.S > 0 ? model.penalty(best.soft) : 0.0;
+  double gain = 0.0;
+  auto apply = [&](bool forward) {
+    for (const Change& c : changes) {
+      const int t0 = forward ? c.t : c.nt, d0 = forward ? c.d : c.nd, p0 = forward ? c.p : c.np;
+      const int t1 = forward ? c.nt : c.t, d1 = forward ? c.nd : c.d, p1 = forward ? c.np : c.p;
+      if (t0 >= 0)
+        ListScheduler::add(model, best, c.i, t0, d0, p0, -1.0);
+      if (t1 >= 0)
+        ListScheduler::add(model, best, c.i, t1, d1, p1, 1.0);
+      best.period[c.i] = t1;
+      best.destination[c.i] = static_cast<std::int16_t>(t1 >= 0 ? d1 : 0);
+      best.processed[c.i] = t1 >= 0 ? p1 : -1;
+    }
+  };
+  apply(true);
+  // Precedence: only arcs at a changed block can break.
+  bool ok = true;
+  for (size_t k = 0; ok && k < changes.size(); ++k) {
+    const std::int32_t i = changes[k].i;
+    const int t = best.period[i];
+    if (t >= 0)
+      for (std::int64_t a = model.predStart[i]; ok && a < model.predStart[i + 1]; ++a) {
+        const int q = best.period[model.preds[a]];
+        ok = q >= 0 && q <= t;
+      }
+    for (std::int64_t a = model.succStart[i]; ok && a < model.succStart[i + 1]; ++a) {
+      const int q = best.period[model.succs[a]];
+      ok = q < 0 || (t >= 0 && q >= t);
+    }
+  }
+  // Hard rows: within their bounds, or no further out than before.
+  for (size_t row = 0; ok && row < best.used.size(); ++row) {
+    const double after = best.used[row], before = usedBefore[row];
+    const double u = model.upper[row], l = model.lower[row];
+    const double above = 1e-9 * std::max(1.0, std::fabs(u)), below = 1e-9 * std::max(1.0, std::fabs(l));
+    if (after > u + above && after > before + above)
+      ok = false;
+    else if (std::isfinite(l) && after < l - below && after < before - below)
+      ok = false;
+  }
+  if (ok) {
+    for (const Change& c : changes)
+      gain += (c.nt >= 0 ? model.v(c.i, c.nt, c.nd, c.np) : 0.0) -
+              (c.t >= 0 ? model.v(c.i, c.t, c.d, c.p) : 0.0);
+    if (model.S > 0)
+      gain -= model.penalty(best.soft) - penaltyBefore;
+    ok = gain > 1e-9 * std::max(1.0, std::fabs(best.value));
+  }
+  if (!ok) {
+    apply(false);
+    best.used = usedBefore; // no drift from adding and taking back
+    return 0.0;
+  }
+  best.value += gain;
+  return gain;
+}
+
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
-                               int tasksPerRound, std::int32_t focusFrom) {
+                               int tasksPerRound, std::int32_t focusFrom, KickStats* stats) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
+  KickStats own;
+  KickStats& st = stats ? *stats : own;
   // Noise strengths and how often each has paid off. Strong noise flips the sign of many
   // values, which lets whole groups of blocks change period (what a schedule far from
   // the bound needs); weak noise refines a schedule that is already close.
@@ -427,72 +519,150 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   constexpr int windowPeriods = 3;
   double weight[arms];
   std::fill(weight, weight + arms, 1.0);
-  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
   struct Kick {
     int arm = 0, first = 0;
     std::uint64_t seed = 0;
     ActiveSchedule trial;
     std::vector<double> scale;
   };
-  std::vector<Kick> round(perRound);
-  long long kicks = 0, sinceGain = 0;
-  for (;;) {
-    const double left = secondsBudget - (control.elapsedSeconds() - start);
-    if (left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
-        best.value >= bound - 1e-9 * std::fabs(bound))
-      break;
-    for (Kick& k : round) {
-      std::discrete_distribution<int> pick(weight, weight + arms);
-      k.arm = pick(rng);
-      k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
-      k.seed = rng();
+  auto draw = [&](Kick& k) {
+    std::discrete_distribution<int> pick(weight, weight + arms);
+    k.arm = pick(rng);
+    k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
+    k.seed = rng();
+  };
+  auto reward = [&](int arm, bool gained) {
+    weight[arm] = gained ? std::min(weight[arm] + 1.0, 20.0) : std::max(weight[arm] * 0.85, 0.05);
+  };
+  // A kick from `from` (its own copy, which trial takes) with `left` seconds of the budget left.
+  auto kick = [&](Kick& k, const ActiveSchedule& from, double left, RunControl& c) {
+    const double began = c.elapsedSeconds();
+    std::mt19937_64 noise(k.seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const double strength = kStrength[k.arm / 2];
+    const bool window = k.arm % 2 == 1;
+    k.scale.resize(size_t(m) * model.D);
+    for (std::int32_t i = 0; i < m; ++i) {
+      const int t = from.period[i];
+      const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
+      for (int d = 0; d < model.D; ++d)
+        k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
     }
-    auto kick = [&](int index, RunControl& c) {
-      Kick& k = round[index];
-      std::mt19937_64 noise(k.seed);
-      std::normal_distribution<double> gauss(0.0, 1.0);
-      const double strength = kStrength[k.arm / 2];
-      const bool window = k.arm % 2 == 1;
-      k.scale.resize(size_t(m) * model.D);
-      for (std::int32_t i = 0; i < m; ++i) {
-        const int t = best.period[i];
-        const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
-        for (int d = 0; d < model.D; ++d)
-          k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+    k.trial = from;
+    k.trial.value = value(model, k.trial, &k.scale);
+    improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
+            focusFrom);
+    k.trial.value = value(model, k.trial, nullptr);
+    improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
+    k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
+    return c.elapsedSeconds() - began;
+  };
+  auto above = [](double x, double y) { return x > y + 1e-9 * std::fabs(y); };
+  long long kicks = 0, sinceGain = 0;
+  auto finished = [&] {
+    const double left = secondsBudget - (control.elapsedSeconds() - start);
+    return left <= 0.0 || sinceGain >= kMaxKicksWithoutGain || best.value >= bound - 1e-9 * std::fabs(bound);
+  };
+
+  if (pool && tasksPerRound <= 0 && pool->threads() > 1) {
+    // On the clock: each thread kicks from the best of the moment and hands its result back
+    // as soon as it ends.
+    std::mutex mutex;
+    bool done = false;
+    pool->run(control, pool->threads(), [&](int, RunControl& c) {
+      Kick k;
+      ActiveSchedule from;
+      for (;;) {
+        double left;
+        std::uint64_t version;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          left = secondsBudget - (c.elapsedSeconds() - start);
+          done = done || left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
+                 best.value >= bound - 1e-9 * std::fabs(bound);
+          if (done)
+            return;
+          draw(k);
+          from = best;
+          version = static_cast<std::uint64_t>(st.taken + st.merged);
+        }
+        const double took = kick(k, from, left, c);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++kicks;
+        ++st.kicks;
+        st.kickSeconds += took;
+        const bool gained = above(k.trial.value, from.value);
+        reward(k.arm, gained);
+        if (!gained) {
+          ++sinceGain;
+          continue;
+        }
+        ++st.gains;
+        bool better = false;
+        if (version == static_cast<std::uint64_t>(st.taken + st.merged)) {
+          // Nothing changed meanwhile: the kick's result is the best.
+          std::swap(best, k.trial);
+          ++st.taken;
+          better = true;
+        } else if (merge(model, best, from, k.trial) > 0.0) {
+          ++st.merged;
+          better = true;
+        } else if (above(k.trial.value, best.value)) {
+          std::swap(best, k.trial);
+          ++st.taken;
+          better = true;
+        }
+        sinceGain = better ? 0 : sinceGain + 1;
       }
-      k.trial = best;
-      k.trial.value = value(model, k.trial, &k.scale);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
-              focusFrom);
-      k.trial.value = value(model, k.trial, nullptr);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
-      k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
-    };
+    });
+    return kicks;
+  }
+
+  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
+  std::vector<Kick> round(perRound);
+  for (;;) {
+    if (finished())
+      break;
+    const double left = secondsBudget - (control.elapsedSeconds() - start);
+    for (Kick& k : round)
+      draw(k);
+    std::vector<double> took(perRound, 0.0);
+    auto one = [&](int index, RunControl& c) { took[index] = kick(round[index], best, left, c); };
     if (perRound > 1)
-      pool->run(control, perRound, kick);
+      pool->run(control, perRound, one);
     else
-      kick(0, control);
+      one(0, control);
     int winner = -1;
-    double target = best.value + 1e-9 * std::fabs(best.value);
+    double target = best.value;
     for (int index = 0; index < perRound; ++index) {
       Kick& k = round[index];
       ++kicks;
-      if (k.trial.value > best.value + 1e-9 * std::fabs(best.value)) {
-        weight[k.arm] = std::min(weight[k.arm] + 1.0, 20.0);
-        if (k.trial.value > target) {
+      ++st.kicks;
+      st.kickSeconds += took[index];
+      const bool gained = above(k.trial.value, best.value);
+      reward(k.arm, gained);
+      if (gained) {
+        ++st.gains;
+        if (above(k.trial.value, target)) {
           target = k.trial.value;
           winner = index;
         }
-      } else {
-        weight[k.arm] = std::max(weight[k.arm] * 0.85, 0.05);
       }
     }
-    if (winner >= 0) {
-      std::swap(best, round[winner].trial);
-      sinceGain = 0;
-    } else {
+    if (winner < 0) {
       sinceGain += perRound;
+      continue;
     }
+    std::swap(best, round[winner].trial);
+    ++st.taken;
+    sinceGain = 0;
+    // The other gains of the round often lie elsewhere in the pit: merged onto the winner in
+    // task order (the round's start is now in the winner's slot).
+    const ActiveSchedule& from = round[winner].trial;
+    for (int index = 0; index < perRound; ++index)
+      if (index != winner && above(round[index].trial.value, from.value) &&
+          merge(model, best, from, round[index].trial) > 0.0)
+        ++st.merged;
   }
   return kicks;
 }

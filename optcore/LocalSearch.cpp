@@ -269,7 +269,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
                                int maxPasses, bool stockpiles,
-                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom) {
+                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom,
+                               const std::vector<std::int32_t>* firstFocus) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -291,11 +292,39 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     near.assign(m, 0);
   }
   std::vector<std::uint8_t>* movedOrNull = focused ? &moved : nullptr;
+  // The blocks that moved and their neighbours, in topological order (inside the scope, if
+  // any), for the next pass; `moved` is cleared.
+  auto refocus = [&] {
+    std::fill(near.begin(), near.end(), 0);
+    for (std::int32_t i = 0; i < m; ++i)
+      if (moved[i]) {
+        near[i] = 1;
+        for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+          near[model.preds[k]] = 1;
+        for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
+          near[model.succs[k]] = 1;
+      }
+    std::fill(moved.begin(), moved.end(), 0);
+    focus.clear();
+    for (std::int32_t h = 0; h < m; ++h) {
+      const std::int32_t i = model.topoOrder[h];
+      if (near[i] && (!scope || inScope[i]))
+        focus.push_back(i);
+      else
+        near[i] = 0;
+    }
+  };
+  const bool focusFirst = focused && firstFocus;
+  if (focusFirst) {
+    for (std::int32_t i : *firstFocus)
+      moved[i] = 1;
+    refocus();
+  }
   long long moves = 0;
   for (int pass = 0; pass < maxPasses; ++pass) {
     const std::vector<std::int32_t>* visit = scope;
     const std::vector<std::uint8_t>* inVisit = &inScope;
-    if (focused && pass > 0) {
+    if (focused && (pass > 0 || focusFirst)) {
       visit = &focus;
       inVisit = &near;
     }
@@ -375,28 +404,8 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     moves += swaps;
     if (passMoves == 0 && swaps == 0)
       break;
-    if (focused) {
-      // The next pass's blocks: those that moved and their neighbours, in topological order
-      // (inside the scope, if any).
-      std::fill(near.begin(), near.end(), 0);
-      for (std::int32_t i = 0; i < m; ++i)
-        if (moved[i]) {
-          near[i] = 1;
-          for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
-            near[model.preds[k]] = 1;
-          for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
-            near[model.succs[k]] = 1;
-        }
-      std::fill(moved.begin(), moved.end(), 0);
-      focus.clear();
-      for (std::int32_t h = 0; h < m; ++h) {
-        const std::int32_t i = model.topoOrder[h];
-        if (near[i] && (!scope || inScope[i]))
-          focus.push_back(i);
-        else
-          near[i] = 0;
-      }
-    }
+    if (focused)
+      refocus();
   }
   return moves;
 }
@@ -440,59 +449,67 @@ double LocalSearch::merge(const ScheduleModel& model, ActiveSchedule& best, cons
   }
   if (changes.empty())
     return 0.0;
-  const std::vector<double> usedBefore = best.used;
+  // The changes one at a time, each where precedence and the rows allow it given those made
+  // before (a few sweeps: a block may wait for a predecessor's change or for room another
+  // change makes); kept together when they gain, taken back otherwise. All at once rarely
+  // fits: a kick's descent fills the rows the best schedule filled meanwhile.
+  const std::vector<double> usedBefore = best.used, softBefore = best.soft;
   const double penaltyBefore = model.S > 0 ? model.penalty(best.soft) : 0.0;
-  double gain = 0.0;
-  auto apply = [&](bool forward) {
-    for (const Change& c : changes) {
-      const int t0 = forward ? c.t : c.nt, d0 = forward ? c.d : c.nd, p0 = forward ? c.p : c.np;
-      const int t1 = forward ? c.nt : c.t, d1 = forward ? c.nd : c.d, p1 = forward ? c.np : c.p;
-      if (t0 >= 0)
-        ListScheduler::add(model, best, c.i, t0, d0, p0, -1.0);
-      if (t1 >= 0)
-        ListScheduler::add(model, best, c.i, t1, d1, p1, 1.0);
-      best.period[c.i] = t1;
-      best.destination[c.i] = static_cast<std::int16_t>(t1 >= 0 ? d1 : 0);
-      best.processed[c.i] = t1 >= 0 ? p1 : -1;
-    }
-  };
-  apply(true);
-  // Precedence: only arcs at a changed block can break.
-  bool ok = true;
-  for (size_t k = 0; ok && k < changes.size(); ++k) {
-    const std::int32_t i = changes[k].i;
-    const int t = best.period[i];
+  auto precedenceAllows = [&](std::int32_t i, int t) {
     if (t >= 0)
-      for (std::int64_t a = model.predStart[i]; ok && a < model.predStart[i + 1]; ++a) {
+      for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
         const int q = best.period[model.preds[a]];
-        ok = q >= 0 && q <= t;
+        if (q < 0 || q > t)
+          return false;
       }
-    for (std::int64_t a = model.succStart[i]; ok && a < model.succStart[i + 1]; ++a) {
+    for (std::int64_t a = model.succStart[i]; a < model.succStart[i + 1]; ++a) {
       const int q = best.period[model.succs[a]];
-      ok = q < 0 || (t >= 0 && q >= t);
+      if (q >= 0 && (t < 0 || q < t))
+        return false;
     }
+    return true;
+  };
+  auto place = [&](std::int32_t i, int t, int d, int p) {
+    best.period[i] = t;
+    best.destination[i] = static_cast<std::int16_t>(t >= 0 ? d : 0);
+    best.processed[i] = t >= 0 ? p : -1;
+  };
+  std::vector<std::uint8_t> applied(changes.size(), 0);
+  double gain = 0.0;
+  for (int sweep = 0; sweep < 4; ++sweep) {
+    bool progress = false;
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const Change& c = changes[k];
+      if (applied[k] || !precedenceAllows(c.i, c.nt))
+        continue;
+      if (c.t >= 0) {
+        if (!model.fitsWithout(best.used, c.i, c.t, c.d, c.p))
+          continue;
+        ListScheduler::add(model, best, c.i, c.t, c.d, c.p, -1.0);
+      }
+      if (c.nt >= 0 && !model.fits(best.used, c.i, c.nt, c.nd, c.np)) {
+        if (c.t >= 0)
+          ListScheduler::add(model, best, c.i, c.t, c.d, c.p, 1.0);
+        continue;
+      }
+      if (c.nt >= 0)
+        ListScheduler::add(model, best, c.i, c.nt, c.nd, c.np, 1.0);
+      place(c.i, c.nt, c.nd, c.np);
+      gain += (c.nt >= 0 ? model.v(c.i, c.nt, c.nd, c.np) : 0.0) - (c.t >= 0 ? model.v(c.i, c.t, c.d, c.p) : 0.0);
+      applied[k] = 1;
+      progress = true;
+    }
+    if (!progress)
+      break;
   }
-  // Hard rows: within their bounds, or no further out than before.
-  for (size_t row = 0; ok && row < best.used.size(); ++row) {
-    const double after = best.used[row], before = usedBefore[row];
-    const double u = model.upper[row], l = model.lower[row];
-    const double above = 1e-9 * std::max(1.0, std::fabs(u)), below = 1e-9 * std::max(1.0, std::fabs(l));
-    if (after > u + above && after > before + above)
-      ok = false;
-    else if (std::isfinite(l) && after < l - below && after < before - below)
-      ok = false;
-  }
-  if (ok) {
-    for (const Change& c : changes)
-      gain += (c.nt >= 0 ? model.v(c.i, c.nt, c.nd, c.np) : 0.0) -
-              (c.t >= 0 ? model.v(c.i, c.t, c.d, c.p) : 0.0);
-    if (model.S > 0)
-      gain -= model.penalty(best.soft) - penaltyBefore;
-    ok = gain > 1e-9 * std::max(1.0, std::fabs(best.value));
-  }
-  if (!ok) {
-    apply(false);
-    best.used = usedBefore; // no drift from adding and taking back
+  if (model.S > 0)
+    gain -= model.penalty(best.soft) - penaltyBefore;
+  if (!(gain > 1e-9 * std::max(1.0, std::fabs(best.value)))) {
+    for (size_t k = 0; k < changes.size(); ++k)
+      if (applied[k])
+        place(changes[k].i, changes[k].t, changes[k].d, changes[k].p);
+    best.used = usedBefore; // exact totals, no drift from adding and taking back
+    best.soft = softBefore;
     return 0.0;
   }
   best.value += gain;
@@ -524,6 +541,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     std::uint64_t seed = 0;
     ActiveSchedule trial;
     std::vector<double> scale;
+    std::vector<std::int32_t> firstFocus;
   };
   auto draw = [&](Kick& k) {
     std::discrete_distribution<int> pick(weight, weight + arms);
@@ -550,10 +568,28 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     }
     k.trial = from;
     k.trial.value = value(model, k.trial, &k.scale);
+    // Large models: a kick on a window looks first at the window's blocks, and the descent
+    // for the true values first at what the noise moved (the rest is as the last descent
+    // left it), so a kick costs what it changes, not two passes over the model.
+    const bool focusKick = m >= focusFrom;
+    auto& firstFocus = k.firstFocus;
+    firstFocus.clear();
+    if (focusKick && window)
+      for (std::int32_t i = 0; i < m; ++i)
+        if (from.period[i] >= k.first && from.period[i] < k.first + windowPeriods)
+          firstFocus.push_back(i);
     improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
-            focusFrom);
+            focusFrom, focusKick && window ? &firstFocus : nullptr);
     k.trial.value = value(model, k.trial, nullptr);
-    improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
+    if (focusKick) {
+      firstFocus.clear();
+      for (std::int32_t i = 0; i < m; ++i)
+        if (k.trial.period[i] != from.period[i] || k.trial.destination[i] != from.destination[i] ||
+            k.trial.processed[i] != from.processed[i])
+          firstFocus.push_back(i);
+    }
+    improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom,
+            focusKick ? &firstFocus : nullptr);
     k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
     return c.elapsedSeconds() - began;
   };

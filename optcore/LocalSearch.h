@@ -28,11 +28,15 @@ public:
   /// scaled value). With `stockpiles`, a block may also wait on its destination's stockpile.
   /// With `scope` (active blocks in topological order), only those blocks move (their
   /// exchange partners may lie anywhere): a pass costs what the scope holds, not the model.
+  /// With `firstFocus` on a model that searches in focused passes, the first pass too looks
+  /// only at those blocks and their neighbours (what changed since the schedule was last a
+  /// local optimum).
   static long long improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            double secondsBudget, const std::vector<double>* scale = nullptr,
                            int maxPasses = 50, bool stockpiles = false,
                            const std::vector<std::int32_t>* scope = nullptr,
-                           std::int32_t focusFrom = kFocusedPassBlocks);
+                           std::int32_t focusFrom = kFocusedPassBlocks,
+                           const std::vector<std::int32_t>* firstFocus = nullptr);
 
   /// Iterated local search: perturbs every block's value at every destination by random
   /// noise, improves for the perturbed values, then for the true ones, and keeps the
@@ -65,10 +69,11 @@ public:
                            KickStats* stats = nullptr);
 
   /// Applies to `best` what `trial` changed against `from` (the blocks whose placement
-  /// differs), all or nothing: kept when precedence holds, every hard row stays in its
-  /// bounds (or no further out than in `best`) and the value rises. Returns the gain (0
-  /// when `best` stays as it was). `best` and `from` may differ anywhere (a kick from an
-  /// older best, or another kick of the same round).
+  /// differs): each change where precedence and the hard rows allow it given the changes
+  /// made before it (as a move of the search would), and those made are kept together when
+  /// the value rises, else all taken back. Returns the gain (0 when `best` stays as it
+  /// was). `best` and `from` may differ anywhere (a kick from an older best, or another
+  /// kick of the same round).
   static double merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,
                       const ActiveSchedule& trial);
   static constexpr long long kMaxKicksWithoutGain = 2000;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 using namespace optcore;
@@ -68,7 +69,7 @@ bool operator==(const Placement& a, const Placement& b) {
 } // namespace
 
 // A kick's changes against the schedule it started from go onto the best schedule of the
-// moment all together, only where precedence and every row hold and the value rises.
+// moment where precedence and every row hold, and stay only when together they gain.
 TEST(IteratedSearch, MergeAppliesAKicksChangesOnlyWhereTheyStayFeasibleAndGain) {
   const Problem p = fourBlocks();
   const ScheduleModel model = ScheduleModel::build(p, {});
@@ -90,6 +91,9 @@ TEST(IteratedSearch, MergeAppliesAKicksChangesOnlyWhereTheyStayFeasibleAndGain) 
       {"the plant of period 0 would take three tonnes",
        {{1, 1}, {1, 1}, out, out}, {{0, 1}, {1, 1}, {0, 1}, out}, {{1, 1}, {0, 1}, out, out},
        false, {}},
+      {"of two changes the one that fits",
+       {{1, 1}, {1, 1}, out, out}, {{0, 1}, {1, 1}, {0, 1}, out}, {{1, 1}, {0, 1}, out, {1, 1}},
+       true, {{0, 1}, {1, 1}, {0, 1}, {1, 1}}},
       {"block 3 would come before block 0",
        {{0, 1}, {1, 1}, out, out}, {{1, 1}, {0, 1}, out, out}, {{0, 1}, {1, 1}, out, {0, 1}},
        false, {}},
@@ -144,14 +148,18 @@ TEST(IteratedSearch, KicksStayFeasibleExactAndInWorkModeIndependentOfTheThreads)
     const char* what;
     bool work;
     int threads, perRound;
+    std::int32_t focusFrom; // 0: focused passes and kicks on this small model
   };
   const std::vector<Case> cases = {
-      {"rounds of 8, one thread", true, 1, 8},
-      {"rounds of 8, four threads", true, 4, 8},
-      {"on the clock, four threads each on its own", false, 4, 0},
-      {"on the clock, one thread", false, 1, 0},
+      {"rounds of 8, one thread", true, 1, 8, LocalSearch::kFocusedPassBlocks},
+      {"rounds of 8, four threads", true, 4, 8, LocalSearch::kFocusedPassBlocks},
+      {"focused kicks in rounds of 8, one thread", true, 1, 8, 0},
+      {"focused kicks in rounds of 8, four threads", true, 4, 8, 0},
+      {"on the clock, four threads each on its own", false, 4, 0, LocalSearch::kFocusedPassBlocks},
+      {"on the clock, focused kicks, four threads each on its own", false, 4, 0, 0},
+      {"on the clock, one thread", false, 1, 0, LocalSearch::kFocusedPassBlocks},
   };
-  std::vector<ActiveSchedule> inWorkMode;
+  std::map<std::int32_t, std::vector<ActiveSchedule>> inWorkMode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ActiveSchedule s = start;
@@ -159,7 +167,7 @@ TEST(IteratedSearch, KicksStayFeasibleExactAndInWorkModeIndependentOfTheThreads)
     TaskPool pool(c.threads);
     LocalSearch::KickStats stats;
     const long long kicks = LocalSearch::iterate(model, s, control, c.work ? 0.6 : 0.4, INFINITY, 11, false,
-                                                 &pool, c.perRound, LocalSearch::kFocusedPassBlocks, &stats);
+                                                 &pool, c.perRound, c.focusFrom, &stats);
     EXPECT_EQ(kicks, stats.kicks);
     EXPECT_GT(kicks, 0);
     EXPECT_GE(stats.gains, stats.taken + stats.merged);
@@ -169,13 +177,17 @@ TEST(IteratedSearch, KicksStayFeasibleExactAndInWorkModeIndependentOfTheThreads)
     if (c.work) {
       EXPECT_EQ(kicks % 8, 0);
       EXPECT_GT(stats.merged, 0); // window kicks of a round often gain in different periods
-      inWorkMode.push_back(s);
+      inWorkMode[c.focusFrom].push_back(s);
     }
   }
   ASSERT_EQ(inWorkMode.size(), 2u);
-  EXPECT_EQ(inWorkMode[0].period, inWorkMode[1].period);
-  EXPECT_EQ(inWorkMode[0].destination, inWorkMode[1].destination);
-  EXPECT_EQ(inWorkMode[0].value, inWorkMode[1].value);
+  for (const auto& [focusFrom, ends] : inWorkMode) {
+    SCOPED_TRACE(focusFrom);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].period, ends[1].period);
+    EXPECT_EQ(ends[0].destination, ends[1].destination);
+    EXPECT_EQ(ends[0].value, ends[1].value);
+  }
 }
 
 // Kicks on their own threads stay within a small problem's optimum (found by hand), keep it

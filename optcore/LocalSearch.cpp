@@ -422,7 +422,12 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 
 std::string LocalSearch::KickStats::text(double seconds, int threads) const {
   std::ostringstream s;
-  s << " (" << gains << " gained, " << taken << " kept, " << merged << " merged, threads busy "
+  s.setf(std::ios::fixed);
+  s.precision(3);
+  s << " (" << gains << " gained, " << taken << " kept, " << merged << " merged; " << windowKicks
+    << " on windows, " << windowGains << " gained, " << windowSeconds / std::max<long long>(1, windowKicks)
+    << " s a kick; on everything "
+    << (kickSeconds - windowSeconds) / std::max<long long>(1, kicks - windowKicks) << " s; threads busy "
     << std::lround(100.0 * kickSeconds / std::max(1e-3, seconds * std::max(1, threads))) << " %)";
   return s.str();
 }
@@ -549,6 +554,16 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
     k.seed = rng();
   };
+  auto count = [&](int arm, double seconds, bool gained) {
+    ++st.kicks;
+    st.kickSeconds += seconds;
+    st.gains += gained;
+    if (arm % 2 == 1) {
+      ++st.windowKicks;
+      st.windowSeconds += seconds;
+      st.windowGains += gained;
+    }
+  };
   auto reward = [&](int arm, bool gained) {
     weight[arm] = gained ? std::min(weight[arm] + 1.0, 20.0) : std::max(weight[arm] * 0.85, 0.05);
   };
@@ -625,15 +640,13 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
         const double took = kick(k, from, left, c);
         std::lock_guard<std::mutex> lock(mutex);
         ++kicks;
-        ++st.kicks;
-        st.kickSeconds += took;
         const bool gained = above(k.trial.value, from.value);
+        count(k.arm, took, gained);
         reward(k.arm, gained);
         if (!gained) {
           ++sinceGain;
           continue;
         }
-        ++st.gains;
         bool better = false;
         if (version == static_cast<std::uint64_t>(st.taken + st.merged)) {
           // Nothing changed meanwhile: the kick's result is the best.
@@ -673,12 +686,10 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     for (int index = 0; index < perRound; ++index) {
       Kick& k = round[index];
       ++kicks;
-      ++st.kicks;
-      st.kickSeconds += took[index];
       const bool gained = above(k.trial.value, best.value);
+      count(k.arm, took[index], gained);
       reward(k.arm, gained);
       if (gained) {
-        ++st.gains;
         if (above(k.trial.value, target)) {
           target = k.trial.value;
           winner = index;

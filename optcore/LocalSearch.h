@@ -58,8 +58,10 @@ public:
     long long taken = 0;   ///< gains that became the best schedule whole
     long long merged = 0;  ///< gains merged onto a best schedule found meanwhile
     double kickSeconds = 0.0; ///< time the kicks took, summed over the threads
-    /// For the log: " (g gained, k kept, m merged, threads busy b %)" over `seconds` of
-    /// `threads` threads.
+    long long windowKicks = 0, windowGains = 0; ///< of those, kicks on a window of periods
+    double windowSeconds = 0.0;
+    /// For the log: " (g gained, k kept, m merged, w on windows: x gained, y s a kick, on
+    /// everything z s, threads busy b %)" over `seconds` of `threads` threads.
     std::string text(double seconds, int threads) const;
   };
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,

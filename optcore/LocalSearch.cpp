@@ -615,9 +615,9 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     return left <= 0.0 || sinceGain >= kMaxKicksWithoutGain || best.value >= bound - 1e-9 * std::fabs(bound);
   };
 
-  if (pool && tasksPerRound <= 0 && pool->threads() > 1) {
+  if (pool && tasksPerRound <= 0 && pool->threads() > 1 && !control.workMode()) {
     // On the clock: each thread kicks from the best of the moment and hands its result back
-    // as soon as it ends.
+    // as soon as it ends (in work mode that would make the schedule depend on the threads).
     std::mutex mutex;
     bool done = false;
     pool->run(control, pool->threads(), [&](int, RunControl& c) {

@@ -48,8 +48,9 @@ public:
   /// With a pool and `tasksPerRound` > 0 (work mode), kicks run in rounds from the same
   /// schedule, one per task: the best gain of a round is kept and the other gains are
   /// merged onto it in task order where they stay feasible and gain (`merge`). A fixed count
-  /// makes the kicks, and so the schedule, the same on any number of threads. With a pool
-  /// and 0 (on the clock), every thread kicks on its own: a kick starts from the best
+  /// makes the kicks, and so the schedule, the same on any number of threads (work mode
+  /// always runs in rounds: 0 makes them one per thread). With a pool and 0 on the clock,
+  /// every thread kicks on its own: a kick starts from the best
   /// schedule of the moment and its gain is merged onto the best when it ends, so no thread
   /// waits for a slower kick (the schedule then depends on timing).
   struct KickStats {

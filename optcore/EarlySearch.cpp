@@ -172,12 +172,16 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
       // Kicks keep s whole when they are cut short (a round is taken whole or not at all).
       const double budget = std::max(0.02 * c.timeLimit(), 0.25 * left());
       sWhole = true;
+      LocalSearch::KickStats stats;
+      const double kicksFrom = c.elapsedSeconds();
       const long long kicks = LocalSearch::iterate(model, s, c, budget, std::numeric_limits<double>::infinity(),
-                                                   seed++, false, &pool, c.workMode() ? kKicksPerRound : 0);
+                                                   seed++, false, &pool, c.workMode() ? kKicksPerRound : 0,
+                                                   LocalSearch::kFocusedPassBlocks, &stats);
       sWhole = false;
       committed = s;
       say("Round " + std::to_string(round + 1) + ": cones gained " + money(s.value - before) + ", " +
-          std::to_string(kicks) + " kicks, schedule value " + money(s.value));
+          std::to_string(kicks) + " kicks" + stats.text(c.elapsedSeconds() - kicksFrom, pool.threads()) +
+          ", schedule value " + money(s.value));
     }
   } catch (const DeadlinePassed&) {
     // Ended by the run: what was committed stands.

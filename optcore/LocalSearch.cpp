@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <random>
+#include <sstream>
 #include <tuple>
 
 namespace optcore {
@@ -267,7 +269,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
 long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                                double secondsBudget, const std::vector<double>* scale,
                                int maxPasses, bool stockpiles,
-                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom) {
+                               const std::vector<std::int32_t>* scope, std::int32_t focusFrom,
+                               const std::vector<std::int32_t>* firstFocus) {
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -289,11 +292,39 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     near.assign(m, 0);
   }
   std::vector<std::uint8_t>* movedOrNull = focused ? &moved : nullptr;
+  // The blocks that moved and their neighbours, in topological order (inside the scope, if
+  // any), for the next pass; `moved` is cleared.
+  auto refocus = [&] {
+    std::fill(near.begin(), near.end(), 0);
+    for (std::int32_t i = 0; i < m; ++i)
+      if (moved[i]) {
+        near[i] = 1;
+        for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
+          near[model.preds[k]] = 1;
+        for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
+          near[model.succs[k]] = 1;
+      }
+    std::fill(moved.begin(), moved.end(), 0);
+    focus.clear();
+    for (std::int32_t h = 0; h < m; ++h) {
+      const std::int32_t i = model.topoOrder[h];
+      if (near[i] && (!scope || inScope[i]))
+        focus.push_back(i);
+      else
+        near[i] = 0;
+    }
+  };
+  const bool focusFirst = focused && firstFocus;
+  if (focusFirst) {
+    for (std::int32_t i : *firstFocus)
+      moved[i] = 1;
+    refocus();
+  }
   long long moves = 0;
   for (int pass = 0; pass < maxPasses; ++pass) {
     const std::vector<std::int32_t>* visit = scope;
     const std::vector<std::uint8_t>* inVisit = &inScope;
-    if (focused && pass > 0) {
+    if (focused && (pass > 0 || focusFirst)) {
       visit = &focus;
       inVisit = &near;
     }
@@ -373,28 +404,8 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     moves += swaps;
     if (passMoves == 0 && swaps == 0)
       break;
-    if (focused) {
-      // The next pass's blocks: those that moved and their neighbours, in topological order
-      // (inside the scope, if any).
-      std::fill(near.begin(), near.end(), 0);
-      for (std::int32_t i = 0; i < m; ++i)
-        if (moved[i]) {
-          near[i] = 1;
-          for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
-            near[model.preds[k]] = 1;
-          for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
-            near[model.succs[k]] = 1;
-        }
-      std::fill(moved.begin(), moved.end(), 0);
-      focus.clear();
-      for (std::int32_t h = 0; h < m; ++h) {
-        const std::int32_t i = model.topoOrder[h];
-        if (near[i] && (!scope || inScope[i]))
-          focus.push_back(i);
-        else
-          near[i] = 0;
-      }
-    }
+    if (focused)
+      refocus();
   }
   return moves;
 }
@@ -409,13 +420,116 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
   return model.S > 0 ? total - model.penalty(s.soft) : total;
 }
 
+std::string LocalSearch::KickStats::text(double seconds, int threads) const {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(3);
+  s << " (" << gains << " gained, " << taken << " kept, " << merged << " merged; " << windowKicks
+    << " on windows, " << windowGains << " gained, " << windowSeconds / std::max<long long>(1, windowKicks)
+    << " s a kick; on everything "
+    << (kickSeconds - windowSeconds) / std::max<long long>(1, kicks - windowKicks) << " s; threads busy "
+    << std::lround(100.0 * kickSeconds / std::max(1e-3, seconds * std::max(1, threads))) << " %)";
+  return s.str();
+}
+
+double LocalSearch::merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,
+                          const ActiveSchedule& trial) {
+  const std::int32_t m = model.activeCount();
+  struct Change {
+    std::int32_t i;
+    int t, d, p;    // in best before
+    int nt, nd, np; // from trial
+  };
+  std::vector<Change> changes;
+  for (std::int32_t i = 0; i < m; ++i) {
+    if (trial.period[i] == from.period[i] && trial.destination[i] == from.destination[i] &&
+        trial.processed[i] == from.processed[i])
+      continue;
+    const bool mined = trial.period[i] >= 0;
+    if (best.period[i] == trial.period[i] &&
+        (!mined || (best.destination[i] == trial.destination[i] && best.processed[i] == trial.processed[i])))
+      continue; // best has it already
+    changes.push_back({i, best.period[i], best.destination[i], best.processed[i], trial.period[i],
+                       mined ? trial.destination[i] : 0, mined ? trial.processed[i] : -1});
+  }
+  if (changes.empty())
+    return 0.0;
+  // The changes one at a time, each where precedence and the rows allow it given those made
+  // before (a few sweeps: a block may wait for a predecessor's change or for room another
+  // change makes); kept together when they gain, taken back otherwise. All at once rarely
+  // fits: a kick's descent fills the rows the best schedule filled meanwhile.
+  const std::vector<double> usedBefore = best.used, softBefore = best.soft;
+  const double penaltyBefore = model.S > 0 ? model.penalty(best.soft) : 0.0;
+  auto precedenceAllows = [&](std::int32_t i, int t) {
+    if (t >= 0)
+      for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
+        const int q = best.period[model.preds[a]];
+        if (q < 0 || q > t)
+          return false;
+      }
+    for (std::int64_t a = model.succStart[i]; a < model.succStart[i + 1]; ++a) {
+      const int q = best.period[model.succs[a]];
+      if (q >= 0 && (t < 0 || q < t))
+        return false;
+    }
+    return true;
+  };
+  auto place = [&](std::int32_t i, int t, int d, int p) {
+    best.period[i] = t;
+    best.destination[i] = static_cast<std::int16_t>(t >= 0 ? d : 0);
+    best.processed[i] = t >= 0 ? p : -1;
+  };
+  std::vector<std::uint8_t> applied(changes.size(), 0);
+  double gain = 0.0;
+  for (int sweep = 0; sweep < 4; ++sweep) {
+    bool progress = false;
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const Change& c = changes[k];
+      if (applied[k] || !precedenceAllows(c.i, c.nt))
+        continue;
+      if (c.t >= 0) {
+        if (!model.fitsWithout(best.used, c.i, c.t, c.d, c.p))
+          continue;
+        ListScheduler::add(model, best, c.i, c.t, c.d, c.p, -1.0);
+      }
+      if (c.nt >= 0 && !model.fits(best.used, c.i, c.nt, c.nd, c.np)) {
+        if (c.t >= 0)
+          ListScheduler::add(model, best, c.i, c.t, c.d, c.p, 1.0);
+        continue;
+      }
+      if (c.nt >= 0)
+        ListScheduler::add(model, best, c.i, c.nt, c.nd, c.np, 1.0);
+      place(c.i, c.nt, c.nd, c.np);
+      gain += (c.nt >= 0 ? model.v(c.i, c.nt, c.nd, c.np) : 0.0) - (c.t >= 0 ? model.v(c.i, c.t, c.d, c.p) : 0.0);
+      applied[k] = 1;
+      progress = true;
+    }
+    if (!progress)
+      break;
+  }
+  if (model.S > 0)
+    gain -= model.penalty(best.soft) - penaltyBefore;
+  if (!(gain > 1e-9 * std::max(1.0, std::fabs(best.value)))) {
+    for (size_t k = 0; k < changes.size(); ++k)
+      if (applied[k])
+        place(changes[k].i, changes[k].t, changes[k].d, changes[k].p);
+    best.used = usedBefore; // exact totals, no drift from adding and taking back
+    best.soft = softBefore;
+    return 0.0;
+  }
+  best.value += gain;
+  return gain;
+}
+
 long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
-                               int tasksPerRound, std::int32_t focusFrom) {
+                               int tasksPerRound, std::int32_t focusFrom, KickStats* stats) {
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
+  KickStats own;
+  KickStats& st = stats ? *stats : own;
   // Noise strengths and how often each has paid off. Strong noise flips the sign of many
   // values, which lets whole groups of blocks change period (what a schedule far from
   // the bound needs); weak noise refines a schedule that is already close.
@@ -427,72 +541,175 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   constexpr int windowPeriods = 3;
   double weight[arms];
   std::fill(weight, weight + arms, 1.0);
-  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
   struct Kick {
     int arm = 0, first = 0;
     std::uint64_t seed = 0;
     ActiveSchedule trial;
     std::vector<double> scale;
+    std::vector<std::int32_t> firstFocus;
   };
-  std::vector<Kick> round(perRound);
-  long long kicks = 0, sinceGain = 0;
-  for (;;) {
-    const double left = secondsBudget - (control.elapsedSeconds() - start);
-    if (left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
-        best.value >= bound - 1e-9 * std::fabs(bound))
-      break;
-    for (Kick& k : round) {
-      std::discrete_distribution<int> pick(weight, weight + arms);
-      k.arm = pick(rng);
-      k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
-      k.seed = rng();
+  auto draw = [&](Kick& k) {
+    std::discrete_distribution<int> pick(weight, weight + arms);
+    k.arm = pick(rng);
+    k.first = std::uniform_int_distribution<int>(0, std::max(0, model.T - windowPeriods))(rng);
+    k.seed = rng();
+  };
+  auto count = [&](int arm, double seconds, bool gained) {
+    ++st.kicks;
+    st.kickSeconds += seconds;
+    st.gains += gained;
+    if (arm % 2 == 1) {
+      ++st.windowKicks;
+      st.windowSeconds += seconds;
+      st.windowGains += gained;
     }
-    auto kick = [&](int index, RunControl& c) {
-      Kick& k = round[index];
-      std::mt19937_64 noise(k.seed);
-      std::normal_distribution<double> gauss(0.0, 1.0);
-      const double strength = kStrength[k.arm / 2];
-      const bool window = k.arm % 2 == 1;
-      k.scale.resize(size_t(m) * model.D);
-      for (std::int32_t i = 0; i < m; ++i) {
-        const int t = best.period[i];
-        const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
-        for (int d = 0; d < model.D; ++d)
-          k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+  };
+  auto reward = [&](int arm, bool gained) {
+    weight[arm] = gained ? std::min(weight[arm] + 1.0, 20.0) : std::max(weight[arm] * 0.85, 0.05);
+  };
+  // A kick from `from` (its own copy, which trial takes) with `left` seconds of the budget left.
+  auto kick = [&](Kick& k, const ActiveSchedule& from, double left, RunControl& c) {
+    const double began = c.elapsedSeconds();
+    std::mt19937_64 noise(k.seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const double strength = kStrength[k.arm / 2];
+    const bool window = k.arm % 2 == 1;
+    k.scale.resize(size_t(m) * model.D);
+    for (std::int32_t i = 0; i < m; ++i) {
+      const int t = from.period[i];
+      const bool inside = !window || (t >= k.first && t < k.first + windowPeriods);
+      for (int d = 0; d < model.D; ++d)
+        k.scale[size_t(i) * model.D + d] = inside ? 1.0 + strength * gauss(noise) : 1.0;
+    }
+    k.trial = from;
+    k.trial.value = value(model, k.trial, &k.scale);
+    // Large models: a kick on a window looks first at the window's blocks, and the descent
+    // for the true values first at what the noise moved (the rest is as the last descent
+    // left it), so a kick costs what it changes, not two passes over the model.
+    const bool focusKick = m >= focusFrom;
+    auto& firstFocus = k.firstFocus;
+    firstFocus.clear();
+    if (focusKick && window)
+      for (std::int32_t i = 0; i < m; ++i)
+        if (from.period[i] >= k.first && from.period[i] < k.first + windowPeriods)
+          firstFocus.push_back(i);
+    improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
+            focusFrom, focusKick && window ? &firstFocus : nullptr);
+    k.trial.value = value(model, k.trial, nullptr);
+    if (focusKick) {
+      firstFocus.clear();
+      for (std::int32_t i = 0; i < m; ++i)
+        if (k.trial.period[i] != from.period[i] || k.trial.destination[i] != from.destination[i] ||
+            k.trial.processed[i] != from.processed[i])
+          firstFocus.push_back(i);
+    }
+    improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom,
+            focusKick ? &firstFocus : nullptr);
+    k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
+    return c.elapsedSeconds() - began;
+  };
+  auto above = [](double x, double y) { return x > y + 1e-9 * std::fabs(y); };
+  long long kicks = 0, sinceGain = 0;
+  auto finished = [&] {
+    const double left = secondsBudget - (control.elapsedSeconds() - start);
+    return left <= 0.0 || sinceGain >= kMaxKicksWithoutGain || best.value >= bound - 1e-9 * std::fabs(bound);
+  };
+
+  if (pool && tasksPerRound <= 0 && pool->threads() > 1 && !control.workMode()) {
+    // On the clock: each thread kicks from the best of the moment and hands its result back
+    // as soon as it ends (in work mode that would make the schedule depend on the threads).
+    std::mutex mutex;
+    bool done = false;
+    pool->run(control, pool->threads(), [&](int, RunControl& c) {
+      Kick k;
+      ActiveSchedule from;
+      for (;;) {
+        double left;
+        std::uint64_t version;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          left = secondsBudget - (c.elapsedSeconds() - start);
+          done = done || left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
+                 best.value >= bound - 1e-9 * std::fabs(bound);
+          if (done)
+            return;
+          draw(k);
+          from = best;
+          version = static_cast<std::uint64_t>(st.taken + st.merged);
+        }
+        const double took = kick(k, from, left, c);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++kicks;
+        const bool gained = above(k.trial.value, from.value);
+        count(k.arm, took, gained);
+        reward(k.arm, gained);
+        if (!gained) {
+          ++sinceGain;
+          continue;
+        }
+        bool better = false;
+        if (version == static_cast<std::uint64_t>(st.taken + st.merged)) {
+          // Nothing changed meanwhile: the kick's result is the best.
+          std::swap(best, k.trial);
+          ++st.taken;
+          better = true;
+        } else if (merge(model, best, from, k.trial) > 0.0) {
+          ++st.merged;
+          better = true;
+        } else if (above(k.trial.value, best.value)) {
+          std::swap(best, k.trial);
+          ++st.taken;
+          better = true;
+        }
+        sinceGain = better ? 0 : sinceGain + 1;
       }
-      k.trial = best;
-      k.trial.value = value(model, k.trial, &k.scale);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), &k.scale, kKickPasses, stockpiles, nullptr,
-              focusFrom);
-      k.trial.value = value(model, k.trial, nullptr);
-      improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom);
-      k.trial.value = value(model, k.trial, nullptr); // no drift from summed gains
-    };
+    });
+    return kicks;
+  }
+
+  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
+  std::vector<Kick> round(perRound);
+  for (;;) {
+    if (finished())
+      break;
+    const double left = secondsBudget - (control.elapsedSeconds() - start);
+    for (Kick& k : round)
+      draw(k);
+    std::vector<double> took(perRound, 0.0);
+    auto one = [&](int index, RunControl& c) { took[index] = kick(round[index], best, left, c); };
     if (perRound > 1)
-      pool->run(control, perRound, kick);
+      pool->run(control, perRound, one);
     else
-      kick(0, control);
+      one(0, control);
     int winner = -1;
-    double target = best.value + 1e-9 * std::fabs(best.value);
+    double target = best.value;
     for (int index = 0; index < perRound; ++index) {
       Kick& k = round[index];
       ++kicks;
-      if (k.trial.value > best.value + 1e-9 * std::fabs(best.value)) {
-        weight[k.arm] = std::min(weight[k.arm] + 1.0, 20.0);
-        if (k.trial.value > target) {
+      const bool gained = above(k.trial.value, best.value);
+      count(k.arm, took[index], gained);
+      reward(k.arm, gained);
+      if (gained) {
+        if (above(k.trial.value, target)) {
           target = k.trial.value;
           winner = index;
         }
-      } else {
-        weight[k.arm] = std::max(weight[k.arm] * 0.85, 0.05);
       }
     }
-    if (winner >= 0) {
-      std::swap(best, round[winner].trial);
-      sinceGain = 0;
-    } else {
+    if (winner < 0) {
       sinceGain += perRound;
+      continue;
     }
+    std::swap(best, round[winner].trial);
+    ++st.taken;
+    sinceGain = 0;
+    // The other gains of the round often lie elsewhere in the pit: merged onto the winner in
+    // task order (the round's start is now in the winner's slot).
+    const ActiveSchedule& from = round[winner].trial;
+    for (int index = 0; index < perRound; ++index)
+      if (index != winner && above(round[index].trial.value, from.value) &&
+          merge(model, best, from, round[index].trial) > 0.0)
+        ++st.merged;
   }
   return kicks;
 }

@@ -3,6 +3,7 @@
 #include "optcore/ListScheduler.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace optcore {
@@ -27,11 +28,15 @@ public:
   /// scaled value). With `stockpiles`, a block may also wait on its destination's stockpile.
   /// With `scope` (active blocks in topological order), only those blocks move (their
   /// exchange partners may lie anywhere): a pass costs what the scope holds, not the model.
+  /// With `firstFocus` on a model that searches in focused passes, the first pass too looks
+  /// only at those blocks and their neighbours (what changed since the schedule was last a
+  /// local optimum).
   static long long improve(const ScheduleModel& model, ActiveSchedule& s, RunControl& control,
                            double secondsBudget, const std::vector<double>* scale = nullptr,
                            int maxPasses = 50, bool stockpiles = false,
                            const std::vector<std::int32_t>* scope = nullptr,
-                           std::int32_t focusFrom = kFocusedPassBlocks);
+                           std::int32_t focusFrom = kFocusedPassBlocks,
+                           const std::vector<std::int32_t>* firstFocus = nullptr);
 
   /// Iterated local search: perturbs every block's value at every destination by random
   /// noise, improves for the perturbed values, then for the true ones, and keeps the
@@ -40,13 +45,40 @@ public:
   /// Stops at the time budget, at `bound` (an upper bound on the value) or after
   /// kMaxKicksWithoutGain kicks in a row that found nothing better.
   /// Returns the number of kicks; `best` stays feasible and only improves.
-  /// With a pool, kicks run in rounds from the same schedule, one per task, and the best
-  /// gain of a round is kept: `tasksPerRound` of them (0: one per thread). A fixed count
-  /// makes the kicks, and so the schedule, the same on any number of threads.
+  /// With a pool and `tasksPerRound` > 0 (work mode), kicks run in rounds from the same
+  /// schedule, one per task: the best gain of a round is kept and the other gains are
+  /// merged onto it in task order where they stay feasible and gain (`merge`). A fixed count
+  /// makes the kicks, and so the schedule, the same on any number of threads (work mode
+  /// always runs in rounds: 0 makes them one per thread). With a pool and 0 on the clock,
+  /// every thread kicks on its own: a kick starts from the best
+  /// schedule of the moment and its gain is merged onto the best when it ends, so no thread
+  /// waits for a slower kick (the schedule then depends on timing).
+  struct KickStats {
+    long long kicks = 0;   ///< kicks run
+    long long gains = 0;   ///< kicks that ended above the schedule they started from
+    long long taken = 0;   ///< gains that became the best schedule whole
+    long long merged = 0;  ///< gains merged onto a best schedule found meanwhile
+    double kickSeconds = 0.0; ///< time the kicks took, summed over the threads
+    long long windowKicks = 0, windowGains = 0; ///< of those, kicks on a window of periods
+    double windowSeconds = 0.0;
+    /// For the log: " (g gained, k kept, m merged, w on windows: x gained, y s a kick, on
+    /// everything z s, threads busy b %)" over `seconds` of `threads` threads.
+    std::string text(double seconds, int threads) const;
+  };
   static long long iterate(const ScheduleModel& model, ActiveSchedule& best, RunControl& control,
                            double secondsBudget, double bound, std::uint64_t seed,
                            bool stockpiles = false, TaskPool* pool = nullptr,
-                           int tasksPerRound = 0, std::int32_t focusFrom = kFocusedPassBlocks);
+                           int tasksPerRound = 0, std::int32_t focusFrom = kFocusedPassBlocks,
+                           KickStats* stats = nullptr);
+
+  /// Applies to `best` what `trial` changed against `from` (the blocks whose placement
+  /// differs): each change where precedence and the hard rows allow it given the changes
+  /// made before it (as a move of the search would), and those made are kept together when
+  /// the value rises, else all taken back. Returns the gain (0 when `best` stays as it
+  /// was). `best` and `from` may differ anywhere (a kick from an older best, or another
+  /// kick of the same round).
+  static double merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,
+                      const ActiveSchedule& trial);
   static constexpr long long kMaxKicksWithoutGain = 2000;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;

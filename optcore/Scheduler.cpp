@@ -518,11 +518,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (left <= 0.2)
         return;
       const double before = s.value, started = control.elapsedSeconds();
+      LocalSearch::KickStats stats;
       const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
-                                                   &pool, kicksPerRound);
+                                                   &pool, kicksPerRound, LocalSearch::kFocusedPassBlocks,
+                                                   &stats);
       kickRate = (s.value - before) / std::max(1e-3, control.elapsedSeconds() - started);
-      control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " +
-                   money(s.value));
+      control.info("Search: " + std::to_string(kicks) + " kicks" + stats.text(control.elapsedSeconds() - started, pool.threads()) +
+                   ", schedule value " + money(s.value));
     };
     // The cones go on while they gain, and faster than the iterated search before them.
     bool conesPay = true;

@@ -1,13 +1,11 @@
 #include "optcore/WidthExchange.h"
 
+#include "optcore/CbcProgram.h"
 #include "optcore/RunControl.h"
 #include "optcore/ShapeCells.h"
 
-#include <CbcEventHandler.hpp>
-#include <CbcModel.hpp>
-#include <ClpEventHandler.hpp>
+#include <CoinFinite.hpp>
 #include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -18,41 +16,6 @@
 namespace optcore {
 
 namespace {
-
-// Stops a program at its deadline or on a cancel request; in work mode a node is a fixed
-// amount of work, so a program ends at the same node on any machine.
-class StopNodes : public CbcEventHandler {
-public:
-  StopNodes(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
-  CbcAction event(CbcEvent) override {
-    control_->addWork(5000.0);
-    return control_->elapsedSeconds() > deadline_ || control_->cancelRequested() ? stop : noAction;
-  }
-  CbcEventHandler* clone() const override { return new StopNodes(*this); }
-
-private:
-  RunControl* control_;
-  double deadline_;
-};
-
-class StopLp : public ClpEventHandler {
-public:
-  StopLp(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
-  int event(Event which) override {
-    if (which != endOfIteration)
-      return -1;
-    control_->addWork(20.0);
-    if ((++count_ & 15u) == 0 && (control_->elapsedSeconds() > deadline_ || control_->cancelRequested()))
-      return 0;
-    return -1;
-  }
-  ClpEventHandler* clone() const override { return new StopLp(*this); }
-
-private:
-  RunControl* control_;
-  double deadline_;
-  unsigned count_ = 0;
-};
 
 struct Cells {
   std::vector<ShapeCells> grids;
@@ -347,33 +310,14 @@ Moves solveBand(const ScheduleModel& model, const ActiveSchedule& s, const Cells
     rowLength[r] = int(rowStart[r + 1] - rowStart[r]);
   CoinPackedMatrix matrix(false, columns, rows, CoinBigIndex(rowIndex.size()), rowElement.data(), rowIndex.data(),
                           rowStart.data(), rowLength.data());
-  OsiClpSolverInterface solver;
-  solver.messageHandler()->setLogLevel(0);
-  solver.loadProblem(matrix, colLower.data(), colUpper.data(), objective.data(), rowLower.data(), rowUpper.data());
-  solver.setObjSense(-1.0);
-  for (int c = 0; c < columns; ++c)
-    solver.setInteger(c);
-  const double seconds = std::max(0.0, deadline - control.elapsedSeconds());
-  StopLp lpStop(control, deadline);
-  solver.getModelPtr()->passInEventHandler(&lpStop);
-  CbcModel cbc(solver);
-  cbc.setLogLevel(0);
-  cbc.messageHandler()->setLogLevel(0);
-  cbc.setMaximumSeconds(control.workMode() ? 1e7 : seconds);
-  cbc.setNumberStrong(0);
-  cbc.setNumberBeforeTrust(0);
-  cbc.setNumberThreads(1);
-  StopNodes stop(control, deadline);
-  cbc.passInEventHandler(&stop);
+  const std::vector<double> x =
+      maximiseFromStart(matrix, colLower, colUpper, objective, rowLower, rowUpper, columns, start, control, deadline);
+  out.solved = true;
+  if (x.empty())
+    return out;
   double current = 0.0;
   for (int c = 0; c < columns; ++c)
     current += start[c] * objective[c];
-  cbc.setBestSolution(start.data(), columns, -current, true);
-  cbc.branchAndBound();
-  out.solved = true;
-  const double* x = cbc.bestSolution();
-  if (!x)
-    return out;
   double found = 0.0;
   for (int c = 0; c < columns; ++c)
     found += std::round(x[c]) * objective[c];

@@ -1,12 +1,10 @@
 #include "optcore/WindowOptimizer.h"
 
+#include "optcore/CbcProgram.h"
 #include "optcore/RunControl.h"
 
-#include <CbcEventHandler.hpp>
-#include <ClpEventHandler.hpp>
-#include <CbcModel.hpp>
+#include <CoinFinite.hpp>
 #include <CoinPackedMatrix.hpp>
-#include <OsiClpSolverInterface.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,54 +12,6 @@
 #include <stdexcept>
 
 namespace optcore {
-
-namespace {
-
-// Stops the branch and bound at the window's deadline or on a cancel request; Cbc asks it
-// after every node.
-class StopAtDeadline : public CbcEventHandler {
-public:
-  StopAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
-  CbcAction event(CbcEvent) override {
-    // In work mode a node is a fixed amount of work, so the program ends at the same node
-    // on any machine.
-    control_->addWork(kWorkPerNode);
-    if (control_->elapsedSeconds() > deadline_ || control_->cancelRequested())
-      return stop;
-    return noAction;
-  }
-  CbcEventHandler* clone() const override { return new StopAtDeadline(*this); }
-
-private:
-  static constexpr double kWorkPerNode = 5000.0;
-  RunControl* control_;
-  double deadline_;
-};
-
-// The same inside the LPs: a root LP of a window with dense precedence (kd) can take many
-// seconds without a node ending. An iteration counts as work in work mode, so the program
-// stops at the same iteration on any machine.
-class StopLpAtDeadline : public ClpEventHandler {
-public:
-  StopLpAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
-  int event(Event which) override {
-    if (which != endOfIteration)
-      return -1;
-    control_->addWork(kWorkPerIteration);
-    if ((++count_ & 15u) == 0 && (control_->elapsedSeconds() > deadline_ || control_->cancelRequested()))
-      return 0;
-    return -1;
-  }
-  ClpEventHandler* clone() const override { return new StopLpAtDeadline(*this); }
-
-private:
-  static constexpr double kWorkPerIteration = 20.0;
-  RunControl* control_;
-  double deadline_;
-  unsigned count_ = 0;
-};
-
-} // namespace
 
 double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, int first,
                                 int length, double seconds, RunControl& control,
@@ -261,34 +211,14 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
   CoinPackedMatrix matrix(false, columns, static_cast<int>(rowLength.size()),
                           static_cast<CoinBigIndex>(allIndex.size()), allElement.data(),
                           allIndex.data(), rowStart.data(), rowLength.data());
-  OsiClpSolverInterface solver;
-  solver.messageHandler()->setLogLevel(0);
-  solver.loadProblem(matrix, colLower.data(), colUpper.data(), objective.data(),
-                     rowLower.data(), rowUpper.data());
-  solver.setObjSense(-1.0);
-  for (int c = 0; c < blockColumns; ++c)
-    solver.setInteger(c);
-  StopLpAtDeadline lpStopper(control, control.elapsedSeconds() + seconds);
-  solver.getModelPtr()->passInEventHandler(&lpStopper);
-  CbcModel cbc(solver);
-  cbc.setLogLevel(0);
-  cbc.messageHandler()->setLogLevel(0);
-  // In work mode the handler alone decides (the clock would make the end depend on load).
-  cbc.setMaximumSeconds(control.workMode() ? 1e7 : seconds);
-  // Strong branching solves many LPs inside one node, beyond the reach of the deadline.
-  cbc.setNumberStrong(0);
-  cbc.setNumberBeforeTrust(0);
-  StopAtDeadline stopper(control, control.elapsedSeconds() + seconds);
-  cbc.passInEventHandler(&stopper);
+  const std::vector<double> x = maximiseFromStart(matrix, colLower, colUpper, objective, rowLower, rowUpper,
+                                                  blockColumns, start, control, control.elapsedSeconds() + seconds);
+  control.checkCancel();
+  if (x.empty())
+    return 0.0;
   double current = 0.0;
   for (int c = 0; c < columns; ++c)
     current += start[c] * objective[c];
-  cbc.setBestSolution(start.data(), columns, -current, true);
-  cbc.branchAndBound();
-  control.checkCancel();
-  const double* x = cbc.bestSolution();
-  if (!x)
-    return 0.0;
   double found = 0.0;
   for (int c = 0; c < columns; ++c)
     found += (c < blockColumns ? std::round(x[c]) : x[c]) * objective[c];

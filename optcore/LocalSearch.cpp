@@ -79,23 +79,19 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
-  for (std::int32_t i = 0; i < m; ++i)
-    if (s.period[i] >= 0 && s.processed[i] == s.period[i])
-      inPeriod[s.period[i]].push_back(i);
   // With a scope, the destination exchanges look only at its blocks: the same lists kept
   // for them alone (in index order, and appended to as the full lists are) spare a scan
   // of every mined block per period and give the exchanges the same blocks in the same
-  // order.
+  // order. (inScope marks exactly the scope's blocks.)
   std::vector<std::vector<std::int32_t>> scopedInPeriod;
-  if (scope && D > 1) {
+  if (scope && D > 1)
     scopedInPeriod.resize(T);
-    std::vector<std::int32_t> byIndex(*scope);
-    std::sort(byIndex.begin(), byIndex.end());
-    byIndex.erase(std::unique(byIndex.begin(), byIndex.end()), byIndex.end());
-    for (std::int32_t i : byIndex)
-      if (s.period[i] >= 0 && s.processed[i] == s.period[i])
+  for (std::int32_t i = 0; i < m; ++i)
+    if (s.period[i] >= 0 && s.processed[i] == s.period[i]) {
+      inPeriod[s.period[i]].push_back(i);
+      if (!scopedInPeriod.empty() && inScope[i])
         scopedInPeriod[s.period[i]].push_back(i);
-  }
+    }
   auto list = [&](int t, std::int32_t i) {
     inPeriod[t].push_back(i);
     if (!scopedInPeriod.empty() && inScope[i])

@@ -79,9 +79,24 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::vector<std::int32_t>> inPeriod(T);
+  // With a scope, the destination exchanges look only at its blocks: the same lists kept
+  // for them alone (in index order, and appended to as the full lists are) spare a scan
+  // of every mined block per period and give the exchanges the same blocks in the same
+  // order. (inScope marks exactly the scope's blocks.)
+  std::vector<std::vector<std::int32_t>> scopedInPeriod;
+  if (scope && D > 1)
+    scopedInPeriod.resize(T);
   for (std::int32_t i = 0; i < m; ++i)
-    if (s.period[i] >= 0 && s.processed[i] == s.period[i])
+    if (s.period[i] >= 0 && s.processed[i] == s.period[i]) {
       inPeriod[s.period[i]].push_back(i);
+      if (!scopedInPeriod.empty() && inScope[i])
+        scopedInPeriod[s.period[i]].push_back(i);
+    }
+  auto list = [&](int t, std::int32_t i) {
+    inPeriod[t].push_back(i);
+    if (!scopedInPeriod.empty() && inScope[i])
+      scopedInPeriod[t].push_back(i);
+  };
   auto earliestOf = [&](std::int32_t i, std::int32_t ignore) {
     int e = 0;
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
@@ -176,8 +191,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         s.processed[i] = t;
         s.period[j] = target;
         s.processed[j] = target;
-        inPeriod[t].push_back(i);
-        inPeriod[target].push_back(j);
+        list(t, i);
+        list(target, j);
         if (moved)
           (*moved)[i] = (*moved)[j] = 1;
         s.value += gain;
@@ -202,7 +217,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         for (int d2 = d1 + 1; d2 < D; ++d2) {
           one.clear();
           other.clear();
-          for (std::int32_t i : inPeriod[t]) {
+          for (std::int32_t i : scopedInPeriod.empty() ? inPeriod[t] : scopedInPeriod[t]) {
             if (s.period[i] != t || s.processed[i] != t || (scope && !inScope[i]))
               continue;
             const int di = s.destination[i];
@@ -211,6 +226,18 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
             else if (di == d2 && model.allowed[size_t(i) * D + d1])
               other.push_back({value(i, t, d1) - value(i, t, d2), i});
           }
+          // No pair gains when the best of each side do not together: the loop below would
+          // stop at once, so the sorts (most of a pass near a local optimum) are skipped.
+          if (one.empty() || other.empty())
+            continue;
+          auto best = [](const std::vector<std::pair<double, std::int32_t>>& list) {
+            double b = list.front().first;
+            for (const auto& entry : list)
+              b = std::max(b, entry.first);
+            return b;
+          };
+          if (best(one) + best(other) <= 1e-9)
+            continue;
           auto byGain = [](const auto& x, const auto& y) { return x.first > y.first; };
           std::sort(one.begin(), one.end(), byGain);
           std::sort(other.begin(), other.end(), byGain);
@@ -330,8 +357,9 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     }
     const std::int32_t visits = visit ? static_cast<std::int32_t>(visit->size()) : m;
     long long passMoves = 0;
+    const std::int32_t* order = visit ? visit->data() : model.topoOrder.data();
     for (std::int32_t h = 0; h < visits; ++h) {
-      const std::int32_t i = visit ? (*visit)[h] : model.topoOrder[h];
+      const std::int32_t i = order[h];
       if ((h & 255) == 0) {
         control.poll();
         if (control.elapsedSeconds() - start > secondsBudget)
@@ -374,16 +402,38 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
           bestP = p;
         }
       };
-      for (int t = earliest; t <= latest; ++t)
-        for (int d = 0; d < D; ++d) {
-          if (!model.allowed[size_t(i) * D + d])
-            continue;
-          consider(t, d, t);
-          if (stockpiles && model.anyStockpile && model.stockpiled[d])
-            for (int p = t + 1; p < T; ++p)
-              if (model.stockAllowed(i, d, p))
-                consider(t, d, p);
+      const std::uint8_t* allowedRow = model.allowed.data() + size_t(i) * D;
+      if (model.S == 0 && !(stockpiles && model.anyStockpile)) {
+        // The common case without soft rows or stockpiles, with the block's rows at hand:
+        // the same gains in the same order as `consider`.
+        const double* valueRow = model.value.data() + size_t(i) * T * D;
+        const double* scaleRow = value.scale ? value.scale + size_t(i) * D : nullptr;
+        for (int t = earliest; t <= latest; ++t) {
+          const double* row = valueRow + size_t(t) * D;
+          for (int d = 0; d < D; ++d) {
+            if (!allowedRow[d])
+              continue;
+            const double gain = (scaleRow ? row[d] * scaleRow[d] : row[d]) + base;
+            if (gain > bestGain && model.fits(s.used, i, t, d, t)) {
+              bestGain = gain;
+              bestT = t;
+              bestD = d;
+              bestP = t;
+            }
+          }
         }
+      } else {
+        for (int t = earliest; t <= latest; ++t)
+          for (int d = 0; d < D; ++d) {
+            if (!allowedRow[d])
+              continue;
+            consider(t, d, t);
+            if (stockpiles && model.anyStockpile && model.stockpiled[d])
+              for (int p = t + 1; p < T; ++p)
+                if (model.stockAllowed(i, d, p))
+                  consider(t, d, p);
+          }
+      }
       if (bestT >= 0)
         ListScheduler::add(model, s, i, bestT, bestD, bestP, 1.0);
       if (bestT != t0 || bestD != d0 || bestP != p0) {

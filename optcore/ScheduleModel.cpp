@@ -49,14 +49,8 @@ bool sameUses(const std::vector<ResourceUse>& a, const std::vector<ResourceUse>&
 
 } // namespace
 
-void ScheduleModel::addRows(std::vector<double>& used, std::vector<double>& soft, std::int32_t i,
-                            int t, int d, int p, double sign) const {
-  if (p == t && S == 0) {
-    for (int r = 0; r < R; ++r)
-      if (timing[r] != Timing::Stocked)
-        used[size_t(r) * T + t] += sign * q(r, i, d);
-    return;
-  }
+void ScheduleModel::addRowsSpread(std::vector<double>& used, std::vector<double>& soft,
+                                  std::int32_t i, int t, int d, int p, double sign) const {
   int first, last;
   for (int r = 0; r < R; ++r) {
     const double a = q(r, i, d);
@@ -76,23 +70,8 @@ void ScheduleModel::addRows(std::vector<double>& used, std::vector<double>& soft
   }
 }
 
-bool ScheduleModel::keepsBounds(const std::vector<double>& used, std::int32_t i, int t, int d,
-                                int p, double sign) const {
-  if (p == t) {
-    // Processed when mined: every row but the stock counts it in period t alone (the hot
-    // path of the search).
-    for (int r = 0; r < R; ++r) {
-      const double a = sign * q(r, i, d);
-      if (a == 0.0 || timing[r] == Timing::Stocked)
-        continue;
-      const size_t row = size_t(r) * T + t;
-      const double bound = a > 0.0 ? upper[row] : lower[row];
-      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
-      if (a > 0.0 ? used[row] + a > bound + slack : used[row] + a < bound - slack)
-        return false;
-    }
-    return true;
-  }
+bool ScheduleModel::keepsBoundsSpread(const std::vector<double>& used, std::int32_t i, int t,
+                                      int d, int p, double sign) const {
   int first, last;
   for (int r = 0; r < R; ++r) {
     const double a = sign * q(r, i, d);

@@ -3,6 +3,7 @@
 #include "optcore/Problem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -82,8 +83,17 @@ struct ScheduleModel {
   }
 
   /// Adds (sign 1) or removes (-1) block i placed at (t, d, p) to the hard and soft totals.
+  /// The search's common case (processed when mined, no soft rows) inline.
   void addRows(std::vector<double>& used, std::vector<double>& soft, std::int32_t i, int t, int d,
-               int p, double sign) const;
+               int p, double sign) const {
+    if (p == t && S == 0) {
+      for (int r = 0; r < R; ++r)
+        if (timing[r] != Timing::Stocked)
+          used[size_t(r) * T + t] += sign * q(r, i, d);
+      return;
+    }
+    addRowsSpread(used, soft, i, t, d, p, sign);
+  }
   /// True when adding block i at (t, d, p) keeps every hard row it raises within its upper
   /// bound and every one it lowers within its lower bound (relative tolerance 1e-9).
   bool fits(const std::vector<double>& used, std::int32_t i, int t, int d, int p) const {
@@ -132,8 +142,28 @@ struct ScheduleModel {
   static ScheduleModel build(const Problem& problem, const std::vector<std::uint8_t>& pit);
 
 private:
+  void addRowsSpread(std::vector<double>& used, std::vector<double>& soft, std::int32_t i, int t,
+                     int d, int p, double sign) const;
   bool keepsBounds(const std::vector<double>& used, std::int32_t i, int t, int d, int p,
-                   double sign) const;
+                   double sign) const {
+    if (p != t)
+      return keepsBoundsSpread(used, i, t, d, p, sign);
+    // Processed when mined: every row but the stock counts it in period t alone (the hot
+    // path of the search).
+    for (int r = 0; r < R; ++r) {
+      const double a = sign * q(r, i, d);
+      if (a == 0.0 || timing[r] == Timing::Stocked)
+        continue;
+      const size_t row = size_t(r) * T + t;
+      const double bound = a > 0.0 ? upper[row] : lower[row];
+      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
+      if (a > 0.0 ? used[row] + a > bound + slack : used[row] + a < bound - slack)
+        return false;
+    }
+    return true;
+  }
+  bool keepsBoundsSpread(const std::vector<double>& used, std::int32_t i, int t, int d, int p,
+                         double sign) const;
 };
 
 } // namespace optcore

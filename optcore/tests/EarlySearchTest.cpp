@@ -220,6 +220,33 @@ TEST(RegionalSearch, ScopedSearchMovesOnlyItsScopeAndStaysSound) {
   }
 }
 
+// The destination exchanges of a scoped pass keep lists of the scope's blocks alone; on a
+// scope of every block they must see what an unscoped pass sees, in the same order. One
+// period leaves the exchanges of periods out, so the two passes must end alike to the bit.
+TEST(RegionalSearch, ScopeOfEveryBlockExchangesDestinationsAsWithoutAScope) {
+  struct Case {
+    const char* name;
+    double plant, mining;
+  };
+  for (const Case& c : {Case{"plant full", 60.0, INFINITY}, Case{"plant and mining full", 90.0, 250.0},
+                        Case{"plant nearly empty", 8.0, 400.0}}) {
+    SCOPED_TRACE(c.name);
+    const Problem p = slopeModel(12, 12, 5, 1, c.plant, c.mining);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    const ActiveSchedule first = firstRounding(model);
+    ActiveSchedule plain = first, scoped = first;
+    RunControl control;
+    LocalSearch::improve(model, plain, control, 10.0, nullptr, 1);
+    LocalSearch::improve(model, scoped, control, 10.0, nullptr, 1, false, &model.topoOrder);
+    EXPECT_EQ(scoped.period, plain.period);
+    EXPECT_EQ(scoped.destination, plain.destination);
+    EXPECT_EQ(scoped.used, plain.used);
+    EXPECT_EQ(scoped.value, plain.value);
+    EXPECT_GE(plain.value, first.value);
+    ASSERT_NO_FATAL_FAILURE(test_models::expectSound(p, model, scoped));
+  }
+}
+
 // Focused passes (the large models' passes, asked for here on a small one: after the first
 // pass only blocks that moved and their neighbours are looked at again) keep the descent and
 // the kicks sound: feasible, exact, no worse than the start, the same on one thread and on

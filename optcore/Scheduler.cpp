@@ -313,8 +313,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   }
   control.info("Solving the linear relaxation");
   const double lpTolerance =
-      m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
-                                     : options.lpGapTolerance;
+      early ? std::max(options.lpGapTolerance, options.lpGapToleranceBeside)
+      : m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
+                                       : options.lpGapTolerance;
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, lpTolerance,
                                          options.maxLpIterations, &pitRank, &pool, onIteration);
   if (!std::isfinite(lp.bound))

@@ -22,6 +22,10 @@ struct ScheduleOptions {
   /// costs many seconds and the last ones move the bound by little; the bound is then the
   /// Lagrangian one (the least so far), a little above the LP.
   double lpGapToleranceLarge = 1e-3;
+  /// The same where the search runs beside the relaxation (`earlySearchBlocks`): there
+  /// every iteration the relaxation saves is search time on the whole machine, and the
+  /// bound's later iterations move it by tenths of a percent at most.
+  double lpGapToleranceBeside = 2e-2;
   int maxLpIterations = 300;
   /// Threads the run may use; 0 uses every core.
   int threads = 0;
@@ -39,7 +43,7 @@ struct ScheduleOptions {
   /// best-destination problem beside the whole (above it the second pit, model and
   /// relaxation would cost as much as the run itself).
   std::int64_t bestDestinationRunBlocks = 250000;
-  int earlySearchIteration = 4;
+  int earlySearchIteration = 1;
 };
 
 /// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.

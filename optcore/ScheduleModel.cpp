@@ -78,13 +78,9 @@ bool ScheduleModel::keepsBoundsSpread(const std::vector<double>& used, std::int3
     if (a == 0.0)
       continue;
     periodsOf(timing[r], t, p, first, last);
-    for (int k = first; k < last; ++k) {
-      const size_t row = size_t(r) * T + k;
-      const double bound = a > 0.0 ? upper[row] : lower[row];
-      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
-      if (a > 0.0 ? used[row] + a > bound + slack : used[row] + a < bound - slack)
+    for (int k = first; k < last; ++k)
+      if (!rowKeeps(used, size_t(r) * T + k, a))
         return false;
-    }
   }
   return true;
 }

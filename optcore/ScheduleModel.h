@@ -154,13 +154,16 @@ private:
       const double a = sign * q(r, i, d);
       if (a == 0.0 || timing[r] == Timing::Stocked)
         continue;
-      const size_t row = size_t(r) * T + t;
-      const double bound = a > 0.0 ? upper[row] : lower[row];
-      const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
-      if (a > 0.0 ? used[row] + a > bound + slack : used[row] + a < bound - slack)
+      if (!rowKeeps(used, size_t(r) * T + t, a))
         return false;
     }
     return true;
+  }
+  /// Does adding a to row `row` keep it within its bounds?
+  bool rowKeeps(const std::vector<double>& used, size_t row, double a) const {
+    const double bound = a > 0.0 ? upper[row] : lower[row];
+    const double slack = 1e-9 * std::max(1.0, std::fabs(bound));
+    return a > 0.0 ? !(used[row] + a > bound + slack) : !(used[row] + a < bound - slack);
   }
   bool keepsBoundsSpread(const std::vector<double>& used, std::int32_t i, int t, int d, int p,
                          double sign) const;

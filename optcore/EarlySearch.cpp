@@ -16,10 +16,8 @@ namespace optcore {
 
 namespace {
 
-// Starts searched after the roundings, and the kicks of a round in work mode (fixed, so that
-// the schedule does not depend on the thread count).
+// Starts searched after the roundings.
 constexpr size_t kStarts = 2;
-constexpr int kKicksPerRound = 8;
 
 } // namespace
 
@@ -175,7 +173,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
       LocalSearch::KickStats stats;
       const double kicksFrom = c.elapsedSeconds();
       const long long kicks = LocalSearch::iterate(model, s, c, budget, std::numeric_limits<double>::infinity(),
-                                                   seed++, false, &pool, c.workMode() ? kKicksPerRound : 0,
+                                                   seed++, false, &pool, 0,
                                                    LocalSearch::kFocusedPassBlocks, &stats);
       sWhole = false;
       committed = s;

@@ -21,6 +21,11 @@ struct ActiveSchedule {
 
   /// Nothing mined, totals sized for the model.
   static ActiveSchedule empty(const ScheduleModel& model);
+  /// Is block i mined, sent and processed as in `other`?
+  bool samePlace(const ActiveSchedule& other, std::int32_t i) const {
+    return period[i] == other.period[i] && destination[i] == other.destination[i] &&
+           processed[i] == other.processed[i];
+  }
 };
 
 /// TopoSort-style rounding: visits the blocks in a given topological order and puts each

@@ -492,8 +492,7 @@ double LocalSearch::merge(const ScheduleModel& model, ActiveSchedule& best, cons
   };
   std::vector<Change> changes;
   for (std::int32_t i = 0; i < m; ++i) {
-    if (trial.period[i] == from.period[i] && trial.destination[i] == from.destination[i] &&
-        trial.processed[i] == from.processed[i])
+    if (trial.samePlace(from, i))
       continue;
     const bool mined = trial.period[i] >= 0;
     if (best.period[i] == trial.period[i] &&
@@ -649,8 +648,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     if (focusKick) {
       firstFocus.clear();
       for (std::int32_t i = 0; i < m; ++i)
-        if (k.trial.period[i] != from.period[i] || k.trial.destination[i] != from.destination[i] ||
-            k.trial.processed[i] != from.processed[i])
+        if (!k.trial.samePlace(from, i))
           firstFocus.push_back(i);
     }
     improve(model, k.trial, c, std::max(0.2, left * 0.5), nullptr, 50, stockpiles, nullptr, focusFrom,
@@ -660,8 +658,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   };
   auto above = [](double x, double y) { return x > y + 1e-9 * std::fabs(y); };
   long long kicks = 0, sinceGain = 0;
-  auto finished = [&] {
-    const double left = secondsBudget - (control.elapsedSeconds() - start);
+  auto finished = [&](double left) {
     return left <= 0.0 || sinceGain >= kMaxKicksWithoutGain || best.value >= bound - 1e-9 * std::fabs(bound);
   };
 
@@ -679,8 +676,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
         {
           std::lock_guard<std::mutex> lock(mutex);
           left = secondsBudget - (c.elapsedSeconds() - start);
-          done = done || left <= 0.0 || sinceGain >= kMaxKicksWithoutGain ||
-                 best.value >= bound - 1e-9 * std::fabs(bound);
+          done = done || finished(left);
           if (done)
             return;
           draw(k);
@@ -717,12 +713,15 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     return kicks;
   }
 
-  const int perRound = !pool ? 1 : tasksPerRound > 0 ? tasksPerRound : pool->threads();
+  const int perRound = !pool                ? 1
+                       : tasksPerRound > 0    ? tasksPerRound
+                       : control.workMode()   ? kKicksPerRoundInWorkMode
+                                              : pool->threads();
   std::vector<Kick> round(perRound);
   for (;;) {
-    if (finished())
-      break;
     const double left = secondsBudget - (control.elapsedSeconds() - start);
+    if (finished(left))
+      break;
     for (Kick& k : round)
       draw(k);
     std::vector<double> took(perRound, 0.0);

@@ -49,7 +49,7 @@ public:
   /// schedule, one per task: the best gain of a round is kept and the other gains are
   /// merged onto it in task order where they stay feasible and gain (`merge`). A fixed count
   /// makes the kicks, and so the schedule, the same on any number of threads (work mode
-  /// always runs in rounds: 0 makes them one per thread). With a pool and 0 on the clock,
+  /// always runs in rounds: 0 makes them kKicksPerRoundInWorkMode). With a pool and 0 on the clock,
   /// every thread kicks on its own: a kick starts from the best
   /// schedule of the moment and its gain is merged onto the best when it ends, so no thread
   /// waits for a slower kick (the schedule then depends on timing).
@@ -80,6 +80,9 @@ public:
   static double merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,
                       const ActiveSchedule& trial);
   static constexpr long long kMaxKicksWithoutGain = 2000;
+  /// Kicks of a round in work mode when the caller gives none: fixed, so that the schedule
+  /// does not depend on the number of threads.
+  static constexpr int kKicksPerRoundInWorkMode = 8;
   /// Passes of the search under noise: a kick, not a descent to convergence.
   static constexpr int kKickPasses = 3;
 

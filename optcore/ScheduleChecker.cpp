@@ -17,7 +17,9 @@ void note(CheckReport& r, const std::string& text) {
 // with every other cell of the rectangle on its bench open air or mined in the same
 // period. Bottom width: a floor cell (mined, the cell below not yet) must lie in a
 // rectangle of the period's bottom rule whose cells are all open air or mined by then.
-void checkShapes(const Problem& problem, const Schedule& schedule, CheckReport& report) {
+// With `narrow`, marks every block mined where a width rule applies and no rectangle holds it.
+void checkShapes(const Problem& problem, const Schedule& schedule, CheckReport& report,
+                 std::vector<std::uint8_t>* narrow = nullptr) {
   if (problem.shapeGrids.empty())
     return;
   const int T = problem.periodCount;
@@ -58,11 +60,15 @@ void checkShapes(const Problem& problem, const Schedule& schedule, CheckReport& 
       const double tonnes = problem.tonnage.empty() ? 1.0 : problem.tonnage[b];
       if (!g.widthShapes[t].empty()) {
         report.shapes[t].minedTonnes += tonnes;
+        bool wide = false;
         for (const Rectangle& r : g.widthShapes[t])
           if (inSome(r, x, y, z, [t](int q) { return q == kAir || q == t; })) {
             report.shapes[t].widthTonnes += tonnes;
+            wide = true;
             break;
           }
+        if (narrow && !wide)
+          (*narrow)[b] = 1;
       }
       const int below = z == 0 ? kUnmined : period[size_t(g.cells[k] - layer)];
       if (below == kAir)
@@ -84,6 +90,15 @@ void checkShapes(const Problem& problem, const Schedule& schedule, CheckReport& 
 }
 
 } // namespace
+
+std::vector<std::uint8_t> ScheduleChecker::narrowBlocks(const Problem& problem, const Schedule& schedule) {
+  std::vector<std::uint8_t> narrow(problem.blockCount, 0);
+  if (static_cast<BlockIndex>(schedule.period.size()) != problem.blockCount)
+    return narrow;
+  CheckReport report;
+  checkShapes(problem, schedule, report, &narrow);
+  return narrow;
+}
 
 CheckReport ScheduleChecker::check(const Problem& problem, const Schedule& schedule,
                                    double tolerance) {

@@ -2,6 +2,7 @@
 
 #include "optcore/Problem.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
                            double tolerance = 1e-6);
   /// A pit (UPIT): closed under precedence; objective = sum of values (destination 0).
   static CheckReport checkPit(const Problem& problem, const std::vector<std::uint8_t>& pit);
+  /// Per block: 1 where it is mined in a period with a width rule and no rectangle of the
+  /// rule holds it (the measure `check` sums in ShapeCheck::widthTonnes).
+  static std::vector<std::uint8_t> narrowBlocks(const Problem& problem, const Schedule& schedule);
 };
 
 } // namespace optcore

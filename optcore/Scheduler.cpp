@@ -207,9 +207,6 @@ std::string seconds(double x) {
   return s.str();
 }
 
-// Kicks of one round of the iterated search in work mode: fixed, so that the schedule does
-// not depend on the number of threads.
-constexpr int kKicksPerRound = 8;
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
 
@@ -228,7 +225,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
-  const int kicksPerRound = control.workMode() ? kKicksPerRound : 0;
   // The time limit, or in work mode the work limit as virtual seconds.
   const double limit = control.timeLimit();
   // The search runs until kFinishShare of the limit, so the clock measures progress.
@@ -521,7 +517,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       const double before = s.value, started = control.elapsedSeconds();
       LocalSearch::KickStats stats;
       const long long kicks = LocalSearch::iterate(model, s, control, left, lp.bound, seed++, false,
-                                                   &pool, kicksPerRound, LocalSearch::kFocusedPassBlocks,
+                                                   &pool, 0, LocalSearch::kFocusedPassBlocks,
                                                    &stats);
       kickRate = (s.value - before) / std::max(1e-3, control.elapsedSeconds() - started);
       control.info("Search: " + std::to_string(kicks) + " kicks" + stats.text(control.elapsedSeconds() - started, pool.threads()) +
@@ -740,7 +736,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     const double left = searchEnd - control.elapsedSeconds();
     if (left > 0.2) {
       const long long kicks = LocalSearch::iterate(model, best, control, left, lp.bound, seed++, true,
-                                                   &pool, kicksPerRound);
+                                                   &pool);
       control.info("Search: " + std::to_string(kicks) + " kicks, schedule value " + money(best.value));
     }
   }

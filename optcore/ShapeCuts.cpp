@@ -379,9 +379,6 @@ private:
 
 // Largest cut the growth makes (a merge of leftovers may make more).
 constexpr int kLargestCut = 16;
-// Kicks a round of the iterated search in work mode (a fixed count: the same schedule on
-// any number of threads).
-constexpr int kKicks = 8;
 
 // The problem over cuts: one destination, each block at its reference destination.
 Problem cutProblem(const ScheduleModel& model, const std::vector<std::int32_t>& cutOf, std::int32_t count,
@@ -457,7 +454,7 @@ void searchOnCuts(const ScheduleModel& cm, ActiveSchedule& cs, RunControl& contr
   const double left = deadline - control.elapsedSeconds();
   if (left > 0.2) {
     const long long kicks = LocalSearch::iterate(cm, cs, control, left, std::numeric_limits<double>::infinity(),
-                                                 seed, false, &pool, control.workMode() ? kKicks : 0);
+                                                 seed, false, &pool);
     control.info("Cuts: " + std::to_string(kicks) + " kicks, value " + std::to_string(std::llround(cs.value)));
   }
 }

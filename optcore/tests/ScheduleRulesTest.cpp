@@ -229,6 +229,21 @@ TEST(ScheduleRules, MiningWidthForbidsANarrowCut) {
   EXPECT_DOUBLE_EQ(c.shapes[0].widthTonnes, 0.0);
 }
 
+
+// The blocks the checker flags narrow are those its width measure leaves out: the lone ore
+// column of a 2 x 2 rule, none of a schedule that meets it.
+TEST(ScheduleRules, NarrowBlocksAreTheOnesTheWidthMeasureLeavesOut) {
+  const Problem p = benchProblem(Rectangle{2, 2});
+  Schedule lone = Schedule::empty(p.blockCount);
+  for (BlockIndex b = 1; b < p.blockCount; b += 4)
+    lone.period[b] = 0;
+  const std::vector<std::uint8_t> narrow = ScheduleChecker::narrowBlocks(p, lone);
+  for (BlockIndex b = 0; b < p.blockCount; ++b)
+    EXPECT_EQ(narrow[b], b % 4 == 1 ? 1 : 0) << "block " << b;
+  const ScheduleResult r = solveChecked(p);
+  for (std::uint8_t flag : ScheduleChecker::narrowBlocks(p, r.schedule))
+    EXPECT_EQ(flag, 0);
+}
 TEST(ScheduleRules, MiningWidthTradesTonnesBetweenFullPeriods) {
   // One bench of 6 x 3 cells, nine blocks a period in two periods, 10 % discount. By value
   // the first period takes columns 0, 1 and 3 (12 a block; 11 for columns 0 and 1, 10.5

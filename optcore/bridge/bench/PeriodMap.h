@@ -1,6 +1,7 @@
 #pragma once
 
 #include "optcore/Problem.h"
+#include "optcore/ScheduleChecker.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +12,7 @@
 namespace optcore {
 
 // Period map of the bench with the most narrow blocks: a letter per period, upper case where
-// the block meets the width.
+// the block meets the width (by the checker's rule).
 // pick: the bench to draw, -1 for the one with the most narrow blocks.
 inline void printPeriodMap(const Problem& p, const Schedule& s, int pick = -1)
 {
@@ -19,24 +20,10 @@ inline void printPeriodMap(const Problem& p, const Schedule& s, int pick = -1)
     const std::int64_t layer = std::int64_t(g.nx) * g.ny;
     std::vector<int> period(size_t(layer) * g.nz, -2);
     for (size_t k = 0; k < g.blocks.size(); ++k) period[g.cells[k]] = s.period[g.blocks[k]];
-    auto wide = [&](std::int64_t c) {
-        const int t = period[c];
-        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-        const std::int64_t z = c / layer;
-        for (const Rectangle& r : g.widthShapes[t])
-            for (int ay = y - r.y + 1; ay <= y; ++ay)
-                for (int ax = x - r.x + 1; ax <= x; ++ax) {
-                    if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny) continue;
-                    bool full = true;
-                    for (int yy = ay; yy < ay + r.y; ++yy)
-                        for (int xx = ax; xx < ax + r.x; ++xx) {
-                            const int q = period[z * layer + std::int64_t(yy) * g.nx + xx];
-                            full = full && (q == -2 || q == t);
-                        }
-                    if (full) return true;
-                }
-        return false;
-    };
+    const std::vector<std::uint8_t> narrowBlock = ScheduleChecker::narrowBlocks(p, s);
+    std::vector<std::uint8_t> narrowCell(period.size(), 0);
+    for (size_t k = 0; k < g.blocks.size(); ++k) narrowCell[g.cells[k]] = narrowBlock[g.blocks[k]];
+    auto wide = [&](std::int64_t c) { return !narrowCell[c]; };
     std::vector<int> narrow(g.nz, 0);
     for (std::int64_t c = 0; c < layer * g.nz; ++c)
         if (period[c] >= 0 && !wide(c)) ++narrow[c / layer];

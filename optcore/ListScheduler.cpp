@@ -56,13 +56,14 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
                                        const std::vector<std::int32_t>& order,
                                        const std::vector<std::uint8_t>& candidate,
                                        const std::vector<std::int16_t>& destinationOrder,
-                                       bool onlyFirstDestination) {
+                                       bool onlyFirstDestination,
+                                       const std::vector<std::int32_t>* notBefore) {
   const int T = model.T, D = model.D;
   ActiveSchedule s = ActiveSchedule::empty(model);
   for (std::int32_t i : order) {
     if (!candidate[i])
       continue;
-    int earliest = 0;
+    int earliest = notBefore ? (*notBefore)[i] : 0;
     bool blocked = false;
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
       const std::int32_t p = model.preds[k];

@@ -29,8 +29,8 @@ struct ActiveSchedule {
 };
 
 /// TopoSort-style rounding: visits the blocks in a given topological order and puts each
-/// in the earliest period at or after its predecessors' where the resource rows still have
-/// room, trying destinations in the block's order of preference. Blocks that are not
+/// in the earliest period at or after its predecessors' (and its release period, when
+/// given) where the resource rows still have room, trying destinations in the block's order of preference. Blocks that are not
 /// candidates, or find no room, stay in the ground together with everything above-dependent
 /// on them. Soft upper bounds are kept as if they were hard; every block is processed when
 /// mined (stockpiles are the search's business).
@@ -39,10 +39,12 @@ public:
   /// order: every active block once, predecessors first. candidate[i]: may be mined.
   /// destinationOrder[i * D ...]: destinations to try, best first (D entries, -1 ends).
   /// onlyFirstDestination: postpone rather than fall back to a less preferred destination.
+  /// notBefore (may be null): per block, the earliest period it may go to.
   static ActiveSchedule schedule(const ScheduleModel& model, const std::vector<std::int32_t>& order,
                                  const std::vector<std::uint8_t>& candidate,
                                  const std::vector<std::int16_t>& destinationOrder,
-                                 bool onlyFirstDestination);
+                                 bool onlyFirstDestination,
+                                 const std::vector<std::int32_t>* notBefore = nullptr);
 
   /// True when adding active block i to destination d in period t, processed at once,
   /// keeps every hard row of period t within its bounds (tolerance relative 1e-9).

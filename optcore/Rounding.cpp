@@ -60,6 +60,7 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
     c.poll();
     const double alpha = alphas[a];
     std::vector<double> key(m);
+    std::vector<std::int32_t> release(m, 0); // the period the order's key puts the block in
     std::vector<std::int32_t> order(m);
     std::vector<std::uint8_t> candidate(m);
     for (std::int32_t i = 0; i < m; ++i) {
@@ -79,21 +80,26 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
         while (half < T && x[half] < 0.5)
           ++half;
         key[i] = pitRank[i] + (alpha < -4.5 ? half : expected) / (T + 1.0);
+        release[i] = half;
         candidate[i] = !guide.converged || x[T - 1] > 1e-6 ? 1 : 0;
       } else if (alpha < -1.5) {
         const auto& periods = alpha < -2.5 ? *guide.periodsLast : *guide.periodsAtBound;
         key[i] = periods[i] + expected / (T + 1.0);
+        release[i] = periods[i] < T ? periods[i] : static_cast<std::int32_t>(expected);
         candidate[i] = periods[i] < T || x[T - 1] > 0.5 ? 1 : 0;
       } else if (alpha < 0) {
         key[i] = expected;
+        release[i] = static_cast<std::int32_t>(expected);
         candidate[i] = x[T - 1] > 1e-6 ? 1 : 0;
       } else {
         int t = 0;
         while (t < T && x[t] < alpha - 1e-9)
           ++t;
         key[i] = t;
+        release[i] = t;
         candidate[i] = t < T ? 1 : 0;
       }
+      release[i] = std::clamp(release[i], 0, T - 1);
     }
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](std::int32_t p, std::int32_t q) {
@@ -101,9 +107,23 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
         return key[p] < key[q];
       return topoRank[p] < topoRank[q];
     });
-    for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
-      roundedBy[a].push_back(
-          ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1));
+    // Placed as early as there is room, a waste block whose key is late still goes to the
+    // first period whose rows it fits: the dumps fill with stripping from the first period
+    // where the relaxation strips little (the 200 k-block scenario's best rounding reached 78 %
+    // of its relaxation). So each order is also scheduled with its waste, and then with every
+    // block, no earlier than the period its key gives.
+    std::vector<std::int32_t> wasteRelease(m, 0);
+    for (std::int32_t i = 0; i < m; ++i) {
+      bool pays = false;
+      for (int d = 0; d < D && !pays; ++d)
+        pays = model.allowed[size_t(i) * D + d] && model.v(i, 0, d) > 0.0;
+      wasteRelease[i] = pays ? 0 : release[i];
+    }
+    const std::vector<std::int32_t>* releases[] = {nullptr, &wasteRelease, &release};
+    for (const std::vector<std::int32_t>* notBefore : releases)
+      for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
+        roundedBy[a].push_back(
+            ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1, notBefore));
   });
   return roundedBy;
 }

@@ -34,7 +34,9 @@ struct Rounding {
                         std::vector<double>& minedBy, std::vector<std::int16_t>& destOrder);
 
   /// Every order's schedules (with several destinations: falling back to a less preferred
-  /// destination, then strictly the first), one task per order on the pool.
+  /// destination, then strictly the first; each as early as there is room, then with waste
+  /// blocks and then with every block no earlier than the period the order's key gives),
+  /// one task per order on the pool.
   static std::vector<std::vector<ActiveSchedule>> round(const ScheduleModel& model, const Guide& guide,
                                                         TaskPool& pool, RunControl& control);
 

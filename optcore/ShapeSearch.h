@@ -3,6 +3,7 @@
 #include "optcore/ListScheduler.h"
 #include "optcore/WidthExchange.h"
 #include "optcore/WidthSweep.h"
+#include "optcore/WidthTarget.h"
 
 #include <cstdint>
 #include <vector>
@@ -61,6 +62,12 @@ public:
     /// Price of a narrow tonne in the exchanges after the polish (in average worths of a
     /// mined tonne; the polish's own price is far higher).
     double exchangeAfterPrice = 8.0;
+    /// With the sweep: after the polish, the narrow blocks of the periods short of a share
+    /// of their tonnes wide are mended at a higher price (WidthTarget), in the last
+    /// `targetShare` of the shaping time (at least a second).
+    bool target = true;
+    WidthTarget::Options targetOptions;
+    double targetShare = 0.1;
     int threads = 0;
     std::uint64_t seed = 0;
   };

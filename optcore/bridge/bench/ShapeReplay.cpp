@@ -231,6 +231,14 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_EX_SECONDS")) options.exchangeOptions.programSeconds = std::atof(f);
             if (const char* f = std::getenv("REPLAY_EX_PASSES")) options.exchangeOptions.passes = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_THREADS")) options.threads = std::atoi(f);
+            // The targeted mend of the periods short of the width (WidthTarget) after the polish.
+            if (const char* f = std::getenv("REPLAY_TARGET")) options.target = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_TG_PRICE")) options.targetOptions.price = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_SHARE")) options.targetOptions.share = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_MARGIN")) options.targetOptions.margin = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_DROP")) options.targetOptions.drop = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_TG_COLUMN")) options.targetOptions.largestColumn = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
                 WidthSweep::Options o;

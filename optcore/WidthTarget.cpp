@@ -1,0 +1,473 @@
+#include "optcore/WidthTarget.h"
+
+#include "optcore/RunControl.h"
+#include "optcore/ShapeCells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <cstdio>
+#include <cstdlib>
+
+namespace optcore {
+
+namespace {
+
+// The checker's reading of the width rule on the schedule's current state.
+struct WidthCells {
+  const ScheduleModel& model;
+  const ActiveSchedule& s;
+  std::vector<ShapeCells> grids;
+  std::vector<std::int32_t> gridOf;
+  std::vector<std::int64_t> cellOf;
+
+  WidthCells(const ScheduleModel& m, const ActiveSchedule& schedule) : model(m), s(schedule) {
+    mapShapeCells(model, grids, gridOf, cellOf);
+    for (ShapeCells& g : grids)
+      ruleReach(*g.rules, false, g.reachX, g.reachY);
+  }
+
+  double tonnes(std::int32_t i) const {
+    const Problem& p = *model.problem;
+    return p.tonnage.empty() ? 1.0 : p.tonnage[model.blockOf[i]];
+  }
+
+  // A rectangle of the period's rule through the block whose cells are mined in that
+  // period or open air.
+  bool wide(std::int32_t i) const {
+    const int t = s.period[i];
+    if (t < 0 || gridOf[i] < 0)
+      return true;
+    const ShapeCells& g = grids[gridOf[i]];
+    const auto& shapes = g.rules->widthShapes[t];
+    for (const Rectangle& r : shapes)
+      if (!wider(r) || someRectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) {
+            const std::int32_t x = g.at[c];
+            return x == kAir || (x >= 0 && s.period[x] == t);
+          }))
+        return true;
+    return false;
+  }
+
+  // Active blocks (mined or not) within a rectangle's reach of block i on its bench, i too.
+  void around(std::int32_t i, std::vector<std::int32_t>& out) const {
+    out.clear();
+    if (gridOf[i] < 0) {
+      out.push_back(i);
+      return;
+    }
+    const ShapeCells& g = grids[gridOf[i]];
+    const std::int64_t cell = cellOf[i];
+    const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
+    const std::int64_t base = cell / g.layer * g.layer;
+    for (int yy = std::max(0, y - g.reachY); yy <= std::min(g.ny - 1, y + g.reachY); ++yy)
+      for (int xx = std::max(0, x - g.reachX); xx <= std::min(g.nx - 1, x + g.reachX); ++xx) {
+        const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
+        if (a >= 0)
+          out.push_back(a);
+      }
+  }
+};
+
+} // namespace
+
+void WidthTarget::periodTonnes(const ScheduleModel& model, const ActiveSchedule& s, std::vector<double>& mined,
+                               std::vector<double>& wide) {
+  const WidthCells cells(model, s);
+  mined.assign(model.T, 0.0);
+  wide.assign(model.T, 0.0);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+    const int t = s.period[i];
+    if (t < 0 || cells.gridOf[i] < 0)
+      continue;
+    mined[t] += cells.tonnes(i);
+    if (cells.wide(i))
+      wide[t] += cells.tonnes(i);
+  }
+}
+
+long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunControl& control, double deadline,
+                           const Options& options) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  const WidthCells cells(model, s);
+  if (cells.grids.empty())
+    return 0;
+  // Narrow and mined tonnes per period, kept up to date.
+  std::vector<double> mined(T, 0.0), narrow(T, 0.0);
+  double minedAll = 0.0;
+  for (std::int32_t i = 0; i < m; ++i) {
+    const int t = s.period[i];
+    if (t < 0 || cells.gridOf[i] < 0)
+      continue;
+    mined[t] += cells.tonnes(i);
+    minedAll += cells.tonnes(i);
+    if (!cells.wide(i))
+      narrow[t] += cells.tonnes(i);
+  }
+  if (minedAll <= 0.0)
+    return 0;
+  const double allowed = std::max(0.0, 1.0 - options.share - options.margin);
+  auto shortfall = [&](double n, double mi) { return std::max(0.0, n - allowed * mi); };
+  const double worth = options.price * std::fabs(s.value) / minedAll;
+
+  // A block that no rectangle of its rule can ever hold (the grid's edge, blocks never mined
+  // around it) is left as it is: nothing mends it, and it would only leave the schedule.
+  std::vector<std::uint8_t> hopeless(m, 0);
+  for (std::int32_t i = 0; i < m; ++i) {
+    if (cells.gridOf[i] < 0)
+      continue;
+    const ShapeCells& g = cells.grids[cells.gridOf[i]];
+    bool any = false;
+    for (int t = 0; t < T && !any; ++t)
+      for (const Rectangle& r : g.rules->widthShapes[t])
+        if (!wider(r) || someRectangleThrough(g.nx, g.ny, cells.cellOf[i], r,
+                                              [&](std::int64_t c) { return g.at[c] != kNever; })) {
+          any = true;
+          break;
+        }
+    hopeless[i] = any ? 0 : 1;
+  }
+
+  // A change: blocks with their new period (-1: out of the schedule).
+  std::vector<std::int32_t> column;
+  std::vector<int> target;
+  std::vector<std::uint8_t> inColumn(m, 0), inRegion(m, 0);
+  std::vector<std::int32_t> region, near;
+  std::vector<int> wasPeriod, wasProcessed;
+  std::vector<std::int16_t> wasDestination;
+  std::vector<double> dNarrow(T, 0.0), dMined(T, 0.0);
+  std::vector<int> touched;
+  std::vector<std::uint8_t> isTouched(T, 0);
+
+  auto clearColumn = [&] {
+    for (std::int32_t x : column)
+      inColumn[x] = 0;
+    column.clear();
+    target.clear();
+  };
+  auto addToColumn = [&](std::int32_t x, int q) {
+    inColumn[x] = 1;
+    column.push_back(x);
+    target.push_back(q);
+  };
+  // What precedence brings along: a block coming to q needs its predecessors mined by q
+  // and its mined successors not before q; a block leaving needs its mined successors out.
+  auto close = [&](size_t limit) {
+    for (size_t k = 0; k < column.size(); ++k) {
+      const std::int32_t x = column[k];
+      const int q = target[k];
+      if (q >= 0)
+        for (std::int64_t e = model.predStart[x]; e < model.predStart[x + 1]; ++e) {
+          const std::int32_t y = model.preds[e];
+          if (inColumn[y] || (s.period[y] >= 0 && s.period[y] <= q))
+            continue;
+          if (column.size() >= limit || (s.period[y] >= 0 && s.processed[y] != s.period[y]))
+            return false;
+          addToColumn(y, q);
+        }
+      for (std::int64_t e = model.succStart[x]; e < model.succStart[x + 1]; ++e) {
+        const std::int32_t y = model.succs[e];
+        const int ty = s.period[y];
+        if (inColumn[y] || ty < 0 || (q >= 0 && ty >= q))
+          continue;
+        if (column.size() >= limit || s.processed[y] != ty)
+          return false;
+        addToColumn(y, q);
+      }
+    }
+    // A block that the change brings forward into the schedule must be meant to come:
+    // a block moving to q whose own predecessor moves later than q is impossible, but
+    // every block of the column takes the same q here unless it leaves.
+    return true;
+  };
+
+  // Applies the column; false (and nothing changed) when a hard row would break.
+  auto apply = [&]() {
+    wasPeriod.clear();
+    wasDestination.clear();
+    wasProcessed.clear();
+    for (std::int32_t x : column) {
+      wasPeriod.push_back(s.period[x]);
+      wasDestination.push_back(s.destination[x]);
+      wasProcessed.push_back(s.processed[x]);
+    }
+    size_t removed = 0;
+    bool fits = true;
+    for (; removed < column.size(); ++removed) {
+      const std::int32_t x = column[removed];
+      if (s.period[x] < 0)
+        continue;
+      if (!model.fitsWithout(s.used, x, s.period[x], s.destination[x], s.processed[x])) {
+        fits = false;
+        break;
+      }
+      ListScheduler::remove(model, s, x);
+    }
+    size_t placed = 0;
+    for (; fits && placed < column.size(); ++placed) {
+      const std::int32_t x = column[placed];
+      const int q = target[placed];
+      if (q < 0)
+        continue;
+      // Its own destination first, else the others by value.
+      int best = -1;
+      const int d0 = wasPeriod[placed] >= 0 ? wasDestination[placed] : -1;
+      if (d0 >= 0 && model.allowed[size_t(x) * D + d0] && model.fits(s.used, x, q, d0, q))
+        best = d0;
+      for (int d = 0; d < D && (best < 0 || best != d0); ++d)
+        if (d != d0 && model.allowed[size_t(x) * D + d] && model.fits(s.used, x, q, d, q) &&
+            (best < 0 || model.v(x, q, d, q) > model.v(x, q, best, q)))
+          best = d;
+      if (best < 0) {
+        fits = false;
+        break;
+      }
+      ListScheduler::place(model, s, x, q, best, q);
+    }
+    if (fits)
+      return true;
+    for (size_t k = 0; k < placed; ++k)
+      if (target[k] >= 0)
+        ListScheduler::remove(model, s, column[k]);
+    for (size_t k = 0; k < removed; ++k)
+      if (wasPeriod[k] >= 0)
+        ListScheduler::place(model, s, column[k], wasPeriod[k], wasDestination[k], wasProcessed[k]);
+    return false;
+  };
+  auto undo = [&] {
+    for (size_t k = 0; k < column.size(); ++k)
+      if (s.period[column[k]] >= 0)
+        ListScheduler::remove(model, s, column[k]);
+    for (size_t k = 0; k < column.size(); ++k)
+      if (wasPeriod[k] >= 0)
+        ListScheduler::place(model, s, column[k], wasPeriod[k], wasDestination[k], wasProcessed[k]);
+  };
+  auto narrowIn = [&](double sign) {
+    for (std::int32_t a : region) {
+      const int t = s.period[a];
+      if (t < 0 || cells.gridOf[a] < 0)
+        continue;
+      if (!isTouched[t]) {
+        isTouched[t] = 1;
+        touched.push_back(t);
+      }
+      if (sign > 0)
+        dMined[t] += inColumn[a] ? cells.tonnes(a) : 0.0;
+      else if (inColumn[a])
+        dMined[t] -= cells.tonnes(a);
+      if (!cells.wide(a))
+        dNarrow[t] += sign * cells.tonnes(a);
+    }
+  };
+  // Tries the column: the gain (value less the shortfall's price) when it lowers the
+  // shortfall and the rows hold, else -infinity; the schedule is left as it was unless
+  // keep.
+  long long failedRows = 0, failedClose = 0, failedPay = 0;
+  auto attempt = [&](bool keep) {
+    const double none = -std::numeric_limits<double>::infinity();
+    region.clear();
+    for (std::int32_t x : column) {
+      cells.around(x, near);
+      for (std::int32_t a : near)
+        if (!inRegion[a]) {
+          inRegion[a] = 1;
+          region.push_back(a);
+        }
+    }
+    for (std::int32_t a : region)
+      inRegion[a] = 0;
+    for (int t : touched) {
+      isTouched[t] = 0;
+      dNarrow[t] = dMined[t] = 0.0;
+    }
+    touched.clear();
+    const double valueBefore = s.value;
+    narrowIn(-1.0);
+    if (!apply()) {
+      ++failedRows;
+      return none;
+    }
+    narrowIn(1.0);
+    double dShort = 0.0, dNarrowAll = 0.0;
+    for (int t : touched) {
+      dShort += shortfall(narrow[t] + dNarrow[t], mined[t] + dMined[t]) - shortfall(narrow[t], mined[t]);
+      dNarrowAll += dNarrow[t];
+    }
+    const double gain = s.value - valueBefore - worth * dShort - 0.125 * worth * dNarrowAll;
+    const bool pays = dShort < -1e-9 * minedAll && gain > 0.0;
+    if (keep && pays) {
+      for (int t : touched) {
+        narrow[t] += dNarrow[t];
+        mined[t] += dMined[t];
+      }
+      return gain;
+    }
+    undo();
+    if (!pays)
+      ++failedPay;
+    return pays ? gain : none;
+  };
+
+  std::vector<std::int32_t> piece, list, seeds;
+  std::vector<int> periods;
+  std::vector<std::uint8_t> inPiece(m, 0);
+  // A candidate: seeds (the block, its piece or a rectangle's other cells) and their period.
+  struct Candidate {
+    std::vector<std::int32_t> seeds;
+    int q;
+  };
+  std::vector<Candidate> candidates;
+  long long kept = 0;
+  for (int pass = 0; pass < 8; ++pass) {
+    long long keptNow = 0;
+    // The narrow blocks of the periods short of the share, the shortest first.
+    list.clear();
+    for (std::int32_t h = 0; h < m; ++h) {
+      const std::int32_t i = model.topoOrder[h];
+      const int t = s.period[i];
+      if (t >= 0 && cells.gridOf[i] >= 0 && shortfall(narrow[t], mined[t]) > 0.0 && !cells.wide(i))
+        list.push_back(i);
+    }
+    std::stable_sort(list.begin(), list.end(), [&](std::int32_t a, std::int32_t b) {
+      const int ta = s.period[a], tb = s.period[b];
+      return narrow[ta] * mined[tb] > narrow[tb] * mined[ta];
+    });
+    for (size_t h = 0; h < list.size(); ++h) {
+      if ((h & 15) == 0 && control.elapsedSeconds() >= deadline)
+        return kept + keptNow;
+      const std::int32_t i = list[h];
+      const int t0 = s.period[i];
+      if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || cells.wide(i) ||
+          hopeless[i])
+        continue;
+      // The narrow piece of its period on its bench.
+      piece.assign(1, i);
+      inPiece[i] = 1;
+      const ShapeCells& g = cells.grids[cells.gridOf[i]];
+      for (size_t k = 0; k < piece.size() && piece.size() < 12; ++k) {
+        const std::int64_t c = cells.cellOf[piece[k]];
+        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+          if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
+            continue;
+          const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
+          if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !cells.wide(a) &&
+              piece.size() < 12) {
+            inPiece[a] = 1;
+            piece.push_back(a);
+          }
+        }
+      }
+      for (std::int32_t x : piece)
+        inPiece[x] = 0;
+      candidates.clear();
+      // To a period mined around it, or a neighbouring one.
+      cells.around(i, near);
+      periods.clear();
+      for (std::int32_t a : near)
+        if (s.period[a] >= 0 && s.period[a] != t0)
+          periods.push_back(s.period[a]);
+      if (t0 > 0)
+        periods.push_back(t0 - 1);
+      if (t0 + 1 < T)
+        periods.push_back(t0 + 1);
+      std::sort(periods.begin(), periods.end());
+      periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+      for (int q : periods) {
+        candidates.push_back({{i}, q});
+        if (piece.size() > 1)
+          candidates.push_back({piece, q});
+      }
+      // A rectangle of its period's rule through it completed.
+      const std::int64_t cell = cells.cellOf[i];
+      const int x0 = int(cell % g.nx), y0 = int((cell / g.nx) % g.ny);
+      const std::int64_t base = cell / g.layer * g.layer;
+      for (const Rectangle& r : g.rules->widthShapes[t0]) {
+        if (!wider(r))
+          continue;
+        for (int ay = y0 - r.y + 1; ay <= y0; ++ay)
+          for (int ax = x0 - r.x + 1; ax <= x0; ++ax) {
+            if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+              continue;
+            seeds.clear();
+            bool possible = true;
+            for (int yy = ay; yy < ay + r.y && possible; ++yy)
+              for (int xx = ax; xx < ax + r.x && possible; ++xx) {
+                const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
+                if (a == kNever)
+                  possible = false;
+                else if (a >= 0 && s.period[a] != t0) {
+                  if (s.period[a] >= 0 && s.processed[a] != s.period[a])
+                    possible = false;
+                  seeds.push_back(a);
+                }
+              }
+            if (possible && !seeds.empty())
+              candidates.push_back({seeds, t0});
+          }
+      }
+      // Out of the schedule, with what depends on it.
+      if (options.drop) {
+        candidates.push_back({{i}, -1});
+        if (piece.size() > 1)
+          candidates.push_back({piece, -1});
+      }
+      double best = -std::numeric_limits<double>::infinity();
+      int chosen = -1;
+      for (size_t k = 0; k < candidates.size(); ++k) {
+        const Candidate& cand = candidates[k];
+        // Out of the schedule only when nothing else pays.
+        if (cand.q < 0 && chosen >= 0)
+          break;
+        clearColumn();
+        for (std::int32_t x : cand.seeds)
+          if (!inColumn[x])
+            addToColumn(x, cand.q);
+        const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
+        if (!close(limit)) {
+          ++failedClose;
+          continue;
+        }
+        const double gain = attempt(false);
+        if (std::getenv("WIDTH_TARGET_TRACE"))
+          std::fprintf(stderr, "  candidate q %d seeds %zu column %zu gain %g\n", cand.q, cand.seeds.size(), column.size(), gain);
+        if (gain > best) {
+          best = gain;
+          chosen = int(k);
+        }
+      }
+      if (std::getenv("WIDTH_TARGET_TRACE")) {
+        std::fprintf(stderr, "block %d t0 %d: %zu candidates, chosen %d (q %d, %zu seeds) gain %g\n", i, t0,
+                     candidates.size(), chosen, chosen >= 0 ? candidates[size_t(chosen)].q : -9,
+                     chosen >= 0 ? candidates[size_t(chosen)].seeds.size() : 0, best);
+      }
+      if (chosen >= 0) {
+        const Candidate& cand = candidates[size_t(chosen)];
+        clearColumn();
+        for (std::int32_t x : cand.seeds)
+          if (!inColumn[x])
+            addToColumn(x, cand.q);
+        const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
+        if (close(limit) && attempt(true) > -std::numeric_limits<double>::infinity())
+          ++keptNow;
+      }
+      clearColumn();
+    }
+    kept += keptNow;
+    if (std::getenv("WIDTH_TARGET_TRACE")) {
+      double sf = 0.0;
+      for (int t = 0; t < T; ++t)
+        sf += shortfall(narrow[t], mined[t]);
+      std::fprintf(stderr, "pass %d: %zu narrow blocks in short periods, %lld kept, shortfall %.0f t, %.2f s; failed: rows %lld, precedence %lld, no gain %lld\n", pass,
+                   list.size(), keptNow, sf, control.elapsedSeconds(), failedRows, failedClose, failedPay);
+      failedRows = failedClose = failedPay = 0;
+    }
+    if (keptNow == 0)
+      break;
+  }
+  return kept;
+}
+
+} // namespace optcore

@@ -67,7 +67,7 @@ public:
     /// `targetShare` of the shaping time (at least a second).
     bool target = true;
     WidthTarget::Options targetOptions;
-    double targetShare = 0.1;
+    double targetShare = 0.2;
     int threads = 0;
     std::uint64_t seed = 0;
   };

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace optcore {
 
@@ -111,6 +110,9 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   const double allowed = std::max(0.0, 1.0 - options.share - options.margin);
   auto shortfall = [&](double n, double mi) { return std::max(0.0, n - allowed * mi); };
   const double worth = options.price * std::fabs(s.value) / minedAll;
+  double before = 0.0;
+  for (int t = 0; t < T; ++t)
+    before += shortfall(narrow[t], mined[t]);
 
   // A block that no rectangle of its rule can ever hold (the grid's edge, blocks never mined
   // around it) is left as it is: nothing mends it, and it would only leave the schedule.
@@ -147,10 +149,32 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     column.clear();
     target.clear();
   };
+  std::vector<int> targetOf(m, -1);
   auto addToColumn = [&](std::int32_t x, int q) {
     inColumn[x] = 1;
+    targetOf[x] = q;
     column.push_back(x);
     target.push_back(q);
+  };
+  // Precedence after the change, where the column's blocks go different ways.
+  auto holds = [&] {
+    auto after = [&](std::int32_t y) { return inColumn[y] ? targetOf[y] : s.period[y]; };
+    for (size_t k = 0; k < column.size(); ++k) {
+      const std::int32_t x = column[k];
+      const int q = target[k];
+      if (q >= 0)
+        for (std::int64_t e = model.predStart[x]; e < model.predStart[x + 1]; ++e) {
+          const int py = after(model.preds[e]);
+          if (py < 0 || py > q)
+            return false;
+        }
+      for (std::int64_t e = model.succStart[x]; e < model.succStart[x + 1]; ++e) {
+        const int sy = after(model.succs[e]);
+        if (sy >= 0 && (q < 0 || sy < q))
+          return false;
+      }
+    }
+    return true;
   };
   // What precedence brings along: a block coming to q needs its predecessors mined by q
   // and its mined successors not before q; a block leaving needs its mined successors out.
@@ -264,7 +288,6 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   // Tries the column: the gain (value less the shortfall's price) when it lowers the
   // shortfall and the rows hold, else -infinity; the schedule is left as it was unless
   // keep.
-  long long failedRows = 0, failedClose = 0, failedPay = 0;
   auto attempt = [&](bool keep) {
     const double none = -std::numeric_limits<double>::infinity();
     region.clear();
@@ -285,10 +308,8 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     touched.clear();
     const double valueBefore = s.value;
     narrowIn(-1.0);
-    if (!apply()) {
-      ++failedRows;
+    if (!apply())
       return none;
-    }
     narrowIn(1.0);
     double dShort = 0.0, dNarrowAll = 0.0;
     for (int t : touched) {
@@ -305,8 +326,6 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       return gain;
     }
     undo();
-    if (!pays)
-      ++failedPay;
     return pays ? gain : none;
   };
 
@@ -314,12 +333,22 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   std::vector<int> periods;
   std::vector<std::uint8_t> inPiece(m, 0);
   // A candidate: seeds (the block, its piece or a rectangle's other cells) and their period.
+  // Seeds going to period q (-1: out of the schedule), with what precedence brings along.
   struct Candidate {
     std::vector<std::int32_t> seeds;
     int q;
   };
+  auto build = [&](const Candidate& cand) {
+    clearColumn();
+    for (std::int32_t x : cand.seeds)
+      if (!inColumn[x])
+        addToColumn(x, cand.q);
+    const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
+    return close(limit) && holds();
+  };
   std::vector<Candidate> candidates;
   long long kept = 0;
+  bool timeUp = false;
   for (int pass = 0; pass < 8; ++pass) {
     long long keptNow = 0;
     // The narrow blocks of the periods short of the share, the shortest first.
@@ -335,8 +364,10 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       return narrow[ta] * mined[tb] > narrow[tb] * mined[ta];
     });
     for (size_t h = 0; h < list.size(); ++h) {
-      if ((h & 15) == 0 && control.elapsedSeconds() >= deadline)
-        return kept + keptNow;
+      if ((h & 15) == 0 && control.elapsedSeconds() >= deadline) {
+        timeUp = true;
+        break;
+      }
       const std::int32_t i = list[h];
       const int t0 = s.period[i];
       if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || cells.wide(i) ||
@@ -380,93 +411,77 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         if (piece.size() > 1)
           candidates.push_back({piece, q});
       }
-      // A rectangle of its period's rule through it completed.
+      // A rectangle through it completed, of its period's rule or of a period round it:
+      // every other cell of the rectangle joins that period.
       const std::int64_t cell = cells.cellOf[i];
       const int x0 = int(cell % g.nx), y0 = int((cell / g.nx) % g.ny);
       const std::int64_t base = cell / g.layer * g.layer;
-      for (const Rectangle& r : g.rules->widthShapes[t0]) {
-        if (!wider(r))
-          continue;
-        for (int ay = y0 - r.y + 1; ay <= y0; ++ay)
-          for (int ax = x0 - r.x + 1; ax <= x0; ++ax) {
-            if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-              continue;
-            seeds.clear();
-            bool possible = true;
-            for (int yy = ay; yy < ay + r.y && possible; ++yy)
-              for (int xx = ax; xx < ax + r.x && possible; ++xx) {
-                const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
-                if (a == kNever)
-                  possible = false;
-                else if (a >= 0 && s.period[a] != t0) {
-                  if (s.period[a] >= 0 && s.processed[a] != s.period[a])
+      periods.push_back(t0);
+      for (int q : periods)
+        for (const Rectangle& r : g.rules->widthShapes[q]) {
+          if (!wider(r))
+            continue;
+          for (int ay = y0 - r.y + 1; ay <= y0; ++ay)
+            for (int ax = x0 - r.x + 1; ax <= x0; ++ax) {
+              if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+                continue;
+              seeds.clear();
+              bool possible = true;
+              for (int yy = ay; yy < ay + r.y && possible; ++yy)
+                for (int xx = ax; xx < ax + r.x && possible; ++xx) {
+                  const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
+                  if (a == kNever)
                     possible = false;
-                  seeds.push_back(a);
+                  else if (a >= 0 && s.period[a] != q) {
+                    if (s.period[a] >= 0 && s.processed[a] != s.period[a])
+                      possible = false;
+                    seeds.push_back(a);
+                  }
                 }
-              }
-            if (possible && !seeds.empty())
-              candidates.push_back({seeds, t0});
-          }
-      }
-      // Out of the schedule, with what depends on it.
-      if (options.drop) {
-        candidates.push_back({{i}, -1});
-        if (piece.size() > 1)
-          candidates.push_back({piece, -1});
-      }
+              // The block alone to q is tried above.
+              if (possible && !seeds.empty() && !(seeds.size() == 1 && q != t0))
+                candidates.push_back({seeds, q});
+            }
+        }
       double best = -std::numeric_limits<double>::infinity();
       int chosen = -1;
       for (size_t k = 0; k < candidates.size(); ++k) {
-        const Candidate& cand = candidates[k];
-        // Out of the schedule only when nothing else pays.
-        if (cand.q < 0 && chosen >= 0)
-          break;
-        clearColumn();
-        for (std::int32_t x : cand.seeds)
-          if (!inColumn[x])
-            addToColumn(x, cand.q);
-        const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
-        if (!close(limit)) {
-          ++failedClose;
+        if (!build(candidates[k]))
           continue;
-        }
         const double gain = attempt(false);
-        if (std::getenv("WIDTH_TARGET_TRACE"))
-          std::fprintf(stderr, "  candidate q %d seeds %zu column %zu gain %g\n", cand.q, cand.seeds.size(), column.size(), gain);
         if (gain > best) {
           best = gain;
           chosen = int(k);
         }
       }
-      if (std::getenv("WIDTH_TARGET_TRACE")) {
-        std::fprintf(stderr, "block %d t0 %d: %zu candidates, chosen %d (q %d, %zu seeds) gain %g\n", i, t0,
-                     candidates.size(), chosen, chosen >= 0 ? candidates[size_t(chosen)].q : -9,
-                     chosen >= 0 ? candidates[size_t(chosen)].seeds.size() : 0, best);
+      // Out of the schedule, where nothing depends on it, only when nothing else pays.
+      if (chosen < 0 && options.drop) {
+        candidates.push_back({{i}, -1});
+        if (piece.size() > 1)
+          candidates.push_back({piece, -1});
+        for (size_t k = candidates.size() - (piece.size() > 1 ? 2 : 1); k < candidates.size(); ++k) {
+          if (!build(candidates[k]))
+            continue;
+          const double gain = attempt(false);
+          if (gain > best) {
+            best = gain;
+            chosen = int(k);
+          }
+        }
       }
-      if (chosen >= 0) {
-        const Candidate& cand = candidates[size_t(chosen)];
-        clearColumn();
-        for (std::int32_t x : cand.seeds)
-          if (!inColumn[x])
-            addToColumn(x, cand.q);
-        const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
-        if (close(limit) && attempt(true) > -std::numeric_limits<double>::infinity())
-          ++keptNow;
-      }
+      if (chosen >= 0 && build(candidates[size_t(chosen)]) && attempt(true) > -std::numeric_limits<double>::infinity())
+        ++keptNow;
       clearColumn();
     }
     kept += keptNow;
-    if (std::getenv("WIDTH_TARGET_TRACE")) {
-      double sf = 0.0;
-      for (int t = 0; t < T; ++t)
-        sf += shortfall(narrow[t], mined[t]);
-      std::fprintf(stderr, "pass %d: %zu narrow blocks in short periods, %lld kept, shortfall %.0f t, %.2f s; failed: rows %lld, precedence %lld, no gain %lld\n", pass,
-                   list.size(), keptNow, sf, control.elapsedSeconds(), failedRows, failedClose, failedPay);
-      failedRows = failedClose = failedPay = 0;
-    }
-    if (keptNow == 0)
+    if (keptNow == 0 || timeUp)
       break;
   }
+  double after = 0.0;
+  for (int t = 0; t < T; ++t)
+    after += shortfall(narrow[t], mined[t]);
+  control.info("Width of the periods short of it: " + std::to_string(kept) + " changes, shortfall " +
+               std::to_string(std::llround(before)) + " -> " + std::to_string(std::llround(after)) + " t");
   return kept;
 }
 

@@ -19,8 +19,10 @@ class RunControl;
 ///     mined before that period (moving later) or its predecessors mined after it or not at
 ///     all (moving earlier), a block that does not fit its destination there trying the
 ///     others;
-///   - a rectangle of its period's rule through it is completed: its other cells join the
-///     period, with what precedence brings along;
+///   - a rectangle through it of its period's rule, or of a period mined round it, is
+///     completed: its other cells join that period, with what precedence brings along (a
+///     tip of a diagonal cut between two periods, whose cells above and below belong to
+///     other periods again, joins the period beside it only so);
 ///   - as a last resort, it leaves the schedule where no mined block depends on it.
 /// A block that no rectangle of its rule can ever hold is left as it is.
 /// Hard rows and precedence always hold (the checker's rule for the width: open air counts
@@ -33,7 +35,7 @@ public:
     /// Aimed a little above the share, so that a period just over it stays over.
     double margin = 0.002;
     /// Worth of a tonne of shortfall, in average worths of a mined tonne.
-    double price = 4.0;
+    double price = 16.0;
     /// Most blocks a change moves (precedence included).
     int largestColumn = 64;
     /// Most blocks that leave the schedule with a narrow one, itself included (1: only a

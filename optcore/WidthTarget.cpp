@@ -268,6 +268,15 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       if (wasPeriod[k] >= 0)
         ListScheduler::place(model, s, column[k], wasPeriod[k], wasDestination[k], wasProcessed[k]);
   };
+  // Whether a block meets the width in the schedule as it stands, kept between changes
+  // (-1: not known): every change of one narrow block tries many candidates on the same
+  // state.
+  std::vector<std::int8_t> wideNow(m, -1);
+  auto isWide = [&](std::int32_t a) {
+    if (wideNow[a] < 0)
+      wideNow[a] = cells.wide(a) ? 1 : 0;
+    return wideNow[a] == 1;
+  };
   auto narrowIn = [&](double sign) {
     for (std::int32_t a : region) {
       const int t = s.period[a];
@@ -281,7 +290,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         dMined[t] += inColumn[a] ? cells.tonnes(a) : 0.0;
       else if (inColumn[a])
         dMined[t] -= cells.tonnes(a);
-      if (!cells.wide(a))
+      if (!(sign > 0 ? cells.wide(a) : isWide(a)))
         dNarrow[t] += sign * cells.tonnes(a);
     }
   };
@@ -323,6 +332,8 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         narrow[t] += dNarrow[t];
         mined[t] += dMined[t];
       }
+      for (std::int32_t a : region)
+        wideNow[a] = -1;
       return gain;
     }
     undo();
@@ -356,7 +367,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     for (std::int32_t h = 0; h < m; ++h) {
       const std::int32_t i = model.topoOrder[h];
       const int t = s.period[i];
-      if (t >= 0 && cells.gridOf[i] >= 0 && shortfall(narrow[t], mined[t]) > 0.0 && !cells.wide(i))
+      if (t >= 0 && cells.gridOf[i] >= 0 && shortfall(narrow[t], mined[t]) > 0.0 && !isWide(i))
         list.push_back(i);
     }
     std::stable_sort(list.begin(), list.end(), [&](std::int32_t a, std::int32_t b) {
@@ -370,7 +381,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       }
       const std::int32_t i = list[h];
       const int t0 = s.period[i];
-      if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || cells.wide(i) ||
+      if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || isWide(i) ||
           hopeless[i])
         continue;
       // The narrow piece of its period on its bench.
@@ -384,7 +395,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
           if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
             continue;
           const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
-          if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !cells.wide(a) &&
+          if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !isWide(a) &&
               piece.size() < 12) {
             inPiece[a] = 1;
             piece.push_back(a);

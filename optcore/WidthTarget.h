@@ -23,7 +23,7 @@ class RunControl;
 ///     completed: its other cells join that period, with what precedence brings along (a
 ///     tip of a diagonal cut between two periods, whose cells above and below belong to
 ///     other periods again, joins the period beside it only so);
-///   - as a last resort, it leaves the schedule where no mined block depends on it.
+///   - as a last resort, it leaves the schedule with the few mined blocks that depend on it.
 /// A block that no rectangle of its rule can ever hold is left as it is.
 /// Hard rows and precedence always hold (the checker's rule for the width: open air counts
 /// as ground of every period, a block never mined as none, rectangles stay in the grid).
@@ -38,9 +38,10 @@ public:
     double price = 16.0;
     /// Most blocks a change moves (precedence included).
     int largestColumn = 64;
-    /// Most blocks that leave the schedule with a narrow one, itself included (1: only a
-    /// block that no mined block depends on leaves).
-    int largestDrop = 1;
+    /// Most blocks that leave the schedule with a narrow one, itself and the mined blocks
+    /// that depend on it included (1: only a block that no mined block depends on leaves).
+    /// The final walls' shell in the last periods mostly leaves so.
+    int largestDrop = 24;
     /// Whether a narrow block may leave the schedule.
     bool drop = true;
   };

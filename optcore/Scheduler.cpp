@@ -185,7 +185,7 @@ constexpr double kFinishShare = 0.85;
 // sweep of period groups (ShapeSearch::Options::sweep), which then starts from a better
 // schedule.
 constexpr double kShapeStart = 0.35;
-constexpr double kSweepShapeStart = 0.75;
+constexpr double kSweepShapeStart = 0.6;
 constexpr double kFloorShapeStart = 0.8;
 // The relaxation's share of the limit when a mining width is to be met by the shaping
 // search (the sweep leaves it its usual share).

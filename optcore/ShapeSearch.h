@@ -67,7 +67,7 @@ public:
     /// `targetShare` of the shaping time (at least a second).
     bool target = true;
     WidthTarget::Options targetOptions;
-    double targetShare = 0.2;
+    double targetShare = 0.4;
     int threads = 0;
     std::uint64_t seed = 0;
   };

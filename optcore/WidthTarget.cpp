@@ -272,6 +272,10 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   // (-1: not known): every change of one narrow block tries many candidates on the same
   // state.
   std::vector<std::int8_t> wideNow(m, -1);
+  // Changes kept so far, and the count when a change last touched a block's surroundings
+  // or a block was last tried in vain: a block is tried again only after a change near it.
+  long long changes = 0;
+  std::vector<long long> changedAt(m, 0), triedAt(m, -1);
   auto isWide = [&](std::int32_t a) {
     if (wideNow[a] < 0)
       wideNow[a] = cells.wide(a) ? 1 : 0;
@@ -297,7 +301,18 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   // Tries the column: the gain (value less the shortfall's price) when it lowers the
   // shortfall and the rows hold, else -infinity; the schedule is left as it was unless
   // keep.
-  auto attempt = [&](bool keep) {
+  // Changes kept while a chain is tried, to be taken back: per change its blocks as they
+  // were.
+  struct Was {
+    std::int32_t block;
+    int period;
+    std::int16_t destination;
+    int processed;
+  };
+  std::vector<std::vector<Was>> journal;
+  bool journaling = false;
+  double lastGain = 0.0; // of the last change that fitted, paying or not
+  auto attempt = [&](bool keep, bool force = false) {
     const double none = -std::numeric_limits<double>::infinity();
     region.clear();
     for (std::int32_t x : column) {
@@ -327,20 +342,29 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     }
     const double gain = s.value - valueBefore - worth * dShort - 0.125 * worth * dNarrowAll;
     const bool pays = dShort < -1e-9 * minedAll && gain > 0.0;
-    if (keep && pays) {
+    lastGain = gain;
+    if (keep && (pays || force)) {
       for (int t : touched) {
         narrow[t] += dNarrow[t];
         mined[t] += dMined[t];
       }
-      for (std::int32_t a : region)
+      ++changes;
+      for (std::int32_t a : region) {
         wideNow[a] = -1;
+        changedAt[a] = changes;
+      }
+      if (journaling) {
+        journal.emplace_back();
+        for (size_t k = 0; k < column.size(); ++k)
+          journal.back().push_back({column[k], wasPeriod[k], wasDestination[k], wasProcessed[k]});
+      }
       return gain;
     }
     undo();
     return pays ? gain : none;
   };
 
-  std::vector<std::int32_t> piece, list, seeds;
+  std::vector<std::int32_t> list, seeds;
   std::vector<int> periods;
   std::vector<std::uint8_t> inPiece(m, 0);
   // A candidate: seeds (the block, its piece or a rectangle's other cells) and their period.
@@ -357,7 +381,171 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
     return close(limit) && holds();
   };
-  std::vector<Candidate> candidates;
+  auto totalShortfall = [&] {
+    double x = 0.0;
+    for (int t = 0; t < T; ++t)
+      x += shortfall(narrow[t], mined[t]);
+    return x;
+  };
+  // Mends narrow block i where a change pays; true when one is kept.
+  auto mendBlock = [&](auto& self, std::int32_t i, int depth) -> bool {
+    (void)self;
+    const int t0 = s.period[i];
+    if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || isWide(i) ||
+        hopeless[i])
+      return false;
+    std::vector<std::int32_t> piece;
+    std::vector<Candidate> candidates;
+    // The narrow piece of its period on its bench.
+    piece.assign(1, i);
+    inPiece[i] = 1;
+    const ShapeCells& g = cells.grids[cells.gridOf[i]];
+    for (size_t k = 0; k < piece.size() && piece.size() < 12; ++k) {
+      const std::int64_t c = cells.cellOf[piece[k]];
+      const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
+          continue;
+        const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
+        if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !isWide(a) &&
+            piece.size() < 12) {
+          inPiece[a] = 1;
+          piece.push_back(a);
+        }
+      }
+    }
+    for (std::int32_t x : piece)
+      inPiece[x] = 0;
+    candidates.clear();
+    // To a period mined around it, or a neighbouring one.
+    cells.around(i, near);
+    periods.clear();
+    for (std::int32_t a : near)
+      if (s.period[a] >= 0 && s.period[a] != t0)
+        periods.push_back(s.period[a]);
+    if (t0 > 0)
+      periods.push_back(t0 - 1);
+    if (t0 + 1 < T)
+      periods.push_back(t0 + 1);
+    std::sort(periods.begin(), periods.end());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    for (int q : periods) {
+      candidates.push_back({{i}, q});
+      if (piece.size() > 1)
+        candidates.push_back({piece, q});
+    }
+    // A rectangle through it completed, of its period's rule or of a period round it:
+    // every other cell of the rectangle joins that period.
+    const std::int64_t cell = cells.cellOf[i];
+    const int x0 = int(cell % g.nx), y0 = int((cell / g.nx) % g.ny);
+    const std::int64_t base = cell / g.layer * g.layer;
+    periods.push_back(t0);
+    for (int q : periods)
+      for (const Rectangle& r : g.rules->widthShapes[q]) {
+        if (!wider(r))
+          continue;
+        for (int ay = y0 - r.y + 1; ay <= y0; ++ay)
+          for (int ax = x0 - r.x + 1; ax <= x0; ++ax) {
+            if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+              continue;
+            seeds.clear();
+            bool possible = true;
+            for (int yy = ay; yy < ay + r.y && possible; ++yy)
+              for (int xx = ax; xx < ax + r.x && possible; ++xx) {
+                const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
+                if (a == kNever)
+                  possible = false;
+                else if (a >= 0 && s.period[a] != q) {
+                  if (s.period[a] >= 0 && s.processed[a] != s.period[a])
+                    possible = false;
+                  seeds.push_back(a);
+                }
+              }
+            // The block alone to q is tried above.
+            if (possible && !seeds.empty() && !(seeds.size() == 1 && q != t0))
+              candidates.push_back({seeds, q});
+          }
+      }
+    double best = -std::numeric_limits<double>::infinity(), nearest = best;
+    int chosen = -1, nearMiss = -1;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      if (!build(candidates[k]))
+        continue;
+      lastGain = -std::numeric_limits<double>::infinity();
+      const double gain = attempt(false);
+      if (gain > best) {
+        best = gain;
+        chosen = int(k);
+      } else if (gain == -std::numeric_limits<double>::infinity() && lastGain > nearest) {
+        nearest = lastGain;
+        nearMiss = int(k);
+      }
+    }
+    // Out of the schedule, where nothing depends on it, only when nothing else pays.
+    if (chosen < 0 && options.drop) {
+      candidates.push_back({{i}, -1});
+      if (piece.size() > 1)
+        candidates.push_back({piece, -1});
+      for (size_t k = candidates.size() - (piece.size() > 1 ? 2 : 1); k < candidates.size(); ++k) {
+        if (!build(candidates[k]))
+          continue;
+        const double gain = attempt(false);
+        if (gain > best) {
+          best = gain;
+          chosen = int(k);
+        }
+      }
+    }
+      if (chosen >= 0 && build(candidates[size_t(chosen)]) && attempt(true) > -std::numeric_limits<double>::infinity())
+      return true;
+    if (chosen >= 0 || nearMiss < 0 || depth >= options.chain)
+      return false;
+    // A chain: the change that came nearest to paying is made, then the narrow blocks of
+    // short periods it leaves round it are mended in turn; the whole is kept when it lowers
+    // the shortfall and pays, else taken back.
+    const std::vector<double> narrowWas = narrow, minedWas = mined;
+    const double valueWas = s.value, shortWas = totalShortfall();
+    const bool outer = !journaling;
+    const size_t mark = journal.size();
+    journaling = true;
+    if (!build(candidates[size_t(nearMiss)]) || attempt(true, true) == -std::numeric_limits<double>::infinity()) {
+      journaling = !outer;
+      return false;
+    }
+    std::vector<std::int32_t> left;
+    for (std::int32_t a : region)
+      if (s.period[a] >= 0 && cells.gridOf[a] >= 0 && !isWide(a) && !hopeless[a] &&
+          shortfall(narrow[s.period[a]], mined[s.period[a]]) > 0.0)
+        left.push_back(a);
+    if (left.size() > 8)
+      left.resize(8);
+    for (std::int32_t a : left)
+      self(self, a, depth + 1);
+    const double shortNow = totalShortfall();
+    const bool keep = shortNow < shortWas - 1e-9 * minedAll && s.value - valueWas - worth * (shortNow - shortWas) > 0.0;
+    if (!keep) {
+      for (size_t k = journal.size(); k-- > mark;) {
+        for (const Was& w : journal[k])
+          if (s.period[w.block] >= 0)
+            ListScheduler::remove(model, s, w.block);
+        for (const Was& w : journal[k]) {
+          if (w.period >= 0)
+            ListScheduler::place(model, s, w.block, w.period, w.destination, w.processed);
+          cells.around(w.block, near);
+          for (std::int32_t x : near)
+            wideNow[x] = -1;
+        }
+      }
+      narrow = narrowWas;
+      mined = minedWas;
+    }
+    // Kept inside another chain: that one may still take it back.
+    if (outer || !keep)
+      journal.resize(outer ? 0 : mark);
+    journaling = !outer;
+    return keep;
+  };
+
   long long kept = 0;
   bool timeUp = false;
   for (int pass = 0; pass < 8; ++pass) {
@@ -380,108 +568,18 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         break;
       }
       const std::int32_t i = list[h];
-      const int t0 = s.period[i];
-      if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || isWide(i) ||
-          hopeless[i])
-        continue;
-      // The narrow piece of its period on its bench.
-      piece.assign(1, i);
-      inPiece[i] = 1;
-      const ShapeCells& g = cells.grids[cells.gridOf[i]];
-      for (size_t k = 0; k < piece.size() && piece.size() < 12; ++k) {
-        const std::int64_t c = cells.cellOf[piece[k]];
-        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-          if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
-            continue;
-          const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
-          if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !isWide(a) &&
-              piece.size() < 12) {
-            inPiece[a] = 1;
-            piece.push_back(a);
-          }
-        }
-      }
-      for (std::int32_t x : piece)
-        inPiece[x] = 0;
-      candidates.clear();
-      // To a period mined around it, or a neighbouring one.
-      cells.around(i, near);
-      periods.clear();
-      for (std::int32_t a : near)
-        if (s.period[a] >= 0 && s.period[a] != t0)
-          periods.push_back(s.period[a]);
-      if (t0 > 0)
-        periods.push_back(t0 - 1);
-      if (t0 + 1 < T)
-        periods.push_back(t0 + 1);
-      std::sort(periods.begin(), periods.end());
-      periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
-      for (int q : periods) {
-        candidates.push_back({{i}, q});
-        if (piece.size() > 1)
-          candidates.push_back({piece, q});
-      }
-      // A rectangle through it completed, of its period's rule or of a period round it:
-      // every other cell of the rectangle joins that period.
-      const std::int64_t cell = cells.cellOf[i];
-      const int x0 = int(cell % g.nx), y0 = int((cell / g.nx) % g.ny);
-      const std::int64_t base = cell / g.layer * g.layer;
-      periods.push_back(t0);
-      for (int q : periods)
-        for (const Rectangle& r : g.rules->widthShapes[q]) {
-          if (!wider(r))
-            continue;
-          for (int ay = y0 - r.y + 1; ay <= y0; ++ay)
-            for (int ax = x0 - r.x + 1; ax <= x0; ++ax) {
-              if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-                continue;
-              seeds.clear();
-              bool possible = true;
-              for (int yy = ay; yy < ay + r.y && possible; ++yy)
-                for (int xx = ax; xx < ax + r.x && possible; ++xx) {
-                  const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
-                  if (a == kNever)
-                    possible = false;
-                  else if (a >= 0 && s.period[a] != q) {
-                    if (s.period[a] >= 0 && s.processed[a] != s.period[a])
-                      possible = false;
-                    seeds.push_back(a);
-                  }
-                }
-              // The block alone to q is tried above.
-              if (possible && !seeds.empty() && !(seeds.size() == 1 && q != t0))
-                candidates.push_back({seeds, q});
-            }
-        }
-      double best = -std::numeric_limits<double>::infinity();
-      int chosen = -1;
-      for (size_t k = 0; k < candidates.size(); ++k) {
-        if (!build(candidates[k]))
+      if (triedAt[i] >= 0) {
+        bool moved = false;
+        cells.around(i, near);
+        for (std::int32_t a : near)
+          moved = moved || changedAt[a] > triedAt[i];
+        if (!moved)
           continue;
-        const double gain = attempt(false);
-        if (gain > best) {
-          best = gain;
-          chosen = int(k);
-        }
       }
-      // Out of the schedule, where nothing depends on it, only when nothing else pays.
-      if (chosen < 0 && options.drop) {
-        candidates.push_back({{i}, -1});
-        if (piece.size() > 1)
-          candidates.push_back({piece, -1});
-        for (size_t k = candidates.size() - (piece.size() > 1 ? 2 : 1); k < candidates.size(); ++k) {
-          if (!build(candidates[k]))
-            continue;
-          const double gain = attempt(false);
-          if (gain > best) {
-            best = gain;
-            chosen = int(k);
-          }
-        }
-      }
-      if (chosen >= 0 && build(candidates[size_t(chosen)]) && attempt(true) > -std::numeric_limits<double>::infinity())
+      if (mendBlock(mendBlock, i, 0))
         ++keptNow;
+      else
+        triedAt[i] = changes;
       clearColumn();
     }
     kept += keptNow;

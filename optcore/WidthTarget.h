@@ -44,6 +44,9 @@ public:
     int largestDrop = 24;
     /// Whether a narrow block may leave the schedule.
     bool drop = true;
+    /// Where no change of a narrow block pays, the one nearest to paying is made and the
+    /// blocks it leaves narrow are mended in turn, to this depth (0: never).
+    int chain = 1;
   };
 
   /// Per period: mined tonnes and tonnes meeting the width (the checker's rule), on the

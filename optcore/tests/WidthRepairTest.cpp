@@ -821,3 +821,77 @@ TEST(WidthTarget, PeriodsShortOfTheShareAreMendedWithinPrecedenceAndRows) {
     EXPECT_GE(s.value + price * (shortBefore - shortAfter), before - 1e-9);
   }
 }
+
+TEST(WidthTarget, ChainsAcrossDiagonalCutsKeepPrecedenceAndTheirBooks) {
+  // Periods meet along diagonal cuts on two benches (a block below needs the cross of
+  // five above it, so each lower cell takes the latest period of its cross): every cut is a
+  // staircase of narrow tips. Whatever the depth of the chains (changes made although they
+  // do not pay, to mend what they leave narrow, taken back when the whole does not pay), the
+  // schedule stays feasible by the checker, the shortfall never grows and what the mend
+  // counts is what the checker measures.
+  struct Cut {
+    int n, periods, a, b, step; // a cell of the upper bench: period min(periods - 1, (a x + b y) / step)
+  };
+  for (const Cut& cut : {Cut{10, 3, 1, 1, 6}, Cut{14, 4, 1, 2, 9}, Cut{14, 4, 2, 1, 7}, Cut{16, 5, 1, 1, 6}}) {
+  const int n = cut.n;
+  std::vector<std::string> top(n, std::string(n, '0')), below(n, std::string(n, '0'));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      top[y][x] = char('0' + std::min(cut.periods - 1, (cut.a * x + cut.b * y) / cut.step));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      char latest = top[y][x];
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+        if (x + dx >= 0 && x + dx < n && y + dy >= 0 && y + dy < n)
+          latest = std::max(latest, top[y + dy][x + dx]);
+      below[y][x] = latest;
+    }
+  const Drawing before{top, below};
+  const Layout l = layoutOf(before);
+  // The plant without limit, or full in every period as drawn.
+  std::vector<double> full(size_t(cut.periods), 0.0);
+  for (const auto& bench : before)
+    for (const std::string& row : bench)
+      for (char c : row)
+        full[size_t(c - '0')] += 1.0;
+  for (const int chain : {0, 1, 2}) {
+    for (const bool rowsFull : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + " cells, " + std::to_string(cut.periods) + " periods, chain " +
+                   std::to_string(chain) + (rowsFull ? ", the plant full" : ""));
+      const Problem p = problemOf(l, cut.periods, 3, rowsFull ? full : std::vector<double>(size_t(cut.periods), 1e9),
+                                  richerRight, -1.0);
+      const ScheduleModel model = ScheduleModel::build(p, {});
+      ActiveSchedule s = drawnSchedule(l, before, model);
+      ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, s));
+      WidthTarget::Options options;
+      options.chain = chain;
+      auto shortfall = [&] {
+        std::vector<double> mined, wide;
+        WidthTarget::periodTonnes(model, s, mined, wide);
+        double x = 0.0, all = 0.0;
+        for (size_t t = 0; t < mined.size(); ++t) {
+          x += std::max(0.0, (mined[t] - wide[t]) - (1.0 - options.share - options.margin) * mined[t]);
+          all += mined[t];
+        }
+        return std::pair{x, all};
+      };
+      const auto [shortBefore, minedAll] = shortfall();
+      ASSERT_GT(shortBefore, 0.0);
+      const double value = s.value;
+      RunControl control;
+      WidthTarget::run(model, s, control, 1e9, options);
+      const CheckReport check = checkedShaping(p, model, s);
+      const double shortAfter = shortfall().first;
+      EXPECT_LT(shortAfter, shortBefore) << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+      EXPECT_GE(s.value + options.price * std::fabs(value) / minedAll * (shortBefore - shortAfter), value - 1e-9);
+      // The checker's narrow tonnes per period are the mend's.
+      std::vector<double> mined, wide;
+      WidthTarget::periodTonnes(model, s, mined, wide);
+      for (size_t t = 0; t < check.shapes.size() && t < mined.size(); ++t) {
+        EXPECT_DOUBLE_EQ(check.shapes[t].minedTonnes, mined[t]);
+        EXPECT_DOUBLE_EQ(check.shapes[t].widthTonnes, wide[t]);
+      }
+    }
+  }
+  }
+}

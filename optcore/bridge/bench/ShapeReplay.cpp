@@ -240,6 +240,7 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_TG_COLUMN")) options.targetOptions.largestColumn = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
             if (const char* f = std::getenv("REPLAY_TG_DROPMAX")) options.targetOptions.largestDrop = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TG_CHAIN")) options.targetOptions.chain = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
                 WidthSweep::Options o;

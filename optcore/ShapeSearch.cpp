@@ -362,9 +362,9 @@ public:
   // keepMined: a mined block leaves the schedule only when that pays by its value alone,
   // never to mend a breach (at the top price a narrow sliver would otherwise leave with
   // everything above it).
-  void polish(bool keepMined = false) {
+  void polish(bool keepMined = false, int rounds = kRounds - 1) {
     keepMined_ = keepMined;
-    shapes_.raisePrices(std::ldexp(1.0, kRounds - 1));
+    shapes_.raisePrices(std::ldexp(1.0, rounds));
     for (int pass = 0; !timeUp(); ++pass) {
       const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
       report(single, filled);
@@ -1070,7 +1070,7 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
                                     end - std::max(kLeastTargetSeconds, secondsBudget * options.targetShare))
                          : end;
       Search search(model, swept, control, after ? end : targetFrom);
-      search.polish(options.sweepOptions.keepMined);
+      search.polish(options.sweepOptions.keepMined, options.polishRounds);
       if (after) {
         exchange.price = options.exchangeAfterPrice;
         WidthExchange::run(model, swept, control, end, exchange);

@@ -66,6 +66,12 @@ public:
     /// of their tonnes wide are mended at a higher price (WidthTarget), in the last
     /// `targetShare` of the shaping time (at least a second).
     bool target = true;
+    /// With the sweep: the polish's price of a narrow tonne, as doublings of half the
+    /// average worth of a tonne (15: every breach dearer than any gain). The targeted mend
+    /// after it prices the periods short of the width, so the polish need not buy width at
+    /// any price (6: on one replay 14 M more after the polish, 4.5 M more in the end, the
+    /// worst period as wide).
+    int polishRounds = 6;
     WidthTarget::Options targetOptions;
     double targetShare = 0.4;
     int threads = 0;

@@ -241,6 +241,7 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
             if (const char* f = std::getenv("REPLAY_TG_DROPMAX")) options.targetOptions.largestDrop = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_TG_CHAIN")) options.targetOptions.chain = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_POLISH_ROUNDS")) options.polishRounds = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
                 WidthSweep::Options o;

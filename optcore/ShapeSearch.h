@@ -44,8 +44,9 @@ public:
     /// its periods (WidthGroups), then polished by moves that break no rule.
     bool groups = false;
     /// With a mining width: s is replaced by sector sweeps of groups of its periods
-    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by moves that break no
-    /// rule and, with sweepOptions.keepMined, take no mined block out. Also read by the
+    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by value moves at a
+    /// price on narrow tonnes (`polishRounds`) that, with sweepOptions.keepMined, take no
+    /// mined block out, then the periods short of the width mended (`target`). Also read by the
     /// scheduler: with the sweep the relaxation keeps its usual share and shaping starts late.
     /// The default: on the tutorial model it keeps 90 % of the value without the rule where
     /// the shaping search and the tolerant repair keep 76 %, and leaves fewer narrow tonnes.
@@ -73,7 +74,7 @@ public:
     /// worst period as wide).
     int polishRounds = 6;
     WidthTarget::Options targetOptions;
-    double targetShare = 0.4;
+    double targetShare = 0.5;
     int threads = 0;
     std::uint64_t seed = 0;
   };

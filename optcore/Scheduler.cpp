@@ -186,7 +186,7 @@ constexpr double kFinishShare = 0.85;
 // schedule (the search gains a few M in its last fifth on the tutorial model, where the
 // targeted mend of the periods short of the width needs seconds).
 constexpr double kShapeStart = 0.35;
-constexpr double kSweepShapeStart = 0.5;
+constexpr double kSweepShapeStart = 0.6;
 constexpr double kFloorShapeStart = 0.8;
 // The relaxation's share of the limit when a mining width is to be met by the shaping
 // search (the sweep leaves it its usual share).

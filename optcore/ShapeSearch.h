@@ -74,7 +74,7 @@ public:
     /// worst period as wide).
     int polishRounds = 6;
     WidthTarget::Options targetOptions;
-    double targetShare = 0.5;
+    double targetShare = 0.4;
     int threads = 0;
     std::uint64_t seed = 0;
   };

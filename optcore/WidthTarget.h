@@ -24,6 +24,8 @@ class RunControl;
 ///     tip of a diagonal cut between two periods, whose cells above and below belong to
 ///     other periods again, joins the period beside it only so);
 ///   - as a last resort, it leaves the schedule with the few mined blocks that depend on it.
+/// Where none of these pays, a chain: the change nearest to paying is made and the blocks
+/// it leaves narrow are mended in turn, the whole taken back unless it pays.
 /// A block that no rectangle of its rule can ever hold is left as it is.
 /// Hard rows and precedence always hold (the checker's rule for the width: open air counts
 /// as ground of every period, a block never mined as none, rectangles stay in the grid).

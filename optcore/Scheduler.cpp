@@ -183,9 +183,10 @@ constexpr double kFinishShare = 0.85;
 // Share of the search time after which a schedule is shaped to the width rules; a bottom
 // width alone asks for much less shaping (seconds on the tutorial model), and so does the
 // sweep of period groups (ShapeSearch::Options::sweep), which then starts from a better
-// schedule.
+// schedule (the search gains a few M in its last fifth on the tutorial model, where the
+// targeted mend of the periods short of the width needs seconds).
 constexpr double kShapeStart = 0.35;
-constexpr double kSweepShapeStart = 0.75;
+constexpr double kSweepShapeStart = 0.6;
 constexpr double kFloorShapeStart = 0.8;
 // The relaxation's share of the limit when a mining width is to be met by the shaping
 // search (the sweep leaves it its usual share).

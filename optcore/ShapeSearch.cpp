@@ -6,6 +6,7 @@
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
 #include "optcore/WidthSweep.h"
+#include "optcore/WidthTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,8 @@ constexpr double kPieceSearchShare = 0.1;
 // Least time the mend of the sweep's cuts gets (a pass over the tutorial model takes tenths
 // of a second).
 constexpr double kLeastMendSeconds = 1.0;
+// Least time the targeted mend of the periods short of the width gets after the polish.
+constexpr double kLeastTargetSeconds = 1.0;
 
 
 using Grid = ShapeCells;
@@ -359,9 +362,9 @@ public:
   // keepMined: a mined block leaves the schedule only when that pays by its value alone,
   // never to mend a breach (at the top price a narrow sliver would otherwise leave with
   // everything above it).
-  void polish(bool keepMined = false) {
+  void polish(bool keepMined = false, int rounds = kRounds - 1) {
     keepMined_ = keepMined;
-    shapes_.raisePrices(std::ldexp(1.0, kRounds - 1));
+    shapes_.raisePrices(std::ldexp(1.0, rounds));
     for (int pass = 0; !timeUp(); ++pass) {
       const long long single = movePass(pass % 2 == 0, true), filled = fillPass();
       report(single, filled);
@@ -1061,15 +1064,28 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
       // The polish makes most of the width (on the tutorial model 50 -> 17 Mt narrow after
       // the mend): exchanges after it only take the time it leaves.
       const bool after = options.exchangeAfterPolish;
-      Search search(model, swept, control, end);
-      search.polish(options.sweepOptions.keepMined);
+      // The targeted mend of the periods short of the width takes the end of the time.
+      const double targetFrom =
+          options.target ? std::max(control.elapsedSeconds(),
+                                    end - std::max(kLeastTargetSeconds, secondsBudget * options.targetShare))
+                         : end;
+      Search search(model, swept, control, after ? end : targetFrom);
+      search.polish(options.sweepOptions.keepMined, options.polishRounds);
       if (after) {
         exchange.price = options.exchangeAfterPrice;
         WidthExchange::run(model, swept, control, end, exchange);
       }
+      const std::string polished = std::to_string(std::llround(swept.value)) + " (" +
+                                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
+      if (options.target)
+        WidthTarget::run(model, swept, control, std::max(end, control.elapsedSeconds() + kLeastTargetSeconds),
+                         options.targetOptions);
       search.repairFloors();
-      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + std::to_string(std::llround(swept.value)) + " (" +
-                   std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)");
+      control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + polished +
+                   (options.target ? ", periods short of the width mended " + std::to_string(std::llround(swept.value)) +
+                                         " (" + std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) +
+                                         " narrow tonnes)"
+                                   : std::string()));
       s = std::move(swept);
       return;
     }

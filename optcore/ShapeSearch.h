@@ -3,6 +3,7 @@
 #include "optcore/ListScheduler.h"
 #include "optcore/WidthExchange.h"
 #include "optcore/WidthSweep.h"
+#include "optcore/WidthTarget.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,8 +44,9 @@ public:
     /// its periods (WidthGroups), then polished by moves that break no rule.
     bool groups = false;
     /// With a mining width: s is replaced by sector sweeps of groups of its periods
-    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by moves that break no
-    /// rule and, with sweepOptions.keepMined, take no mined block out. Also read by the
+    /// (WidthSweep), its cuts mended (WidthSweep::mend), then polished by value moves at a
+    /// price on narrow tonnes (`polishRounds`) that, with sweepOptions.keepMined, take no
+    /// mined block out, then the periods short of the width mended (`target`). Also read by the
     /// scheduler: with the sweep the relaxation keeps its usual share and shaping starts late.
     /// The default: on the tutorial model it keeps 90 % of the value without the rule where
     /// the shaping search and the tolerant repair keep 76 %, and leaves fewer narrow tonnes.
@@ -61,6 +63,18 @@ public:
     /// Price of a narrow tonne in the exchanges after the polish (in average worths of a
     /// mined tonne; the polish's own price is far higher).
     double exchangeAfterPrice = 8.0;
+    /// With the sweep: after the polish, the narrow blocks of the periods short of a share
+    /// of their tonnes wide are mended at a higher price (WidthTarget), in the last
+    /// `targetShare` of the shaping time (at least a second).
+    bool target = true;
+    /// With the sweep: the polish's price of a narrow tonne, as doublings of half the
+    /// average worth of a tonne (15: every breach dearer than any gain). The targeted mend
+    /// after it prices the periods short of the width, so the polish need not buy width at
+    /// any price (6: on one replay 14 M more after the polish, 4.5 M more in the end, the
+    /// worst period as wide).
+    int polishRounds = 6;
+    WidthTarget::Options targetOptions;
+    double targetShare = 0.4;
     int threads = 0;
     std::uint64_t seed = 0;
   };

@@ -12,6 +12,7 @@
 #include "optcore/WidthGroups.h"
 #include "optcore/WidthRepair.h"
 #include "optcore/WidthSweep.h"
+#include "optcore/WidthTarget.h"
 
 #include "RunChecks.h"
 
@@ -731,5 +732,166 @@ TEST(WidthExchange, ExchangesAtACutMakeSliversWideWithinPrecedenceAndRows) {
     for (std::int32_t i = 0; i < model.activeCount(); ++i)
       nowMined += s.period[i] >= 0 ? 1.0 : 0.0;
     EXPECT_DOUBLE_EQ(nowMined, mined); // exchanges only: nothing leaves or joins
+  }
+}
+
+TEST(WidthTarget, PeriodsShortOfTheShareAreMendedWithinPrecedenceAndRows) {
+  // Only the periods short of the share are mended: a narrow block moves to a period mined
+  // beside it (another destination where its own has no room), a rectangle through it is
+  // completed, or it leaves the schedule. Precedence and the plant hold (by the checker);
+  // every period ends at the share or closer to it than before, and the value plus the
+  // price of the shortfall taken away never falls.
+  struct TargetCase {
+    const char* name;
+    Drawing before;
+    std::vector<double> plant;
+    double dump;  // a block's worth at the dump
+    double share; // of a period's tonnes to be wide
+    Drawing after; // empty: only the counts below are checked
+    int dumped;    // blocks at the dump after (-1: not checked)
+    double narrow; // tonnes left narrow
+  };
+  const double many = 1e9;
+  const TargetCase cases[] = {
+      // Period 0 mines one block: it joins the period around it.
+      {"a small period's sliver joins the period beside it",
+       {{"0111", "1111", "1111"}}, {many, many}, -1.0, 0.99, {{"1111", "1111", "1111"}}, 0, 0.0},
+      // The plant of period 1 is full: the sliver goes to the dump in period 1.
+      {"no room at the plant beside it", {{"0111", "1111", "1111"}}, {many, 11}, -1.0, 0.99,
+       {{"1111", "1111", "1111"}}, 1, 0.0},
+      // The dump costs more than the sliver is worth: it stays in the ground, and so do the
+      // two blocks of period 1 its cell leaves narrow (nothing depends on them).
+      {"slivers that nothing depends on left in the ground", {{"0111", "1111", "1111"}}, {many, 11}, -100.0, 0.99,
+       {{".111", ".111", ".111"}}, 0, 0.0},
+      // The block below needs the sliver of period 0, whose plant has no room for more: it
+      // moves on to period 1 with the sliver (open air round it counts as ground).
+      {"precedence comes along",
+       {{"0011", "0111", "1111"}, {"0   ", "    ", "    "}}, {4, many}, -1.0, 0.99,
+       {{"1111", "1111", "1111"}, {"1   ", "    ", "    "}}, 0, 0.0},
+      // The last period mines a shell two cells thick round the ring before (a final wall):
+      // every block of it is narrow. Squares of the ring before and the shell go to one
+      // period or the other, at the dump where the plant is full.
+      {"a final wall's shell round the ring before",
+       {{"1111111", "1111111", "1100011", "1100011", "1100011", "1111111", "1111111"}}, {9, 40}, -1.0, 0.99,
+       {}, -1, 0.0},
+      // Both periods are at the share (80 %): nothing moves.
+      {"periods at the share stay", {{"0001111", "0001111", "0001110"}}, {many, many}, -1.0, 0.8,
+       {{"0001111", "0001111", "0001110"}}, 0, 3.0},
+      // Blocks that no square can ever hold (a bench two cells deep) stay as they are.
+      {"a bench too thin for any square", {{"0011", "0011"}}, {many, many}, -1.0, 0.99,
+       {{"0011", "0011"}}, 0, 8.0},
+  };
+  for (const TargetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = layoutOf(c.before);
+    const Problem p = problemOf(l, int(c.plant.size()), 3, c.plant, one, c.dump);
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = drawnSchedule(l, c.before, model);
+    ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, s));
+    std::vector<double> mined, wide;
+    WidthTarget::periodTonnes(model, s, mined, wide);
+    WidthTarget::Options options;
+    options.share = c.share;
+    auto shortfall = [&](const std::vector<double>& m, const std::vector<double>& w) {
+      double x = 0.0;
+      for (size_t t = 0; t < m.size(); ++t)
+        x += std::max(0.0, (m[t] - w[t]) - (1.0 - options.share - options.margin) * m[t]);
+      return x;
+    };
+    const double before = s.value, shortBefore = shortfall(mined, wide);
+    double minedAll = 0.0;
+    for (double x : mined)
+      minedAll += x;
+    RunControl control;
+    WidthTarget::run(model, s, control, 1e9, options);
+    checkedShaping(p, model, s);
+    if (!c.after.empty())
+      EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
+    int dumped = 0;
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      dumped += s.period[i] >= 0 && s.destination[i] == 1 ? 1 : 0;
+    if (c.dumped >= 0)
+      EXPECT_EQ(dumped, c.dumped);
+    EXPECT_DOUBLE_EQ(WidthRepair::narrowTonnes(model, s), c.narrow)
+        << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+    WidthTarget::periodTonnes(model, s, mined, wide);
+    const double shortAfter = shortfall(mined, wide);
+    EXPECT_LE(shortAfter, shortBefore);
+    const double price = options.price * std::fabs(before) / minedAll;
+    EXPECT_GE(s.value + price * (shortBefore - shortAfter), before - 1e-9);
+  }
+}
+
+TEST(WidthTarget, ChainsAcrossDiagonalCutsKeepPrecedenceAndTheirBooks) {
+  // Periods meet along diagonal cuts on two benches (a block below needs the cross of
+  // five above it, so each lower cell takes the latest period of its cross): every cut is a
+  // staircase of narrow tips. Whatever the depth of the chains (changes made although they
+  // do not pay, to mend what they leave narrow, taken back when the whole does not pay), the
+  // schedule stays feasible by the checker, the shortfall never grows and what the mend
+  // counts is what the checker measures.
+  struct Cut {
+    int n, periods, a, b, step; // a cell of the upper bench: period min(periods - 1, (a x + b y) / step)
+  };
+  for (const Cut& cut : {Cut{10, 3, 1, 1, 6}, Cut{14, 4, 1, 2, 9}, Cut{14, 4, 2, 1, 7}, Cut{16, 5, 1, 1, 6}}) {
+  const int n = cut.n;
+  std::vector<std::string> top(n, std::string(n, '0')), below(n, std::string(n, '0'));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      top[y][x] = char('0' + std::min(cut.periods - 1, (cut.a * x + cut.b * y) / cut.step));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      char latest = top[y][x];
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+        if (x + dx >= 0 && x + dx < n && y + dy >= 0 && y + dy < n)
+          latest = std::max(latest, top[y + dy][x + dx]);
+      below[y][x] = latest;
+    }
+  const Drawing before{top, below};
+  const Layout l = layoutOf(before);
+  // The plant without limit, or full in every period as drawn.
+  std::vector<double> full(size_t(cut.periods), 0.0);
+  for (const auto& bench : before)
+    for (const std::string& row : bench)
+      for (char c : row)
+        full[size_t(c - '0')] += 1.0;
+  for (const int chain : {0, 1, 2}) {
+    for (const bool rowsFull : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + " cells, " + std::to_string(cut.periods) + " periods, chain " +
+                   std::to_string(chain) + (rowsFull ? ", the plant full" : ""));
+      const Problem p = problemOf(l, cut.periods, 3, rowsFull ? full : std::vector<double>(size_t(cut.periods), 1e9),
+                                  richerRight, -1.0);
+      const ScheduleModel model = ScheduleModel::build(p, {});
+      ActiveSchedule s = drawnSchedule(l, before, model);
+      ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, s));
+      WidthTarget::Options options;
+      options.chain = chain;
+      auto shortfall = [&] {
+        std::vector<double> mined, wide;
+        WidthTarget::periodTonnes(model, s, mined, wide);
+        double x = 0.0, all = 0.0;
+        for (size_t t = 0; t < mined.size(); ++t) {
+          x += std::max(0.0, (mined[t] - wide[t]) - (1.0 - options.share - options.margin) * mined[t]);
+          all += mined[t];
+        }
+        return std::pair{x, all};
+      };
+      const auto [shortBefore, minedAll] = shortfall();
+      ASSERT_GT(shortBefore, 0.0);
+      const double value = s.value;
+      RunControl control;
+      WidthTarget::run(model, s, control, 1e9, options);
+      const CheckReport check = checkedShaping(p, model, s);
+      const double shortAfter = shortfall().first;
+      EXPECT_LT(shortAfter, shortBefore) << text(drawingOf(l, test_models::toSchedule(p, model, s)));
+      EXPECT_GE(s.value + options.price * std::fabs(value) / minedAll * (shortBefore - shortAfter), value - 1e-9);
+      // The checker's narrow tonnes per period are the mend's.
+      std::vector<double> mined, wide;
+      WidthTarget::periodTonnes(model, s, mined, wide);
+      for (size_t t = 0; t < check.shapes.size() && t < mined.size(); ++t) {
+        EXPECT_DOUBLE_EQ(check.shapes[t].minedTonnes, mined[t]);
+        EXPECT_DOUBLE_EQ(check.shapes[t].widthTonnes, wide[t]);
+      }
+    }
+  }
   }
 }

@@ -231,6 +231,17 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_EX_SECONDS")) options.exchangeOptions.programSeconds = std::atof(f);
             if (const char* f = std::getenv("REPLAY_EX_PASSES")) options.exchangeOptions.passes = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_THREADS")) options.threads = std::atoi(f);
+            // The targeted mend of the periods short of the width (WidthTarget) after the polish.
+            if (const char* f = std::getenv("REPLAY_TARGET")) options.target = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_TG_PRICE")) options.targetOptions.price = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_SHARE")) options.targetOptions.share = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_MARGIN")) options.targetOptions.margin = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_DROP")) options.targetOptions.drop = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_TG_COLUMN")) options.targetOptions.largestColumn = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TG_DROPMAX")) options.targetOptions.largestDrop = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TG_CHAIN")) options.targetOptions.chain = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_POLISH_ROUNDS")) options.polishRounds = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
                 WidthSweep::Options o;
@@ -340,6 +351,17 @@ int main(int argc, char** argv)
             }
             report("shaped", problem, out);
             if (const char* bench = std::getenv("REPLAY_MAP")) printPeriodMap(problem, out, std::atoi(bench));
+            if (const char* f = std::getenv("REPLAY_MAP_PERIOD")) {
+                // The bench where the period (from 1) has the most narrow blocks.
+                const int t = std::atoi(f) - 1;
+                const ShapeGrid& g = problem.shapeGrids[0];
+                const std::int64_t layer = std::int64_t(g.nx) * g.ny;
+                const std::vector<std::uint8_t> narrowBlock = ScheduleChecker::narrowBlocks(problem, out);
+                std::vector<int> count(g.nz, 0);
+                for (size_t k = 0; k < g.blocks.size(); ++k)
+                    if (out.period[g.blocks[k]] == t && narrowBlock[g.blocks[k]]) ++count[g.cells[k] / layer];
+                printPeriodMap(problem, out, int(std::max_element(count.begin(), count.end()) - count.begin()));
+            }
         }
     }
     std::filesystem::remove(path);

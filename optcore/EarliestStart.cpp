@@ -1,0 +1,93 @@
+#include "optcore/EarliestStart.h"
+
+#include "optcore/RunControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace optcore {
+
+std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, TaskPool& pool, RunControl& control) {
+  const std::int32_t m = model.activeCount();
+  const int T = model.T, D = model.D;
+  std::vector<std::int32_t> earliest(m, 0);
+  if (m == 0)
+    return earliest;
+  const std::int64_t visits = std::max<std::int64_t>(kMinVisits, static_cast<std::int64_t>(kVisitBudget / m));
+  for (int r = 0; r < model.R; ++r) {
+    if (model.timing[r] != Timing::Mined)
+      continue;
+    // The least a block can add to the row, over the destinations it may go to.
+    std::vector<double> least(m, 0.0);
+    bool positive = false, negative = false;
+    for (std::int32_t i = 0; i < m; ++i) {
+      double u = INFINITY;
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d])
+          u = std::min(u, model.q(r, i, d));
+      least[i] = std::isfinite(u) ? u : 0.0;
+      positive = positive || least[i] > 0.0;
+      negative = negative || least[i] < 0.0;
+    }
+    if (!positive || negative)
+      continue;
+    std::vector<double> room(T);
+    double sum = 0.0;
+    for (int t = 0; t < T; ++t) {
+      sum += model.upper[size_t(r) * T + t];
+      room[t] = sum * (1.0 + 1e-9);
+    }
+    if (!std::isfinite(room[0]))
+      continue;
+    const int tasks = std::min<std::int32_t>(m, 256);
+    pool.run(control, tasks, [&](int task, RunControl& c) {
+      std::vector<std::int32_t> seen(m, -1), stack;
+      int polled = 0;
+      for (std::int32_t i = task; i < m; i += tasks) {
+        if (++polled % 64 == 0)
+          c.poll();
+        double use = 0.0;
+        std::int64_t walked = 0;
+        stack.assign(1, i);
+        seen[i] = i;
+        while (!stack.empty() && use <= room[T - 1] && walked < visits) {
+          const std::int32_t j = stack.back();
+          stack.pop_back();
+          use += least[j];
+          ++walked;
+          for (std::int64_t k = model.predStart[j]; k < model.predStart[j + 1]; ++k) {
+            const std::int32_t p = model.preds[k];
+            if (seen[p] != i) {
+              seen[p] = i;
+              stack.push_back(p);
+            }
+          }
+        }
+        int t = 0;
+        while (t < T && room[t] < use)
+          ++t;
+        earliest[i] = std::max(earliest[i], t); // one row at a time: each task its own blocks
+      }
+    });
+  }
+  return earliest;
+}
+
+ScheduleModel EarliestStart::penalised(const ScheduleModel& model, const std::vector<std::int32_t>& earliest) {
+  ScheduleModel out = model;
+  const int T = model.T, D = model.D;
+  double largest = 0.0;
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    for (int t = 0; t < T; ++t)
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(i) * D + d])
+          largest = std::max(largest, std::fabs(model.v(i, t, d)));
+  const double penalty = kPenaltyFactor * std::max(largest, 1.0);
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    for (int t = 0; t < std::min(earliest[i], T); ++t)
+      for (int d = 0; d < D; ++d)
+        out.value[(size_t(i) * T + t) * D + d] -= penalty;
+  return out;
+}
+
+} // namespace optcore

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "optcore/ScheduleModel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace optcore {
+
+class RunControl;
+class TaskPool;
+
+/// Earliest periods by the cones' tonnage: a block is mined only with every block above it
+/// (its cone), so where a hard row counts every destination with a non-negative use, the
+/// cone's least use on it must fit the row's upper bounds summed up to the block's period.
+/// No schedule mines a block earlier; the relaxation may, mining a share of a large pit in
+/// the first periods (each block's share fits, the cones do not).
+struct EarliestStart {
+  /// Per active block, the first period its cone fits on every such row (T when none).
+  /// A cone is walked up to `kVisitBudget` / m blocks (at least `kMinVisits`); a cone cut
+  /// short counts what was walked, so the period is never later than the true one.
+  static std::vector<std::int32_t> compute(const ScheduleModel& model, TaskPool& pool, RunControl& control);
+
+  /// A copy of the model whose values in the periods before a block's earliest are lowered
+  /// by `kPenaltyFactor` times the largest value of any block: for the relaxation only. Its
+  /// Lagrangian values still bound every schedule (no schedule mines there), and its
+  /// solution no longer mines what no schedule can.
+  static ScheduleModel penalised(const ScheduleModel& model, const std::vector<std::int32_t>& earliest);
+
+  static constexpr double kVisitBudget = 4e9;
+  static constexpr std::int64_t kMinVisits = 4096;
+  static constexpr double kPenaltyFactor = 4.0;
+};
+
+} // namespace optcore

@@ -117,4 +117,26 @@ void mapShapeCells(const ScheduleModel& model, std::vector<Grid>& grids, std::ve
   }
 }
 
+// The checker's rule: active block i is wide when a rectangle of its period's rule through
+// it has every cell mined in that period or open air. A block not mined, on no grid or in a
+// period without the rule has nothing to meet.
+inline bool wideInPeriod(const std::vector<ShapeCells>& grids, const std::vector<std::int32_t>& gridOf,
+                         const std::vector<std::int64_t>& cellOf, const std::vector<std::int32_t>& period,
+                         std::int32_t i) {
+  const int t = period[i];
+  if (t < 0 || gridOf[i] < 0)
+    return true;
+  const ShapeCells& g = grids[gridOf[i]];
+  const auto& shapes = g.rules->widthShapes[t];
+  if (shapes.empty())
+    return true;
+  for (const Rectangle& r : shapes)
+    if (!wider(r) || someRectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) {
+          const std::int32_t x = g.at[c];
+          return x == kAir || (x >= 0 && period[x] == t);
+        }))
+      return true;
+  return false;
+}
+
 } // namespace optcore

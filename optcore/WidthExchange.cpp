@@ -36,24 +36,8 @@ double tonnesOf(const ScheduleModel& model, std::int32_t i) {
   return p.tonnage.empty() ? 1.0 : p.tonnage[model.blockOf[i]];
 }
 
-// The checker's rule on the active schedule: a rectangle of the block's period's rule whose
-// cells are mined in that period or open air.
-bool isWide(const ScheduleModel& model, const Cells& cells, const std::vector<std::int32_t>& period, std::int32_t i) {
-  const int t = period[i];
-  if (t < 0 || cells.gridOf[i] < 0)
-    return true;
-  const ShapeCells& g = cells.grids[cells.gridOf[i]];
-  const auto& shapes = g.rules->widthShapes[t];
-  if (shapes.empty())
-    return true;
-  for (const Rectangle& r : shapes)
-    if (!wider(r) || someRectangleThrough(g.nx, g.ny, cells.cellOf[i], r, [&](std::int64_t c) {
-          const std::int32_t x = g.at[c];
-          return x == kAir || (x >= 0 && period[x] == t);
-        }))
-      return true;
-  (void)model;
-  return false;
+bool isWide(const Cells& cells, const std::vector<std::int32_t>& period, std::int32_t i) {
+  return wideInPeriod(cells.grids, cells.gridOf, cells.cellOf, period, i);
 }
 
 // Active blocks on the same bench within (rx, ry) cells of block i (i included).
@@ -355,7 +339,7 @@ bool applyMoves(const ScheduleModel& model, const Cells& cells, ActiveSchedule& 
   auto narrowIn = [&] {
     double x = 0.0;
     for (std::int32_t a : region)
-      if (!isWide(model, cells, s.period, a))
+      if (!isWide(cells, s.period, a))
         x += tonnesOf(model, a);
     return x;
   };
@@ -408,7 +392,7 @@ Moves solveCut(const ScheduleModel& model, const ActiveSchedule& s0, const Cells
   };
   std::vector<std::int32_t> seeds;
   for (std::int32_t i = 0; i < m; ++i)
-    if (movable(i) && !isWide(model, cells, s.period, i))
+    if (movable(i) && !isWide(cells, s.period, i))
       seeds.push_back(i);
   std::vector<std::uint8_t> done(m, 0), inRegion(m, 0), inBand(m, 0);
   std::vector<std::int32_t> band;
@@ -416,7 +400,7 @@ Moves solveCut(const ScheduleModel& model, const ActiveSchedule& s0, const Cells
   for (std::int32_t seed : seeds) {
     if (control.elapsedSeconds() >= deadline)
       break;
-    if (done[seed] || isWide(model, cells, s.period, seed))
+    if (done[seed] || isWide(cells, s.period, seed))
       continue;
     // The window: plan cells within h of the seed on benches within o.benches of it.
     const ShapeCells& g = cells.grids[cells.gridOf[seed]];
@@ -475,7 +459,7 @@ WidthExchange::Result WidthExchange::run(const ScheduleModel& model, ActiveSched
   auto narrow = [&] {
     double x = 0.0;
     for (std::int32_t i = 0; i < m; ++i)
-      if (!isWide(model, cells, s.period, i))
+      if (!isWide(cells, s.period, i))
         x += tonnesOf(model, i);
     return x;
   };

@@ -366,24 +366,7 @@ long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunCon
   for (ShapeCells& g : grids)
     ruleReach(*g.rules, false, g.reachX, g.reachY);
   auto tonnes = [&](std::int32_t i) { return p.tonnage.empty() ? 1.0 : p.tonnage[model.blockOf[i]]; };
-  // The checker's rule: a rectangle of the period's rule through the block whose cells are
-  // mined in that period or open air.
-  auto wide = [&](std::int32_t i) {
-    const int t = s.period[i];
-    if (t < 0 || gridOf[i] < 0)
-      return true;
-    const ShapeCells& g = grids[gridOf[i]];
-    const auto& shapes = g.rules->widthShapes[t];
-    if (shapes.empty())
-      return true;
-    for (const Rectangle& r : shapes)
-      if (!wider(r) || someRectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) {
-            const std::int32_t x = g.at[c];
-            return x == kAir || (x >= 0 && s.period[x] == t);
-          }))
-        return true;
-    return false;
-  };
+  auto wide = [&](std::int32_t i) { return wideInPeriod(grids, gridOf, cellOf, s.period, i); };
   std::vector<std::int32_t> around;
   auto neighbourhood = [&](std::int32_t i) {
     around.clear();

@@ -32,22 +32,7 @@ struct WidthCells {
     return p.tonnage.empty() ? 1.0 : p.tonnage[model.blockOf[i]];
   }
 
-  // A rectangle of the period's rule through the block whose cells are mined in that
-  // period or open air.
-  bool wide(std::int32_t i) const {
-    const int t = s.period[i];
-    if (t < 0 || gridOf[i] < 0)
-      return true;
-    const ShapeCells& g = grids[gridOf[i]];
-    const auto& shapes = g.rules->widthShapes[t];
-    for (const Rectangle& r : shapes)
-      if (!wider(r) || someRectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) {
-            const std::int32_t x = g.at[c];
-            return x == kAir || (x >= 0 && s.period[x] == t);
-          }))
-        return true;
-    return false;
-  }
+  bool wide(std::int32_t i) const { return wideInPeriod(grids, gridOf, cellOf, s.period, i); }
 
   // Active blocks (mined or not) within a rectangle's reach of block i on its bench, i too.
   void around(std::int32_t i, std::vector<std::int32_t>& out) const {

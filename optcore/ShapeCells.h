@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace optcore {
@@ -115,6 +116,20 @@ void mapShapeCells(const ScheduleModel& model, std::vector<Grid>& grids, std::ve
     }
     grids.push_back(std::move(g));
   }
+}
+
+// Calls f(a, d) for every active block a on the bench of `cell` within (rx, ry) cells of it
+// (the cell's own block too), d the larger of the two offsets.
+template <class F>
+void forBlocksAround(const ShapeCells& g, std::int64_t cell, int rx, int ry, F&& f) {
+  const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
+  const std::int64_t base = cell / g.layer * g.layer;
+  for (int yy = std::max(0, y - ry); yy <= std::min(g.ny - 1, y + ry); ++yy)
+    for (int xx = std::max(0, x - rx); xx <= std::min(g.nx - 1, x + rx); ++xx) {
+      const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
+      if (a >= 0)
+        f(a, std::max(std::abs(xx - x), std::abs(yy - y)));
+    }
 }
 
 // The checker's rule: active block i is wide when a rectangle of its period's rule through

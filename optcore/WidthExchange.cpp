@@ -43,16 +43,7 @@ bool isWide(const Cells& cells, const std::vector<std::int32_t>& period, std::in
 // Active blocks on the same bench within (rx, ry) cells of block i (i included).
 template <class F>
 void forAround(const Cells& cells, std::int32_t i, int rx, int ry, F&& f) {
-  const ShapeCells& g = cells.grids[cells.gridOf[i]];
-  const std::int64_t cell = cells.cellOf[i];
-  const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
-  const std::int64_t base = cell / g.layer * g.layer;
-  for (int yy = std::max(0, y - ry); yy <= std::min(g.ny - 1, y + ry); ++yy)
-    for (int xx = std::max(0, x - rx); xx <= std::min(g.nx - 1, x + rx); ++xx) {
-      const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
-      if (a >= 0)
-        f(a, std::max(std::abs(xx - x), std::abs(yy - y)));
-    }
+  forBlocksAround(cells.grids[cells.gridOf[i]], cells.cellOf[i], rx, ry, f);
 }
 
 // The program over `band` (blocks of periods j..j+K-1, each to go into one of them), every

@@ -42,15 +42,7 @@ struct WidthCells {
       return;
     }
     const ShapeCells& g = grids[gridOf[i]];
-    const std::int64_t cell = cellOf[i];
-    const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
-    const std::int64_t base = cell / g.layer * g.layer;
-    for (int yy = std::max(0, y - g.reachY); yy <= std::min(g.ny - 1, y + g.reachY); ++yy)
-      for (int xx = std::max(0, x - g.reachX); xx <= std::min(g.nx - 1, x + g.reachX); ++xx) {
-        const std::int32_t a = g.at[base + std::int64_t(yy) * g.nx + xx];
-        if (a >= 0)
-          out.push_back(a);
-      }
+    forBlocksAround(g, cellOf[i], g.reachX, g.reachY, [&](std::int32_t a, int) { out.push_back(a); });
   }
 };
 

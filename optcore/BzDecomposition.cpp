@@ -1,5 +1,7 @@
 #include "optcore/BzDecomposition.h"
 
+#include "optcore/EarliestStart.h"
+
 #include "optcore/MaxClosure.h"
 #include "optcore/RunControl.h"
 
@@ -78,7 +80,8 @@ constexpr std::int64_t kFirstClassLimit = 20000;
 LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& control,
                                   double secondsBudget, double gapTolerance, int maxIterations,
                                   const std::vector<std::int32_t>* groups, TaskPool* pool,
-                                  const std::function<void(const LpSolution&)>& onIteration) {
+                                  const std::function<void(const LpSolution&)>& onIteration,
+                                  const std::vector<std::int32_t>* earliest) {
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;
@@ -146,12 +149,15 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   // w[k] - w[k-1] is the share mined in period t = k / D to destination d = k % D.
   auto stepPeriod = [D](int k) { return k / D; };
   auto stepDest = [D](int k) { return k % D; };
+  const double hold = earliest ? EarliestStart::penalty(model) : 0.0;
   // Reduced value of block i mined at step k (0 past the last step).
   auto reducedValue = [&](std::int32_t i, int k, const std::vector<double>& mu) {
     if (k >= K)
       return 0.0;
     const int t = stepPeriod(k), d = stepDest(k);
     double x = model.v(i, t, d);
+    if (earliest && t < (*earliest)[i])
+      x -= hold;
     if (!mu.empty()) {
       // Stock rows stay empty here and their duals at 0.
       for (int r = 0; r < R; ++r)

@@ -57,11 +57,15 @@ public:
   /// `onIteration` (optional) sees the solution so far at the end of every iteration that
   /// priced all its points (iterations counted, best master, bound, closure periods), on
   /// the calling thread: work beside the relaxation starts or is paced there.
+  /// `earliest` (optional, per active block): the relaxation is held to these periods (see
+  /// EarliestStart): a block's values before its earliest period are lowered by
+  /// `EarliestStart::penalty`.
   static LpSolution solve(const ScheduleModel& model, RunControl& control, double secondsBudget,
                           double gapTolerance = 1e-5, int maxIterations = 300,
                           const std::vector<std::int32_t>* groups = nullptr,
                           TaskPool* pool = nullptr,
-                          const std::function<void(const LpSolution&)>& onIteration = {});
+                          const std::function<void(const LpSolution&)>& onIteration = {},
+                          const std::vector<std::int32_t>* earliest = nullptr);
 };
 
 } // namespace optcore

@@ -73,8 +73,7 @@ std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, Tas
   return earliest;
 }
 
-ScheduleModel EarliestStart::penalised(const ScheduleModel& model, const std::vector<std::int32_t>& earliest) {
-  ScheduleModel out = model;
+double EarliestStart::penalty(const ScheduleModel& model) {
   const int T = model.T, D = model.D;
   double largest = 0.0;
   for (std::int32_t i = 0; i < model.activeCount(); ++i)
@@ -82,12 +81,7 @@ ScheduleModel EarliestStart::penalised(const ScheduleModel& model, const std::ve
       for (int d = 0; d < D; ++d)
         if (model.allowed[size_t(i) * D + d])
           largest = std::max(largest, std::fabs(model.v(i, t, d)));
-  const double penalty = kPenaltyFactor * std::max(largest, 1.0);
-  for (std::int32_t i = 0; i < model.activeCount(); ++i)
-    for (int t = 0; t < std::min(earliest[i], T); ++t)
-      for (int d = 0; d < D; ++d)
-        out.value[(size_t(i) * T + t) * D + d] -= penalty;
-  return out;
+  return kPenaltyFactor * std::max(largest, 1.0);
 }
 
 } // namespace optcore

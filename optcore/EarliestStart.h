@@ -21,11 +21,11 @@ struct EarliestStart {
   /// short counts what was walked, so the period is never later than the true one.
   static std::vector<std::int32_t> compute(const ScheduleModel& model, TaskPool& pool, RunControl& control);
 
-  /// A copy of the model whose values in the periods before a block's earliest are lowered
-  /// by `kPenaltyFactor` times the largest value of any block: for the relaxation only. Its
-  /// Lagrangian values still bound every schedule (no schedule mines there), and its
-  /// solution no longer mines what no schedule can.
-  static ScheduleModel penalised(const ScheduleModel& model, const std::vector<std::int32_t>& earliest);
+  /// What the relaxation takes from a block's values in the periods before its earliest:
+  /// `kPenaltyFactor` times the largest value of any block. Its Lagrangian values still bound
+  /// every schedule (no schedule mines there), and its solution no longer mines what no
+  /// schedule can.
+  static double penalty(const ScheduleModel& model);
 
   static constexpr double kVisitBudget = 4e9;
   static constexpr std::int64_t kMinVisits = 4096;

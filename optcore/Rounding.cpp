@@ -56,6 +56,11 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
   const std::vector<double> alphas = {-1.0, -2.0, -3.0, -4.0, -5.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3,
                                       0.4,  0.5,  0.6,  0.7,  0.8, 0.85, 0.9, 0.95, 0.99};
   std::vector<std::vector<ActiveSchedule>> roundedBy(alphas.size());
+  // Waste: worth nothing at any destination it may go to (held to its period below).
+  std::vector<std::uint8_t> waste(m, 1);
+  for (std::int32_t i = 0; i < m; ++i)
+    for (int d = 0; d < D && waste[i]; ++d)
+      waste[i] = !(model.allowed[size_t(i) * D + d] && model.v(i, 0, d) > 0.0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
     c.poll();
     const double alpha = alphas[a];
@@ -113,12 +118,8 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
     // of its relaxation). So each order is also scheduled with its waste, and then with every
     // block, no earlier than the period its key gives.
     std::vector<std::int32_t> wasteRelease(m, 0);
-    for (std::int32_t i = 0; i < m; ++i) {
-      bool pays = false;
-      for (int d = 0; d < D && !pays; ++d)
-        pays = model.allowed[size_t(i) * D + d] && model.v(i, 0, d) > 0.0;
-      wasteRelease[i] = pays ? 0 : release[i];
-    }
+    for (std::int32_t i = 0; i < m; ++i)
+      wasteRelease[i] = waste[i] ? release[i] : 0;
     const std::vector<std::int32_t>* releases[] = {nullptr, &wasteRelease, &release};
     for (const std::vector<std::int32_t>* notBefore : releases)
       for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)

@@ -314,24 +314,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // may not either: a far better guide where the pit is large against a period's mining.
   const double earliestFrom = control.elapsedSeconds();
   const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control);
-  std::unique_ptr<ScheduleModel> held;
   const std::int32_t late =
       static_cast<std::int32_t>(std::count_if(earliest.begin(), earliest.end(), [](std::int32_t t) { return t > 0; }));
   if (late > 0) {
-    held = std::make_unique<ScheduleModel>(EarliestStart::penalised(model, earliest));
     std::ostringstream s;
     s << "Earliest periods: " << late << " blocks cannot be mined in the first period (" << std::fixed
       << std::setprecision(1) << control.elapsedSeconds() - earliestFrom << " s)";
     control.info(s.str());
   }
   control.info("Solving the linear relaxation");
-  const double lpTolerance =
-      early ? std::max(options.lpGapTolerance, options.lpGapToleranceBeside)
-      : m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
-                                       : options.lpGapTolerance;
-  LpSolution lp = BzDecomposition::solve(held ? *held : model, control, lpBudget, lpTolerance,
-                                         options.maxLpIterations, &pitRank, &pool, onIteration);
-  held.reset();
+  const double lpTolerance = m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
+                                                           : options.lpGapTolerance;
+  LpSolution lp = BzDecomposition::solve(model, control, lpBudget, lpTolerance, options.maxLpIterations, &pitRank,
+                                         &pool, onIteration, late > 0 ? &earliest : nullptr);
   if (!std::isfinite(lp.bound))
     control.info("The linear relaxation finished no closure in its share of the time: no bound "
                  "of its own");

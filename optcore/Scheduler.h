@@ -20,12 +20,10 @@ struct ScheduleOptions {
   double lpGapTolerance = 1e-5;
   /// The same on models of at least `earlySearchBlocks` active blocks, where an iteration
   /// costs many seconds and the last ones move the bound by little; the bound is then the
-  /// Lagrangian one (the least so far), a little above the LP.
+  /// Lagrangian one (the least so far), a little above the LP. Also where the search runs
+  /// beside the relaxation: the roundings of a converged master start the search within 2 %
+  /// of the bound on the 1 M-block scenario, those of the second iteration's 8 %.
   double lpGapToleranceLarge = 1e-3;
-  /// The same where the search runs beside the relaxation (`earlySearchBlocks`). As tight as
-  /// `lpGapToleranceLarge`: the roundings of a converged master start the search within
-  /// 2 % of the bound on the 1 M-block scenario, those of the second iteration's 8 %.
-  double lpGapToleranceBeside = 1e-3;
   int maxLpIterations = 300;
   /// Threads the run may use; 0 uses every core.
   int threads = 0;

@@ -366,7 +366,6 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   };
   // Mends narrow block i where a change pays; true when one is kept.
   auto mendBlock = [&](auto& self, std::int32_t i, int depth) -> bool {
-    (void)self;
     const int t0 = s.period[i];
     if (t0 < 0 || s.processed[i] != t0 || shortfall(narrow[t0], mined[t0]) <= 0.0 || isWide(i) ||
         hopeless[i])
@@ -473,7 +472,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         }
       }
     }
-      if (chosen >= 0 && build(candidates[size_t(chosen)]) && attempt(true) > -std::numeric_limits<double>::infinity())
+    if (chosen >= 0 && build(candidates[size_t(chosen)]) && attempt(true) > -std::numeric_limits<double>::infinity())
       return true;
     if (chosen >= 0 || nearMiss < 0 || depth >= options.chain)
       return false;

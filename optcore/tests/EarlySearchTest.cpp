@@ -134,7 +134,7 @@ TEST(EarlySearch, SearchBesideTheRelaxationIsSoundAndIndependentOfTheThreads) {
       options.bestDestinationRunBlocks = 0;
       options.earlySearchBlocks = 0;
       options.earlySearchIteration = c.fromIteration;
-      options.lpGapToleranceBeside = c.tolerance;
+      options.lpGapToleranceLarge = c.tolerance;
       Texts texts;
       const ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
       ASSERT_EQ(r.status, RunStatus::Ok) << r.message;

@@ -304,7 +304,6 @@ TEST(Scheduler, BoundHoldsHoweverEarlyTheRelaxationStops) {
       ScheduleOptions options;
       options.earlySearchBlocks = 0;
       options.lpGapToleranceLarge = 0.05;
-      options.lpGapToleranceBeside = 0.05;
       options.workLimit = 100000;
       ScheduleResult r = Scheduler::solve(p, options);
       ASSERT_EQ(r.status, RunStatus::Ok) << r.message;

@@ -179,9 +179,11 @@ constexpr long long kLargestWindowBinaries = 10000;
 constexpr int kFruitlessWindows = 3;
 // Time left at which a settled search starts again from another first schedule.
 constexpr double kRestartSeconds = 1.0;
-// The search stops at this share of the time limit; the rest covers overruns and the
-// caller's writing of the result.
-constexpr double kFinishShare = 0.85;
+// Where the search stops on a time limit: what is left covers overruns (a program past its
+// deadline, threads joining) and the caller's writing of the result. Those grow far slower
+// than the limit: 15 % of a short limit, 5 % and a second of a long one (the search still
+// gains at its end on the larger models).
+double finishTime(double limit) { return std::max(0.85 * limit, 0.95 * limit - 1.0); }
 // Share of the search time after which a schedule is shaped to the width rules; a bottom
 // width alone asks for much less shaping (seconds on the tutorial model), and so does the
 // sweep of period groups (ShapeSearch::Options::sweep), which then starts from a better
@@ -230,8 +232,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.checkCancel();
   // The time limit, or in work mode the work limit as virtual seconds.
   const double limit = control.timeLimit();
-  // The search runs until kFinishShare of the limit, so the clock measures progress.
-  control.progressByTime(limit * kFinishShare);
+  // The search runs until finishTime(limit), so the clock measures progress.
+  control.progressByTime(finishTime(limit));
 
   std::vector<std::uint8_t> pit;
   double pitBound = std::numeric_limits<double>::infinity();
@@ -291,7 +293,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   std::function<void(const LpSolution&)> onIteration;
   if (!extraStart && m >= options.earlySearchBlocks && EarlySearch::applies(problem)) {
     const double lpEnd = limit * lpShare;
-    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, limit * kFinishShare - lpEnd);
+    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
                                           options.seed, horizon);
     onIteration = [&](const LpSolution& sofar) {
@@ -410,7 +412,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  const double end = limit * kFinishShare;
+  const double end = finishTime(limit);
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
   const double searchEnd =

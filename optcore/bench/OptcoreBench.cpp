@@ -48,7 +48,7 @@ void usage() {
          "                     [--write-prec FILE]\n"
          "       optcore_bench --make-values FILE --grid NX NY NZ [--seed N]\n"
          "                     [--deposit shoots|porphyry]\n"
-         "  --time-limit: seconds for the scheduler (default 60; runs end at 85 % of it);\n"
+         "  --time-limit: seconds for the whole run, reading included (default 60);\n"
          "                with --work-limit a cap\n"
          "  --work-limit: work units in place of the clock (reproducible runs)\n"
          "  --threads: threads to use (default all)\n"
@@ -248,7 +248,7 @@ int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string
 
 int main(int argc, char** argv) {
   std::string base, problemText, precPath, solutionPath, valuesPath, makeValues, writePrec;
-  double timeLimit = 60.0; // runs end at 85 % of it: reading and checking stay under a minute
+  double timeLimit = 60.0;
   double workLimit = 0.0, exactSeconds = 0.0;
   int threads = 0, benches = 32, grid[3] = {0, 0, 0};
   std::uint64_t seed = 0;
@@ -370,7 +370,8 @@ int main(int argc, char** argv) {
         MineLibReader::writePitSolution(solutionPath, pit.pit);
     } else {
       ScheduleOptions options;
-      options.timeLimitSeconds = timeLimit;
+      // The limit is the whole run's: reading the instance comes off the scheduler's time.
+      options.timeLimitSeconds = std::max(0.5 * timeLimit, timeLimit - since(start));
       options.workLimit = workLimit;
       options.threads = threads;
       options.seed = seed;

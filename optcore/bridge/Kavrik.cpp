@@ -353,8 +353,12 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             }
         } else {
             ScheduleOptions options;
-            options.timeLimitSeconds =
+            // The limit is the whole run's: reading the scenario comes off the engine's time
+            // (never more than half of it).
+            const double limit =
                 k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : defaultTimeLimit(problem.blockCount);
+            const double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            options.timeLimitSeconds = std::max(0.5 * limit, limit - read);
             applyEnvironment(options);
             CallbackBridge inner{callbacks, 0.3, 0.9};
             ScheduleResult r = Scheduler::solve(problem, options, inner.callbacks());

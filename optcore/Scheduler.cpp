@@ -221,12 +221,15 @@ constexpr int kBandReach = 2;
 constexpr std::int64_t kRelinkBinaries = 5000;
 constexpr double kRelinkSeconds = 5.0;
 
-// Asked after the first local search: a schedule to search from besides the roundings. With
-// wait false, nullptr while it is not ready yet.
-using ExtraStart = std::function<const Schedule*(RunControl&, bool wait)>;
+// Asked after the first local search: a schedule to search from besides the roundings. True
+// once it is there (`out` the schedule, or nullptr where there is none); with wait false,
+// false while it is not ready yet. `best`: the value of the best schedule so far (a run that
+// cannot beat it is not waited for).
+using ExtraStart = std::function<bool(RunControl&, bool wait, double best, const Schedule*& out)>;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
-                           RunControl& control, const ExtraStart& extraStart) {
+                           RunControl& control, const ExtraStart& extraStart,
+                           std::atomic<double>* boundOut = nullptr) {
   ScheduleResult result;
   problem.validate();
   control.checkCancel();
@@ -356,6 +359,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     result.boundKind = lp.converged && lp.gap <= options.lpGapTolerance ? "LP bound" : "Lagrangian bound";
   }
   result.lpBound = lp.bound;
+  if (boundOut)
+    boundOut->store(lp.bound);
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
 
@@ -455,11 +460,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       if (rounded[k].value > rounded[lead].value)
         lead = k;
     std::uint64_t waitSeed = 0x77616974ULL + options.seed;
-    while (!(given = extraStart(control, false)) && control.elapsedSeconds() < finish - 1.0)
+    bool over = false;
+    while (!(over = extraStart(control, false, rounded[lead].value, given)) && control.elapsedSeconds() < finish - 1.0)
       LocalSearch::iterate(model, rounded[lead], control, 1.0, lp.bound, waitSeed++, false, &pool, 0);
+    if (!over)
+      extraStart(control, true, rounded[lead].value, given);
+  } else if (extraStart) {
+    extraStart(control, true, -std::numeric_limits<double>::infinity(), given);
   }
-  if (extraStart && !given)
-    given = extraStart(control, true);
   // The search beside the relaxation ends here (in work mode once it has got here).
   if (early)
     given = early->finish(control, control.elapsedSeconds());
@@ -799,6 +807,10 @@ bool bestDestinationsFirst(const Problem& p, const ScheduleOptions& options) {
 struct SideRun {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
+  // Its bound once its relaxation is done; whether it was stopped for being below the
+  // whole problem's schedule.
+  std::atomic<double> bound{std::numeric_limits<double>::infinity()};
+  std::atomic<bool> outrun{false};
   std::mutex mutex;
   std::vector<std::string> texts;
   Callbacks callbacks() {
@@ -835,7 +847,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   std::exception_ptr sideError;
   std::thread thread([&] {
     try {
-      oneResult = solveInside(one, options, sideControl, {});
+      oneResult = solveInside(one, options, sideControl, {}, &side.bound);
     } catch (...) {
       sideError = std::current_exception();
     }
@@ -854,23 +866,42 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   } join{side, thread};
 
   Schedule mapped;
-  auto extraStart = [&](RunControl& control, bool wait) -> const Schedule* {
+  bool over = false;
+  const Schedule* taken = nullptr;
+  auto extraStart = [&](RunControl& control, bool wait, double best, const Schedule*& out) -> bool {
+    out = taken;
+    if (over)
+      return true;
+    // On the clock a run whose bound the whole problem's schedule already passes can give
+    // nothing: it is stopped and the cores are the whole problem's (on zuck_small PCPSP its
+    // wait took 22 of 56 s). In work mode it runs to its end, as its result must not depend
+    // on when this is asked.
+    if (!work && !side.finished && side.bound.load() <= best && !side.outrun) {
+      side.outrun = true;
+      side.stop = true;
+      control.info("Best destinations: stopped, its bound " + money(side.bound.load()) +
+                   " is not above the schedule's value " + money(best));
+    }
     if (!wait && !side.finished)
-      return nullptr;
+      return false;
     while (!side.finished) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (control.cancelRequested())
         side.stop = true;
     }
     thread.join();
+    over = true;
     control.checkCancel();
     for (const std::string& text : side.texts)
       control.info("Best destinations: " + text);
+    if (side.outrun)
+      return true; // ended by the stop above, whatever it had got to
     if (sideError)
       std::rethrow_exception(sideError);
     // The same blocks and periods at their best destinations, worth the same.
     mapped = onBestDestinations(oneResult.schedule, bestDestination);
-    return &mapped;
+    out = taken = &mapped;
+    return true;
   };
   RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
                             : RunControl(callbacks, options.timeLimitSeconds);
@@ -878,7 +909,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
   // same uses, so its objective and penalty are the mapped schedule's.
-  if (oneResult.objective > whole.objective) {
+  if (!side.outrun && oneResult.objective > whole.objective) {
     whole.schedule = mapped;
     whole.schedule.processed = mapped.period;
     whole.objective = oneResult.objective;

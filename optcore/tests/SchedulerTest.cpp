@@ -551,6 +551,43 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
   }
 }
 
+// On the clock the best-destination run is stopped once the whole problem's schedule passes
+// its bound (it can give nothing then): the run still ends well, above everything that run
+// could have found. Here a second process worth 70 % of the plant takes what the small plant
+// cannot, so sending every block to its best destination forgoes most of the ore.
+TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
+  Problem whole = test_models::slopeModel(10, 10, 5, 4, 6.0);
+  for (BlockIndex b = 0; b < whole.blockCount; ++b) {
+    const double plant = whole.valueRanges[0][size_t(b) * 2 + 1];
+    if (plant > 0.0)
+      whole.valueRanges[0][size_t(b) * 2] = 0.7 * plant;
+  }
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationOnly(whole, best);
+  ScheduleOptions options;
+  options.timeLimitSeconds = 4.0;
+  options.threads = 2;
+  const ScheduleResult oneRun = Scheduler::solve(one, options);
+  ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
+  std::vector<std::string> texts;
+  Callbacks cb;
+  cb.context = &texts;
+  cb.info = [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); };
+  const ScheduleResult wholeRun = Scheduler::solve(whole, options, cb);
+  ASSERT_EQ(wholeRun.status, RunStatus::Ok) << wholeRun.message;
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.rfind("Best destinations: stopped, its bound ", 0) == 0; }),
+            texts.end());
+  EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.rfind("Best-destination schedule", 0) == 0; }),
+            texts.end());
+  const CheckReport check = ScheduleChecker::check(whole, wholeRun.schedule);
+  EXPECT_TRUE(check.feasible);
+  EXPECT_NEAR(check.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
+  EXPECT_GT(wholeRun.objective, oneRun.lpBound);
+  EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
+}
+
 // Windows solved side by side (disjoint periods, then regions of the pit over several
 // periods) keep the schedule feasible and its value exact, gain from a first rounding, and
 // reach the same schedule on one thread and on four in work mode.

@@ -292,6 +292,31 @@ int main(int argc, char** argv)
                                  moved, WidthRepair::narrowTonnes(looseModel, t), WidthRepair::narrowTonnes(model, s), t.value);
                 }
             }
+            else if (mode == "target" && std::getenv("REPLAY_LOOSE_TARGET")) {
+                // The same with every capacity ten times larger: what the hard rows hold back.
+                Problem loose = problem;
+                for (Resource& r : loose.resources)
+                    for (Bounds& b : r.perPeriod) b.upper *= 10.0;
+                const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
+                ActiveSchedule t = ActiveSchedule::empty(looseModel);
+                for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                    const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
+                    if (j >= 0 && s.period[i] >= 0) {
+                        t.period[j] = s.period[i];
+                        t.destination[j] = s.destination[i];
+                        t.processed[j] = s.period[i];
+                    }
+                }
+                ListScheduler::recompute(looseModel, t);
+                WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetOptions);
+                WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetFinalOptions);
+                std::vector<double> mined, wide;
+                WidthTarget::periodTonnes(looseModel, t, mined, wide);
+                std::printf("with loose rows: %.2f M, per period %%:", t.value / 1e6);
+                for (size_t k = 0; k < mined.size(); ++k)
+                    if (mined[k] > 0) std::printf(" %zu:%.2f", k + 1, 100 * wide[k] / mined[k]);
+                std::printf("\n");
+            }
             else if (mode == "target") {
                 // The targeted mend and its last stage alone on the stored schedule, each
                 // until it runs dry or half the seconds have passed.

@@ -1081,13 +1081,22 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
         const double targetEnd = std::max(end, control.elapsedSeconds() + kLeastTargetSeconds);
         // The first stage brings most periods a little over the share, which gives the last
         // one room to move narrow tonnes into; under the automatic limit it seldom runs dry,
-        // so the last stage has a share of the time of its own.
+        // so the last stage has a share of the time of its own. Time left once both run dry
+        // goes to further rounds: the last stage's changes open new ones to the first (on a
+        // whole run's schedule 0.70 -> 0.31 Mt, then every period at the share).
         const double share = options.targetFinal ? 1.0 - options.targetFinalShare : 1.0;
-        WidthTarget::run(model, swept, control,
-                         control.elapsedSeconds() + share * (targetEnd - control.elapsedSeconds()),
-                         options.targetOptions);
-        if (options.targetFinal && control.elapsedSeconds() < targetEnd)
-          WidthTarget::run(model, swept, control, targetEnd, options.targetFinalOptions);
+        for (int round = 0; round < 4 && control.elapsedSeconds() < targetEnd; ++round) {
+          long long kept =
+              WidthTarget::run(model, swept, control,
+                               control.elapsedSeconds() + share * (targetEnd - control.elapsedSeconds()),
+                               options.targetOptions);
+          if (!options.targetFinal)
+            break;
+          if (control.elapsedSeconds() < targetEnd)
+            kept += WidthTarget::run(model, swept, control, targetEnd, options.targetFinalOptions);
+          if (kept == 0)
+            break;
+        }
       }
       search.repairFloors();
       control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + polished +

@@ -1077,9 +1077,27 @@ void ShapeSearch::run(const ScheduleModel& model, ActiveSchedule& s, RunControl&
       }
       const std::string polished = std::to_string(std::llround(swept.value)) + " (" +
                                    std::to_string(std::llround(WidthRepair::narrowTonnes(model, swept))) + " narrow tonnes)";
-      if (options.target)
-        WidthTarget::run(model, swept, control, std::max(end, control.elapsedSeconds() + kLeastTargetSeconds),
-                         options.targetOptions);
+      if (options.target) {
+        const double targetEnd = std::max(end, control.elapsedSeconds() + kLeastTargetSeconds);
+        // The first stage brings most periods a little over the share, which gives the last
+        // one room to move narrow tonnes into; under the automatic limit it seldom runs dry,
+        // so the last stage has a share of the time of its own. Time left once both run dry
+        // goes to further rounds: the last stage's changes open new ones to the first (on a
+        // whole run's schedule 0.70 -> 0.31 Mt, then every period at the share).
+        const double share = options.targetFinal ? 1.0 - options.targetFinalShare : 1.0;
+        for (int round = 0; round < 4 && control.elapsedSeconds() < targetEnd; ++round) {
+          long long kept =
+              WidthTarget::run(model, swept, control,
+                               control.elapsedSeconds() + share * (targetEnd - control.elapsedSeconds()),
+                               options.targetOptions);
+          if (!options.targetFinal)
+            break;
+          if (control.elapsedSeconds() < targetEnd)
+            kept += WidthTarget::run(model, swept, control, targetEnd, options.targetFinalOptions);
+          if (kept == 0)
+            break;
+        }
+      }
       search.repairFloors();
       control.info("Width sweep: value " + built + ", mended " + mended + ", polished " + polished +
                    (options.target ? ", periods short of the width mended " + std::to_string(std::llround(swept.value)) +

@@ -75,6 +75,13 @@ public:
     int polishRounds = 6;
     WidthTarget::Options targetOptions;
     double targetShare = 0.4;
+    /// With the target: its last stage (WidthTarget::Options::lastStage), the periods still
+    /// short of the share alone, width before value, in the last `targetFinalShare` of the
+    /// target's time, or all of it left once the target runs dry; time left once both run
+    /// dry goes to further rounds of both (up to four in all).
+    bool targetFinal = true;
+    WidthTarget::Options targetFinalOptions = WidthTarget::Options::lastStage();
+    double targetFinalShare = 0.4;
     int threads = 0;
     std::uint64_t seed = 0;
   };

@@ -34,6 +34,48 @@ struct WidthCells {
 
   bool wide(std::int32_t i) const { return wideInPeriod(grids, gridOf, cellOf, s.period, i); }
 
+  // As wide, and where a rectangle holds the block, its anchor cell and the index of its
+  // shape in the period's rule (-1: a rule with no shape wider than a cell, or none).
+  bool wide(std::int32_t i, std::int64_t& anchor, int& shape) const {
+    shape = -1;
+    const int t = s.period[i];
+    if (t < 0 || gridOf[i] < 0)
+      return true;
+    const ShapeCells& g = grids[gridOf[i]];
+    const auto& shapes = g.rules->widthShapes[t];
+    const std::int64_t cell = cellOf[i];
+    const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
+    const std::int64_t base = cell / g.layer * g.layer;
+    for (size_t k = 0; k < shapes.size(); ++k) {
+      const Rectangle& r = shapes[k];
+      if (!wider(r))
+        return true;
+      for (int ay = y - r.y + 1; ay <= y; ++ay)
+        for (int ax = x - r.x + 1; ax <= x; ++ax) {
+          if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
+            continue;
+          const std::int64_t a = base + std::int64_t(ay) * g.nx + ax;
+          if (full(g, a, r, t)) {
+            anchor = a;
+            shape = int(k);
+            return true;
+          }
+        }
+    }
+    return shapes.empty();
+  }
+
+  // Every cell of rectangle r anchored at cell a is open air or mined in t.
+  bool full(const ShapeCells& g, std::int64_t a, const Rectangle& r, int t) const {
+    for (int yy = 0; yy < r.y; ++yy)
+      for (int xx = 0; xx < r.x; ++xx) {
+        const std::int32_t b = g.at[a + std::int64_t(yy) * g.nx + xx];
+        if (!(b == kAir || (b >= 0 && s.period[b] == t)))
+          return false;
+      }
+    return true;
+  }
+
   // Active blocks (mined or not) within a rectangle's reach of block i on its bench, i too.
   void around(std::int32_t i, std::vector<std::int32_t>& out) const {
     out.clear();
@@ -126,40 +168,20 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     column.clear();
     target.clear();
   };
-  std::vector<int> targetOf(m, -1);
   auto addToColumn = [&](std::int32_t x, int q) {
     inColumn[x] = 1;
-    targetOf[x] = q;
     column.push_back(x);
     target.push_back(q);
   };
-  // Precedence after the change, where the column's blocks go different ways.
-  auto holds = [&] {
-    auto after = [&](std::int32_t y) { return inColumn[y] ? targetOf[y] : s.period[y]; };
-    for (size_t k = 0; k < column.size(); ++k) {
-      const std::int32_t x = column[k];
-      const int q = target[k];
-      if (q >= 0)
-        for (std::int64_t e = model.predStart[x]; e < model.predStart[x + 1]; ++e) {
-          const int py = after(model.preds[e]);
-          if (py < 0 || py > q)
-            return false;
-        }
-      for (std::int64_t e = model.succStart[x]; e < model.succStart[x + 1]; ++e) {
-        const int sy = after(model.succs[e]);
-        if (sy >= 0 && (q < 0 || sy < q))
-          return false;
-      }
-    }
-    return true;
-  };
   // What precedence brings along: a block coming to q needs its predecessors mined by q
   // and its mined successors not before q; a block leaving needs its mined successors out.
+  // The schedule holds precedence, so a block moving later (or leaving) has its
+  // predecessors in time and one moving earlier (or joining) its successors.
   auto close = [&](size_t limit) {
     for (size_t k = 0; k < column.size(); ++k) {
       const std::int32_t x = column[k];
-      const int q = target[k];
-      if (q >= 0)
+      const int q = target[k], t = s.period[x];
+      if (q >= 0 && (t < 0 || q < t))
         for (std::int64_t e = model.predStart[x]; e < model.predStart[x + 1]; ++e) {
           const std::int32_t y = model.preds[e];
           if (inColumn[y] || (s.period[y] >= 0 && s.period[y] <= q))
@@ -168,6 +190,8 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
             return false;
           addToColumn(y, q);
         }
+      if (t < 0 || (q >= 0 && q <= t))
+        continue;
       for (std::int64_t e = model.succStart[x]; e < model.succStart[x + 1]; ++e) {
         const std::int32_t y = model.succs[e];
         const int ty = s.period[y];
@@ -178,9 +202,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         addToColumn(y, q);
       }
     }
-    // A block that the change brings forward into the schedule must be meant to come:
-    // a block moving to q whose own predecessor moves later than q is impossible, but
-    // every block of the column takes the same q here unless it leaves.
+    // Every block of the column takes the same q, so precedence holds once it is closed.
     return true;
   };
 
@@ -249,14 +271,41 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   // (-1: not known): every change of one narrow block tries many candidates on the same
   // state.
   std::vector<std::int8_t> wideNow(m, -1);
+  // Where wideNow is 1, the rectangle that holds the block (anchor cell, shape of its
+  // period's rule; shape -1: none needed).
+  std::vector<std::int64_t> witness(m, 0);
+  std::vector<std::int8_t> witnessShape(m, -1);
   // Changes kept so far, and the count when a change last touched a block's surroundings
   // or a block was last tried in vain: a block is tried again only after a change near it.
   long long changes = 0;
   std::vector<long long> changedAt(m, 0), triedAt(m, -1);
   auto isWide = [&](std::int32_t a) {
-    if (wideNow[a] < 0)
-      wideNow[a] = cells.wide(a) ? 1 : 0;
+    if (wideNow[a] < 0) {
+      int shape;
+      wideNow[a] = cells.wide(a, witness[a], shape) ? 1 : 0;
+      witnessShape[a] = std::int8_t(shape);
+    }
     return wideNow[a] == 1;
+  };
+  // Whether a block of the region meets the width once the column has moved (to q), from
+  // what it was before (isWide, known for the region): only the column's cells change, and
+  // they all join q, so a block of q that was wide stays so, and a block of another period
+  // that was narrow stays narrow.
+  int movedTo = -1;
+  auto wideAfter = [&](std::int32_t a) {
+    if (!inColumn[a]) {
+      const int t = s.period[a];
+      const bool was = wideNow[a] == 1;
+      if (t == movedTo ? was : !was)
+        return was;
+      // The rectangle that held it before, if the column left it whole.
+      if (witnessShape[a] >= 0) {
+        const ShapeCells& g = cells.grids[cells.gridOf[a]];
+        if (cells.full(g, witness[a], g.rules->widthShapes[t][size_t(witnessShape[a])], t))
+          return true;
+      }
+    }
+    return cells.wide(a);
   };
   auto narrowIn = [&](double sign) {
     for (std::int32_t a : region) {
@@ -271,7 +320,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         dMined[t] += inColumn[a] ? cells.tonnes(a) : 0.0;
       else if (inColumn[a])
         dMined[t] -= cells.tonnes(a);
-      if (!(sign > 0 ? cells.wide(a) : isWide(a)))
+      if (!(sign > 0 ? wideAfter(a) : isWide(a)))
         dNarrow[t] += sign * cells.tonnes(a);
     }
   };
@@ -289,13 +338,65 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
   std::vector<std::vector<Was>> journal;
   bool journaling = false;
   double lastGain = 0.0; // of the last change that fitted, paying or not
-  auto attempt = [&](bool keep, bool force = false) {
+  // A change can gain no more than its blocks' best values at their new period q, less
+  // their values now, and the price of the narrow tonnes it can make wide: a block that
+  // stays in its period meets the width afterwards only where it did or it is of q (the
+  // only cells that change join q), so only narrow blocks of the column leaving their
+  // period and narrow blocks of q round it count, with the allowance the tonnes brought to
+  // q add. Where that bound is at most `floor`, the change is not made. Soft rows'
+  // penalties may move either way: no bound then. Needs narrowIn(-1) first.
+  std::vector<double> freed(T, 0.0);
+  auto gainBound = [&](int q) {
+    if (model.S > 0)
+      return std::numeric_limits<double>::infinity();
+    double dValue = 0.0, inTonnes = 0.0;
+    for (std::int32_t x : column) {
+      const int t = s.period[x];
+      if (t >= 0) {
+        dValue -= model.v(x, t, s.destination[x], s.processed[x]);
+        if (cells.gridOf[x] >= 0 && !isWide(x))
+          freed[t] += cells.tonnes(x);
+      }
+      if (q < 0)
+        continue;
+      if (cells.gridOf[x] >= 0)
+        inTonnes += cells.tonnes(x);
+      double top = -std::numeric_limits<double>::infinity();
+      for (int d = 0; d < D; ++d)
+        if (model.allowed[size_t(x) * D + d])
+          top = std::max(top, model.v(x, q, d));
+      dValue += top;
+    }
+    if (q >= 0)
+      for (std::int32_t a : region)
+        if (s.period[a] == q && !inColumn[a] && cells.gridOf[a] >= 0 && !isWide(a))
+          freed[q] += cells.tonnes(a);
+    double shortGain = 0.0, narrowAll = 0.0;
+    for (int t : touched) {
+      shortGain += std::min(shortfall(narrow[t], mined[t]), freed[t] + (t == q ? allowed * inTonnes : 0.0));
+      narrowAll += freed[t];
+      freed[t] = 0.0;
+    }
+    if (q >= 0 && !isTouched[q]) {
+      shortGain += std::min(shortfall(narrow[q], mined[q]), freed[q] + allowed * inTonnes);
+      narrowAll += freed[q];
+      freed[q] = 0.0;
+    }
+    return dValue + worth * shortGain + 0.125 * worth * narrowAll;
+  };
+  auto attempt = [&](bool keep, bool force = false,
+                     double floor = -std::numeric_limits<double>::infinity()) {
     const double none = -std::numeric_limits<double>::infinity();
+    // The blocks whose width the change may alter: round a block of the column, those of
+    // its period before and of q (a forced change, the start of a chain, takes every block
+    // round it, whose narrow ones the chain then mends).
     region.clear();
+    const int q = target.front();
     for (std::int32_t x : column) {
       cells.around(x, near);
+      const int tx = s.period[x];
       for (std::int32_t a : near)
-        if (!inRegion[a]) {
+        if (!inRegion[a] && (force || inColumn[a] || s.period[a] == q || s.period[a] == tx)) {
           inRegion[a] = 1;
           region.push_back(a);
         }
@@ -309,8 +410,11 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     touched.clear();
     const double valueBefore = s.value;
     narrowIn(-1.0);
+    if (floor > -std::numeric_limits<double>::infinity() && gainBound(q) <= floor - 1.0 - 1e-9 * std::fabs(s.value))
+      return none;
     if (!apply())
       return none;
+    movedTo = q;
     narrowIn(1.0);
     double dShort = 0.0, dNarrowAll = 0.0;
     for (int t : touched) {
@@ -326,9 +430,14 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         mined[t] += dMined[t];
       }
       ++changes;
-      for (std::int32_t a : region) {
+      for (std::int32_t a : region)
         wideNow[a] = -1;
-        changedAt[a] = changes;
+      // A block tried in vain is tried again after any change round it, not only one that
+      // alters its width.
+      for (std::int32_t x : column) {
+        cells.around(x, near);
+        for (std::int32_t a : near)
+          changedAt[a] = changes;
       }
       if (journaling) {
         journal.emplace_back();
@@ -356,7 +465,7 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       if (!inColumn[x])
         addToColumn(x, cand.q);
     const size_t limit = cand.q < 0 ? size_t(options.largestDrop) : size_t(options.largestColumn);
-    return close(limit) && holds();
+    return close(limit);
   };
   auto totalShortfall = [&] {
     double x = 0.0;
@@ -444,11 +553,30 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       }
     double best = -std::numeric_limits<double>::infinity(), nearest = best;
     int chosen = -1, nearMiss = -1;
+    // A closure holds every block's own: where the block alone cannot go to q, no candidate
+    // taking it there can.
+    std::vector<int> failed;
+    auto hopelessFor = [&](const Candidate& c) {
+      return std::find(failed.begin(), failed.end(), c.q) != failed.end() &&
+             std::find(c.seeds.begin(), c.seeds.end(), i) != c.seeds.end();
+    };
+    // Below this a candidate can be neither kept nor the one nearest to paying.
+    const bool chainable = depth < options.chain;
+    auto floorNow = [&] {
+      if (best > -std::numeric_limits<double>::infinity() || !chainable)
+        return std::max(best, 0.0);
+      return std::min(0.0, nearest);
+    };
     for (size_t k = 0; k < candidates.size(); ++k) {
-      if (!build(candidates[k]))
+      if (hopelessFor(candidates[k]))
         continue;
+      if (!build(candidates[k])) {
+        if (candidates[k].seeds.size() == 1 && candidates[k].seeds[0] == i)
+          failed.push_back(candidates[k].q);
+        continue;
+      }
       lastGain = -std::numeric_limits<double>::infinity();
-      const double gain = attempt(false);
+      const double gain = attempt(false, false, floorNow());
       if (gain > best) {
         best = gain;
         chosen = int(k);
@@ -463,9 +591,14 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
       if (piece.size() > 1)
         candidates.push_back({piece, -1});
       for (size_t k = candidates.size() - (piece.size() > 1 ? 2 : 1); k < candidates.size(); ++k) {
-        if (!build(candidates[k]))
+        if (hopelessFor(candidates[k]))
           continue;
-        const double gain = attempt(false);
+        if (!build(candidates[k])) {
+          if (candidates[k].seeds.size() == 1 && candidates[k].seeds[0] == i)
+            failed.push_back(candidates[k].q);
+          continue;
+        }
+        const double gain = attempt(false, false, std::max(best, 0.0));
         if (gain > best) {
           best = gain;
           chosen = int(k);

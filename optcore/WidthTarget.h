@@ -49,6 +49,18 @@ public:
     /// Where no change of a narrow block pays, the one nearest to paying is made and the
     /// blocks it leaves narrow are mended in turn, to this depth (0: never).
     int chain = 1;
+
+    /// The last stage, for the periods still short once the mend above runs dry or its time
+    /// is up: width before value, and only in the periods below the share. Aimed just above
+    /// the share, a period over it takes narrow tonnes in up to it (the mend above, aimed at
+    /// 0.2 % more, leaves most periods with that room); a higher price and chains of two.
+    static Options lastStage() {
+      Options o;
+      o.margin = 0.0005;
+      o.price = 64.0;
+      o.chain = 2;
+      return o;
+    }
   };
 
   /// Per period: mined tonnes and tonnes meeting the width (the checker's rule), on the

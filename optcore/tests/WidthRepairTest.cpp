@@ -822,6 +822,61 @@ TEST(WidthTarget, PeriodsShortOfTheShareAreMendedWithinPrecedenceAndRows) {
   }
 }
 
+TEST(WidthTarget, LastStagePutsWidthBeforeValueInPeriodsShortOfTheShare) {
+  // One bench, period 0 on the left, period 1 on the right; a tooth of period 0 sticks into
+  // period 1 at the grid's edge, the only narrow block, and is worth so much at the plant
+  // that mining it a period later costs more than the mend pays (16 average worths a tonne
+  // of shortfall), but less than the last stage pays (64). Period 0's plant is full, so a
+  // square of period 0 round the tooth would send period 1's blocks to the dump, dearer
+  // still. The mend leaves the tooth; the last stage moves it to period 1, where it is
+  // wide, when period 0 is short of the share, and leaves it where the period is over it
+  // (aimed at 0.05 % more; the mend aims at 0.2 % more).
+  struct LastCase {
+    const char* name;
+    int nx, ny;    // period 0 on x < nx / 2, the tooth at (nx / 2, 0)
+    Drawing after; // after the last stage
+  };
+  auto rows = [](int nx, int ny, bool toothIn0) {
+    std::vector<std::string> bench(size_t(ny), std::string(size_t(nx / 2), '0') + std::string(size_t(nx - nx / 2), '1'));
+    if (toothIn0)
+      bench[0][size_t(nx / 2)] = '0';
+    return bench;
+  };
+  const LastCase cases[] = {
+      // 61 blocks in period 0, one narrow (98.4 % wide), 59 in period 1.
+      {"a period short of the share", 10, 12, {rows(10, 12, false)}},
+      // 111 blocks in period 0, one narrow (99.1 %), 109 in period 1.
+      {"a period just over the share", 22, 10, {rows(22, 10, true)}},
+  };
+  for (const LastCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing before{rows(c.nx, c.ny, true)};
+    const Layout l = layoutOf(before);
+    double inPeriod0 = 0.0;
+    for (const std::string& row : before[0])
+      inPeriod0 += double(std::count(row.begin(), row.end(), '0'));
+    Problem p = problemOf(l, 2, 3, {inPeriod0, 1e9}, one, -5000.0);
+    BlockIndex tooth = -1;
+    for (BlockIndex b = 0; b < p.blockCount; ++b)
+      if (l.cellOf[b] == c.nx / 2)
+        tooth = b;
+    ASSERT_GE(tooth, 0);
+    p.valueRanges[0][size_t(tooth) * 2] = 20000.0;
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = drawnSchedule(l, before, model);
+    ASSERT_NO_FATAL_FAILURE(checkedShaping(p, model, s));
+    RunControl control;
+    WidthTarget::run(model, s, control, 1e9, WidthTarget::Options());
+    EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(before));
+    WidthTarget::run(model, s, control, 1e9, WidthTarget::Options::lastStage());
+    const CheckReport check = checkedShaping(p, model, s);
+    EXPECT_EQ(text(drawingOf(l, test_models::toSchedule(p, model, s))), text(c.after));
+    ASSERT_EQ(check.shapes.size(), size_t(2));
+    for (const ShapeCheck& period : check.shapes)
+      EXPECT_GE(period.widthTonnes, 0.99 * period.minedTonnes);
+  }
+}
+
 TEST(WidthTarget, ChainsAcrossDiagonalCutsKeepPrecedenceAndTheirBooks) {
   // Periods meet along diagonal cuts on two benches (a block below needs the cross of
   // five above it, so each lower cell takes the latest period of its cross): every cut is a

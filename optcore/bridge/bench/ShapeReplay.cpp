@@ -4,9 +4,10 @@
 // runs. Prints the value before and after, the share of tonnes meeting the width per period
 // (by the independent checker) and every resource's total per period.
 //
-//   optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report] [--seconds S]
+//   optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report|target] [--seconds S]
 //                        [--scenario NAME] [--width CELLS]
-// sweep-only: the sweep without mend or polish; report: the stored schedule only. REPLAY_*
+// sweep-only: the sweep without mend or polish; report: the stored schedule only; target: the
+// targeted mend of the periods short of the width and its last stage on the stored schedule. REPLAY_*
 // variables of the environment set the sweep's options (see below) for trials.
 
 #include "optcore/ListScheduler.h"
@@ -16,6 +17,7 @@
 #include "optcore/ShapeSearch.h"
 #include "optcore/WidthRepair.h"
 #include "optcore/WidthSweep.h"
+#include "optcore/WidthTarget.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
 #include "PeriodMap.h"
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
         else if (a == "--width") width = std::atoi(argv[i + 1]);
         else return usage();
     }
-    if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report")
+    if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report" && mode != "target")
         return usage();
     // A copy: the rule is set on the scenario, and the original stays as it is.
     const std::string path = std::filesystem::temp_directory_path().string() + "/shape-replay-" +
@@ -241,6 +243,14 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
             if (const char* f = std::getenv("REPLAY_TG_DROPMAX")) options.targetOptions.largestDrop = std::atoi(f);
             if (const char* f = std::getenv("REPLAY_TG_CHAIN")) options.targetOptions.chain = std::atoi(f);
+            // The last stage of it, for the periods still short once it runs dry.
+            if (const char* f = std::getenv("REPLAY_TF")) options.targetFinal = std::atoi(f) != 0;
+            if (const char* f = std::getenv("REPLAY_TF_PRICE")) options.targetFinalOptions.price = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TF_MARGIN")) options.targetFinalOptions.margin = std::atof(f);
+            if (const char* f = std::getenv("REPLAY_TF_COLUMN")) options.targetFinalOptions.largestColumn = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TF_DROPMAX")) options.targetFinalOptions.largestDrop = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TF_CHAIN")) options.targetFinalOptions.chain = std::atoi(f);
+            if (const char* f = std::getenv("REPLAY_TF_TIME")) options.targetFinalShare = std::atof(f);
             if (const char* f = std::getenv("REPLAY_POLISH_ROUNDS")) options.polishRounds = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {
@@ -281,6 +291,37 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "mend with loose rows: %lld moves, %.0f narrow tonnes (before %.0f), value %.0f\n",
                                  moved, WidthRepair::narrowTonnes(looseModel, t), WidthRepair::narrowTonnes(model, s), t.value);
                 }
+            }
+            else if (mode == "target" && std::getenv("REPLAY_LOOSE_TARGET")) {
+                // The same with every capacity ten times larger: what the hard rows hold back.
+                Problem loose = problem;
+                for (Resource& r : loose.resources)
+                    for (Bounds& b : r.perPeriod) b.upper *= 10.0;
+                const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
+                ActiveSchedule t = ActiveSchedule::empty(looseModel);
+                for (std::int32_t i = 0; i < model.activeCount(); ++i) {
+                    const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
+                    if (j >= 0 && s.period[i] >= 0) {
+                        t.period[j] = s.period[i];
+                        t.destination[j] = s.destination[i];
+                        t.processed[j] = s.period[i];
+                    }
+                }
+                ListScheduler::recompute(looseModel, t);
+                WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetOptions);
+                WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetFinalOptions);
+                std::vector<double> mined, wide;
+                WidthTarget::periodTonnes(looseModel, t, mined, wide);
+                std::printf("with loose rows: %.2f M, per period %%:", t.value / 1e6);
+                for (size_t k = 0; k < mined.size(); ++k)
+                    if (mined[k] > 0) std::printf(" %zu:%.2f", k + 1, 100 * wide[k] / mined[k]);
+                std::printf("\n");
+            }
+            else if (mode == "target") {
+                // The targeted mend and its last stage alone on the stored schedule, each
+                // until it runs dry or half the seconds have passed.
+                WidthTarget::run(model, s, control, control.elapsedSeconds() + seconds / 2, options.targetOptions);
+                WidthTarget::run(model, s, control, control.elapsedSeconds() + seconds / 2, options.targetFinalOptions);
             }
             else
                 ShapeSearch::run(model, s, control, seconds, options);

@@ -41,6 +41,33 @@ using namespace optcore::bridge;
 
 namespace {
 
+// The problem with every capacity ten times larger and the schedule on it: what the hard
+// rows hold back. Built in place, as the model keeps the problem's address.
+struct Loose {
+    Problem problem;
+    ScheduleModel model;
+    ActiveSchedule schedule;
+    Loose(const Problem& p, const std::vector<std::uint8_t>& pit, const ScheduleModel& from, const ActiveSchedule& s)
+        : problem(loosened(p)), model(ScheduleModel::build(problem, pit)), schedule(ActiveSchedule::empty(model))
+    {
+        for (std::int32_t i = 0; i < from.activeCount(); ++i) {
+            const std::int32_t j = model.activeOf[from.blockOf[i]];
+            if (j >= 0 && s.period[i] >= 0) {
+                schedule.period[j] = s.period[i];
+                schedule.destination[j] = s.destination[i];
+                schedule.processed[j] = s.period[i];
+            }
+        }
+        ListScheduler::recompute(model, schedule);
+    }
+    static Problem loosened(Problem p)
+    {
+        for (Resource& r : p.resources)
+            for (Bounds& b : r.perPeriod) b.upper *= 10.0;
+        return p;
+    }
+};
+
 int usage()
 {
     std::fprintf(stderr, "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep] [--seconds S] "
@@ -271,43 +298,20 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "mend: %lld moves, value %.0f\n", moved, s.value);
                 }
                 if (std::getenv("REPLAY_RELAXED_MEND")) {
-                    // How far the mend gets with every capacity ten times larger: what the
-                    // hard rows hold back.
-                    Problem loose = problem;
-                    for (Resource& r : loose.resources)
-                        for (Bounds& b : r.perPeriod) b.upper *= 10.0;
-                    const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
-                    ActiveSchedule t = ActiveSchedule::empty(looseModel);
-                    for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-                        const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
-                        if (j >= 0 && s.period[i] >= 0) {
-                            t.period[j] = s.period[i];
-                            t.destination[j] = s.destination[i];
-                            t.processed[j] = s.period[i];
-                        }
-                    }
-                    ListScheduler::recompute(looseModel, t);
+                    // How far the mend gets with every capacity ten times larger.
+                    Loose loose(problem, pit, model, s);
+                    const ScheduleModel& looseModel = loose.model;
+                    ActiveSchedule& t = loose.schedule;
                     const long long moved = WidthSweep::mend(looseModel, t, control, control.elapsedSeconds() + seconds);
                     std::fprintf(stderr, "mend with loose rows: %lld moves, %.0f narrow tonnes (before %.0f), value %.0f\n",
                                  moved, WidthRepair::narrowTonnes(looseModel, t), WidthRepair::narrowTonnes(model, s), t.value);
                 }
             }
             else if (mode == "target" && std::getenv("REPLAY_LOOSE_TARGET")) {
-                // The same with every capacity ten times larger: what the hard rows hold back.
-                Problem loose = problem;
-                for (Resource& r : loose.resources)
-                    for (Bounds& b : r.perPeriod) b.upper *= 10.0;
-                const ScheduleModel looseModel = ScheduleModel::build(loose, pit);
-                ActiveSchedule t = ActiveSchedule::empty(looseModel);
-                for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-                    const std::int32_t j = looseModel.activeOf[model.blockOf[i]];
-                    if (j >= 0 && s.period[i] >= 0) {
-                        t.period[j] = s.period[i];
-                        t.destination[j] = s.destination[i];
-                        t.processed[j] = s.period[i];
-                    }
-                }
-                ListScheduler::recompute(looseModel, t);
+                // The targeted mend with every capacity ten times larger.
+                Loose loose(problem, pit, model, s);
+                const ScheduleModel& looseModel = loose.model;
+                ActiveSchedule& t = loose.schedule;
                 WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetOptions);
                 WidthTarget::run(looseModel, t, control, control.elapsedSeconds() + seconds / 2, options.targetFinalOptions);
                 std::vector<double> mined, wide;

@@ -1,7 +1,6 @@
 #include "optcore/BzDecomposition.h"
 
 #include "optcore/EarliestStart.h"
-
 #include "optcore/MaxClosure.h"
 #include "optcore/RunControl.h"
 

@@ -30,10 +30,10 @@ struct ActiveSchedule {
 
 /// TopoSort-style rounding: visits the blocks in a given topological order and puts each
 /// in the earliest period at or after its predecessors' (and its release period, when
-/// given) where the resource rows still have room, trying destinations in the block's order of preference. Blocks that are not
-/// candidates, or find no room, stay in the ground together with everything above-dependent
-/// on them. Soft upper bounds are kept as if they were hard; every block is processed when
-/// mined (stockpiles are the search's business).
+/// given) where the resource rows still have room, trying destinations in the block's order
+/// of preference. Blocks that are not candidates, or find no room, stay in the ground
+/// together with everything above-dependent on them. Soft upper bounds are kept as if they
+/// were hard; every block is processed when mined (stockpiles are the search's business).
 class ListScheduler {
 public:
   /// order: every active block once, predecessors first. candidate[i]: may be mined.

@@ -866,12 +866,11 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   } join{side, thread};
 
   Schedule mapped;
-  bool over = false;
   const Schedule* taken = nullptr;
   auto extraStart = [&](RunControl& control, bool wait, double best, const Schedule*& out) -> bool {
     out = taken;
-    if (over)
-      return true;
+    if (!thread.joinable())
+      return true; // already taken
     // On the clock a run whose bound the whole problem's schedule already passes can give
     // nothing: it is stopped and the cores are the whole problem's (on zuck_small PCPSP its
     // wait took 22 of 56 s). In work mode it runs to its end, as its result must not depend
@@ -890,7 +889,6 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
         side.stop = true;
     }
     thread.join();
-    over = true;
     control.checkCancel();
     for (const std::string& text : side.texts)
       control.info("Best destinations: " + text);

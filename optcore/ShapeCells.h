@@ -132,6 +132,31 @@ void forBlocksAround(const ShapeCells& g, std::int64_t cell, int rx, int ry, F&&
     }
 }
 
+// The piece of block i's period on its bench that `narrow` holds: grown four ways from i (i
+// first, processed when mined), at most `largest` blocks. `mark` is all zero before and after.
+template <class Narrow>
+void narrowPiece(const ShapeCells& g, const std::vector<std::int64_t>& cellOf, const ActiveSchedule& s, std::int32_t i,
+                 size_t largest, std::vector<std::uint8_t>& mark, Narrow&& narrow, std::vector<std::int32_t>& piece) {
+  const int t0 = s.period[i];
+  piece.assign(1, i);
+  mark[i] = 1;
+  for (size_t k = 0; k < piece.size() && piece.size() < largest; ++k) {
+    const std::int64_t c = cellOf[piece[k]];
+    const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
+        continue;
+      const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
+      if (a >= 0 && !mark[a] && s.period[a] == t0 && s.processed[a] == t0 && narrow(a) && piece.size() < largest) {
+        mark[a] = 1;
+        piece.push_back(a);
+      }
+    }
+  }
+  for (std::int32_t x : piece)
+    mark[x] = 0;
+}
+
 // The checker's rule: active block i is wide when a rectangle of its period's rule through
 // it has every cell mined in that period or open air. A block not mined, on no grid or in a
 // period without the rule has nothing to meet.

@@ -418,25 +418,8 @@ long long WidthSweep::mend(const ScheduleModel& model, ActiveSchedule& s, RunCon
       periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
       bool done = false;
       // The block alone, then the narrow piece of its period it belongs to on its bench.
-      piece.assign(1, i);
-      inColumn[i] = 1;
-      for (size_t k = 0; k < piece.size() && piece.size() < kLargestPiece; ++k) {
-        const ShapeCells& g = grids[gridOf[piece[k]]];
-        const std::int64_t c = cellOf[piece[k]];
-        const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-          if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
-            continue;
-          const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
-          if (a >= 0 && !inColumn[a] && s.period[a] == t0 && s.processed[a] == t0 && !wide(a) &&
-              piece.size() < kLargestPiece) {
-            inColumn[a] = 1;
-            piece.push_back(a);
-          }
-        }
-      }
-      for (std::int32_t x : piece)
-        inColumn[x] = 0;
+      narrowPiece(grids[gridOf[i]], cellOf, s, i, kLargestPiece, inColumn,
+                  [&](std::int32_t a) { return !wide(a); }, piece);
       for (size_t seeds = 1; seeds <= piece.size() && !done; seeds = seeds == 1 && piece.size() > 1 ? piece.size() : piece.size() + 1)
       for (int q : periods) {
         // The blocks with what must come along: their successors mined before q (moving

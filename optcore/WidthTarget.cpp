@@ -482,25 +482,8 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     std::vector<std::int32_t> piece;
     std::vector<Candidate> candidates;
     // The narrow piece of its period on its bench.
-    piece.assign(1, i);
-    inPiece[i] = 1;
     const ShapeCells& g = cells.grids[cells.gridOf[i]];
-    for (size_t k = 0; k < piece.size() && piece.size() < 12; ++k) {
-      const std::int64_t c = cells.cellOf[piece[k]];
-      const int x = int(c % g.nx), y = int((c / g.nx) % g.ny);
-      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-        if (x + dx < 0 || x + dx >= g.nx || y + dy < 0 || y + dy >= g.ny)
-          continue;
-        const std::int32_t a = g.at[c + dx + std::int64_t(dy) * g.nx];
-        if (a >= 0 && !inPiece[a] && s.period[a] == t0 && s.processed[a] == t0 && !isWide(a) &&
-            piece.size() < 12) {
-          inPiece[a] = 1;
-          piece.push_back(a);
-        }
-      }
-    }
-    for (std::int32_t x : piece)
-      inPiece[x] = 0;
+    narrowPiece(g, cells.cellOf, s, i, 12, inPiece, [&](std::int32_t a) { return !isWide(a); }, piece);
     candidates.clear();
     // To a period mined around it, or a neighbouring one.
     cells.around(i, near);
@@ -567,14 +550,19 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
         return std::max(best, 0.0);
       return std::min(0.0, nearest);
     };
+    // Builds a candidate's column; a block that cannot go to q alone marks q as failed.
+    auto buildFor = [&](const Candidate& c) {
+      if (hopelessFor(c))
+        return false;
+      if (build(c))
+        return true;
+      if (c.seeds.size() == 1 && c.seeds[0] == i)
+        failed.push_back(c.q);
+      return false;
+    };
     for (size_t k = 0; k < candidates.size(); ++k) {
-      if (hopelessFor(candidates[k]))
+      if (!buildFor(candidates[k]))
         continue;
-      if (!build(candidates[k])) {
-        if (candidates[k].seeds.size() == 1 && candidates[k].seeds[0] == i)
-          failed.push_back(candidates[k].q);
-        continue;
-      }
       lastGain = -std::numeric_limits<double>::infinity();
       const double gain = attempt(false, false, floorNow());
       if (gain > best) {
@@ -587,17 +575,13 @@ long long WidthTarget::run(const ScheduleModel& model, ActiveSchedule& s, RunCon
     }
     // Out of the schedule, where nothing depends on it, only when nothing else pays.
     if (chosen < 0 && options.drop) {
+      const size_t firstDrop = candidates.size();
       candidates.push_back({{i}, -1});
       if (piece.size() > 1)
         candidates.push_back({piece, -1});
-      for (size_t k = candidates.size() - (piece.size() > 1 ? 2 : 1); k < candidates.size(); ++k) {
-        if (hopelessFor(candidates[k]))
+      for (size_t k = firstDrop; k < candidates.size(); ++k) {
+        if (!buildFor(candidates[k]))
           continue;
-        if (!build(candidates[k])) {
-          if (candidates[k].seeds.size() == 1 && candidates[k].seeds[0] == i)
-            failed.push_back(candidates[k].q);
-          continue;
-        }
         const double gain = attempt(false, false, std::max(best, 0.0));
         if (gain > best) {
           best = gain;

@@ -2,6 +2,7 @@
 #include "optcore/Rounding.h"
 #include "optcore/RunControl.h"
 #include "optcore/ScheduleModel.h"
+#include "RunChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +33,9 @@ Problem strippingProblem() {
   return p;
 }
 
-bool feasible(const ScheduleModel& model, const ActiveSchedule& s) {
-  for (std::int32_t i = 0; i < model.activeCount(); ++i) {
-    if (s.period[i] < 0)
-      continue;
-    for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
-      const std::int32_t p = model.preds[k];
-      if (s.period[p] < 0 || s.period[p] > s.period[i])
-        return false;
-    }
-  }
-  for (int t = 0; t < model.T; ++t)
-    if (s.used[t] > 2.0 + 1e-9)
-      return false;
-  return true;
+// Feasible by the independent checker.
+bool feasible(const Problem& p, const ScheduleModel& model, const ActiveSchedule& s) {
+  return ScheduleChecker::check(p, test_models::toSchedule(p, model, s)).feasible;
 }
 
 } // namespace
@@ -73,7 +63,7 @@ TEST(Rounding, ReleasePeriodsKeepWasteFromTheFirstPeriods) {
         ListScheduler::schedule(model, order, all, destinations, false, c.notBefore.empty() ? nullptr : &c.notBefore);
     EXPECT_EQ(s.period, c.periods);
     EXPECT_NEAR(s.value, c.value, 1e-9);
-    EXPECT_TRUE(feasible(model, s));
+    EXPECT_TRUE(feasible(p, model, s));
   }
 }
 
@@ -97,7 +87,7 @@ TEST(Rounding, RoundingsOfARelaxationIncludeTheLateStripping) {
   const auto byOrder = Rounding::round(model, guide, pool, control);
   for (const auto& schedules : byOrder)
     for (const ActiveSchedule& s : schedules)
-      EXPECT_TRUE(feasible(model, s));
+      EXPECT_TRUE(feasible(p, model, s));
   const std::vector<ActiveSchedule> best = Rounding::distinct(byOrder);
   ASSERT_FALSE(best.empty());
   EXPECT_NEAR(best.front().value, 13.0, 1e-9);

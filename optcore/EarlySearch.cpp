@@ -68,8 +68,9 @@ bool EarlySearch::applies(const Problem& p) {
 }
 
 EarlySearch::EarlySearch(const Problem& problem, const std::vector<std::uint8_t>& pit, int threads,
-                         std::uint64_t seed, double horizon)
-    : problem_(problem), pit_(pit), threads_(std::max(1, threads)), seed_(seed), horizon_(horizon) {}
+                         std::uint64_t seed, double horizon, bool whole)
+    : problem_(problem), pit_(pit), threads_(std::max(1, threads)), seed_(seed), horizon_(horizon),
+      whole_(whole) {}
 
 EarlySearch::~EarlySearch() {
   if (thread_.joinable()) {
@@ -111,13 +112,22 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   bool sWhole = false;
   std::vector<DestinationIndex> best;
   std::vector<BlockIndex> blockOf; // the model's, for the result
-  const Problem one = bestDestinationProblem(problem_, best);
+  std::vector<std::int16_t> destinationOf;
+  Problem one;
+  if (!whole_)
+    one = bestDestinationProblem(problem_, best);
   try {
-    const ScheduleModel model = ScheduleModel::build(one, pit_);
+    const ScheduleModel model = ScheduleModel::build(whole_ ? problem_ : one, pit_);
     blockOf = model.blockOf;
     const std::int32_t m = model.activeCount();
     TaskPool pool(threads_);
-    const std::vector<std::int16_t> destOrder(m, 0), preferred(m, 0);
+    std::vector<std::int16_t> destOrder(m, 0), preferred(m, 0);
+    if (whole_) {
+      const std::vector<double> w = std::move(minedBy);
+      Rounding::fromChain(model, w, minedBy, destOrder);
+      for (std::int32_t i = 0; i < m; ++i)
+        preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * model.D]);
+    }
     Rounding::Guide guide;
     guide.minedBy = &minedBy;
     guide.destOrder = &destOrder;
@@ -130,6 +140,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
       return;
     committed = rounded.front();
     have = true;
+    best_ = committed.value;
     say("Best first schedule " + money(committed.value));
     auto left = [&] { return std::max(1.0, horizon_ - c.elapsedSeconds()); };
     // The best starts side by side: cones the LP mines earlier first, then local search.
@@ -149,6 +160,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
     s = std::move(rounded[lead]);
     rounded.clear();
     committed = s;
+    best_ = s.value;
     say("Local search: schedule value " + money(s.value));
     std::uint64_t seed = 0x6561726c79ULL + seed_ * 0x9e3779b97f4a7c15ULL;
     // Then, until it is ended: cones while they gain, kicks.
@@ -177,6 +189,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
                                                    LocalSearch::kFocusedPassBlocks, &stats);
       sWhole = false;
       committed = s;
+      best_ = s.value;
       say("Round " + std::to_string(round + 1) + ": cones gained " + money(s.value - before) + ", " +
           std::to_string(kicks) + " kicks" + stats.text(c.elapsedSeconds() - kicksFrom, pool.threads()) +
           ", schedule value " + money(s.value));
@@ -196,9 +209,11 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   if (!have)
     return;
   Schedule restricted = Schedule::empty(problem_.blockCount);
-  for (size_t i = 0; i < blockOf.size(); ++i)
+  for (size_t i = 0; i < blockOf.size(); ++i) {
     restricted.period[blockOf[i]] = committed.period[i];
-  result_ = onBestDestinations(std::move(restricted), best);
+    restricted.destination[blockOf[i]] = committed.period[i] >= 0 ? committed.destination[i] : 0;
+  }
+  result_ = whole_ ? std::move(restricted) : onBestDestinations(std::move(restricted), best);
   found_ = true;
   say("Schedule value " + money(committed.value));
 }

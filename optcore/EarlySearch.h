@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,11 +24,12 @@ Problem bestDestinationProblem(const Problem& p, std::vector<DestinationIndex>& 
 /// periods, each block at the destination it stood for (worth the same).
 Schedule onBestDestinations(Schedule s, const std::vector<DestinationIndex>& best);
 
-/// A search beside the relaxation, for models too large for a best-destination run of
-/// their own: once an early master of the relaxation exists, its roundings of the problem
-/// with every block at its best destination (the same pit, so the same active blocks) are
-/// improved on a thread of its own (cone moves, local search, kicks) while the relaxation
-/// goes on; the run then takes its schedule, mapped onto the whole problem, as a start.
+/// A search beside the relaxation, on the cores its closures leave: once an early master
+/// exists, its roundings are improved on a thread of its own (cone moves, local search,
+/// kicks) while the relaxation goes on; the run then takes its schedule as a start. Models
+/// too large for a best-destination run of their own search the problem with every block at
+/// its best destination (the same pit, so the same active blocks; the schedule mapped onto
+/// the whole problem); others the problem itself.
 ///
 /// Where it stops is set through a gate: `allow` lets it go on to the run's time so far,
 /// `finish` ends it. In work mode it never runs past what it was allowed (it waits there),
@@ -42,8 +44,12 @@ public:
   /// `pit`: the whole problem's reduction (empty: every block), kept by the caller.
   /// `threads`: the search's own pool (<= 0: one). `horizon`: the run's time at which the
   /// search is expected to end (its budgets are shares of what is left until then).
+  /// `whole`: search the problem itself (every destination) instead of its restriction;
+  /// `start` then takes the relaxation's chain shares (LpSolution::w) in place of minedBy.
   EarlySearch(const Problem& problem, const std::vector<std::uint8_t>& pit, int threads,
-              std::uint64_t seed, double horizon);
+              std::uint64_t seed, double horizon, bool whole = false);
+  /// Its best schedule's value so far (-inf before it has one); any thread may ask.
+  double best() const { return best_.load(); }
   /// Stops the search and joins its thread.
   ~EarlySearch();
   EarlySearch(const EarlySearch&) = delete;
@@ -51,7 +57,8 @@ public:
 
   bool started() const { return thread_.joinable(); }
   /// Starts from a relaxation's solution: minedBy[i * T + t] the share of active block i
-  /// mined by the end of t, the nested pit of every block and the Lagrangian closures'
+  /// mined by the end of t (searching the whole problem: the chain shares instead, from
+  /// which the destinations' order comes too), the nested pit of every block and the Lagrangian closures'
   /// periods. `control` is the run's: the search counts its time from the run's.
   void start(const RunControl& control, std::vector<double> minedBy,
              std::vector<std::int32_t> pitRank, std::vector<std::int32_t> periodsAtBound,
@@ -74,6 +81,8 @@ private:
   int threads_;
   std::uint64_t seed_;
   double horizon_;
+  bool whole_;
+  std::atomic<double> best_{-std::numeric_limits<double>::infinity()};
   std::shared_ptr<RunControl::Gate> gate_ = std::make_shared<RunControl::Gate>();
   RunControl control_;
   std::thread thread_;

@@ -289,27 +289,43 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
                                                                       : options.lpTimeShare;
   const double lpBudget = std::max(1.0, limit * lpShare - control.elapsedSeconds());
-  // A model too large for the best-destination run searches that restriction beside the
-  // relaxation, on the cores its closures leave, from an early master on; its schedule
-  // joins the starts after the first local search (that is where it ends).
+  // Until the relaxation ends its closures leave cores idle. A model too large for the
+  // best-destination run searches that restriction there, from an early master on; any
+  // other (no stockpile, no shape rule) searches the problem itself once a master is close
+  // to its bound (the roundings of a master far from it lead nowhere). The search's
+  // schedule joins the starts after the first local search (that is where it ends).
   std::unique_ptr<EarlySearch> early;
   std::function<void(const LpSolution&)> onIteration;
-  if (!extraStart && m >= options.earlySearchBlocks && EarlySearch::applies(problem)) {
+  const bool restricted = !extraStart && m >= options.earlySearchBlocks && EarlySearch::applies(problem);
+  const bool whole = !restricted && options.wholeSearchGap >= 0.0 && !model.anyStockpile &&
+                     !ShapeSearch::applies(problem);
+  if (restricted || whole) {
     const double lpEnd = limit * lpShare;
     const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
-                                          options.seed, horizon);
-    onIteration = [&](const LpSolution& sofar) {
+                                          options.seed, horizon, whole);
+    onIteration = [&, whole](const LpSolution& sofar) {
       if (early->started()) {
         early->allow(control.elapsedSeconds());
+        // A best-destination run whose bound the search's schedule reaches can give nothing:
+        // stopped, its cores are the run's (on the clock only, as after the first search).
+        if (extraStart && !control.workMode()) {
+          const Schedule* none = nullptr;
+          extraStart(control, false, early->best(), none);
+        }
         return;
       }
-      if (sofar.iterations < options.earlySearchIteration)
+      if (sofar.iterations < options.earlySearchIteration || (whole && !(sofar.gap <= options.wholeSearchGap)))
         return;
-      std::vector<double> shares(size_t(m) * T);
-      for (std::int32_t i = 0; i < m; ++i)
-        for (int t = 0; t < T; ++t)
-          shares[size_t(i) * T + t] = sofar.minedBy(i, t, D);
+      std::vector<double> shares;
+      if (whole) {
+        shares = sofar.w;
+      } else {
+        shares.resize(size_t(m) * T);
+        for (std::int32_t i = 0; i < m; ++i)
+          for (int t = 0; t < T; ++t)
+            shares[size_t(i) * T + t] = sofar.minedBy(i, t, D);
+      }
       control.info("Searching beside the relaxation from the master of iteration " +
                    std::to_string(sofar.iterations));
       early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast);
@@ -469,10 +485,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     extraStart(control, true, -std::numeric_limits<double>::infinity(), given);
   }
   // The search beside the relaxation ends here (in work mode once it has got here).
-  if (early)
-    given = early->finish(control, control.elapsedSeconds());
+  const Schedule* earlyGiven = early ? early->finish(control, control.elapsedSeconds()) : nullptr;
   std::vector<ActiveSchedule> givenStart;
-  if (given) {
+  // A schedule of the problem's blocks as a start of this model (same blocks, periods and
+  // destinations; every block processed when mined).
+  auto takeGiven = [&](const Schedule* given, const char* what) {
+    if (!given)
+      return;
     ActiveSchedule g = ActiveSchedule::empty(model);
     bool mapped = true;
     std::vector<std::int32_t> byPeriod;
@@ -496,10 +515,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         ListScheduler::place(model, g, i, t, d, t);
     }
     if (mapped) {
-      control.info("Best-destination schedule " + money(g.value));
+      control.info(std::string(what) + " " + money(g.value));
       givenStart.push_back(std::move(g));
     }
-  }
+  };
+  takeGiven(given, "Best-destination schedule");
+  takeGiven(earlyGiven, whole ? "Schedule of the search beside the relaxation" : "Best-destination schedule");
 
   std::uint64_t seed = 0x6f7074636f7265ULL + options.seed * 0x9e3779b97f4a7c15ULL;
   const GuidedWindows::Guide lpGuide = GuidedWindows::fromLp(model, minedBy);

@@ -42,6 +42,11 @@ struct ScheduleOptions {
   /// relaxation would cost as much as the run itself).
   std::int64_t bestDestinationRunBlocks = 250000;
   int earlySearchIteration = 1;
+  /// Where no restriction is searched beside the relaxation (smaller models, or beside a
+  /// best-destination run), the problem itself is, on the cores the closures leave, from
+  /// the first master within this relative gap of the relaxation's bound on (no stockpile,
+  /// no shape rule); its schedule joins the starts. Negative: never.
+  double wholeSearchGap = 0.02;
 };
 
 /// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.

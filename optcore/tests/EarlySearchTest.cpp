@@ -102,10 +102,11 @@ TEST(EarlySearch, StopEndsAWaitingSearch) {
   EXPECT_TRUE(interrupted);
 }
 
-// With the best-destination run left out (as on models too large for it), the restriction
-// is searched beside the relaxation from an early master: the run stays feasible, its value
-// exact and within its bound, never ends below the early search's schedule, and gives the
-// same schedule on one thread and on four in work mode.
+// Beside the relaxation, from an early master: the best-destination restriction where the
+// best-destination run is left out (as on models too large for it), the problem itself
+// otherwise (here beside the best-destination run, from the first master within a gap).
+// The run stays feasible, its value exact and within its bound, never ends below the early
+// search's schedule, and gives the same schedule on one thread and on four in work mode.
 TEST(EarlySearch, SearchBesideTheRelaxationIsSoundAndIndependentOfTheThreads) {
   struct Case {
     int nx, ny, nz, periods;
@@ -114,15 +115,19 @@ TEST(EarlySearch, SearchBesideTheRelaxationIsSoundAndIndependentOfTheThreads) {
     double tolerance; // where the relaxation stops (the models count as large here)
     std::uint64_t seed;
     double work;
+    double wholeGap; // < 0: the restriction is searched
   };
   const Case cases[] = {
-      {12, 12, 5, 6, 30.0, 70.0, 1, 1e-3, 1, 800000},
-      {14, 14, 6, 5, 40.0, 100.0, 2, 1e-5, 2, 1000000},
-      {16, 16, 6, 8, 35.0, 90.0, 1, 1e-5, 3, 1200000},
+      {12, 12, 5, 6, 30.0, 70.0, 1, 1e-3, 1, 800000, -1.0},
+      {14, 14, 6, 5, 40.0, 100.0, 2, 1e-5, 2, 1000000, -1.0},
+      {16, 16, 6, 8, 35.0, 90.0, 1, 1e-5, 3, 1200000, -1.0},
+      {12, 12, 5, 6, 30.0, 70.0, 1, 1e-5, 4, 800000, 1.0},
+      {16, 16, 6, 8, 35.0, 90.0, 1, 1e-5, 5, 1200000, 0.02},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     const Problem p = slopeModel(c.nx, c.ny, c.nz, c.periods, c.plant, c.mining);
+    const bool whole = c.wholeGap >= 0.0;
     std::vector<ScheduleResult> results;
     for (int threads : {1, 4}) {
       SCOPED_TRACE(threads);
@@ -131,10 +136,13 @@ TEST(EarlySearch, SearchBesideTheRelaxationIsSoundAndIndependentOfTheThreads) {
       options.workLimit = c.work;
       options.seed = c.seed;
       options.threads = threads;
-      options.bestDestinationRunBlocks = 0;
-      options.earlySearchBlocks = 0;
       options.earlySearchIteration = c.fromIteration;
       options.lpGapToleranceLarge = c.tolerance;
+      options.wholeSearchGap = c.wholeGap;
+      if (!whole) {
+        options.bestDestinationRunBlocks = 0;
+        options.earlySearchBlocks = 0;
+      }
       Texts texts;
       const ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
       ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
@@ -149,7 +157,7 @@ TEST(EarlySearch, SearchBesideTheRelaxationIsSoundAndIndependentOfTheThreads) {
       std::ostringstream start;
       start.setf(std::ios::fixed);
       start.precision(0);
-      start << "Best-destination schedule " << early;
+      start << (whole ? "Schedule of the search beside the relaxation " : "Best-destination schedule ") << early;
       EXPECT_NE(std::find(texts.lines.begin(), texts.lines.end(), start.str()), texts.lines.end());
       results.push_back(r);
     }
@@ -287,9 +295,12 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
   struct Case {
     double cancelAt;
     double workLimit; // 0: on the clock
+    bool whole;       // the problem itself searched, beside the best-destination run
   };
-  for (const Case& c : {Case{0.3, 0.0}, Case{1.5, 0.0}, Case{1.5, 2e7}}) {
-    SCOPED_TRACE(std::to_string(c.cancelAt) + (c.workLimit > 0 ? " s, work mode" : " s"));
+  for (const Case& c : {Case{0.3, 0.0, false}, Case{1.5, 0.0, false}, Case{1.5, 2e7, false}, Case{1.5, 0.0, true},
+                        Case{1.5, 2e7, true}}) {
+    SCOPED_TRACE(std::to_string(c.cancelAt) + (c.workLimit > 0 ? " s, work mode" : " s") +
+                 (c.whole ? ", the whole problem" : ""));
     struct Clock {
       std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
       double cancelAt = 0.0;
@@ -313,9 +324,13 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     options.timeLimitSeconds = 60;
     options.workLimit = c.workLimit;
     options.threads = 4;
-    options.bestDestinationRunBlocks = 0;
-    options.earlySearchBlocks = 0;
     options.earlySearchIteration = 1;
+    if (c.whole) {
+      options.wholeSearchGap = 1.0;
+    } else {
+      options.bestDestinationRunBlocks = 0;
+      options.earlySearchBlocks = 0;
+    }
     const ScheduleResult r = Scheduler::solve(p, options, cb);
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());

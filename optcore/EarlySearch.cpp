@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace optcore {
 
@@ -68,7 +69,7 @@ bool EarlySearch::applies(const Problem& p) {
 }
 
 EarlySearch::EarlySearch(const Problem& problem, const std::vector<std::uint8_t>& pit, int threads,
-                         std::uint64_t seed, double horizon, bool whole)
+                         std::uint64_t seed, double horizon, const ScheduleModel* whole)
     : problem_(problem), pit_(pit), threads_(std::max(1, threads)), seed_(seed), horizon_(horizon),
       whole_(whole) {}
 
@@ -112,12 +113,16 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   bool sWhole = false;
   std::vector<DestinationIndex> best;
   std::vector<BlockIndex> blockOf; // the model's, for the result
-  std::vector<std::int16_t> destinationOf;
+  // The restriction has a model of its own (it points to its problem); the problem itself
+  // is the run's.
   Problem one;
   if (!whole_)
     one = bestDestinationProblem(problem_, best);
   try {
-    const ScheduleModel model = ScheduleModel::build(whole_ ? problem_ : one, pit_);
+    std::optional<ScheduleModel> restriction;
+    if (!whole_)
+      restriction.emplace(ScheduleModel::build(one, pit_));
+    const ScheduleModel& model = whole_ ? *whole_ : *restriction;
     blockOf = model.blockOf;
     const std::int32_t m = model.activeCount();
     TaskPool pool(threads_);
@@ -125,8 +130,7 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
     if (whole_) {
       const std::vector<double> w = std::move(minedBy);
       Rounding::fromChain(model, w, minedBy, destOrder);
-      for (std::int32_t i = 0; i < m; ++i)
-        preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * model.D]);
+      preferred = Rounding::firstChoice(model, destOrder);
     }
     Rounding::Guide guide;
     guide.minedBy = &minedBy;
@@ -208,12 +212,12 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
   }
   if (!have)
     return;
-  Schedule restricted = Schedule::empty(problem_.blockCount);
+  Schedule found = Schedule::empty(problem_.blockCount);
   for (size_t i = 0; i < blockOf.size(); ++i) {
-    restricted.period[blockOf[i]] = committed.period[i];
-    restricted.destination[blockOf[i]] = committed.period[i] >= 0 ? committed.destination[i] : 0;
+    found.period[blockOf[i]] = committed.period[i];
+    found.destination[blockOf[i]] = committed.period[i] >= 0 ? committed.destination[i] : 0;
   }
-  result_ = whole_ ? std::move(restricted) : onBestDestinations(std::move(restricted), best);
+  result_ = whole_ ? std::move(found) : onBestDestinations(std::move(found), best);
   found_ = true;
   say("Schedule value " + money(committed.value));
 }

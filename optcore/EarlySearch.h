@@ -15,6 +15,8 @@
 
 namespace optcore {
 
+struct ScheduleModel;
+
 /// The problem with every block at its destination of highest value (one destination a
 /// block, that destination's values and uses): a restriction of the whole whose schedules
 /// are feasible for it and worth the same. best[b] is the destination block b stands for.
@@ -44,10 +46,11 @@ public:
   /// `pit`: the whole problem's reduction (empty: every block), kept by the caller.
   /// `threads`: the search's own pool (<= 0: one). `horizon`: the run's time at which the
   /// search is expected to end (its budgets are shares of what is left until then).
-  /// `whole`: search the problem itself (every destination) instead of its restriction;
-  /// `start` then takes the relaxation's chain shares (LpSolution::w) in place of minedBy.
+  /// `whole`: the run's own model of the problem (kept by the caller), searched itself
+  /// (every destination) instead of the restriction; `start` then takes the relaxation's
+  /// chain shares (LpSolution::w) in place of minedBy.
   EarlySearch(const Problem& problem, const std::vector<std::uint8_t>& pit, int threads,
-              std::uint64_t seed, double horizon, bool whole = false);
+              std::uint64_t seed, double horizon, const ScheduleModel* whole = nullptr);
   /// Its best schedule's value so far (-inf before it has one); any thread may ask.
   double best() const { return best_.load(); }
   /// Stops the search and joins its thread.
@@ -81,7 +84,7 @@ private:
   int threads_;
   std::uint64_t seed_;
   double horizon_;
-  bool whole_;
+  const ScheduleModel* whole_;
   std::atomic<double> best_{-std::numeric_limits<double>::infinity()};
   std::shared_ptr<RunControl::Gate> gate_ = std::make_shared<RunControl::Gate>();
   RunControl control_;

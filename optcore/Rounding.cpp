@@ -42,6 +42,14 @@ void Rounding::fromChain(const ScheduleModel& model, const std::vector<double>& 
   }
 }
 
+std::vector<std::int16_t> Rounding::firstChoice(const ScheduleModel& model,
+                                                 const std::vector<std::int16_t>& destOrder) {
+  std::vector<std::int16_t> first(model.activeCount());
+  for (std::int32_t i = 0; i < model.activeCount(); ++i)
+    first[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * model.D]);
+  return first;
+}
+
 std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& model, const Guide& guide,
                                                          TaskPool& pool, RunControl& control) {
   const std::int32_t m = model.activeCount();

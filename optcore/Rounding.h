@@ -32,6 +32,9 @@ struct Rounding {
   /// of a chain solution w[i * K + k], K = T x D.
   static void fromChain(const ScheduleModel& model, const std::vector<double>& w,
                         std::vector<double>& minedBy, std::vector<std::int16_t>& destOrder);
+  /// Each block's destination of first preference in `destOrder` (0 where it has none).
+  static std::vector<std::int16_t> firstChoice(const ScheduleModel& model,
+                                               const std::vector<std::int16_t>& destOrder);
 
   /// Every order's schedules (with several destinations: falling back to a less preferred
   /// destination, then strictly the first; each as early as there is room, then with waste

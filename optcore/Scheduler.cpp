@@ -259,7 +259,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // Shaping may widen the pit: the ground within reach of a rectangle stays in play.
   if (!pit.empty() && ShapeSearch::applies(problem))
     ShapeSearch::widenPit(problem, pit);
-  ScheduleModel model = ScheduleModel::build(problem, pit);
+  const ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
   // On a handful of blocks a task is shorter than handing it to another thread: one thread
@@ -303,7 +303,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     const double lpEnd = limit * lpShare;
     const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
-                                          options.seed, horizon, whole);
+                                          options.seed, horizon, whole ? &model : nullptr);
     onIteration = [&, whole](const LpSolution& sofar) {
       if (early->started()) {
         early->allow(control.elapsedSeconds());
@@ -445,9 +445,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
   control.info("Best first schedule " + money(rounded.front().value));
   // Destinations of blocks the relaxation leads to bring forward.
-  std::vector<std::int16_t> preferred(m);
-  for (std::int32_t i = 0; i < m; ++i)
-    preferred[i] = std::max<std::int16_t>(0, destOrder[size_t(i) * D]);
+  const std::vector<std::int16_t> preferred = Rounding::firstChoice(model, destOrder);
   const bool lpGuides = std::isfinite(lp.bound) && lp.iterations > 0;
   // Local search from the best few roundings side by side: in work mode each takes an
   // equal share of the phase (the sum of the shares is the phase), on the clock each the

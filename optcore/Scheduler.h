@@ -4,6 +4,7 @@
 #include "optcore/RunControl.h"
 #include "optcore/UltimatePit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -48,6 +49,10 @@ struct ScheduleOptions {
   /// no shape rule); its schedule joins the starts. Negative: never.
   double wholeSearchGap = 0.02;
 };
+
+/// The engine's time limit where `spent` seconds of a run's `limit` went before it (reading
+/// the scenario or the instance): the rest, never less than half of the limit.
+inline double engineTimeLimit(double limit, double spent) { return std::max(0.5 * limit, limit - spent); }
 
 /// Outcome of a scheduling run; the schedule is feasible whenever status is Ok.
 struct ScheduleResult {

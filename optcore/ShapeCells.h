@@ -18,10 +18,22 @@ constexpr std::int32_t kNever = -3; // a block the schedule never mines (not act
 
 inline bool wider(const Rectangle& r) { return r.x > 1 || r.y > 1; }
 
-// Some placement of rectangle r inside an nx x ny grid that covers `cell` (x fastest, then y,
-// then the bench) has every cell of its bench passing ok(cell index).
+// Every cell of rectangle r anchored (lowest x and y) at `anchor` in a grid nx wide passes
+// ok(cell index).
 template <class Ok>
-bool someRectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r, Ok&& ok) {
+bool rectangleFull(int nx, std::int64_t anchor, const Rectangle& r, Ok&& ok) {
+  for (int yy = 0; yy < r.y; ++yy)
+    for (int xx = 0; xx < r.x; ++xx)
+      if (!ok(anchor + std::int64_t(yy) * nx + xx))
+        return false;
+  return true;
+}
+
+// The anchor of the first placement of rectangle r inside an nx x ny grid that covers `cell`
+// (x fastest, then y, then the bench) with every cell of its bench passing ok(cell index);
+// -1 where none does.
+template <class Ok>
+std::int64_t rectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r, Ok&& ok) {
   const std::int64_t layer = std::int64_t(nx) * ny;
   const int x = int(cell % nx), y = int((cell / nx) % ny);
   const std::int64_t base = cell / layer * layer;
@@ -29,14 +41,16 @@ bool someRectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r,
     for (int ax = x - r.x + 1; ax <= x; ++ax) {
       if (ax < 0 || ay < 0 || ax + r.x > nx || ay + r.y > ny)
         continue;
-      bool full = true;
-      for (int yy = ay; yy < ay + r.y && full; ++yy)
-        for (int xx = ax; xx < ax + r.x && full; ++xx)
-          full = ok(base + std::int64_t(yy) * nx + xx);
-      if (full)
-        return true;
+      const std::int64_t anchor = base + std::int64_t(ay) * nx + ax;
+      if (rectangleFull(nx, anchor, r, ok))
+        return anchor;
     }
-  return false;
+  return -1;
+}
+
+template <class Ok>
+bool someRectangleThrough(int nx, int ny, std::int64_t cell, const Rectangle& r, Ok&& ok) {
+  return rectangleThrough(nx, ny, cell, r, ok) >= 0;
 }
 
 // How far a rule rectangle through a cell reaches beyond it in x and y: the width rectangles
@@ -157,26 +171,41 @@ void narrowPiece(const ShapeCells& g, const std::vector<std::int64_t>& cellOf, c
     mark[x] = 0;
 }
 
+// Cell c of g is open air or mined in period t.
+inline bool groundOf(const ShapeCells& g, const std::vector<std::int32_t>& period, int t, std::int64_t c) {
+  const std::int32_t x = g.at[c];
+  return x == kAir || (x >= 0 && period[x] == t);
+}
+
 // The checker's rule: active block i is wide when a rectangle of its period's rule through
 // it has every cell mined in that period or open air. A block not mined, on no grid or in a
-// period without the rule has nothing to meet.
+// period without the rule has nothing to meet. With `shape`, where a rectangle holds it, its
+// anchor cell and the index of its shape in the period's rule (-1: none needed).
 inline bool wideInPeriod(const std::vector<ShapeCells>& grids, const std::vector<std::int32_t>& gridOf,
                          const std::vector<std::int64_t>& cellOf, const std::vector<std::int32_t>& period,
-                         std::int32_t i) {
+                         std::int32_t i, std::int64_t* anchor = nullptr, int* shape = nullptr) {
+  if (shape)
+    *shape = -1;
   const int t = period[i];
   if (t < 0 || gridOf[i] < 0)
     return true;
   const ShapeCells& g = grids[gridOf[i]];
   const auto& shapes = g.rules->widthShapes[t];
-  if (shapes.empty())
-    return true;
-  for (const Rectangle& r : shapes)
-    if (!wider(r) || someRectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) {
-          const std::int32_t x = g.at[c];
-          return x == kAir || (x >= 0 && period[x] == t);
-        }))
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    const Rectangle& r = shapes[k];
+    if (!wider(r))
       return true;
-  return false;
+    const std::int64_t a =
+        rectangleThrough(g.nx, g.ny, cellOf[i], r, [&](std::int64_t c) { return groundOf(g, period, t, c); });
+    if (a >= 0) {
+      if (shape) {
+        *anchor = a;
+        *shape = int(k);
+      }
+      return true;
+    }
+  }
+  return shapes.empty();
 }
 
 } // namespace optcore

@@ -37,43 +37,12 @@ struct WidthCells {
   // As wide, and where a rectangle holds the block, its anchor cell and the index of its
   // shape in the period's rule (-1: a rule with no shape wider than a cell, or none).
   bool wide(std::int32_t i, std::int64_t& anchor, int& shape) const {
-    shape = -1;
-    const int t = s.period[i];
-    if (t < 0 || gridOf[i] < 0)
-      return true;
-    const ShapeCells& g = grids[gridOf[i]];
-    const auto& shapes = g.rules->widthShapes[t];
-    const std::int64_t cell = cellOf[i];
-    const int x = int(cell % g.nx), y = int((cell / g.nx) % g.ny);
-    const std::int64_t base = cell / g.layer * g.layer;
-    for (size_t k = 0; k < shapes.size(); ++k) {
-      const Rectangle& r = shapes[k];
-      if (!wider(r))
-        return true;
-      for (int ay = y - r.y + 1; ay <= y; ++ay)
-        for (int ax = x - r.x + 1; ax <= x; ++ax) {
-          if (ax < 0 || ay < 0 || ax + r.x > g.nx || ay + r.y > g.ny)
-            continue;
-          const std::int64_t a = base + std::int64_t(ay) * g.nx + ax;
-          if (full(g, a, r, t)) {
-            anchor = a;
-            shape = int(k);
-            return true;
-          }
-        }
-    }
-    return shapes.empty();
+    return wideInPeriod(grids, gridOf, cellOf, s.period, i, &anchor, &shape);
   }
 
   // Every cell of rectangle r anchored at cell a is open air or mined in t.
   bool full(const ShapeCells& g, std::int64_t a, const Rectangle& r, int t) const {
-    for (int yy = 0; yy < r.y; ++yy)
-      for (int xx = 0; xx < r.x; ++xx) {
-        const std::int32_t b = g.at[a + std::int64_t(yy) * g.nx + xx];
-        if (!(b == kAir || (b >= 0 && s.period[b] == t)))
-          return false;
-      }
-    return true;
+    return rectangleFull(g.nx, a, r, [&](std::int64_t c) { return groundOf(g, s.period, t, c); });
   }
 
   // Active blocks (mined or not) within a rectangle's reach of block i on its bench, i too.

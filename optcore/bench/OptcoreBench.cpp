@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
     } else {
       ScheduleOptions options;
       // The limit is the whole run's: reading the instance comes off the scheduler's time.
-      options.timeLimitSeconds = std::max(0.5 * timeLimit, timeLimit - since(start));
+      options.timeLimitSeconds = engineTimeLimit(timeLimit, since(start));
       options.workLimit = workLimit;
       options.threads = threads;
       options.seed = seed;

@@ -357,8 +357,8 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             // (never more than half of it).
             const double limit =
                 k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : defaultTimeLimit(problem.blockCount);
-            const double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            options.timeLimitSeconds = std::max(0.5 * limit, limit - read);
+            options.timeLimitSeconds =
+                engineTimeLimit(limit, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             applyEnvironment(options);
             CallbackBridge inner{callbacks, 0.3, 0.9};
             ScheduleResult r = Scheduler::solve(problem, options, inner.callbacks());

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -115,6 +116,19 @@ void report(const char* label, const Problem& p, const Schedule& s)
         for (double x : total) std::printf(" %.2f", x / 1e6);
         std::printf("\n");
     }
+}
+
+// The targeted mend's settings from the environment, each name `prefix` + PRICE, MARGIN,
+// COLUMN, DROPMAX, CHAIN, and TIME for its share of the shaping time.
+void readTargetOptions(const std::string& prefix, WidthTarget::Options& o, double& timeShare)
+{
+    auto get = [&](const char* name) { return std::getenv((prefix + name).c_str()); };
+    if (const char* f = get("PRICE")) o.price = std::atof(f);
+    if (const char* f = get("MARGIN")) o.margin = std::atof(f);
+    if (const char* f = get("COLUMN")) o.largestColumn = std::atoi(f);
+    if (const char* f = get("DROPMAX")) o.largestDrop = std::atoi(f);
+    if (const char* f = get("CHAIN")) o.chain = std::atoi(f);
+    if (const char* f = get("TIME")) timeShare = std::atof(f);
 }
 
 }  // namespace
@@ -262,22 +276,12 @@ int main(int argc, char** argv)
             if (const char* f = std::getenv("REPLAY_THREADS")) options.threads = std::atoi(f);
             // The targeted mend of the periods short of the width (WidthTarget) after the polish.
             if (const char* f = std::getenv("REPLAY_TARGET")) options.target = std::atoi(f) != 0;
-            if (const char* f = std::getenv("REPLAY_TG_PRICE")) options.targetOptions.price = std::atof(f);
+            readTargetOptions("REPLAY_TG_", options.targetOptions, options.targetShare);
             if (const char* f = std::getenv("REPLAY_TG_SHARE")) options.targetOptions.share = std::atof(f);
-            if (const char* f = std::getenv("REPLAY_TG_MARGIN")) options.targetOptions.margin = std::atof(f);
             if (const char* f = std::getenv("REPLAY_TG_DROP")) options.targetOptions.drop = std::atoi(f) != 0;
-            if (const char* f = std::getenv("REPLAY_TG_COLUMN")) options.targetOptions.largestColumn = std::atoi(f);
-            if (const char* f = std::getenv("REPLAY_TG_TIME")) options.targetShare = std::atof(f);
-            if (const char* f = std::getenv("REPLAY_TG_DROPMAX")) options.targetOptions.largestDrop = std::atoi(f);
-            if (const char* f = std::getenv("REPLAY_TG_CHAIN")) options.targetOptions.chain = std::atoi(f);
             // The last stage of it, for the periods still short once it runs dry.
             if (const char* f = std::getenv("REPLAY_TF")) options.targetFinal = std::atoi(f) != 0;
-            if (const char* f = std::getenv("REPLAY_TF_PRICE")) options.targetFinalOptions.price = std::atof(f);
-            if (const char* f = std::getenv("REPLAY_TF_MARGIN")) options.targetFinalOptions.margin = std::atof(f);
-            if (const char* f = std::getenv("REPLAY_TF_COLUMN")) options.targetFinalOptions.largestColumn = std::atoi(f);
-            if (const char* f = std::getenv("REPLAY_TF_DROPMAX")) options.targetFinalOptions.largestDrop = std::atoi(f);
-            if (const char* f = std::getenv("REPLAY_TF_CHAIN")) options.targetFinalOptions.chain = std::atoi(f);
-            if (const char* f = std::getenv("REPLAY_TF_TIME")) options.targetFinalShare = std::atof(f);
+            readTargetOptions("REPLAY_TF_", options.targetFinalOptions, options.targetFinalShare);
             if (const char* f = std::getenv("REPLAY_POLISH_ROUNDS")) options.polishRounds = std::atoi(f);
             gStart = std::chrono::steady_clock::now();
             if (mode == "sweep-only") {

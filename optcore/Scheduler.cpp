@@ -242,8 +242,8 @@ constexpr double kLookaheadSeconds = 2.0;
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart,
                            std::atomic<double>* boundOut = nullptr);
-std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const ScheduleOptions& options,
-                                           RunControl& control, double budget);
+std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Problem& levelProblem,
+                                           const ScheduleOptions& options, RunControl& control, double budget);
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart,
@@ -542,12 +542,24 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // periods can, and the rest is then a problem of its own: a start of another shape than
   // the roundings'. Only where a relaxation is cheap against the time, as each of those
   // runs needs its own.
-  if (options.lookaheadLevels > 0 && D == 1 && !model.anyStockpile && !shaping && T >= 4 && m >= kTinyModel &&
+  // With several destinations the short horizon decides them myopically: with room to mine
+  // it sends whatever pays now to the plant and strips too little (zuck_small PCPSP: a
+  // start of 835 M against 871 M). The two-period runs then keep each block at the
+  // relaxation's destination, which has weighed the whole horizon; the rest chooses freely.
+  if (options.lookaheadLevels > 0 && !model.anyStockpile && !shaping && T >= 4 && m >= kTinyModel &&
       m < options.earlySearchBlocks && lp.converged && afterLp <= kLookaheadLpShare * limit) {
     const double budget = kLookaheadShare * (finish - control.elapsedSeconds());
     if (budget >= kLookaheadSeconds) {
       const double began = control.elapsedSeconds();
-      const std::optional<Schedule> ahead = decidePeriodsAhead(problem, options, control, budget);
+      Problem held;
+      if (D > 1) {
+        held = problem;
+        if (held.fixedDestination.empty())
+          held.fixedDestination.assign(problem.blockCount, -1);
+        for (std::int32_t i = 0; i < m; ++i)
+          held.fixedDestination[model.blockOf[i]] = preferred[i];
+      }
+      const std::optional<Schedule> ahead = decidePeriodsAhead(problem, D > 1 ? held : problem, options, control, budget);
       const bool feasible = ahead && ScheduleChecker::check(problem, *ahead).feasible;
       if (!feasible)
         control.info("Periods decided on a short horizon: no schedule (" + seconds(control.elapsedSeconds() - began) + ")");
@@ -881,10 +893,10 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 }
 
 // The first lookaheadLevels periods, each the first period of the best schedule found for
-// it and the next (what came before mined), then the rest from them; nothing where a run
-// finds no schedule.
-std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const ScheduleOptions& options,
-                                           RunControl& control, double budget) {
+// it and the next (what came before mined) in `levelProblem` (the problem, or a restriction
+// of it), then the rest of the problem from them; nothing where a run finds no schedule.
+std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Problem& levelProblem,
+                                           const ScheduleOptions& options, RunControl& control, double budget) {
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
   const double began = control.elapsedSeconds();
@@ -902,7 +914,7 @@ std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Schedul
       }
   };
   for (int k = 0; k < levels; ++k) {
-    const ScheduleResult r = runFor(laterPeriods(problem, taken, k, std::min(kLookaheadHorizon, T - k)), options,
+    const ScheduleResult r = runFor(laterPeriods(levelProblem, taken, k, std::min(kLookaheadHorizon, T - k)), options,
                                     control, budget * kLookaheadLevelShare, seed++,
                                     "Periods ahead, period " + std::to_string(k + 1) + ": ");
     if (r.status != RunStatus::Ok)

@@ -51,10 +51,10 @@ struct ScheduleOptions {
   /// Periods decided one at a time, each by a run of the problem over that period and the
   /// next, before a run of the rest gives a start of its own; where the relaxation was
   /// cheap against the limit (it converged within a quarter of it), below
-  /// `earlySearchBlocks` active blocks, one destination, at least four periods, no
-  /// stockpile, no shape rule; not in the best-destination run (its search needs the
-  /// time). With several destinations the runs of two periods found poor first periods
-  /// and took the search's time. 0: never.
+  /// `earlySearchBlocks` active blocks, at least four periods, no stockpile, no shape
+  /// rule; not in the best-destination run (its search needs the time). With several
+  /// destinations the runs of two periods keep each block at the relaxation's destination
+  /// (chosen freely there, they sent too much to the plant too early). 0: never.
   int lookaheadLevels = 2;
 };
 

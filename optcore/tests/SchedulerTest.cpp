@@ -829,15 +829,15 @@ TEST(Scheduler, LaterPeriodsTakeMinedBlocksOutOfValuesAndRows) {
 // Where the relaxation is cheap against the limit, the first periods are decided one at a
 // time on a horizon of two and the rest is run from them: that start is feasible on the
 // whole problem (the status text gives its value), the run ends feasible and exact, and in
-// work mode with the same schedule on one thread and four. Not with several destinations,
-// nor in the best-destination run beside such a problem (whose problem has one).
+// work mode with the same schedule on one thread and four. With several destinations too
+// (the runs of two periods hold each block to the relaxation's destination, the rest does
+// not), but not in the best-destination run beside such a problem.
 TEST(Scheduler, PeriodsDecidedAheadGiveAFeasibleStartOnAnyThreadCount) {
   const Problem two = slopeModel(14, 14, 6, 6, 40.0, 140.0);
   std::vector<DestinationIndex> best;
   const Problem one = bestDestinationOnly(two, best);
   for (const Problem* p : {&one, &two}) {
     SCOPED_TRACE(p->destinationCount);
-    const int expected = p->destinationCount == 1 ? 1 : 0;
     auto run = [&](int threads) {
       const test_models::WorkModeRun run = test_models::runInWorkMode(*p, threads, 5, 4000000);
       int ahead = 0, beside = 0;
@@ -845,7 +845,7 @@ TEST(Scheduler, PeriodsDecidedAheadGiveAFeasibleStartOnAnyThreadCount) {
         ahead += t.rfind("Periods decided on a short horizon (", 0) == 0 && t.find("):") != std::string::npos;
         beside += t.find("Best destinations: Periods decided") != std::string::npos;
       }
-      EXPECT_EQ(ahead, expected);
+      EXPECT_EQ(ahead, 1);
       EXPECT_EQ(beside, 0);
       return run.result;
     };

@@ -242,7 +242,7 @@ constexpr double kLookaheadSeconds = 2.0;
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart,
                            std::atomic<double>* boundOut = nullptr);
-std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Problem& levelProblem,
+std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
                                            const ScheduleOptions& options, RunControl& control, double budget);
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
@@ -551,15 +551,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     const double budget = kLookaheadShare * (finish - control.elapsedSeconds());
     if (budget >= kLookaheadSeconds) {
       const double began = control.elapsedSeconds();
-      Problem held;
+      std::vector<DestinationIndex> hold;
       if (D > 1) {
-        held = problem;
-        if (held.fixedDestination.empty())
-          held.fixedDestination.assign(problem.blockCount, -1);
+        hold = problem.fixedDestination;
+        hold.resize(problem.blockCount, -1);
         for (std::int32_t i = 0; i < m; ++i)
-          held.fixedDestination[model.blockOf[i]] = preferred[i];
+          hold[model.blockOf[i]] = preferred[i];
       }
-      const std::optional<Schedule> ahead = decidePeriodsAhead(problem, D > 1 ? held : problem, options, control, budget);
+      const std::optional<Schedule> ahead = decidePeriodsAhead(problem, hold, options, control, budget);
       const bool feasible = ahead && ScheduleChecker::check(problem, *ahead).feasible;
       if (!feasible)
         control.info("Periods decided on a short horizon: no schedule (" + seconds(control.elapsedSeconds() - began) + ")");
@@ -893,9 +892,9 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 }
 
 // The first lookaheadLevels periods, each the first period of the best schedule found for
-// it and the next (what came before mined) in `levelProblem` (the problem, or a restriction
-// of it), then the rest of the problem from them; nothing where a run finds no schedule.
-std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Problem& levelProblem,
+// it and the next (what came before mined; each block at its destination in `hold` unless
+// that is empty), then the rest from them; nothing where a run finds no schedule.
+std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
                                            const ScheduleOptions& options, RunControl& control, double budget) {
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
@@ -914,8 +913,10 @@ std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const Problem
       }
   };
   for (int k = 0; k < levels; ++k) {
-    const ScheduleResult r = runFor(laterPeriods(levelProblem, taken, k, std::min(kLookaheadHorizon, T - k)), options,
-                                    control, budget * kLookaheadLevelShare, seed++,
+    Problem level = laterPeriods(problem, taken, k, std::min(kLookaheadHorizon, T - k));
+    if (!hold.empty())
+      level.fixedDestination = hold;
+    const ScheduleResult r = runFor(level, options, control, budget * kLookaheadLevelShare, seed++,
                                     "Periods ahead, period " + std::to_string(k + 1) + ": ");
     if (r.status != RunStatus::Ok)
       return std::nullopt;

@@ -33,7 +33,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 using namespace oldb;

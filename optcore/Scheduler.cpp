@@ -238,12 +238,15 @@ constexpr double kLookaheadLpShare = 0.25;
 constexpr double kLookaheadShare = 0.6;
 constexpr double kLookaheadLevelShare = 0.2;
 constexpr double kLookaheadSeconds = 2.0;
+// Passes of the periods ahead (ScheduleOptions::lookaheadPassSeconds) at most.
+constexpr int kLookaheadPasses = 4;
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart,
                            std::atomic<double>* boundOut = nullptr);
 std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
-                                           const ScheduleOptions& options, RunControl& control, double budget);
+                                           const ScheduleOptions& options, RunControl& control, double budget,
+                                           int pass);
 
 ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& options,
                            RunControl& control, const ExtraStart& extraStart,
@@ -558,12 +561,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
         for (std::int32_t i = 0; i < m; ++i)
           hold[model.blockOf[i]] = preferred[i];
       }
-      const std::optional<Schedule> ahead = decidePeriodsAhead(problem, hold, options, control, budget);
-      const bool feasible = ahead && ScheduleChecker::check(problem, *ahead).feasible;
-      if (!feasible)
-        control.info("Periods decided on a short horizon: no schedule (" + seconds(control.elapsedSeconds() - began) + ")");
-      else
-        takeGiven(&*ahead, ("Periods decided on a short horizon (" + seconds(control.elapsedSeconds() - began) + "):").c_str());
+      // One pass of the first periods ends in one basin (zuck_small CPIT: 177-184 M over
+      // the first two periods, from the same problem with other seeds): several, each a start.
+      const int passes =
+          std::clamp(static_cast<int>(budget / std::max(1e-3, options.lookaheadPassSeconds)), 1, kLookaheadPasses);
+      for (int pass = 0; pass < passes; ++pass) {
+        const std::optional<Schedule> ahead =
+            decidePeriodsAhead(problem, hold, options, control, budget / passes, pass);
+        const bool feasible = ahead && ScheduleChecker::check(problem, *ahead).feasible;
+        if (!feasible)
+          control.info("Periods decided on a short horizon: no schedule (" + seconds(control.elapsedSeconds() - began) + ")");
+        else
+          takeGiven(&*ahead, ("Periods decided on a short horizon (" + seconds(control.elapsedSeconds() - began) + "):").c_str());
+      }
     }
   }
 
@@ -893,15 +903,18 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 
 // The first lookaheadLevels periods, each the first period of the best schedule found for
 // it and the next (what came before mined; each block at its destination in `hold` unless
-// that is empty), then the rest from them; nothing where a run finds no schedule.
+// that is empty), then the rest from them; nothing where a run finds no schedule. Each
+// pass has seeds of its own.
 std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
-                                           const ScheduleOptions& options, RunControl& control, double budget) {
+                                           const ScheduleOptions& options, RunControl& control, double budget,
+                                           int pass) {
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
   const double began = control.elapsedSeconds();
   std::vector<std::uint8_t> taken(problem.blockCount, 0);
   Schedule ahead = Schedule::empty(problem.blockCount);
-  std::uint64_t seed = options.seed * 0x9e3779b97f4a7c15ULL + 0x6c6f6f6bULL;
+  std::uint64_t seed = options.seed * 0x9e3779b97f4a7c15ULL + 0x6c6f6f6bULL + std::uint64_t(pass) * 0x100000001ULL;
+  const std::string what = pass == 0 ? "Periods ahead" : "Periods ahead (pass " + std::to_string(pass + 1) + ")";
   // The blocks a run from period `from` mines (only in its first period: `first`), at their
   // periods of the whole problem; taken from then on.
   auto adopt = [&](const Schedule& s, int from, bool first) {
@@ -917,14 +930,14 @@ std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::ve
     if (!hold.empty())
       level.fixedDestination = hold;
     const ScheduleResult r = runFor(level, options, control, budget * kLookaheadLevelShare, seed++,
-                                    "Periods ahead, period " + std::to_string(k + 1) + ": ");
+                                    what + ", period " + std::to_string(k + 1) + ": ");
     if (r.status != RunStatus::Ok)
       return std::nullopt;
     adopt(r.schedule, k, true);
   }
   const double left = budget - (control.elapsedSeconds() - began);
   const ScheduleResult r = runFor(laterPeriods(problem, taken, levels, T - levels), options, control,
-                                  std::max(left, budget * kLookaheadLevelShare), seed, "Periods ahead, the rest: ");
+                                  std::max(left, budget * kLookaheadLevelShare), seed, what + ", the rest: ");
   if (r.status != RunStatus::Ok)
     return std::nullopt;
   adopt(r.schedule, levels, false);

@@ -49,13 +49,18 @@ struct ScheduleOptions {
   /// no shape rule); its schedule joins the starts. Negative: never.
   double wholeSearchGap = 0.02;
   /// Periods decided one at a time, each by a run of the problem over that period and the
-  /// next, before a run of the rest gives a start of its own; where the relaxation was
+  /// next, before a run of the rest gives a start of its own (in several passes with seeds
+  /// of their own where the time allows, each a start); where the relaxation was
   /// cheap against the limit (it converged within a quarter of it), below
   /// `earlySearchBlocks` active blocks, at least four periods, no stockpile, no shape
   /// rule; not in the best-destination run (its search needs the time). With several
   /// destinations the runs of two periods keep each block at the relaxation's destination
   /// (chosen freely there, they sent too much to the plant too early). 0: never.
   int lookaheadLevels = 2;
+  /// The periods ahead run in as many passes as get this long each (at most four): the
+  /// runs of two periods settle within seconds, and the first periods they take depend on
+  /// their seeds more than on their time.
+  double lookaheadPassSeconds = 8.0;
 };
 
 /// The engine's time limit where `spent` seconds of a run's `limit` went before it (reading

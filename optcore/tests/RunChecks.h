@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ struct WorkModeRun {
 
 // Runs p and holds the result against the independent checker: feasible, its value exact,
 // never above its bound.
-inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t seed, double workLimit = 1500000) {
+inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t seed, double workLimit = 1500000,
+                                 const std::function<void(ScheduleOptions&)>& adjust = {}) {
   WorkModeRun run;
   Callbacks cb;
   cb.context = &run.texts;
@@ -63,6 +65,8 @@ inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t se
   options.workLimit = workLimit;
   options.threads = threads;
   options.seed = seed;
+  if (adjust)
+    adjust(options);
   run.result = Scheduler::solve(p, options, cb);
   const ScheduleResult& r = run.result;
   EXPECT_EQ(r.status, RunStatus::Ok) << r.message;

@@ -827,11 +827,12 @@ TEST(Scheduler, LaterPeriodsTakeMinedBlocksOutOfValuesAndRows) {
 }
 
 // Where the relaxation is cheap against the limit, the first periods are decided one at a
-// time on a horizon of two and the rest is run from them: that start is feasible on the
-// whole problem (the status text gives its value), the run ends feasible and exact, and in
-// work mode with the same schedule on one thread and four. With several destinations too
-// (the runs of two periods hold each block to the relaxation's destination, the rest does
-// not), but not in the best-destination run beside such a problem.
+// time on a horizon of two and the rest is run from them, in several passes where the time
+// allows: each pass's start is feasible on the whole problem (the status text gives its
+// value), the run ends feasible and exact, and in work mode with the same schedule on one
+// thread and four. With several destinations too (the runs of two periods hold each block
+// to the relaxation's destination, the rest does not), but not in the best-destination run
+// beside such a problem.
 TEST(Scheduler, PeriodsDecidedAheadGiveAFeasibleStartOnAnyThreadCount) {
   const Problem two = slopeModel(14, 14, 6, 6, 40.0, 140.0);
   std::vector<DestinationIndex> best;
@@ -839,13 +840,16 @@ TEST(Scheduler, PeriodsDecidedAheadGiveAFeasibleStartOnAnyThreadCount) {
   for (const Problem* p : {&one, &two}) {
     SCOPED_TRACE(p->destinationCount);
     auto run = [&](int threads) {
-      const test_models::WorkModeRun run = test_models::runInWorkMode(*p, threads, 5, 4000000);
-      int ahead = 0, beside = 0;
+      const test_models::WorkModeRun run = test_models::runInWorkMode(
+          *p, threads, 5, 4000000, [](ScheduleOptions& o) { o.lookaheadPassSeconds = 0.5; });
+      int ahead = 0, beside = 0, second = 0;
       for (const std::string& t : run.texts) {
         ahead += t.rfind("Periods decided on a short horizon (", 0) == 0 && t.find("):") != std::string::npos;
         beside += t.find("Best destinations: Periods decided") != std::string::npos;
+        second += t.rfind("Periods ahead (pass 2), the rest: Schedule value ", 0) == 0;
       }
-      EXPECT_EQ(ahead, 1);
+      EXPECT_GE(ahead, 2);
+      EXPECT_EQ(second, 1);
       EXPECT_EQ(beside, 0);
       return run.result;
     };

@@ -125,6 +125,10 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
     const ScheduleModel& model = whole_ ? *whole_ : *restriction;
     blockOf = model.blockOf;
     const std::int32_t m = model.activeCount();
+    // An empty pit has nothing to search, and its rounds would never reach a poll: the
+    // gate could not end them.
+    if (m == 0)
+      return;
     TaskPool pool(threads_);
     std::vector<std::int16_t> destOrder(m, 0), preferred(m, 0);
     if (whole_) {

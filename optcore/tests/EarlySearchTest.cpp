@@ -82,6 +82,31 @@ TEST(EarlySearch, StopEndsAWaitingSearch) {
   EXPECT_TRUE(interrupted);
 }
 
+// A pit without a block (nothing worth mining) gives the search nothing to do: it ends at
+// once without a schedule, on the clock and in work mode, instead of running rounds that
+// never reach the gate (a run then waited for it for ever).
+TEST(EarlySearch, AnEmptyPitEndsTheSearchAtOnce) {
+  Problem p = slopeModel(4, 4, 2, 3);
+  for (std::vector<double>& range : p.valueRanges)
+    for (double& v : range)
+      v = -std::fabs(v) - 1.0;
+  const std::vector<std::uint8_t> pit(p.blockCount, 0);
+  const ScheduleModel model = ScheduleModel::build(p, pit);
+  ASSERT_EQ(model.activeCount(), 0);
+  for (bool work : {false, true}) {
+    SCOPED_TRACE(work);
+    for (const ScheduleModel* whole : {&model, static_cast<const ScheduleModel*>(nullptr)}) {
+      RunControl run = work ? RunControl::byWork({}, 1e6, 60) : RunControl({}, 60);
+      EarlySearch early(p, pit, 1, 1, 30.0, whole); // one thread: no pool between it and its control
+      early.start(run, {}, {}, {}, {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const auto from = std::chrono::steady_clock::now();
+      EXPECT_EQ(early.finish(run, run.elapsedSeconds()), nullptr);
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), 1.0);
+    }
+  }
+}
+
 // Beside the relaxation, from an early master: the best-destination restriction where the
 // best-destination run is left out (as on models too large for it), the problem itself
 // otherwise (here beside the best-destination run, from the first master within a gap).

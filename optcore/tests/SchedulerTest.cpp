@@ -826,6 +826,28 @@ TEST(Scheduler, LaterPeriodsTakeMinedBlocksOutOfValuesAndRows) {
   EXPECT_THROW(laterPeriods(p, {0, 0}, 0, 2), std::invalid_argument);
 }
 
+// Where nothing is worth mining (every block loses at every destination) a run ends
+// with nothing mined, worth nothing, on the clock and in work mode, on one thread and four.
+TEST(Scheduler, NothingWorthMiningEndsWithAnEmptySchedule) {
+  Problem p = slopeModel(8, 8, 3, 4, 40.0, 140.0);
+  ASSERT_GE(p.destinationCount, 2);
+  for (std::vector<double>& range : p.valueRanges)
+    for (double& v : range)
+      v = -std::fabs(v) - 1.0;
+  for (double work : {0.0, 2000000.0})
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(work) + " " + std::to_string(threads));
+      ScheduleOptions options;
+      options.timeLimitSeconds = work > 0.0 ? 60 : 3;
+      options.workLimit = work;
+      options.threads = threads;
+      const ScheduleResult r = Scheduler::solve(p, options, {});
+      ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+      EXPECT_TRUE(std::all_of(r.schedule.period.begin(), r.schedule.period.end(), [](std::int32_t t) { return t < 0; }));
+      EXPECT_EQ(r.objective, 0.0);
+    }
+}
+
 // Where the relaxation is cheap against the limit, the first periods are decided one at a
 // time on a horizon of two and the rest is run from them, in several passes where the time
 // allows: each pass's start is feasible on the whole problem (the status text gives its

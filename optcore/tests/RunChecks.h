@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace optcore::test_models {
@@ -57,9 +58,7 @@ struct WorkModeRun {
 inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t seed, double workLimit = 1500000,
                                  const std::function<void(ScheduleOptions&)>& adjust = {}) {
   WorkModeRun run;
-  Callbacks cb;
-  cb.context = &run.texts;
-  cb.info = [](void* texts, const char* text) { static_cast<std::vector<std::string>*>(texts)->push_back(text); };
+  Texts texts;
   ScheduleOptions options;
   options.timeLimitSeconds = 120; // a cap only
   options.workLimit = workLimit;
@@ -67,7 +66,8 @@ inline WorkModeRun runInWorkMode(const Problem& p, int threads, std::uint64_t se
   options.seed = seed;
   if (adjust)
     adjust(options);
-  run.result = Scheduler::solve(p, options, cb);
+  run.result = Scheduler::solve(p, options, texts.callbacks());
+  run.texts = std::move(texts.lines);
   const ScheduleResult& r = run.result;
   EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
   if (r.status != RunStatus::Ok)

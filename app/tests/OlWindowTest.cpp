@@ -7,7 +7,7 @@
 #include "common/MessageBar.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
-#include "data/tests/DialogDriver.h"
+#include "testsupport/fixtures/DialogDriver.h"
 #include "platform/Office2016Style.h"
 #include "platform/RibbonBackstageView.h"
 #include "platform/RibbonBar.h"
@@ -372,7 +372,7 @@ TEST_F(Window, ClosingWithATrayAsksFirst)
         tray.showTrayIcon();
         window.setTrayManager(&tray);
         showAndWait(window);
-        datatest::ModalAnswers answers({QString::fromLatin1(c.button)});
+        fixtures::ModalAnswers answers({QString::fromLatin1(c.button)});
         EXPECT_EQ(closeInLoop(window), c.loopResult);
         ASSERT_EQ(answers.answered.size(), 1u);
         EXPECT_EQ(answers.answered[0].title, QStringLiteral("Confirm Exit"));

@@ -8,8 +8,8 @@
 #include "app/tests/PythonStandIns.h"
 #include "app/tests/TrayProbe.h"
 #include "common/StaticValues.h"
-#include "data/tests/DialogDriver.h"
-#include "data/tests/ProjectFixture.h"
+#include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-using datatest::ModalAnswers;
+using fixtures::ModalAnswers;
 
 namespace {
 
@@ -133,7 +133,7 @@ TEST_F(Entry, FirstInstanceRunsOnWhenThePythonSideCannotTakeItsStart)
     TrayProbe noTray(false);
     // Without the dispatcher the start of the server fails at once.
     apptest::pythonExec("import sys, ol_interface\nsaved_infra = sys._oldb_infra\ndel sys._oldb_infra");
-    datatest::MessageLog log;
+    fixtures::MessageLog log;
     QString title;
     bool maximized = false;
     bool listening = false;
@@ -203,7 +203,7 @@ TEST_F(Entry, SecondStartEndsWithZeroAndBringsTheFirstToTheFront)
         EXPECT_EQ(olgui::runApplication(app, hooks), 0);
         EXPECT_FALSE(ran);
         ASSERT_EQ(answers.answered.size(), size_t(c.notices));
-        for (const datatest::Answered& notice : answers.answered) {
+        for (const fixtures::Answered& notice : answers.answered) {
             EXPECT_EQ(notice.title, QStringLiteral("Instance Running"));
             EXPECT_EQ(notice.text, QStringLiteral("Another instance of this application is already running."));
         }

@@ -1,7 +1,7 @@
 #include "app/SingleInstanceGuard.h"
 #include "app/SystemTrayManager.h"
 
-#include "data/tests/DialogDriver.h"
+#include "testsupport/fixtures/DialogDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +77,7 @@ TEST_F(Guard, SecondInstanceAnswersFalseAndTheFirstComesToTheFront)
     // The second start tells the user once, through its tray manager.
     QWidget otherWindow;
     SystemTrayManager otherTray(&otherWindow);
-    datatest::ModalAnswers answers({datatest::ModalAnswers::kMessageBoxOk});
+    fixtures::ModalAnswers answers({fixtures::ModalAnswers::kMessageBoxOk});
     SingleInstanceGuard second(kKey, &otherWindow, &otherTray);
     EXPECT_FALSE(second.tryToRun());
     EXPECT_FALSE(second.isListening());

@@ -2,7 +2,7 @@
 
 #include "app/tests/ShellTestSupport.h"
 #include "app/tests/TrayProbe.h"
-#include "data/tests/DialogDriver.h"
+#include "testsupport/fixtures/DialogDriver.h"
 
 #include <QAction>
 #include <QLabel>
@@ -131,7 +131,7 @@ TEST_F(Tray, CloseQuestionDecidesByItsButtons)
     for (const Case& c : cases) {
         window.show();
         tray.balloons.clear();
-        datatest::ModalAnswers answers({QString::fromLatin1(c.button)});
+        fixtures::ModalAnswers answers({QString::fromLatin1(c.button)});
         EXPECT_EQ(tray.confirmClose(), c.mayClose) << c.button;
         EXPECT_EQ(window.isVisible(), c.visibleAfter) << c.button;
         ASSERT_EQ(tray.balloons.size(), c.balloons) << c.button;

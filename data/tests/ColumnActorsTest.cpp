@@ -4,7 +4,7 @@
 #include "common/vtk/VtkVolume.h"
 #include "data/oldbWrapper.h"
 
-#include "ViewFixture.h"
+#include "testsupport/fixtures/ViewFixture.h"
 
 #include <QSignalSpy>
 #include <vtkCellData.h>
@@ -20,7 +20,7 @@
 #include <cmath>
 #include <functional>
 
-using datatest::ViewFixture;
+using fixtures::ViewFixture;
 using oldb::Id;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 
@@ -24,7 +24,7 @@
 
 #include <memory>
 
-using datatest::ProjectFixture;
+using fixtures::ProjectFixture;
 
 namespace {
 

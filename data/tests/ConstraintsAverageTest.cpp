@@ -1,9 +1,9 @@
 #include "data/ConstraintsAverage.h"
 
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 
 namespace {

@@ -3,14 +3,14 @@
 
 #include "data/ConstraintsBounds.h"
 
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
 #include <cmath>
 #include <type_traits>
 
-using datatest::kInf;
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::kInf;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 using S = ScenarioData::Status;
 using Key = oldb::PeriodVariableConstraintKey;
@@ -52,7 +52,7 @@ struct Table {
     QString (ScenarioData::*toolTip)(int, int, Id, Id, Id, int, bool);
     SetBound setMinimum, setMaximum;
     Qt::ItemFlags (ScenarioData::*flags)(int, bool) const;
-    Id datatest::TablesFixture::*field;
+    Id fixtures::TablesFixture::*field;
     const char* minText;
     const char* maxText;
     const char* refusal;
@@ -62,14 +62,14 @@ struct Table {
 const Table kTables[] = {
     {"Average", S::InvalidAverage, &ScenarioData::averageMinimum, &ScenarioData::averageMaximum,
      &ScenarioData::isAverageRangeValid, &ScenarioData::averageToolTip, &ScenarioData::setAverageMinimum,
-     &ScenarioData::setAverageMaximum, &ScenarioData::averageFlags, &datatest::TablesFixture::au,
+     &ScenarioData::setAverageMaximum, &ScenarioData::averageFlags, &fixtures::TablesFixture::au,
      "The minimum value allowed for the average on AU weighted by block tonnages",
      "The maximum value allowed for the average on AU weighted by block tonnages",
      "Average constraints cannot be changed while this scenario has results.",
      &readRecord<oldb::AverageConstraintSettings>},
     {"Sum", S::InvalidSum, &ScenarioData::sumMinimum, &ScenarioData::sumMaximum, &ScenarioData::isSumRangeValid,
      &ScenarioData::sumToolTip, &ScenarioData::setSumMinimum, &ScenarioData::setSumMaximum, &ScenarioData::sumFlags,
-     &datatest::TablesFixture::zinc, "The minimum value allowed for the sum of ZN_T",
+     &fixtures::TablesFixture::zinc, "The minimum value allowed for the sum of ZN_T",
      "The maximum value allowed for the sum of ZN_T",
      "Sum constraints cannot be changed while this scenario has results.", &readRecord<oldb::SumConstraintSettings>},
 };

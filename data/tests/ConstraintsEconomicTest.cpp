@@ -2,10 +2,10 @@
 
 #include "data/ConstraintsRanges.h"
 
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 using S = ScenarioData::Status;
 

@@ -5,7 +5,7 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -16,8 +16,8 @@
 #include <functional>
 #include <limits>
 
-using datatest::MessageLog;
-using datatest::ProjectFixture;
+using fixtures::MessageLog;
+using fixtures::ProjectFixture;
 using oldb::ConfigurationSettings;
 using oldb::EconomicSettings;
 using oldb::Id;

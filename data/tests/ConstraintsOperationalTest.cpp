@@ -5,16 +5,16 @@
 #include "data/ScenarioWrapper.h"
 
 #include "testsupport/Screenshot.h"
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
 
 #include <cmath>
 
-using datatest::kInf;
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::kInf;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 using Column = ConstraintsOperational::Column;
 

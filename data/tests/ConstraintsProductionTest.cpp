@@ -1,13 +1,13 @@
 #include "data/ConstraintsProduction.h"
 
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
 #include <cmath>
 
-using datatest::kInf;
-using datatest::MessageLog;
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::kInf;
+using fixtures::MessageLog;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 using oldb::RouteType;
 using S = ScenarioData::Status;

@@ -4,7 +4,7 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <limits>
 
-using datatest::ProjectFixture;
+using fixtures::ProjectFixture;
 using oldb::Period;
 using oldb::PeriodSettings;
 

@@ -1,9 +1,9 @@
 #include "data/ConstraintsSum.h"
 
-#include "TablesTest.h"
+#include "testsupport/fixtures/TablesTest.h"
 
-using datatest::kInf;
-using datatest::TablesTest;
+using fixtures::kInf;
+using fixtures::TablesTest;
 using oldb::Id;
 
 namespace {

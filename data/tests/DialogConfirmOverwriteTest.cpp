@@ -2,9 +2,9 @@
 #include "data/DialogRetryOverwrite.h"
 #include "data/oldbWrapper.h"
 
-#include "DialogDriver.h"
+#include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/Screenshot.h"
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,11 +20,11 @@
 
 #include <unistd.h>
 
-using datatest::Answered;
+using fixtures::Answered;
 using oltest::currentTestName;
-using datatest::MessageLog;
-using datatest::ModalAnswers;
-using datatest::ProjectFixture;
+using fixtures::MessageLog;
+using fixtures::ModalAnswers;
+using fixtures::ProjectFixture;
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include "data/ConstraintsModel.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-using datatest::ProjectFixture;
+using fixtures::ProjectFixture;
 using oldb::Id;
 
 namespace {

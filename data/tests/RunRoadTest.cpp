@@ -7,8 +7,8 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
-#include "RunFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
+#include "testsupport/fixtures/RunFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,9 +24,9 @@
 
 #include <cmath>
 
-using datatest::MessageLog;
-using datatest::RunFixture;
-using datatest::waitFor;
+using fixtures::MessageLog;
+using fixtures::RunFixture;
+using fixtures::waitFor;
 using oldb::Id;
 using S = ScenarioData::Status;
 

@@ -6,15 +6,15 @@
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioWrapper.h"
 
-#include "RunFixture.h"
-#include "TablesTest.h"
+#include "testsupport/fixtures/RunFixture.h"
+#include "testsupport/fixtures/TablesTest.h"
 
 #include <cmath>
 #include <functional>
 
-using datatest::kInf;
-using datatest::TablesTest;
-using datatest::Warnings;
+using fixtures::kInf;
+using fixtures::TablesTest;
+using fixtures::Warnings;
 using oldb::Id;
 using S = ScenarioData::Status;
 using Column = ConstraintsOperational::Column;
@@ -191,7 +191,7 @@ protected:
                                       oldb::createTemporarySurface("Floor", size_t(fx.NX * fx.NY), 40.0));
     }
 
-    datatest::RunFixture fx;
+    fixtures::RunFixture fx;
     QSharedPointer<ProjectData> project;
     SharedScenario s;
     Id surface = 0;
@@ -242,7 +242,7 @@ TEST_F(UnconstrainedTest, EachLimitAloneMakesAScenarioConstrained)
     auto database = project->getDatabase()->project;
     const Id tonnes = database->getModel(m)->createVariable(
         oldb::createTemporaryVariable("T", oldb::VariableType::SUM, 1, oldb::DataType::DOUBLE,
-                                      size_t(datatest::RunFixture::kBlocks)));
+                                      size_t(fixtures::RunFixture::kBlocks)));
     const Id group = s->getScenarioWrapper()->createGroup("Both");
     s->getScenarioWrapper()->addGroupDestination(group, fx.plant);
     s->getScenarioWrapper()->addGroupDestination(group, fx.dump);

@@ -5,8 +5,8 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
-#include "RunFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
+#include "testsupport/fixtures/RunFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-using datatest::RunFixture;
+using fixtures::RunFixture;
 using oldb::Id;
 using S = ScenarioData::Status;
 

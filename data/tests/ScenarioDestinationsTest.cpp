@@ -4,9 +4,9 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/QtPrinters.h"
-#include "RunFixture.h"
+#include "testsupport/fixtures/RunFixture.h"
 
 #include <QSignalSpy>
 
@@ -18,7 +18,7 @@
 #include <limits>
 #include <set>
 
-using datatest::MessageLog;
+using fixtures::MessageLog;
 using oldb::DestinationType;
 using oldb::Id;
 
@@ -27,7 +27,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 /// The data layer's small project with a RECOVERY field and a second process.
-struct DestinationsProject : datatest::ProjectFixture {
+struct DestinationsProject : fixtures::ProjectFixture {
     Id recoveryField = 0;
     Id mill = 0;
 
@@ -459,7 +459,7 @@ TEST_F(ScenarioDestinationsTest, EveryEditMarksTheScenarioModified)
 
 TEST(ScenarioDestinationsChain, WithoutADumpTheDestinationsAreInvalidUntilOneReturns)
 {
-    datatest::RunFixture fx;
+    fixtures::RunFixture fx;
     QSharedPointer<ProjectData> project(new ProjectData(nullptr, fx.qpath()));
     ASSERT_TRUE(project->openProject());
     SharedScenario s = project->getScenario(fx.tree, fx.plain);

@@ -5,7 +5,7 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "RunFixture.h"
+#include "testsupport/fixtures/RunFixture.h"
 #include "testsupport/Screenshot.h"
 #include "TestScenarioTab.h"
 
@@ -30,8 +30,8 @@
 
 #include <gtest/gtest.h>
 
-using datatest::RunFixture;
-using datatest::TestScenarioTab;
+using fixtures::RunFixture;
+using fixtures::TestScenarioTab;
 using oldb::Id;
 using S = ScenarioData::Status;
 

@@ -8,8 +8,8 @@
 #include "data/SurfaceView.h"
 #include "data/oldbWrapper.h"
 
-#include "DialogDriver.h"
-#include "ViewFixture.h"
+#include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/ViewFixture.h"
 
 #include <QSignalSpy>
 #include <QWeakPointer>
@@ -18,7 +18,7 @@
 
 #include <functional>
 
-using datatest::ViewFixture;
+using fixtures::ViewFixture;
 using oldb::Id;
 
 namespace {
@@ -92,7 +92,7 @@ TEST_F(ScenarioResultViewsTest, ResultObjectsAreReleasedBeforeANewRun)
         {"overwriting run", [](ScenarioData& s) { return s.prepareOverwriteRun(); }},
         {"saving after confirming the overwrite",
          [](ScenarioData& s) {
-             datatest::ModalAnswers answers({"confirmOverwriteYes"});
+             fixtures::ModalAnswers answers({"confirmOverwriteYes"});
              return s.saveScenario() && answers.done() && answers.unexpected.isEmpty();
          }},
         {"clearing the cache", [](ScenarioData& s) {

@@ -2,7 +2,7 @@
 
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QSignalSpy>
 
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-using datatest::ProjectFixture;
+using fixtures::ProjectFixture;
 using oldb::Id;
 
 namespace {

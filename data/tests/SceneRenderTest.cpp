@@ -9,7 +9,7 @@
 #include "data/SurfaceView.h"
 
 #include "testsupport/Screenshot.h"
-#include "ViewFixture.h"
+#include "testsupport/fixtures/ViewFixture.h"
 
 #include <QImage>
 #include <QSurfaceFormat>
@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-using datatest::ViewFixture;
+using fixtures::ViewFixture;
 
 namespace {
 

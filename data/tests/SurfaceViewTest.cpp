@@ -5,7 +5,7 @@
 #include "data/ModelFileWrapper.h"
 #include "data/oldbWrapper.h"
 
-#include "ViewFixture.h"
+#include "testsupport/fixtures/ViewFixture.h"
 
 #include <QSignalSpy>
 #include <vtkActor.h>
@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-using datatest::ViewFixture;
+using fixtures::ViewFixture;
 using oldb::Id;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-namespace datatest {
+namespace fixtures {
 
 class TestScenarioTab : public QWidget, public ScenarioTabServices {
     Q_OBJECT
@@ -27,4 +27,4 @@ signals:
     void scenarioEditReady(SharedScenario scenario, ScenarioEditLocation location);
 };
 
-}  // namespace datatest
+}  // namespace fixtures

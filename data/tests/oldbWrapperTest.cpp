@@ -1,6 +1,6 @@
 #include "data/oldbWrapper.h"
 
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +12,8 @@
 
 #include <filesystem>
 
-using datatest::MessageLog;
-using datatest::ProjectFixture;
+using fixtures::MessageLog;
+using fixtures::ProjectFixture;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The list of recent projects over real project files and the settings store.
 
 #include "ProjectFiles.h"
-#include "ProjectFixture.h"
+#include "testsupport/fixtures/ProjectFixture.h"
 #include "project/AbstractRecentsProjects.h"
 #include "project/AbstractRecentsProjectsDelegate.h"
 #include "testsupport/Screenshot.h"
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace projecttest;
-using datatest::MessageLog;
+using fixtures::MessageLog;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The project page: clicks, loading and opening, resets, progress, and the model
 // panel, over real project files.
 
-#include "DialogDriver.h"
+#include "testsupport/fixtures/DialogDriver.h"
 #include "ProjectFiles.h"
-#include "RunFixture.h"
+#include "testsupport/fixtures/RunFixture.h"
 #include "data/ModelFileWrapper.h"
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
@@ -38,7 +38,7 @@
 #include <gtest/gtest.h>
 
 using namespace projecttest;
-using datatest::waitFor;
+using fixtures::waitFor;
 
 namespace {
 
@@ -380,7 +380,7 @@ TEST_F(PageTest, WarningsOfListedProjectsShowAsCriticalBoxes)
     listFour();
     Page page;
     page.show();
-    datatest::ModalAnswers answers({datatest::ModalAnswers::kMessageBoxOk});
+    fixtures::ModalAnswers answers({fixtures::ModalAnswers::kMessageBoxOk});
     emit page.recentsModel()->project(b)->showWarning("Project Error", "Unable to open project <here>");
     ASSERT_EQ(answers.answered.size(), 1u);
     EXPECT_EQ(answers.answered[0].title, "Project Error");
@@ -390,7 +390,7 @@ TEST_F(PageTest, WarningsOfListedProjectsShowAsCriticalBoxes)
 
 TEST_F(PageTest, RunningScenarioDisablesTheListAndTheModelPanel)
 {
-    datatest::RunFixture run;
+    fixtures::RunFixture run;
     storeRecentLists({run.qpath()});
     Page page;
     page.show();

@@ -1,6 +1,7 @@
 // The shared scenario fixture brings about what its pages' tests rely on.
 
 #include "data/QueueManager.h"
+#include "data/oldbWrapper.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 
 #include <QFileInfo>

@@ -1,21 +1,29 @@
 #include "app/CompletionDialog.h"
+#include "app/DialogRunOptions.h"
 
+#include "common/StaticValues.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 #include <QTreeWidget>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 
 namespace {
 
@@ -356,6 +364,261 @@ TEST_F(Completion, ScreenshotWithWarningsAndAHiddenRow)
     const QString filtered = oltest::saveScreenshot(&dialog, oltest::currentTestName(), "filtered-deselected");
     EXPECT_FALSE(filtered.isEmpty());
     EXPECT_EQ(counter->text(), QStringLiteral("Selected: 1 / 3 scenarios"));
+}
+
+// ---------------------------------------------------------------- run options
+
+class RunOptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        surfaces = named<QGroupBox>(dialog, "exportCsvSurfaces");
+        model = named<QGroupBox>(dialog, "exportCsvModel");
+        allBlocks = named<QRadioButton>(dialog, "rb_allBlocks");
+        onlyMined = named<QRadioButton>(dialog, "rb_onlyMined");
+        indexes = named<QCheckBox>(dialog, "cb_indexes");
+        timeLimit = named<QLineEdit>(dialog, "timeLimit");
+        restore = named<QPushButton>(dialog, "restoreWarningsButton");
+        ok = named<QPushButton>(dialog, "pb_ok");
+        ASSERT_TRUE(surfaces && model && allBlocks && onlyMined && indexes && timeLimit && restore && ok);
+    }
+
+    QStringList getters() const
+    {
+        return {dialog.exportModel(), dialog.exportSurface(), dialog.exportModelIndexes(),
+                dialog.exportModelBlocks(), dialog.timeLimit()};
+    }
+
+    DialogRunOptions dialog;
+    QGroupBox* surfaces = nullptr;
+    QGroupBox* model = nullptr;
+    QRadioButton* allBlocks = nullptr;
+    QRadioButton* onlyMined = nullptr;
+    QCheckBox* indexes = nullptr;
+    QLineEdit* timeLimit = nullptr;
+    QPushButton* restore = nullptr;
+    QPushButton* ok = nullptr;
+};
+
+TEST_F(RunOptions, StartsWithItsTextsAndDefaults)
+{
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("DialogRunOptions"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Run Options"));
+    EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog.size(), QSize(396, 340));
+    EXPECT_EQ(dialog.windowType(), Qt::Dialog);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+    const auto* group = named<QGroupBox>(dialog, "gb_exportResults");
+    const auto* label = named<QLabel>(dialog, "timeLimitLabel");
+    ASSERT_TRUE(group && label);
+    EXPECT_EQ(group->title(), QStringLiteral("Export to CSV"));
+    EXPECT_FALSE(group->isCheckable());
+    EXPECT_EQ(surfaces->title(), QStringLiteral("Surfaces"));
+    EXPECT_TRUE(surfaces->isCheckable());
+    EXPECT_EQ(model->title(), QStringLiteral("Model"));
+    EXPECT_TRUE(model->isCheckable());
+    EXPECT_EQ(allBlocks->text(), QStringLiteral("All blocks in model "));
+    EXPECT_EQ(onlyMined->text(), QStringLiteral("Only mined blocks"));
+    EXPECT_EQ(indexes->text(), QStringLiteral("Indices"));
+    EXPECT_EQ(label->text(), QStringLiteral("Time Limit:"));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore warnings"));
+    EXPECT_EQ(ok->text(), QStringLiteral("Ok"));
+    EXPECT_FALSE(allBlocks->isChecked());
+
+    // The scenario object's defaults, and no limit.
+    EXPECT_EQ(getters(), QStringList({"true", "true", "true", "mined", "<unlimited>"}));
+}
+
+TEST_F(RunOptions, SettersFollowTheirTextRules)
+{
+    struct Accessor {
+        void (DialogRunOptions::*set)(const QString&);
+        QString (DialogRunOptions::*get)() const;
+    };
+    const Accessor model{&DialogRunOptions::setExportModel, &DialogRunOptions::exportModel};
+    const Accessor surface{&DialogRunOptions::setExportSurface, &DialogRunOptions::exportSurface};
+    const Accessor indices{&DialogRunOptions::setExportModelIndexes, &DialogRunOptions::exportModelIndexes};
+    const Accessor blocks{&DialogRunOptions::setExportModelBlocks, &DialogRunOptions::exportModelBlocks};
+    const Accessor limit{&DialogRunOptions::setTimeLimit, &DialogRunOptions::timeLimit};
+    const QString largest = QStringLiteral("18446744073709551615");
+    const QString belowLargest = QStringLiteral("18446744073709551614");
+    const struct {
+        const char* name;
+        Accessor accessor;
+        QString before;  // set first, so that the case starts from a known state
+        QString text;
+        QString after;
+    } cases[] = {
+        {"model false", model, "true", "false", "false"},
+        {"model true", model, "false", "true", "true"},
+        {"model empty", model, "false", "", "true"},
+        {"model other", model, "false", "FALSE", "true"},
+        {"surface false", surface, "true", "false", "false"},
+        {"surface true", surface, "false", "true", "true"},
+        {"surface other", surface, "false", "no", "true"},
+        {"indices true", indices, "false", "true", "true"},
+        {"indices empty", indices, "false", "", "true"},
+        {"indices false", indices, "true", "false", "false"},
+        {"indices other keeps checked", indices, "true", "yes", "true"},
+        {"indices other keeps cleared", indices, "false", "TRUE", "false"},
+        {"blocks all", blocks, "mined", "all", "all"},
+        {"blocks mined", blocks, "all", "mined", "mined"},
+        {"blocks empty", blocks, "all", "", "mined"},
+        {"blocks other", blocks, "all", "ALL", "mined"},
+        {"limit -1", limit, "5", "-1", "<unlimited>"},
+        {"limit empty", limit, "5", "", "<unlimited>"},
+        {"limit largest", limit, "5", largest, "<unlimited>"},
+        {"limit one below largest", limit, "5", belowLargest, belowLargest},
+        {"limit number", limit, "", "120", "120"},
+        {"limit -2", limit, "", "-2", "-2"},
+        {"limit label", limit, "5", "<unlimited>", "<unlimited>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (dialog.*c.accessor.set)(c.before);
+        (dialog.*c.accessor.set)(c.text);
+        EXPECT_EQ((dialog.*c.accessor.get)(), c.after);
+    }
+    // The radio pair stays exclusive whichever way it is set.
+    dialog.setExportModelBlocks(QStringLiteral("all"));
+    EXPECT_TRUE(allBlocks->isChecked());
+    EXPECT_FALSE(onlyMined->isChecked());
+}
+
+TEST_F(RunOptions, GettersReadWhatTheUserChanged)
+{
+    showActive(dialog);
+    // On the box or the text: a button wider than its text ignores clicks beyond it.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{allBlocks, indexes})
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    // Space toggles a checkable group's box.
+    for (QGroupBox* group : {model, surfaces}) {
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Space);
+    }
+    QTest::mouseClick(timeLimit, Qt::LeftButton);
+    QTest::keyClicks(timeLimit, QStringLiteral("250"));
+    EXPECT_EQ(getters(), QStringList({"false", "false", "false", "all", "250"}));
+
+    dialog.setResult(0);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(dialog.isVisible());
+    // The widgets keep their values for the next use.
+    EXPECT_EQ(getters(), QStringList({"false", "false", "false", "all", "250"}));
+}
+
+TEST_F(RunOptions, EnterInTheTimeLimitMeansOkNotRestoreWarnings)
+{
+    StaticValues::settings->setValue(StaticValues::SKIP_COMPLETION_DIALOG, true);
+    showActive(dialog);
+    timeLimit->setFocus();
+    QTest::keyClicks(timeLimit, QStringLiteral("30"));
+    dialog.setResult(0);
+    QTest::keyClick(timeLimit, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.timeLimit(), QStringLiteral("30"));
+    EXPECT_TRUE(StaticValues::settings->contains(StaticValues::SKIP_COMPLETION_DIALOG));
+    StaticValues::settings->remove(StaticValues::SKIP_COMPLETION_DIALOG);
+}
+
+TEST_F(RunOptions, UnlimitedStandsInTheTimeLimitOnlyWithoutFocus)
+{
+    showActive(dialog);
+    ASSERT_EQ(timeLimit->text(), QStringLiteral("<unlimited>"));
+
+    timeLimit->setFocus();
+    EXPECT_TRUE(timeLimit->hasFocus());
+    EXPECT_EQ(timeLimit->text(), QString());
+    indexes->setFocus();
+    EXPECT_EQ(timeLimit->text(), QStringLiteral("<unlimited>"));
+
+    // A number the user typed stays on focus in and out.
+    timeLimit->setFocus();
+    QTest::keyClicks(timeLimit, QStringLiteral("45"));
+    indexes->setFocus();
+    EXPECT_EQ(timeLimit->text(), QStringLiteral("45"));
+    timeLimit->setFocus();
+    EXPECT_EQ(timeLimit->text(), QStringLiteral("45"));
+
+    // Erased to nothing, it reads as no limit again.
+    QTest::keyClick(timeLimit, Qt::Key_Backspace);
+    QTest::keyClick(timeLimit, Qt::Key_Backspace);
+    indexes->setFocus();
+    EXPECT_EQ(dialog.timeLimit(), QStringLiteral("<unlimited>"));
+}
+
+TEST_F(RunOptions, TimeLimitTakesOnlyWholeNumbersFromOneTo999)
+{
+    const QValidator* validator = timeLimit->validator();
+    ASSERT_TRUE(validator);
+    const struct {
+        QString text;
+        bool accepted;
+    } cases[] = {
+        {"", true}, {"1", true}, {"999", true}, {"42", true},
+        {"0", false}, {"1000", false}, {"-1", false}, {"07", false}, {"1.5", false}, {"12a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString text = c.text;
+        int position = text.size();
+        EXPECT_EQ(validator->validate(text, position) == QValidator::Acceptable, c.accepted);
+    }
+
+    // Typing: refused keys leave the text as it was.
+    const struct {
+        QString typed;
+        QString shown;
+    } typing[] = {{"0", ""}, {"1000", "100"}, {"999", "999"}, {"5x", "5"}};
+    showActive(dialog);
+    for (const auto& t : typing) {
+        SCOPED_TRACE(t.typed.toStdString());
+        timeLimit->setFocus();
+        timeLimit->clear();
+        QTest::keyClicks(timeLimit, t.typed);
+        EXPECT_EQ(timeLimit->text(), t.shown);
+    }
+}
+
+TEST_F(RunOptions, RestoreWarningsRemovesBothSkipKeysFromTheStoredSettings)
+{
+    QSettings* settings = StaticValues::settings;
+    settings->setValue(StaticValues::SKIP_COMPLETION_DIALOG, true);
+    settings->setValue(StaticValues::SKIP_XLSX_AUTO_OPEN, true);
+    settings->setValue(StaticValues::LABS_DIR, QStringLiteral("/labs"));
+    settings->sync();
+    // The file itself: QSettings objects of one process share unsaved changes.
+    const auto storedText = [settings] {
+        QFile file(settings->fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(storedText().contains(QStringLiteral("SkipCompletionDialog")));
+    ASSERT_TRUE(storedText().contains(QStringLiteral("SkipXlsxAutoOpen")));
+
+    QTest::mouseClick(restore, Qt::LeftButton);
+
+    EXPECT_FALSE(settings->contains(QStringLiteral("runOptions/SkipCompletionDialog")));
+    EXPECT_FALSE(settings->contains(QStringLiteral("runOptions/SkipXlsxAutoOpen")));
+    const QString text = storedText();
+    EXPECT_FALSE(text.contains(QStringLiteral("SkipCompletionDialog"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SkipXlsxAutoOpen"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/labs"))) << text.toStdString();
+    settings->remove(StaticValues::LABS_DIR);
+    settings->sync();
+}
+
+TEST_F(RunOptions, Screenshot)
+{
+    dialog.setExportModelBlocks(QStringLiteral("all"));
+    dialog.setTimeLimit(QStringLiteral("120"));
+    showActive(dialog);
+    EXPECT_FALSE(oltest::saveScreenshot(&dialog, oltest::currentTestName(), "filled").isEmpty());
+    dialog.setExportModel(QStringLiteral("false"));
+    dialog.setTimeLimit(QStringLiteral("-1"));
+    EXPECT_FALSE(oltest::saveScreenshot(&dialog, oltest::currentTestName(), "model-off-unlimited").isEmpty());
 }
 
 }  // namespace

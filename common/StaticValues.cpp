@@ -12,6 +12,8 @@ const QString StaticValues::SLOPE = QStringLiteral("Slope");
 const QString StaticValues::LINE_EDIT_ERROR_STYLE =
     QStringLiteral("QLineEdit{border: 1px solid red;padding: 1px;}");
 const QString StaticValues::COMBO_BOX_ERROR_STYLE = QStringLiteral("QComboBox{border: 1px solid red}");
+const QString StaticValues::ALL_BLOCKS = QStringLiteral("all");
+const QString StaticValues::MINED_BLOCKS = QStringLiteral("mined");
 
 const QString StaticValues::VERSION = QStringLiteral("v3.1.3-insider");
 const QString StaticValues::ORGANIZATION_NAME = QStringLiteral("Orelane");

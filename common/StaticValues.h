@@ -22,6 +22,8 @@ public:
     static const QString SLOPE;
     static const QString LINE_EDIT_ERROR_STYLE;
     static const QString COMBO_BOX_ERROR_STYLE;  ///< cell editors choosing a field
+    static const QString ALL_BLOCKS;    ///< run options' block choice: export every block
+    static const QString MINED_BLOCKS;  ///< run options' block choice: export mined blocks only
 
     // Identity.
     static const QString VERSION;

@@ -1,0 +1,21 @@
+#pragma once
+// The class that serves each page the ribbon pages host. A page still to come is served
+// by its stand-in; the change that builds the page points its line here to it.
+
+#include "app/StandInPages.h"
+
+namespace pages {
+
+using Destinations = StandInFormDestinations;
+using Economics = StandInFormEconomics;
+using Production = StandInFormProduction;
+using Average = StandInFormAverage;
+using Sum = StandInFormSum;
+using Geometric = StandInFormGeometric;
+using SurfaceLimits = StandInFormSurfaceLimits;
+using Schedule = StandInFormSchedule;
+using Report = StandInFormReport;
+using DecisionTree = StandInFormDecisionTree;
+using EditModel = StandInFormEditModel;
+
+}  // namespace pages

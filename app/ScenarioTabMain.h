@@ -1,0 +1,127 @@
+#pragma once
+// The scenario side of the main window: the ribbon page "&SCENARIOS" and one page of the
+// central stack, which shows either the project's decision-tree page or one tab per
+// open scenario.
+
+#include "app/PageClasses.h"
+#include "app/ScenarioTab.h"
+#include "data/ProjectData.h"
+#include "platform/RibbonBar.h"
+#include "platform/RibbonPage.h"
+
+#include <QAction>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <QStackedWidget>
+
+class QTabWidget;
+
+/// One container serves one project. Tabs are found by their scenario (tree and id),
+/// never by name: two scenarios of one name each get a tab of their own. GUI thread only.
+class ScenarioTabMain : public QWidget {
+    Q_OBJECT
+public:
+    /// What the central page shows.
+    enum CentralMode { DecisionTreeMode = 0, ScenarioMode = 1, NoMode = 2 };
+
+    ScenarioTabMain(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack);
+    ~ScenarioTabMain() override;
+
+    /// Opens a tab for the scenario and makes it current.
+    void addScenarioTab(SharedScenario scenario);
+    /// A tab's edit-ready request: the edited scenario's tab, opened where it was left.
+    void openEditedScenario(SharedScenario scenario, ScenarioEditLocation location);
+    /// Whether a tab shows this scenario (same tree and id).
+    bool hasScenarioTab(SharedScenario scenario) const;
+    /// Makes the tab of the scenario current; nothing without one.
+    void selectScenarioTab(SharedScenario scenario);
+    SharedScenario currentScenario() const;
+    ScenarioTab* currentScenarioTab() const;
+    pages::DecisionTree* decisionTreePage() const { return decisionTreePage_; }
+    pages::Report* currentReportForm() const;
+    pages::SurfaceLimits* currentSurfaceLimitsForm() const;
+    /// Queues the scenarios of one tree in one batch with the run mode.
+    void queueScenarios(const QList<oldb::Id>& scnList, oldb::Id treeId, int runMode);
+
+    SharedProject project() const { return project_; }
+    QTabWidget* tabs() const { return tabs_; }
+    Qtitan::RibbonPage* ribbonPage() const { return ribbonPage_; }
+    QAction* decisionTreesAction() const { return decisionTreesAction_; }
+    QWidget* centralPage() const { return centralPage_; }
+    int pageIndex() const { return pageIndex_; }
+    int currentTabIndex() const { return currentTabIndex_; }
+    int centralMode() const { return centralMode_; }
+
+signals:
+    void callQueue();
+    void callViewerItem(const QString& item);
+    void startWizardValidation();
+    void callSaveAs();
+    void closeTabMain();
+
+public slots:
+    void setProject(SharedProject project);
+    void createPageDecision();
+    void setScenario(SharedScenario scnData);
+    void showScenario(SharedScenario scnData);
+    void editScenario(SharedScenario scnData);
+    void onTabBarClicked(int index);
+    void onTabBarClose(int index);
+    void onTabBarRemove(int index);
+    void removeScnTabBar(oldb::Id scnId);
+    void removeScnTabBar(oldb::Id treeId, oldb::Id scnId);
+    void centralTabChanged(int index);
+    void updatedModel();
+    void updateCentralWidget();
+    void setCentralWidget(QWidget* widget);
+    void setFocusFormDecisionTree();
+    void setFocusFormDestinations(bool hideGroup = true);
+    void setFocusFormEconomics();
+    void setFocusFormProduction();
+    void setFocusFormAverage();
+    void setFocusFormSum();
+    void setFocusFormAdditiveContraint();
+    void setFocusFormGeometric();
+    void setFocusFormSurfaceLimits();
+    void setFocusFormSchedule();
+    void setFocusFormReport();
+    void setFocusFormGeneral();
+    void setFocusLastForm(int currentForm);
+    void setFocusLastForm();
+    void setFocusStatus(int status);
+    void setFocusSaveAs();
+    bool saveAsScenario();
+    void setFocusQueueRun();
+    void forwardCallQueue();
+    void forwardCallViewerItem(const QString& item);
+    void forwardstartWizardValidation();
+    void calculator();
+    void runSBCWizard(oldb::Id treeId, oldb::Id scnId);
+    void runScenariosFromBatch(const QList<oldb::Id>& scnList, oldb::Id treeId);
+
+private:
+    ScenarioTab* tabAt(int index) const;
+    /// The index of the tab that shows the scenario, -1 when none.
+    int tabIndexOf(const SharedScenario& scenario) const;
+    void connectTab(ScenarioTab* tab);
+    void showScenarioPane();
+    /// Selects the scenario's tab unless it is the current one already.
+    void selectForScenario(const SharedScenario& scenario);
+    void selectRibbonPage();
+
+    SharedProject project_;
+    QPointer<Qtitan::RibbonBar> ribbonBar_;
+    QPointer<Qtitan::RibbonPage> ribbonPage_;
+    QPointer<QAction> decisionTreesAction_;
+    QPointer<QStackedWidget> centralStack_;
+    QPointer<QWidget> centralPage_;
+    int pageIndex_ = -1;
+    QWidget* scenarioPane_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    int currentTabIndex_ = -1;
+    QPointer<pages::DecisionTree> decisionTreePage_;
+    int centralMode_ = NoMode;
+    QList<QMetaObject::Connection> projectConnections_;
+};

@@ -1,0 +1,502 @@
+// The scenario tabs container over real scenarios: opening, selecting, closing and
+// removing tabs, the decision-tree page, the page chosen per run state, runs, the
+// field calculator and the edit lock's way back.
+
+#include "app/ScenarioTabMain.h"
+#include "app/tests/ScenarioPagesHarness.h"
+#include "data/QueueManager.h"
+#include "data/oldbWrapper.h"
+#include "platform/RibbonGroup.h"
+#include "testsupport/QtPrinters.h"
+#include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/ScenarioFixture.h"
+#include "testsupport/fixtures/Waiting.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using apptest::settle;
+using fixtures::ModalAnswers;
+using fixtures::ScenarioFixture;
+using fixtures::ScenarioStates;
+using S = ScenarioData::Status;
+
+namespace {
+
+class ScenarioTabMainTest : public ::testing::Test {
+protected:
+    ScenarioTabMainTest() : states(fx)
+    {
+        main = std::make_unique<ScenarioTabMain>(&w.window, w.bar, w.stack);
+        main->setProject(states.project);
+    }
+    ~ScenarioTabMainTest() override
+    {
+        main.reset();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    /// Opens a tab as the decision-tree page does: the scenario, then edit or show.
+    void open(const SharedScenario& s, bool edit = true)
+    {
+        emit main->decisionTreePage()->sendScenario(s);
+        if (edit)
+            emit main->decisionTreePage()->editScenarioSended(s);
+        else
+            emit main->decisionTreePage()->showScenarioSended(s);
+    }
+    int groupCount() const { return main->ribbonPage()->groupCount(); }
+    QWidget* shownForm() const
+    {
+        ScenarioTab* tab = main->currentScenarioTab();
+        return tab ? tab->currentForm() : nullptr;
+    }
+
+    apptest::RibbonWindow w;
+    ScenarioFixture fx;
+    ScenarioStates states;
+    std::unique_ptr<ScenarioTabMain> main;
+};
+
+TEST_F(ScenarioTabMainTest, BuildsItsPagesAndStartsOnTheDecisionTrees)
+{
+    EXPECT_EQ(main->objectName(), "scenarioTab");
+    EXPECT_EQ(main->ribbonPage()->objectName(), "scenarioTab");
+    EXPECT_EQ(main->ribbonPage()->title(), "&SCENARIOS");
+    EXPECT_EQ(main->centralPage()->objectName(), "scenarioTabMain");
+    EXPECT_EQ(w.stack->indexOf(main->centralPage()), main->pageIndex());
+    EXPECT_EQ(w.bar->pageIndex(main->ribbonPage()), main->pageIndex());
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::NoMode);
+    EXPECT_EQ(main->currentTabIndex(), -1);
+    EXPECT_TRUE(main->tabs()->tabsClosable());
+    ASSERT_EQ(groupCount(), 1);
+    EXPECT_EQ(main->decisionTreesAction()->objectName(), "callFormDecisionTrees");
+    EXPECT_EQ(main->decisionTreesAction()->text(), "&Decision Trees");
+    EXPECT_EQ(main->decisionTreePage()->project(), states.project);
+
+    main->setFocusFormDecisionTree();
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+    EXPECT_TRUE(main->decisionTreesAction()->isChecked());
+    EXPECT_EQ(main->centralPage()->layout()->indexOf(main->decisionTreePage()), 0);
+}
+
+TEST_F(ScenarioTabMainTest, TabsOpenSelectCloseAndTheLastCloseShowsTheDecisionTrees)
+{
+    SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
+    open(ready);
+    ASSERT_EQ(main->tabs()->count(), 1);
+    EXPECT_EQ(main->tabs()->tabText(0), "Ready");
+    EXPECT_EQ(main->currentScenario(), ready);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::ScenarioMode);
+    EXPECT_TRUE(qobject_cast<pages::Schedule*>(shownForm()));  // a ready scenario opens on its overview
+    EXPECT_EQ(groupCount(), 6);
+
+    open(optimised);
+    ASSERT_EQ(main->tabs()->count(), 2);
+    EXPECT_EQ(main->currentTabIndex(), 1);
+    EXPECT_TRUE(qobject_cast<pages::Report*>(shownForm()));
+    EXPECT_EQ(groupCount(), 6) << "only the current tab's groups stand after the first";
+
+    // Opening an open scenario again selects its tab.
+    open(ready);
+    EXPECT_EQ(main->tabs()->count(), 2);
+    EXPECT_EQ(main->currentTabIndex(), 0);
+    EXPECT_EQ(main->tabs()->currentIndex(), 0);
+    EXPECT_EQ(groupCount(), 6);
+
+    // A click on the other tab: its groups, its last form, the project's current scenario.
+    main->onTabBarClicked(1);
+    EXPECT_EQ(main->currentScenario(), optimised);
+    EXPECT_TRUE(qobject_cast<pages::Report*>(shownForm()));
+    EXPECT_EQ(states.project->currentScenarioId(), optimised->getScenarioId());
+    EXPECT_TRUE(main->currentScenarioTab()->action(ReportForm)->isChecked());
+    EXPECT_EQ(groupCount(), 6);
+
+    // Closing the tab that is not current keeps the current tab and its view.
+    main->onTabBarClose(0);
+    settle();
+    EXPECT_EQ(main->tabs()->count(), 1);
+    EXPECT_EQ(main->currentScenario(), optimised);
+    EXPECT_EQ(main->currentTabIndex(), 0);
+    EXPECT_EQ(groupCount(), 6);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::ScenarioMode);
+
+    main->onTabBarClose(0);
+    settle();
+    EXPECT_EQ(main->tabs()->count(), 0);
+    EXPECT_EQ(main->currentTabIndex(), -1);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+    EXPECT_TRUE(main->decisionTreesAction()->isChecked());
+    EXPECT_EQ(groupCount(), 1);
+}
+
+TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)
+{
+    SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
+    for (const SharedScenario& s : {ready, optimised}) {
+        open(s);
+        s->setDescription("changed on the page");
+        ASSERT_TRUE(s->isModified());
+    }
+    main->onTabBarClose(1);
+    main->onTabBarClose(0);
+    settle();
+    EXPECT_FALSE(ready->isModified());
+    EXPECT_TRUE(optimised->isModified());
+    EXPECT_TRUE(optimised->hasResult());
+    // Written to the file: a fresh look at the project sees it.
+    states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId())->fetch();
+    EXPECT_EQ(states.project->getDatabase()
+                  ->project->getTree(fx.tree1)
+                  ->getScenario(ready->getScenarioId())
+                  ->getSettings()
+                  .description,
+              "changed on the page");
+}
+
+TEST_F(ScenarioTabMainTest, FocusStatusOpensTheFormOfTheFirstInvalidSection)
+{
+    open(states.inState(S::Ready));
+    struct Case {
+        int status;
+        int form;  // NoForm: none, but the scenario pane
+    };
+    const Case cases[] = {{0, NoForm},       {1, DestinationsForm}, {2, EconomicsForm}, {3, ProductionForm},
+                          {4, AverageForm},  {5, SumForm},          {6, GeometricForm}, {7, SurfaceLimitsForm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        main->setFocusFormDecisionTree();
+        main->currentScenarioTab()->setFocusFormSchedule();
+        main->setFocusFormDecisionTree();
+        main->setFocusStatus(c.status);
+        EXPECT_EQ(main->centralMode(), ScenarioTabMain::ScenarioMode);
+        EXPECT_EQ(main->currentScenarioTab()->getLastForm(), c.form == NoForm ? int(ScheduleForm) : c.form);
+    }
+    // Beyond the sections: nothing.
+    main->setFocusFormDecisionTree();
+    main->setFocusStatus(S::Ready);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+}
+
+TEST_F(ScenarioTabMainTest, ShowAndEditChooseThePageByRunStateWhenTheTabShowedNothingYet)
+{
+    apptest::OpenedUrls opened;
+    QSignalSpy queue(main.get(), &ScenarioTabMain::callQueue);
+    QSignalSpy viewer(main.get(), &ScenarioTabMain::callViewerItem);
+    struct Case {
+        int state;
+        int shown;   // form after showScenario (NoForm: none)
+        int edited;  // form after editScenario
+    };
+    // 10 before 9: the running one needs the queue that 9 holds.
+    const Case cases[] = {
+        {0, NoForm, NoForm},
+        {1, DestinationsForm, DestinationsForm},
+        {2, EconomicsForm, EconomicsForm},
+        {3, ProductionForm, ProductionForm},
+        {4, AverageForm, AverageForm},
+        {5, SumForm, SumForm},
+        {6, GeometricForm, NoForm},
+        {10, NoForm, ScheduleForm},
+        {9, NoForm, ScheduleForm},
+        {11, ReportForm, ReportForm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SharedScenario s = states.inState(c.state);
+        ASSERT_TRUE(s);
+        for (bool edit : {false, true}) {
+            SCOPED_TRACE(edit ? "edit" : "show");
+            const int queueBefore = queue.count();
+            open(s, edit);
+            ScenarioTab* tab = main->currentScenarioTab();
+            ASSERT_TRUE(tab);
+            EXPECT_EQ(tab->scenario(), s);
+            EXPECT_EQ(w.bar->currentPageIndex(), main->pageIndex());
+            EXPECT_EQ(tab->getLastForm(), edit ? c.edited : c.shown);
+            EXPECT_EQ(queue.count() - queueBefore, !edit && (c.state == S::Queued || c.state == S::Running) ? 1 : 0);
+            EXPECT_EQ(groupCount(), 6);
+            main->onTabBarRemove(main->currentTabIndex());
+            settle();
+        }
+    }
+    // An optimised scenario shown: its results, the viewer at it and its report.
+    EXPECT_EQ(viewer.count(), 1);
+    EXPECT_EQ(viewer.at(0).at(0).toString(), QString());
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_TRUE(opened.urls[0].toLocalFile().endsWith("Optimised.xlsx")) << opened.urls[0].toString().toStdString();
+}
+
+TEST_F(ScenarioTabMainTest, ShowingAReadyScenarioQueuesItsRun)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    open(s, false);
+    EXPECT_EQ(s->getStatus(), S::Queued);
+    EXPECT_EQ(main->currentScenarioTab()->getLastForm(), NoForm);
+    EXPECT_EQ(states.project->queueManager()->count(), 1);
+}
+
+TEST_F(ScenarioTabMainTest, ATabReopensAtItsLastForm)
+{
+    SharedScenario s = states.inState(S::InvalidGeometric);
+    open(s);
+    EXPECT_EQ(main->currentScenarioTab()->getLastForm(), NoForm) << "edit opens nothing for a geometric fault";
+    main->currentScenarioTab()->setFocusFormAverage();
+    main->setFocusFormDecisionTree();
+    for (bool edit : {false, true}) {
+        open(s, edit);
+        EXPECT_TRUE(qobject_cast<pages::Average*>(shownForm()));
+        EXPECT_EQ(main->centralMode(), ScenarioTabMain::ScenarioMode);
+    }
+}
+
+TEST_F(ScenarioTabMainTest, ScenariosOfOneNameInTwoTreesGetTabsOfTheirOwn)
+{
+    SharedScenario first = states.inState(S::Ready);
+    SharedScenario twin = states.scenario(fx.tree2, fx.twin);
+    ASSERT_EQ(first->getName(), twin->getName());
+    open(first);
+    main->currentScenarioTab()->setFocusFormEconomics();
+    open(twin);
+    ASSERT_EQ(main->tabs()->count(), 2);
+    EXPECT_EQ(main->tabs()->tabText(0), main->tabs()->tabText(1));
+    EXPECT_EQ(main->currentScenario(), twin);
+    EXPECT_TRUE(qobject_cast<pages::Schedule*>(shownForm()));
+    EXPECT_EQ(main->currentScenarioTab()->getLastForm(), ScheduleForm);
+
+    // Each reopens its own tab, where it was left.
+    open(first);
+    EXPECT_EQ(main->currentScenario(), first);
+    EXPECT_TRUE(qobject_cast<pages::Economics*>(shownForm()));
+    EXPECT_TRUE(main->hasScenarioTab(twin));
+
+    // Removing one scenario closes its tab only.
+    main->removeScnTabBar(fx.tree2, twin->getScenarioId());
+    settle();
+    ASSERT_EQ(main->tabs()->count(), 1);
+    EXPECT_EQ(main->currentScenario(), first);
+}
+
+TEST_F(ScenarioTabMainTest, AnEditOfALockedScenarioComesBackToItsOwnTab)
+{
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    SharedScenario optimised = states.inState(S::Optimized);
+    SharedScenario twin = states.scenario(fx.tree2, fx.twin);
+    open(twin);
+    open(optimised);
+    main->currentScenarioTab()->setFocusFormAverage();
+    QWidget* form = shownForm();
+    auto* edit = new QLineEdit(form);
+    edit->setObjectName("minimumEdit");
+    form->layout()->addWidget(edit);
+    edit->show();
+    main->onTabBarClicked(0);  // the twin is current when the edit comes back
+    main->onTabBarClicked(1);
+    form = shownForm();
+    edit = new QLineEdit(form);
+    edit->setObjectName("minimumEdit");
+    form->layout()->addWidget(edit);
+    settle();  // a new form shows a turn after it joins its layout
+    edit->setFocus();
+    QSignalSpy updated(states.project.data(), &ProjectData::projectUpdated);
+
+    // A key in the locked scenario's page: the lock asks, the planner drops the results.
+    QTest::keyClick(edit, Qt::Key_5);
+    QDialog* choice = nullptr;
+    ASSERT_TRUE(fixtures::waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "scenarioEditChoiceDialog" && w->isVisible())
+                choice = qobject_cast<QDialog*>(w);
+        return choice != nullptr;
+    }, 5000));
+    main->onTabBarClicked(0);
+    choice->findChild<QAbstractButton*>("deleteScenarioResultsForEdit")->click();
+    settle(10);
+
+    EXPECT_FALSE(optimised->hasResult());
+    EXPECT_EQ(main->currentScenario(), optimised);
+    EXPECT_EQ(main->tabs()->count(), 2);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::ScenarioMode);
+    EXPECT_TRUE(qobject_cast<pages::Average*>(shownForm()));
+    EXPECT_EQ(states.project->currentScenarioId(), optimised->getScenarioId());
+    EXPECT_GE(updated.count(), 1);
+    EXPECT_EQ(groupCount(), 6);
+}
+
+TEST_F(ScenarioTabMainTest, AnEditReadyForAStillLockedOrRemovedScenarioIsIgnored)
+{
+    SharedScenario optimised = states.inState(S::Optimized);
+    open(states.inState(S::Ready));
+    ScenarioEditLocation location;
+    location.lastForm = AverageForm;
+    main->openEditedScenario(optimised, location);
+    main->openEditedScenario(SharedScenario(), location);
+    EXPECT_EQ(main->tabs()->count(), 1);
+    // An editable scenario without a tab gets one, at the recorded page.
+    SharedScenario twin = states.scenario(fx.tree2, fx.twin);
+    main->openEditedScenario(twin, location);
+    EXPECT_EQ(main->tabs()->count(), 2);
+    EXPECT_EQ(main->currentScenario(), twin);
+    EXPECT_TRUE(qobject_cast<pages::Average*>(shownForm()));
+}
+
+TEST_F(ScenarioTabMainTest, RemovedScenariosLoseTheirTabs)
+{
+    SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
+    SharedScenario plantB = states.scenario(fx.tree2, fx.plantB);
+    for (const SharedScenario& s : {ready, optimised, plantB})
+        open(s);
+
+    // Tree 0 matches any tree.
+    emit main->decisionTreePage()->removeScnTabBar(plantB->getScenarioId());
+    settle();
+    EXPECT_EQ(main->tabs()->count(), 2);
+    // Another tree's id does not match.
+    main->removeScnTabBar(fx.tree2, ready->getScenarioId());
+    EXPECT_EQ(main->tabs()->count(), 2);
+
+    // Deleting a scenario in the project closes its tab.
+    states.project->removeScenario(ready->getScenarioId(), fx.tree1);
+    settle();
+    ASSERT_EQ(main->tabs()->count(), 1);
+    EXPECT_EQ(main->currentScenario(), optimised);
+
+    main->removeScnTabBar(0, optimised->getScenarioId());
+    settle();
+    EXPECT_EQ(main->tabs()->count(), 0);
+    EXPECT_EQ(main->currentTabIndex(), -1);
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+}
+
+TEST_F(ScenarioTabMainTest, ATabIsGoneOneTurnAfterItsRunAction)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    open(s);
+    open(states.inState(S::Optimized));
+    open(s);
+    main->currentScenarioTab()->action(RunScenarioAction)->trigger();
+    EXPECT_EQ(s->getStatus(), S::Queued);
+    EXPECT_EQ(main->tabs()->count(), 2) << "the request is queued";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->tabs()->count(), 1);
+    EXPECT_FALSE(main->hasScenarioTab(s));
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+    EXPECT_TRUE(main->decisionTreesAction()->isChecked());
+}
+
+TEST_F(ScenarioTabMainTest, QueueRunAndSaveSlotsActOnTheCurrentScenario)
+{
+    states.holdQueue();
+    QSignalSpy queue(main.get(), &ScenarioTabMain::callQueue);
+    EXPECT_FALSE(main->saveAsScenario());
+    SharedScenario s = states.inState(S::Ready);
+    open(s);
+    s->setDescription("saved by the button");
+    EXPECT_TRUE(main->saveAsScenario());
+    auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(s->getScenarioId());
+    stored->fetch();
+    EXPECT_EQ(stored->getSettings().description, "saved by the button");
+    main->setFocusQueueRun();
+    EXPECT_EQ(s->getStatus(), S::Queued);
+    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(main->tabs()->count(), 0);
+}
+
+TEST_F(ScenarioTabMainTest, BatchRunsQueueThePreparedScenariosInOneGo)
+{
+    states.holdQueue();
+    SharedScenario queued = states.inState(S::Queued);
+    SharedScenario ready = states.inState(S::Ready);
+    open(ready);
+    QSignalSpy queue(main.get(), &ScenarioTabMain::callQueue);
+    const QList<oldb::Id> ids{queued->getScenarioId(), ready->getScenarioId(), 999999u,
+                              fx.byState[S::Optimized]};
+    // Already queued: refused with its warning; the result of "Optimised" is asked for.
+    ModalAnswers answers({ModalAnswers::kMessageBoxOk, "pb_yes"});
+    main->runScenariosFromBatch(ids, fx.tree1);
+    settle();
+    EXPECT_EQ(ready->getStatus(), S::Queued);
+    EXPECT_EQ(ready->getRunMode(), ScenarioData::ModePlainRun);
+    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(main->decisionTreePage()->treeTabRequests, QList<oldb::Id>{fx.tree1});
+    EXPECT_FALSE(main->hasScenarioTab(ready)) << "the current tab's scenario went to the queue";
+}
+
+TEST_F(ScenarioTabMainTest, TheCalculatorOpensBesideTheWindow)
+{
+    w.window.setGeometry(100, 100, 1200, 800);
+    open(states.inState(S::InvalidEconomics));
+    QRect shown;
+    int mode = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        shown = dialog->geometry();
+        if (auto* form = dialog->findChild<pages::EditModel*>())
+            mode = form->mode();
+        dialog->reject();
+    });
+    // The economics page asks for it.
+    emit qobject_cast<pages::Economics*>(shownForm())->openCalculator();
+    EXPECT_EQ(shown, QRect(330, 150, 970, 700));
+    EXPECT_EQ(mode, 1);
+}
+
+TEST_F(ScenarioTabMainTest, PagesForwardTheirRequests)
+{
+    QSignalSpy viewer(main.get(), &ScenarioTabMain::callViewerItem);
+    QSignalSpy validation(main.get(), &ScenarioTabMain::startWizardValidation);
+    SharedScenario optimised = states.inState(S::Optimized);
+    open(optimised);
+    emit qobject_cast<pages::Report*>(shownForm())->viewerItem("Period Mined");
+    emit main->decisionTreePage()->viewerItem("Topo");
+    emit main->decisionTreePage()->startWizardValidation();
+    ASSERT_EQ(viewer.count(), 2);
+    EXPECT_EQ(viewer[0][0].toString(), "Period Mined");
+    EXPECT_EQ(viewer[1][0].toString(), "Topo");
+    EXPECT_EQ(validation.count(), 1);
+
+    // The overview asks for the destinations page (on its groups tab) and the surface limits.
+    main->setFocusFormSchedule();
+    emit qobject_cast<pages::Schedule*>(shownForm())->showDestination(false);
+    auto* destinations = qobject_cast<pages::Destinations*>(shownForm());
+    ASSERT_TRUE(destinations);
+    EXPECT_EQ(destinations->groupsTabRequests, 1);
+    main->setFocusFormSchedule();
+    emit qobject_cast<pages::Schedule*>(shownForm())->showSurfaceLimits();
+    EXPECT_TRUE(main->currentSurfaceLimitsForm());
+    EXPECT_FALSE(main->currentReportForm());
+}
+
+TEST_F(ScenarioTabMainTest, EnteringThePageShowsTheOverviewOfAScenarioWithAGeneralFault)
+{
+    w.stack->addWidget(new QWidget);  // another page of the stack
+    w.stack->setCurrentIndex(1);
+    SharedScenario general = states.inState(S::InvalidGeneral);
+    open(general);
+    EXPECT_EQ(main->currentScenarioTab()->getLastForm(), NoForm);
+    w.stack->setCurrentIndex(main->pageIndex());
+    EXPECT_EQ(main->currentScenarioTab()->getLastForm(), ScheduleForm);
+
+    main->onTabBarRemove(0);
+    w.stack->setCurrentIndex(1);
+    main->setFocusFormDecisionTree();
+    w.stack->setCurrentIndex(main->pageIndex());
+    EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
+}
+
+}  // namespace

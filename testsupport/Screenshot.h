@@ -4,6 +4,9 @@
 // ol_add_gtest defines OL_DEFAULT_SCREENSHOT_DIR for every widget test.
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +36,16 @@ inline QString saveScreenshot(QWidget* widget, const QString& test, const QStrin
 {
     const QString file = screenshotPath(test, step);
     return widget->grab().save(file) ? file : QString();
+}
+
+/// The whole screen as a person sees it now, windows and dialogs above each other
+/// included (on the virtual display of a rendering test); the file's path, empty when it
+/// could not be written.
+inline QString saveScreenScreenshot(const QString& test, const QString& step)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QString file = screenshotPath(test, step);
+    return screen && screen->grabWindow(0).save(file) ? file : QString();
 }
 
 }  // namespace oltest

@@ -222,15 +222,6 @@ void ScenarioTabMain::selectScenarioTab(SharedScenario scenario)
         project_->setCurrentScenario(scenario->getTreeId(), scenario->getScenarioId());
 }
 
-void ScenarioTabMain::selectForScenario(const SharedScenario& scenario)
-{
-    SharedScenario current = currentScenario();
-    if (!current || tabIndexOf(scenario) != currentTabIndex_)
-        selectScenarioTab(scenario);
-    else if (ScenarioTab* tab = currentScenarioTab())
-        tab->buildRibbonGroups();
-}
-
 void ScenarioTabMain::connectTab(ScenarioTab* tab)
 {
     connect(tab, &ScenarioTab::callFormDestinations, this, &ScenarioTabMain::setFocusFormDestinations);
@@ -296,7 +287,7 @@ void ScenarioTabMain::showScenario(SharedScenario scnData)
 {
     if (!scnData)
         return;
-    selectForScenario(scnData);
+    selectScenarioTab(scnData);
     selectRibbonPage();
     ScenarioTab* tab = tabAt(tabIndexOf(scnData));
     if (tab && tab->getLastForm() != NoForm) {
@@ -314,11 +305,7 @@ void ScenarioTabMain::showScenario(SharedScenario scnData)
         scnData->openReportXlsx();
         break;
     default:
-        if (status >= ScenarioData::InvalidGeneral && status <= ScenarioData::InvalidSurfaceLimits) {
-            selectForScenario(scnData);
-            selectRibbonPage();
-            setFocusStatus(status);
-        }
+        setFocusStatus(status);
         break;
     }
 }
@@ -327,7 +314,7 @@ void ScenarioTabMain::editScenario(SharedScenario scnData)
 {
     if (!scnData)
         return;
-    selectForScenario(scnData);
+    selectScenarioTab(scnData);
     selectRibbonPage();
     ScenarioTab* tab = tabAt(tabIndexOf(scnData));
     if (tab && tab->getLastForm() <= ReportForm) {

@@ -35,7 +35,7 @@ public:
     void openEditedScenario(SharedScenario scenario, ScenarioEditLocation location);
     /// Whether a tab shows this scenario (same tree and id).
     bool hasScenarioTab(SharedScenario scenario) const;
-    /// Makes the tab of the scenario current; nothing without one.
+    /// Makes the tab of the scenario current, with its ribbon groups; nothing without one.
     void selectScenarioTab(SharedScenario scenario);
     SharedScenario currentScenario() const;
     ScenarioTab* currentScenarioTab() const;
@@ -107,8 +107,6 @@ private:
     int tabIndexOf(const SharedScenario& scenario) const;
     void connectTab(ScenarioTab* tab);
     void showScenarioPane();
-    /// Selects the scenario's tab unless it is the current one already.
-    void selectForScenario(const SharedScenario& scenario);
     void selectRibbonPage();
 
     SharedProject project_;

@@ -17,5 +17,14 @@ using Schedule = StandInFormSchedule;
 using Report = StandInFormReport;
 using DecisionTree = StandInFormDecisionTree;
 using EditModel = StandInFormEditModel;
+using Models = StandInFormModels;
+using QueueMain = StandInFormQueueMain;
+using Visualization = StandInFormVisualization;
+using WaitingWizard = StandInWaitingWizard;
+using ExportCsv = StandInWizardExportCsv;
+using ExportRun = StandInWizardExportRun;
+using ScenarioAssist = StandInScenarioAssist;
+using ImportCsv = StandInWizardImportCsv;
+using Help = StandInDialogHelp;
 
 }  // namespace pages

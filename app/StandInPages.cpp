@@ -83,3 +83,181 @@ StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject projec
     : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
 {
 }
+
+// ---------------------------------------------------------------- project, queue and viewer pages
+
+#include "common/StaticValues.h"
+#include "platform/RibbonGroup.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+
+StandInFormModels::StandInFormModels(QWidget* parent, SharedProject project)
+    : StandInPage(parent, tr("Block Model")), project_(std::move(project))
+{
+}
+
+StandInFormQueueMain::StandInFormQueueMain(QWidget* parent, SharedProject project)
+    : StandInPage(parent, tr("Queue")), project_(std::move(project))
+{
+}
+
+StandInFormVisualization::StandInFormVisualization(QWidget* parent) : StandInPage(parent, tr("3-D Viewer")) {}
+
+void StandInFormVisualization::setProject(SharedProject project)
+{
+    calls << QStringLiteral("setProject");
+    projects << project;
+}
+
+void StandInFormVisualization::buildViewerTree()
+{
+    calls << QStringLiteral("buildViewerTree");
+}
+
+void StandInFormVisualization::expandItem(const QString& item)
+{
+    calls << QStringLiteral("expandItem(%1)").arg(item);
+    expandedItems << item;
+}
+
+void StandInFormVisualization::refreshProject()
+{
+    calls << QStringLiteral("refreshProject");
+    ++refreshCount;
+}
+
+namespace {
+
+/// A greyed note in a ribbon group that the viewer's controls will fill.
+void addPendingNote(Qtitan::RibbonGroup* group, const QString& text)
+{
+    auto* note = new QLabel(text);
+    note->setObjectName(QStringLiteral("standInNote"));
+    note->setEnabled(false);
+    group->addWidget(note);
+}
+
+}  // namespace
+
+void StandInFormVisualization::createGroupFilter(Qtitan::RibbonGroup* group)
+{
+    calls << QStringLiteral("createGroupFilter");
+    filterGroups << group;
+    if (group)
+        addPendingNote(group, tr("Block-model controls to come"));
+}
+
+void StandInFormVisualization::createGroupSurface(Qtitan::RibbonGroup* group)
+{
+    calls << QStringLiteral("createGroupSurface");
+    surfaceGroups << group;
+    if (group)
+        addPendingNote(group, tr("Surface controls to come"));
+}
+
+void StandInFormVisualization::setVtkWidgetVisible(bool visible)
+{
+    calls << QStringLiteral("setVtkWidgetVisible");
+    vtkVisibleCalls << visible;
+}
+
+StandInWaitingWizard::StandInWaitingWizard(QWidget* parent) : QWizard(parent) {}
+
+StandInWizardExportCsv::StandInWizardExportCsv(QWidget* parent) : QWizardPage(parent)
+{
+    setObjectName(QStringLiteral("standInExportCsv"));
+    setTitle(tr("Block model to CSV"));
+    setSubTitle(tr("The export of a block model to CSV is not available in this version."));
+    auto* form = new QFormLayout(this);
+    modelLabel_ = new QLabel(this);
+    modelLabel_->setObjectName(QStringLiteral("modelName"));
+    folderEdit_ = new QLineEdit(this);
+    folderEdit_->setObjectName(QStringLiteral("folder"));
+    folderEdit_->setReadOnly(true);
+    fileEdit_ = new QLineEdit(this);
+    fileEdit_->setObjectName(QStringLiteral("fileName"));
+    form->addRow(tr("Block model:"), modelLabel_);
+    form->addRow(tr("Folder:"), folderEdit_);
+    form->addRow(tr("File name:"), fileEdit_);
+}
+
+void StandInWizardExportCsv::setFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return;
+    folder_ = QDir::toNativeSeparators(info.absoluteFilePath());
+    folderEdit_->setText(folder_);
+}
+
+void StandInWizardExportCsv::setModelName(const QString& name)
+{
+    modelName_ = name;
+    modelLabel_->setText(name);
+    fileEdit_->setText(name);
+}
+
+QString StandInWizardExportCsv::fileName() const
+{
+    return fileEdit_->text();
+}
+
+bool StandInWizardExportCsv::validatePage()
+{
+    emit sendCsvFullFileName(QDir(QDir::fromNativeSeparators(folder_)).filePath(fileName() + QStringLiteral(".csv")));
+    return true;
+}
+
+StandInWizardExportRun::StandInWizardExportRun(std::shared_ptr<oldb::IProject> project, unsigned modelId,
+                                               QWidget* parent)
+    : QWizardPage(parent), project_(std::move(project)), modelId_(modelId)
+{
+    setObjectName(QStringLiteral("standInExportRun"));
+    setTitle(tr("Export"));
+    setSubTitle(tr("Nothing is written: the export is not available in this version."));
+}
+
+StandInScenarioAssist::StandInScenarioAssist(QWidget* parent, SharedProject project)
+    : QWidget(parent), project_(std::move(project))
+{
+    hide();
+}
+
+StandInWizardImportCsv::StandInWizardImportCsv(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("standInImportCsv"));
+    setWindowTitle(tr("New Project from CSV File"));
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(tr("The import of a block model from a CSV file is not available in this version."), this);
+    note->setObjectName(QStringLiteral("standInNote"));
+    layout->addWidget(note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+    // Closed is cancelled: the caller opens no project.
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+StandInDialogHelp::StandInDialogHelp(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("standInDialogHelp"));
+    setWindowTitle(tr("About"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    auto* product = new QLabel(StaticValues::APPLICATION_NAME + QLatin1Char(' ') + StaticValues::VERSION, this);
+    product->setObjectName(QStringLiteral("productVersion"));
+    QFont font = product->font();
+    font.setPointSize(font.pointSize() + 6);
+    font.setBold(true);
+    product->setFont(font);
+    layout->addWidget(product);
+    auto* note = new QLabel(tr("The full about box is not available in this version."), this);
+    note->setObjectName(QStringLiteral("standInNote"));
+    layout->addWidget(note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+}

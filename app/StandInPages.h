@@ -141,8 +141,170 @@ public:
     StandInFormEditModel(QWidget* parent, SharedProject project, int mode);
     SharedProject project() const { return project_; }
     int mode() const { return mode_; }
+    /// How often the page was re-enabled after a queue change.
+    int updateQueueCalls = 0;
+public slots:
+    void updateQueue()
+    {
+        setDisabled(false);
+        ++updateQueueCalls;
+    }
 
 private:
     SharedProject project_;
     int mode_;
+};
+
+// ---------------------------------------------------------------- project, queue and viewer pages
+// The pages the project, queue and viewer ribbon pages host, and the wizards, dialogs and
+// assistant the main window opens, until they exist.
+
+#include <QDialog>
+#include <QWizard>
+#include <QWizardPage>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+
+namespace Qtitan {
+class RibbonGroup;
+}
+
+/// The models page: grid, default density and slope, fields.
+class StandInFormModels : public StandInPage {
+    Q_OBJECT
+public:
+    StandInFormModels(QWidget* parent, SharedProject project);
+    SharedProject project() const { return project_; }
+    int updateQueueCalls = 0;
+public slots:
+    void updateQueue()
+    {
+        setDisabled(false);
+        ++updateQueueCalls;
+    }
+
+private:
+    SharedProject project_;
+};
+
+/// The queue page with its progress table.
+class StandInFormQueueMain : public StandInPage {
+    Q_OBJECT
+public:
+    StandInFormQueueMain(QWidget* parent, SharedProject project);
+    SharedProject project() const { return project_; }
+
+private:
+    SharedProject project_;
+};
+
+/// The 3-D viewer. Every call is logged in `calls` by its name (expandItem with its
+/// text in parentheses), so tests see the order; the arguments are kept beside.
+class StandInFormVisualization : public StandInPage {
+    Q_OBJECT
+public:
+    explicit StandInFormVisualization(QWidget* parent);
+    void setProject(SharedProject project);
+    void buildViewerTree();
+    void expandItem(const QString& item);
+
+    QStringList calls;
+    QList<SharedProject> projects;
+    QStringList expandedItems;
+    int refreshCount = 0;
+    QList<Qtitan::RibbonGroup*> filterGroups;
+    QList<Qtitan::RibbonGroup*> surfaceGroups;
+    QList<bool> vtkVisibleCalls;
+
+public slots:
+    void refreshProject();
+    void createGroupFilter(Qtitan::RibbonGroup* group);
+    void createGroupSurface(Qtitan::RibbonGroup* group);
+    void setVtkWidgetVisible(bool visible);
+};
+
+/// The frame of the export wizard.
+class StandInWaitingWizard : public QWizard {
+    Q_OBJECT
+public:
+    explicit StandInWaitingWizard(QWidget* parent);
+    bool cancelled = false;
+};
+
+/// The export wizard's first page: block model, target folder and file name.
+class StandInWizardExportCsv : public QWizardPage {
+    Q_OBJECT
+public:
+    explicit StandInWizardExportCsv(QWidget* parent);
+    /// Kept only when the folder exists: its absolute path in native separators.
+    void setFolder(const QString& path);
+    /// Shown, and proposed as the CSV file's name.
+    void setModelName(const QString& name);
+    QString folder() const { return folder_; }
+    QString modelName() const { return modelName_; }
+    QString fileName() const;
+    bool validatePage() override;
+signals:
+    void sendCsvFullFileName(QString fileName);
+
+private:
+    QString folder_;
+    QString modelName_;
+    QLabel* modelLabel_ = nullptr;
+    QLineEdit* folderEdit_ = nullptr;
+    QLineEdit* fileEdit_ = nullptr;
+};
+
+/// The export wizard's last page, which would write the file.
+class StandInWizardExportRun : public QWizardPage {
+    Q_OBJECT
+public:
+    StandInWizardExportRun(std::shared_ptr<oldb::IProject> project, unsigned modelId, QWidget* parent);
+    std::shared_ptr<oldb::IProject> project() const { return project_; }
+    unsigned modelId() const { return modelId_; }
+    /// Every file name received, in order.
+    QStringList csvFullFileNames;
+public slots:
+    void setCsvFullFileName(const QString& fileName) { csvFullFileNames << fileName; }
+
+private:
+    std::shared_ptr<oldb::IProject> project_;
+    unsigned modelId_;
+};
+
+/// The main window's scenario assistant; never shown.
+class StandInScenarioAssist : public QWidget {
+    Q_OBJECT
+public:
+    StandInScenarioAssist(QWidget* parent, SharedProject project);
+    SharedProject project() const { return project_; }
+    int startWizardsCalls = 0;
+public slots:
+    void startWizards() { ++startWizardsCalls; }
+signals:
+    void sendToQueue();
+    void validationAccepted(oldb::Id treeId, oldb::Id scenarioId);
+
+private:
+    SharedProject project_;
+};
+
+/// The wizard that makes a project from a CSV block model: says it is not there yet and
+/// ends as a cancelled wizard (0), without a project.
+class StandInWizardImportCsv : public QDialog {
+    Q_OBJECT
+public:
+    explicit StandInWizardImportCsv(QWidget* parent);
+    QString getProjectPath() const { return QString(); }
+    std::shared_ptr<oldb::IProject> getProject() { return nullptr; }
+};
+
+/// The about box: product and version; shown non-modally.
+class StandInDialogHelp : public QDialog {
+    Q_OBJECT
+public:
+    explicit StandInDialogHelp(QWidget* parent);
 };

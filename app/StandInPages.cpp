@@ -178,6 +178,8 @@ StandInWizardExportCsv::StandInWizardExportCsv(QWidget* parent) : QWizardPage(pa
     folderEdit_ = new QLineEdit(this);
     folderEdit_->setObjectName(QStringLiteral("folder"));
     folderEdit_->setReadOnly(true);
+    // The file name is what one types first.
+    folderEdit_->setFocusPolicy(Qt::ClickFocus);
     fileEdit_ = new QLineEdit(this);
     fileEdit_->setObjectName(QStringLiteral("fileName"));
     form->addRow(tr("Block model:"), modelLabel_);

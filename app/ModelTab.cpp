@@ -24,41 +24,28 @@
 #include <memory>
 
 ModelTab::ModelTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack)
-    : QWidget(parent), ribbonBar_(bar), centralStack_(centralStack)
+    : PageController(parent, bar, centralStack)
 {
-    setObjectName(QStringLiteral("modelTab"));
     buildRibbonPage();
-
-    container_ = new QWidget;
-    container_->setObjectName(QStringLiteral("WidgetTabMain"));
-    containerLayout_ = new QHBoxLayout(container_);
-    if (centralStack_) {
-        pageIndex_ = centralStack_->addWidget(container_);
+    containerLayout_ = addCentralPage(QStringLiteral("WidgetTabMain"));
+    if (centralStack_)
         connect(centralStack_, &QStackedWidget::currentChanged, this, &ModelTab::changeTab);
-    }
 }
 
 ModelTab::~ModelTab()
 {
-    // Taking the container out changes the stack's current page: no form is to follow.
+    // No form is to follow the stack while the forms go.
     if (centralStack_)
         centralStack_->disconnect(this);
     delete formEditModel_;
     delete formModels_;
-    if (centralStack_ && container_)
-        centralStack_->removeWidget(container_);
-    delete container_;
-    // The ribbon page goes with the container, so ribbon and stack keep one index.
-    delete ribbonPage_;
     project_.reset();
 }
 
 void ModelTab::buildRibbonPage()
 {
-    if (!ribbonBar_)
+    if (!addRibbonPage(tr("&PROJECT"), QStringLiteral("modelTab")))
         return;
-    ribbonPage_ = ribbonBar_->addPage(tr("&PROJECT"));
-    ribbonPage_->setObjectName(QStringLiteral("modelTab"));
     if (QAction* tabAction = ribbonPage_->defaultAction()) {
         tabAction->setObjectName(QStringLiteral("actionInputData"));
         MessageBar::instance()->setLabelToolTip(tabAction, this);
@@ -83,12 +70,6 @@ void ModelTab::buildRibbonPage()
     connect(exportAction_, &QAction::triggered, this, &ModelTab::exportCsv);
     connect(parametersAction_, &QAction::triggered, this, &ModelTab::setFocusFormModels);
     connect(functionAction_, &QAction::triggered, this, &ModelTab::setFocusFormEditModel);
-}
-
-void ModelTab::selectRibbonPage()
-{
-    if (ribbonBar_ && ribbonPage_)
-        ribbonBar_->setCurrentPageIndex(ribbonBar_->pageIndex(ribbonPage_));
 }
 
 // ---------------------------------------------------------------- project

@@ -3,24 +3,17 @@
 // central stack, which shows either the models page or the block-model editor.
 
 #include "app/PageClasses.h"
+#include "app/PageController.h"
 #include "data/ProjectData.h"
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QWidget>
 
 class QAction;
-class QHBoxLayout;
-class QStackedWidget;
-
-namespace Qtitan {
-class RibbonBar;
-class RibbonPage;
-}  // namespace Qtitan
 
 /// Serves one project; never shown itself, it parents the forms and carries the
 /// signals. Both forms are made by setProject and placed one at a time. GUI thread only.
-class ModelTab : public QWidget {
+class ModelTab : public PageController {
     Q_OBJECT
 public:
     /// Which form the central page shows.
@@ -29,8 +22,6 @@ public:
     ModelTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack);
     ~ModelTab() override;
 
-    int pageIndex() const { return pageIndex_; }
-    Qtitan::RibbonPage* ribbonPage() const { return ribbonPage_; }
     int currentFormKind() const { return currentFormKind_; }
     pages::Models* formModels() const { return formModels_; }
     pages::EditModel* formEditModel() const { return formEditModel_; }
@@ -54,19 +45,13 @@ public slots:
 
 private:
     void buildRibbonPage();
-    void selectRibbonPage();
     /// Puts the form of that kind into the container, once; the export rule always.
     void switchToKind(int kind);
     QSharedPointer<ModelFileWrapper> currentModel() const;
     void runExportWizard();
 
-    QPointer<Qtitan::RibbonBar> ribbonBar_;
     SharedProject project_;
-    QPointer<QWidget> container_;
     QHBoxLayout* containerLayout_ = nullptr;
-    QPointer<QStackedWidget> centralStack_;
-    QPointer<Qtitan::RibbonPage> ribbonPage_;
-    int pageIndex_ = -1;
     QPointer<QAction> parametersAction_;
     QPointer<QAction> functionAction_;
     QPointer<QAction> exportAction_;

@@ -77,11 +77,17 @@ OlWindow::OlWindow(QWidget* parent)
     centralStack_ = new QStackedWidget(this);
     setCentralWidget(centralStack_);
 
+    connect(ribbonBar(), &Qtitan::RibbonBar::currentPageIndexChanged, this, &OlWindow::changeTab);
+
     ribbonBar()->setMinimizationEnabled(false);
     ribbonBar()->setMaximized(true);
 }
 
-OlWindow::~OlWindow() = default;
+OlWindow::~OlWindow()
+{
+    // The pages go before the project they show; a run still going is cancelled.
+    setProject(SharedProject());
+}
 
 void OlWindow::prepareSettings()
 {
@@ -109,9 +115,16 @@ void OlWindow::createBackstage()
     connect(backstage_, &Qtitan::RibbonBackstageView::aboutToShow, this, &OlWindow::showBackstage);
     connect(backstage_, &Qtitan::RibbonBackstageView::aboutToHide, this, &OlWindow::hideBackstage);
 
-    // The page's signals reach the window's project and file commands, which come
-    // with the project binding.
     projectPage_ = new FormProjects(this);
+    connect(projectPage_, &FormProjects::callLoadScenario, this, &OlWindow::runViewModel);
+    connect(projectPage_, &FormProjects::clearExternalData, this, &OlWindow::cleanAllForms);
+    connect(projectPage_, &FormProjects::sendProject, this, &OlWindow::setProject);
+    connect(projectPage_, &FormProjects::showDecisionTree, this, &OlWindow::showDecisionTree);
+    connect(projectPage_, &FormProjects::openActiveScenario, this, &OlWindow::showActiveScenario);
+    connect(projectPage_, &FormProjects::editModelSended, this, &OlWindow::showEditModel);
+    connect(projectPage_, &FormProjects::importCsv, this, &OlWindow::importCsv);
+    connect(projectPage_, &FormProjects::openScenario, this, &OlWindow::openNewFile);
+    connect(projectPage_, &FormProjects::reloadTabBackStage, this, &OlWindow::reloadTabBackStage);
     backstage_->addPage(projectPage_);
 
     const QChar noBreakSpace(0x00A0);
@@ -120,16 +133,19 @@ void OlWindow::createBackstage()
     newAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     newAction_->setToolTip(tr("New"));
     newAction_->setStatusTip(tr("Create a new project"));
+    connect(newAction_, &QAction::triggered, this, &OlWindow::importCsv);
 
     openAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/open.png")),
                                         QStringLiteral("&Open") + noBreakSpace + QStringLiteral("Project"));
     openAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     openAction_->setToolTip(tr("Open"));
     openAction_->setStatusTip(tr("Open project"));
+    connect(openAction_, &QAction::triggered, this, &OlWindow::openNewFile);
 
     helpEntry_ = backstage_->addAction(QIcon(QStringLiteral(":/res/help.png")), tr("&Help"));
     helpEntry_->setToolTip(tr("Help"));
     helpEntry_->setStatusTip(tr("Help"));
+    connect(helpEntry_, &QAction::triggered, this, &OlWindow::openHelp);
 
     closeAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/close.png")), tr("&Close"));
     closeAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -143,6 +159,7 @@ void OlWindow::createBackstage()
     aboutAction_->setProperty("alignment", int(Qt::AlignBottom));
     aboutAction_->setToolTip(tr("About"));
     aboutAction_->setStatusTip(tr("About"));
+    connect(aboutAction_, &QAction::triggered, this, &OlWindow::openAbout);
 
     if (Qtitan::RibbonSystemButton* button = ribbonBar()->systemButton()) {
         button->setBackstage(backstage_);
@@ -157,7 +174,12 @@ void OlWindow::createBackstage()
 
 void OlWindow::setTrayManager(SystemTrayManager* trayManager)
 {
+    if (trayManager_)
+        disconnect(trayManager_, nullptr, this, nullptr);
     trayManager_ = trayManager;
+    // The tray's close ends the program without a close event: the layout goes along.
+    if (trayManager_)
+        connect(trayManager_, &SystemTrayManager::quitting, this, &OlWindow::storeLayout);
 }
 
 void OlWindow::showBackstage()
@@ -174,7 +196,9 @@ void OlWindow::hideBackstage()
 
 bool OlWindow::isProjectOpen() const
 {
-    return projectPage_ && projectPage_->isProjectOpen();
+    // A bound project counts at once: the page sets its flag only after handing the
+    // project over, and the binding closes the backstage on the way.
+    return project_ || (projectPage_ && projectPage_->isProjectOpen());
 }
 
 // ---- window events ----------------------------------------------------------------
@@ -218,10 +242,17 @@ void OlWindow::closeEvent(QCloseEvent* event)
     } catch (...) {
         qWarning() << "The Python side did not stop cleanly.";
     }
-    StaticValues::settings->setValue(StaticValues::WINDOW_GEOMETRY, saveGeometry());
-    StaticValues::settings->setValue(StaticValues::WINDOW_STATE, saveState(0));
+    storeLayout();
     event->accept();
     QCoreApplication::quit();
+}
+
+void OlWindow::storeLayout()
+{
+    // Written out at once: the settings object outlives the event loop unsynced.
+    StaticValues::settings->setValue(StaticValues::WINDOW_GEOMETRY, saveGeometry());
+    StaticValues::settings->setValue(StaticValues::WINDOW_STATE, saveState(0));
+    StaticValues::settings->sync();
 }
 
 void OlWindow::resizeEvent(QResizeEvent* event)
@@ -235,11 +266,15 @@ bool OlWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == backstage_ && backstage_) {
         switch (event->type()) {
+        case QEvent::Show:
+            setVtkViewsVisible(false);
+            break;
         case QEvent::Close:
             if (!isProjectOpen()) {
                 event->ignore();
                 return true;
             }
+            setVtkViewsVisible(true);
             break;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && backstage_->isVisible() &&

@@ -2,13 +2,22 @@
 // The program's main window: ribbon, backstage with the project page, central stack
 // of pages and the status bar.
 
+#include "app/CompletionDialog.h"
+#include "app/PageClasses.h"
+#include "data/ProjectData.h"
 #include "platform/RibbonMainWindow.h"
 
 #include <QIcon>
 #include <QPointer>
+#include <QRect>
+#include <QSharedPointer>
 #include <QString>
 
 class FormProjects;
+class ModelTab;
+class QueueTab;
+class ScenarioTabMain;
+class ViewerTab;
 class MessageBar;
 class QAction;
 class QActionGroup;
@@ -23,7 +32,9 @@ class RibbonBackstageView;
 /// Starts on the backstage, which stays open until a project is open. Its first show
 /// opens the backstage, every show of the program's own restores the stored geometry
 /// and state and starts the welcome wizard's readiness poll; closing asks the tray
-/// manager, stops the Python side, stores geometry and state and quits. GUI thread only.
+/// manager, stops the Python side, stores geometry and state and quits. A bound project
+/// gets four page controllers, whose ribbon pages and central pages share their indices.
+/// GUI thread only.
 class OlWindow : public Qtitan::RibbonMainWindow {
     Q_OBJECT
 public:
@@ -52,6 +63,22 @@ public:
     QStackedWidget* centralStack() const { return centralStack_; }
     QAction* systemButtonAction() const { return systemAction_; }
 
+    // ---- the bound project and its pages
+    SharedProject project() const { return project_; }
+    ModelTab* modelTab() const { return modelTab_.data(); }
+    ScenarioTabMain* scenarioTabs() const { return scenarioTabs_.data(); }
+    QueueTab* queueTab() const { return queueTab_.data(); }
+    ViewerTab* viewerTab() const { return viewerTab_.data(); }
+    pages::ScenarioAssist* scenarioAssist() const { return scenarioAssist_; }
+    CompletionDialog* completionDialog() const { return completionDialog_; }
+    pages::Help* aboutBox() const { return aboutBox_; }
+    QAction* newProjectAction() const { return newAction_; }
+    QAction* openProjectAction() const { return openAction_; }
+    QAction* helpEntry() const { return helpEntry_; }
+    QAction* aboutEntry() const { return aboutAction_; }
+    /// Where the import wizard and the open-file dialog go for a window of this geometry.
+    static QRect fileDialogGeometry(const QRect& window);
+
     // ---- appearance
     /// The entries that the appearance slots keep in step with the style; the window
     /// makes none of them. Style entries are checkable and named after their style.
@@ -74,6 +101,28 @@ public:
     QAction* quickAccessAboveAction() const { return showAboveAction_; }
 
 public slots:
+    // ---- binding and navigation
+    void setProject(SharedProject project);
+    void cleanAllForms();
+    void changeTab(int index);
+    void showActiveScenario();
+    void showDecisionTree();
+    void showEditModel();
+    void runViewModel();
+    void reloadTabBackStage();
+    void closeTabBackStage();
+    void closeTabScenario();
+    void createScenarioAssist();
+    void setRunningScenario(int status);
+
+    // ---- file commands and finished runs
+    void importCsv();
+    void openNewFile();
+    void completedScenario(oldb::Id treeId, oldb::Id scenarioId);
+    void openScenarioXlsx(SharedScenario scenario);
+    void openAbout();
+    void openHelp();
+
     void showBackstage();
     void hideBackstage();
     /// The title: the base title, or with a file name " - " and its base name elided
@@ -100,6 +149,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // binding
+    void releasePages();
+    void bindProject(const SharedProject& project);
+    void choosePageAfterBinding();
+    /// The 3-D views of the bound pages, hidden while the backstage covers them.
+    void setVtkViewsVisible(bool visible);
+    bool isQueueBusy();
+    void completionFinished(int result);
+    /// Stores geometry and state and writes the settings out at once.
+    void storeLayout();
+
     void prepareSettings();
     void createQuickAccessAndHelpActions();
     void createBackstage();
@@ -125,6 +185,16 @@ private:
     FormProjects* projectPage_ = nullptr;
     QAction* systemAction_ = nullptr;
     QPointer<MessageBar> messageBar_;
+
+    // the bound project
+    QSharedPointer<ModelTab> modelTab_;
+    QSharedPointer<ScenarioTabMain> scenarioTabs_;
+    QSharedPointer<QueueTab> queueTab_;
+    QSharedPointer<ViewerTab> viewerTab_;
+    QPointer<CompletionDialog> completionDialog_;
+    SharedProject project_;
+    QPointer<pages::ScenarioAssist> scenarioAssist_;
+    QPointer<pages::Help> aboutBox_;
 
     // appearance
     QString styleName_ = QStringLiteral("Default");

@@ -128,6 +128,7 @@ void OlWindow::createQuickAccessAndHelpActions()
                                          Qt::ToolButtonIconOnly);
     helpAction_->setObjectName(QStringLiteral("actionAbout"));
     helpAction_->setShortcut(QKeySequence(QStringLiteral("F1")));
+    connect(helpAction_, &QAction::triggered, this, &OlWindow::openHelp);
     if (messageBar_)
         messageBar_->setLabelToolTip(helpAction_, this);
 }

@@ -11,12 +11,9 @@
 #include <QStackedWidget>
 
 QueueTab::QueueTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack)
-    : QWidget(parent), ribbonBar_(bar), centralStack_(centralStack)
+    : PageController(parent, bar, centralStack)
 {
-    setObjectName(QStringLiteral("queuetab"));
-    if (ribbonBar_) {
-        ribbonPage_ = ribbonBar_->addPage(tr("&QUEUE"));
-        ribbonPage_->setObjectName(QStringLiteral("queuetab"));
+    if (addRibbonPage(tr("&QUEUE"), QStringLiteral("queuetab"))) {
         Qtitan::RibbonGroup* group = ribbonPage_->addGroup(tr("Queue"));
         group->setContentAlignment(Qt::AlignCenter);
         auto* button = new CallFormButton(group, QIcon(QStringLiteral(":/res/trash.svg")), tr("&Clear Completed"),
@@ -26,32 +23,18 @@ QueueTab::QueueTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* cent
         connect(clearCompletedAction_, &QAction::triggered, this, &QueueTab::removeCompleted);
     }
 
-    container_ = new QWidget;
-    container_->setObjectName(QStringLiteral("WidgetTabMain"));
-    containerLayout_ = new QHBoxLayout(container_);
-    if (centralStack_) {
-        pageIndex_ = centralStack_->addWidget(container_);
+    containerLayout_ = addCentralPage(QStringLiteral("WidgetTabMain"));
+    if (centralStack_)
         connect(centralStack_, &QStackedWidget::currentChanged, this, &QueueTab::changeTab);
-    }
 }
 
 QueueTab::~QueueTab()
 {
-    // Taking the container out changes the stack's current page: no page is to be made.
+    // No queue page is to be made while the controller goes.
     if (centralStack_)
         centralStack_->disconnect(this);
     delete formQueueMain_;
-    if (centralStack_ && container_)
-        centralStack_->removeWidget(container_);
-    delete container_;
-    delete ribbonPage_;
     project_.reset();
-}
-
-void QueueTab::selectRibbonPage()
-{
-    if (ribbonBar_ && ribbonPage_)
-        ribbonBar_->setCurrentPageIndex(ribbonBar_->pageIndex(ribbonPage_));
 }
 
 void QueueTab::setProject(SharedProject project)

@@ -3,31 +3,22 @@
 // the runs, and one page of the central stack with the queue page.
 
 #include "app/PageClasses.h"
+#include "app/PageController.h"
 #include "data/ProjectData.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class QAction;
-class QHBoxLayout;
-class QStackedWidget;
 class QueueManager;
-
-namespace Qtitan {
-class RibbonBar;
-class RibbonPage;
-}  // namespace Qtitan
 
 /// Serves one project; never shown itself. The queue page is made on its first show.
 /// GUI thread only.
-class QueueTab : public QWidget {
+class QueueTab : public PageController {
     Q_OBJECT
 public:
     QueueTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack);
     ~QueueTab() override;
 
-    int pageIndex() const { return pageIndex_; }
-    Qtitan::RibbonPage* ribbonPage() const { return ribbonPage_; }
     pages::QueueMain* formQueueMain() const { return formQueueMain_; }
     QAction* clearCompletedAction() const { return clearCompletedAction_; }
 
@@ -46,17 +37,11 @@ public slots:
     void forwardScenario(SharedScenario scenario);
 
 private:
-    void selectRibbonPage();
     void showQueuePage();
 
-    QPointer<Qtitan::RibbonBar> ribbonBar_;
     SharedProject project_;
-    QPointer<QStackedWidget> centralStack_;
-    QPointer<Qtitan::RibbonPage> ribbonPage_;
-    int pageIndex_ = -1;
     QPointer<QAction> clearCompletedAction_;
     QPointer<pages::QueueMain> formQueueMain_;
-    QPointer<QWidget> container_;
     QHBoxLayout* containerLayout_ = nullptr;
     QPointer<QueueManager> connectedQueue_;
 };

@@ -19,13 +19,9 @@
 #include <exception>
 
 ScenarioTabMain::ScenarioTabMain(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack)
-    : QWidget(parent), ribbonBar_(bar), centralStack_(centralStack)
+    : PageController(parent, bar, centralStack)
 {
-    centralPage_ = new QWidget;
-    centralPage_->setObjectName(QStringLiteral("scenarioTabMain"));
-    if (centralStack_)
-        pageIndex_ = centralStack_->addWidget(centralPage_);
-    auto* centralLayout = new QHBoxLayout(centralPage_);
+    QHBoxLayout* centralLayout = addCentralPage(QStringLiteral("scenarioTabMain"));
     centralLayout->setContentsMargins(0, 0, 0, 0);
 
     scenarioPane_ = new QWidget(centralPage_);
@@ -43,24 +39,16 @@ ScenarioTabMain::ScenarioTabMain(QWidget* parent, Qtitan::RibbonBar* bar, QStack
     if (centralStack_)
         connect(centralStack_, &QStackedWidget::currentChanged, this, &ScenarioTabMain::centralTabChanged);
 
-    if (ribbonBar_) {
-        ribbonPage_ = ribbonBar_->addPage(tr("&SCENARIOS"));
-        ribbonPage_->setObjectName(QStringLiteral("scenarioTab"));
-    }
-    setObjectName(QStringLiteral("scenarioTab"));
+    addRibbonPage(tr("&SCENARIOS"), QStringLiteral("scenarioTab"));
 }
 
 ScenarioTabMain::~ScenarioTabMain()
 {
+    if (centralStack_)
+        centralStack_->disconnect(this);
     // The tabs first: their pages take their ribbon groups along.
     delete tabs_;
-    tabs_ = nullptr;
     delete decisionTreePage_;
-    if (centralStack_ && centralPage_)
-        centralStack_->removeWidget(centralPage_);
-    delete centralPage_;
-    // The ribbon page goes with the central page, so the two stay at one index.
-    delete ribbonPage_;
     project_.reset();
 }
 
@@ -106,12 +94,6 @@ void ScenarioTabMain::createPageDecision()
     connect(page, &pages::DecisionTree::viewerItem, this, &ScenarioTabMain::forwardCallViewerItem);
     connect(page, &pages::DecisionTree::startWizardValidation, this,
             &ScenarioTabMain::forwardstartWizardValidation);
-}
-
-void ScenarioTabMain::selectRibbonPage()
-{
-    if (ribbonBar_ && ribbonPage_)
-        ribbonBar_->setCurrentPageIndex(ribbonBar_->pageIndex(ribbonPage_));
 }
 
 void ScenarioTabMain::setFocusFormDecisionTree()

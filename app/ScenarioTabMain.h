@@ -4,23 +4,20 @@
 // open scenario.
 
 #include "app/PageClasses.h"
+#include "app/PageController.h"
 #include "app/ScenarioTab.h"
 #include "data/ProjectData.h"
-#include "platform/RibbonBar.h"
-#include "platform/RibbonPage.h"
 
 #include <QAction>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
-#include <QStackedWidget>
+#include <QTabWidget>
 
-class QTabWidget;
 
 /// One container serves one project. Tabs are found by their scenario (tree and id),
 /// never by name: two scenarios of one name each get a tab of their own. GUI thread only.
-class ScenarioTabMain : public QWidget {
+class ScenarioTabMain : public PageController {
     Q_OBJECT
 public:
     /// What the central page shows.
@@ -46,11 +43,9 @@ public:
     void queueScenarios(const QList<oldb::Id>& scnList, oldb::Id treeId, int runMode);
 
     SharedProject project() const { return project_; }
-    QTabWidget* tabs() const { return tabs_; }
-    Qtitan::RibbonPage* ribbonPage() const { return ribbonPage_; }
+    QTabWidget* tabs() const { return tabs_.data(); }
     QAction* decisionTreesAction() const { return decisionTreesAction_; }
     QWidget* centralPage() const { return centralPage_; }
-    int pageIndex() const { return pageIndex_; }
     int currentTabIndex() const { return currentTabIndex_; }
     int centralMode() const { return centralMode_; }
 
@@ -107,17 +102,11 @@ private:
     int tabIndexOf(const SharedScenario& scenario) const;
     void connectTab(ScenarioTab* tab);
     void showScenarioPane();
-    void selectRibbonPage();
 
     SharedProject project_;
-    QPointer<Qtitan::RibbonBar> ribbonBar_;
-    QPointer<Qtitan::RibbonPage> ribbonPage_;
     QPointer<QAction> decisionTreesAction_;
-    QPointer<QStackedWidget> centralStack_;
-    QPointer<QWidget> centralPage_;
-    int pageIndex_ = -1;
-    QWidget* scenarioPane_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
+    QPointer<QWidget> scenarioPane_;
+    QPointer<QTabWidget> tabs_;
     int currentTabIndex_ = -1;
     QPointer<pages::DecisionTree> decisionTreePage_;
     int centralMode_ = NoMode;

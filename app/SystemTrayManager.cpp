@@ -213,5 +213,6 @@ void SystemTrayManager::trayIconActivated(QSystemTrayIcon::ActivationReason reas
 
 void SystemTrayManager::quitApplication()
 {
+    emit quitting();
     QCoreApplication::quit();
 }

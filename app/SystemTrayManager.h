@@ -66,7 +66,12 @@ public:
 public slots:
     void showMainWindow();
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    /// Ends the program at once, past the window's close; `quitting` goes first.
     void quitApplication();
+
+signals:
+    /// The program ends from the tray: what the window's close would keep is kept now.
+    void quitting();
 
 protected:
     /// The "minimised to tray" notice on the icon.

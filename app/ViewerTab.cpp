@@ -10,22 +10,13 @@
 #include <QStackedWidget>
 
 ViewerTab::ViewerTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* centralStack)
-    : QWidget(parent), ribbonBar_(bar), centralStack_(centralStack)
+    : PageController(parent, bar, centralStack)
 {
-    container_ = new QWidget;
-    container_->setObjectName(QStringLiteral("WidgetTabMain"));
-    containerLayout_ = new QHBoxLayout(container_);
-    if (centralStack_)
-        pageIndex_ = centralStack_->addWidget(container_);
-
-    setObjectName(QStringLiteral("viewer"));
-    if (ribbonBar_) {
-        ribbonPage_ = ribbonBar_->addPage(tr("VIEWER"));
-        ribbonPage_->setObjectName(QStringLiteral("viewer"));
-    }
+    QHBoxLayout* layout = addCentralPage(QStringLiteral("WidgetTabMain"));
+    addRibbonPage(tr("VIEWER"), QStringLiteral("viewer"));
 
     formVisualization_ = new pages::Visualization(this);
-    containerLayout_->addWidget(formVisualization_);
+    layout->addWidget(formVisualization_);
     connect(this, &ViewerTab::sendFilterGroup, formVisualization_.data(), &pages::Visualization::createGroupFilter);
     connect(this, &ViewerTab::sendSurfaceGroup, formVisualization_.data(),
             &pages::Visualization::createGroupSurface);
@@ -48,10 +39,6 @@ ViewerTab::ViewerTab(QWidget* parent, Qtitan::RibbonBar* bar, QStackedWidget* ce
 ViewerTab::~ViewerTab()
 {
     delete formVisualization_;
-    if (centralStack_ && container_)
-        centralStack_->removeWidget(container_);
-    delete container_;
-    delete ribbonPage_;
     project_.reset();
 }
 
@@ -60,12 +47,6 @@ void ViewerTab::setProject(SharedProject project)
     project_ = std::move(project);
     if (formVisualization_)
         formVisualization_->setProject(project_);
-}
-
-void ViewerTab::selectRibbonPage()
-{
-    if (ribbonBar_ && ribbonPage_)
-        ribbonBar_->setCurrentPageIndex(ribbonBar_->pageIndex(ribbonPage_));
 }
 
 void ViewerTab::rebuildViewer()

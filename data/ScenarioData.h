@@ -139,6 +139,9 @@ public:
     /// Removes the stored result after the checks; false when locked or failed.
     bool deleteResults();
     void openReportXlsx();
+    /// Where the scenario's spreadsheet report is, named as the result writer names it
+    /// on disk; empty without a result folder.
+    QString reportXlsxPath() const;
 
     // ---- 3-D views of the scenario's surfaces and results (ScenarioResultViews.cpp)
     /// The view of that surface of the scenario's first model; null when it has none.

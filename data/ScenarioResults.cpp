@@ -219,12 +219,18 @@ double ScenarioData::reportTime() const
     return reportTime_;
 }
 
-void ScenarioData::openReportXlsx()
+QString ScenarioData::reportXlsxPath() const
 {
     const QString folder = getResultPath();
-    if (folder.isEmpty())
+    return folder.isEmpty() ? QString() : reportPathIn(folder, QStringLiteral(".xlsx"));
+}
+
+void ScenarioData::openReportXlsx()
+{
+    const QString path = reportXlsxPath();
+    if (path.isEmpty())
         return;
-    const QFileInfo report(reportPathIn(folder, QStringLiteral(".xlsx")));
+    const QFileInfo report(path);
     if (report.exists() && report.isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
 }

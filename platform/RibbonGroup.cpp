@@ -45,10 +45,11 @@ RibbonGroup::RibbonGroup(const QString& title, QWidget* parent) : QWidget(parent
     titleRow_ = new QHBoxLayout();
     titleRow_->setContentsMargins(0, 0, 0, 0);
     titleRow_->setSpacing(2);
-    title_ = new QLabel(title, this);
+    title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("ribbonGroupTitle"));
     title_->setAlignment(Qt::AlignCenter);
     titleRow_->addWidget(title_, 1);
+    setTitle(title);
     layout_->addLayout(titleRow_);
     applyAlignment();
 }
@@ -57,12 +58,20 @@ RibbonGroup::~RibbonGroup() = default;
 
 QString RibbonGroup::title() const
 {
-    return title_->text();
+    return titleText_;
 }
 
 void RibbonGroup::setTitle(const QString& title)
 {
-    title_->setText(title);
+    titleText_ = title;
+    // A group title takes no shortcut: its mnemonic marks are not shown, "&&" is one "&".
+    QString shown;
+    for (int i = 0; i < title.size(); ++i) {
+        if (title.at(i) == QLatin1Char('&') && i + 1 < title.size())
+            ++i;
+        shown += title.at(i);
+    }
+    title_->setText(shown);
 }
 
 QFont RibbonGroup::titleFont() const

@@ -68,6 +68,7 @@ private:
     QHBoxLayout* controls_ = nullptr;
     QHBoxLayout* titleRow_ = nullptr;
     QLabel* title_ = nullptr;
+    QString titleText_;
     QPointer<QToolButton> optionButton_;
     bool titleVisible_ = true;
     bool optionVisible_ = false;

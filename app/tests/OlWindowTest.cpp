@@ -383,7 +383,7 @@ TEST_F(Window, ClosingWithATrayAsksFirst)
     }
 }
 
-TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingSteps)
+TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingStepsButKeepsTheLayout)
 {
     TrayProbe probe(true);
     OlWindow window;
@@ -395,7 +395,8 @@ TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingSteps)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(apptest::runLoop([close] { close->trigger(); }), 0);
     EXPECT_EQ(stops(), 0);
-    EXPECT_FALSE(StaticValues::settings->contains(StaticValues::WINDOW_GEOMETRY));
+    EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_GEOMETRY));
+    EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_STATE));
     EXPECT_TRUE(window.isVisible());
 }
 

@@ -219,3 +219,16 @@ TEST(RibbonButton, SizeHintHoldsTheWholeDrawnLine)
                   QString::fromLatin1(word));
     }
 }
+
+TEST(RibbonGroup, TitleKeepsItsTextAndShowsNoMnemonicMarks)
+{
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {{"&Insert", "Insert"}, {"Tools && Views", "Tools & Views"}, {"Plain", "Plain"}, {"Last&", "Last&"}};
+    for (const auto& c : cases) {
+        Qtitan::RibbonGroup group(QString::fromLatin1(c.title));
+        EXPECT_EQ(group.title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(group.findChild<QLabel*>("ribbonGroupTitle")->text(), QString::fromLatin1(c.shown));
+    }
+}

@@ -1,8 +1,10 @@
 // The file reads with plain HDF5 calls, the way a data scientist's h5py would.
 #include "TempProject.h"
+#include "oldb/impl/ColumnAllocator.h"
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -11,6 +13,8 @@ using namespace oldb;
 using oldb::testing::TempDir;
 
 namespace {
+
+std::vector<H5Z_filter_t> filtersOf(hid_t file, const std::string& path);
 
 TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
 {
@@ -69,7 +73,12 @@ TEST(FormatTest, ColumnsAndRecordsReadWithPlainHdf5)
     haddr_t addr;
     hsize_t bytes = 0;
     H5Dget_chunk_info_by_coord(d, &second, &mask, &addr, &bytes);
-    EXPECT_EQ(mask, 2u) << "the random chunk should skip deflate";
+    // Deflate pays for this column only where four cores and more share it; where it
+    // is chosen, the random chunk skips it (filter mask bit 1).
+    const std::vector<H5Z_filter_t> filters = filtersOf(f, dset);
+    const bool deflated = std::count(filters.begin(), filters.end(), H5Z_FILTER_DEFLATE) > 0;
+    EXPECT_EQ(deflated, impl::usableCores() >= 4) << impl::usableCores() << " cores";
+    EXPECT_EQ(mask, deflated ? 2u : 0u) << "the random chunk should skip deflate";
     std::vector<double> back(n);
     ASSERT_GE(H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, back.data()), 0);
     EXPECT_EQ(back, values);

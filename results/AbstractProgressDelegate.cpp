@@ -1,5 +1,6 @@
 #include "results/AbstractProgressDelegate.h"
 
+#include "common/SavedPainter.h"
 #include "results/AbstractProgressTable.h"
 
 #include <QApplication>
@@ -12,22 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-namespace {
-
-/// Keeps save and restore paired on every way out of a paint.
-class SavedPainter {
-public:
-    explicit SavedPainter(QPainter* painter) : painter_(painter) { painter_->save(); }
-    ~SavedPainter() { painter_->restore(); }
-    SavedPainter(const SavedPainter&) = delete;
-    SavedPainter& operator=(const SavedPainter&) = delete;
-
-private:
-    QPainter* painter_;
-};
-
-}  // namespace
 
 AbstractProgressDelegate::AbstractProgressDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 

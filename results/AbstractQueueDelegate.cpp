@@ -1,5 +1,6 @@
 #include "results/AbstractQueueDelegate.h"
 
+#include "common/SavedPainter.h"
 #include "results/AbstractQueueTable.h"
 
 #include <QApplication>
@@ -18,18 +19,6 @@
 #include <exception>
 
 namespace {
-
-/// Keeps save and restore paired on every way out of a paint.
-class SavedPainter {
-public:
-    explicit SavedPainter(QPainter* painter) : painter_(painter) { painter_->save(); }
-    ~SavedPainter() { painter_->restore(); }
-    SavedPainter(const SavedPainter&) = delete;
-    SavedPainter& operator=(const SavedPainter&) = delete;
-
-private:
-    QPainter* painter_;
-};
 
 QImage arrowImage(const QString& path)
 {

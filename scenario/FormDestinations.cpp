@@ -38,6 +38,14 @@ const QString kInvalidCell = QStringLiteral("invalid cell");
 constexpr int kGroupsTab = 1;
 constexpr int kOnboardingDelayMs = 300;
 
+/// The groups table's warning arrives while the table is painted: a style sheet set
+/// again would repaint it, and so on.
+void setStyleIfChanged(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
 void setUpHeader(QTableView* table)
 {
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, table);
@@ -240,7 +248,7 @@ bool FormDestinations::checkStatus()
     const bool passed = rows > 0;
     if (passed) {
         // The outline of a destinations warning stays as long as the warning.
-        ui->destinations->setStyleSheet(ui->warningDestination->text().isEmpty() ? QString() : kTableWarningStyle);
+        setStyleIfChanged(ui->destinations, ui->warningDestination->text().isEmpty() ? QString() : kTableWarningStyle);
         bar->setTooltipText(QStringLiteral("destinations"), QString());
         const int limit = addLimit();
         if (rows < limit) {
@@ -254,7 +262,7 @@ bool FormDestinations::checkStatus()
         }
     } else {
         if (ui->destinations->isVisible())
-            ui->destinations->setStyleSheet(kTableWarningStyle);
+            setStyleIfChanged(ui->destinations, kTableWarningStyle);
         for (const char* key : {"destinations", "addProcess", "addDump"})
             bar->setTooltipVariant(QString::fromLatin1(key), QStringLiteral("emptyTable"));
     }
@@ -280,13 +288,13 @@ void FormDestinations::changeValidForm(bool isValid)
 void FormDestinations::setWarningDestinations(const QString& warning)
 {
     ui->warningDestination->setText(warning);
-    ui->destinations->setStyleSheet(warning.isEmpty() ? QString() : kTableWarningStyle);
+    setStyleIfChanged(ui->destinations, warning.isEmpty() ? QString() : kTableWarningStyle);
 }
 
 void FormDestinations::setWarningGroups(const QString& warning)
 {
     ui->warningGroup->setText(warning);
-    ui->groups->setStyleSheet(warning.isEmpty() ? QString() : kTableWarningStyle);
+    setStyleIfChanged(ui->groups, warning.isEmpty() ? QString() : kTableWarningStyle);
 }
 
 // ---------------------------------------------------------------- groups

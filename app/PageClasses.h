@@ -3,10 +3,11 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "scenario/FormDestinations.h"
 
 namespace pages {
 
-using Destinations = StandInFormDestinations;
+using Destinations = FormDestinations;
 using Economics = StandInFormEconomics;
 using Production = StandInFormProduction;
 using Average = StandInFormAverage;

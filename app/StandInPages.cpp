@@ -29,11 +29,6 @@ StandInScenarioPage::StandInScenarioPage(QWidget* parent, SharedScenario scenari
     new ScenarioEditGuard(this, scenario_);
 }
 
-StandInFormDestinations::StandInFormDestinations(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Destinations"))
-{
-}
-
 StandInFormEconomics::StandInFormEconomics(QWidget* parent, SharedScenario scenario)
     : StandInScenarioPage(parent, std::move(scenario), tr("Economics"))
 {

@@ -34,18 +34,6 @@ private:
     SharedScenario scenario_;
 };
 
-class StandInFormDestinations : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormDestinations(QWidget* parent, SharedScenario scenario);
-    /// How often the groups tab was asked for.
-    int groupsTabRequests = 0;
-public slots:
-    void showGroupsTab() { ++groupsTabRequests; }
-signals:
-    void openCalculator();
-};
-
 class StandInFormEconomics : public StandInScenarioPage {
     Q_OBJECT
 public:

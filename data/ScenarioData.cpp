@@ -106,6 +106,11 @@ QSharedPointer<ScenarioWrapper> ScenarioData::getScenarioWrapper() const
     return scenarioWrapper_;
 }
 
+QSharedPointer<oldbWrapper> ScenarioData::getDatabase() const
+{
+    return database_;
+}
+
 QString ScenarioData::getName() const
 {
     return scenarioWrapper_ ? scenarioWrapper_->getName() : QString();

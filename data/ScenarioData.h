@@ -76,6 +76,8 @@ public:
     oldb::Id getTreeId() const;
     oldb::Id getScenarioId() const;
     QSharedPointer<ScenarioWrapper> getScenarioWrapper() const;
+    /// The project's database wrapper, shared with the project state.
+    QSharedPointer<oldbWrapper> getDatabase() const;
     QString getName() const;
     void rename(const QString& name);
     QString getDescription() const;

@@ -475,7 +475,7 @@ TEST_F(ScenarioTabMainTest, PagesForwardTheirRequests)
     emit qobject_cast<pages::Schedule*>(shownForm())->showDestination(false);
     auto* destinations = qobject_cast<pages::Destinations*>(shownForm());
     ASSERT_TRUE(destinations);
-    EXPECT_EQ(destinations->groupsTabRequests, 1);
+    EXPECT_EQ(destinations->findChild<QTabWidget*>("tabWidget")->currentIndex(), 1) << "the groups tab";
     main->setFocusFormSchedule();
     emit qobject_cast<pages::Schedule*>(shownForm())->showSurfaceLimits();
     EXPECT_TRUE(main->currentSurfaceLimitsForm());

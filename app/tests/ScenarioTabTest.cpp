@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -187,11 +188,11 @@ TEST_F(ScenarioTabTest, FormsReplaceEachOtherAndTheLastFormIsKept)
         auto* destinations = qobject_cast<pages::Destinations*>(tab->currentForm());
         ASSERT_TRUE(destinations);
         EXPECT_EQ(destinations->objectName(), "Destinations Parameters");
-        EXPECT_EQ(destinations->groupsTabRequests, 0);
+        EXPECT_EQ(destinations->findChild<QTabWidget*>("tabWidget")->currentIndex(), 0);
         EXPECT_EQ(tab->getLastForm(), DestinationsForm);
     }
     tab->setFocusFormDestinations(false);
-    EXPECT_EQ(qobject_cast<pages::Destinations*>(tab->currentForm())->groupsTabRequests, 1);
+    EXPECT_EQ(tab->currentForm()->findChild<QTabWidget*>("tabWidget")->currentIndex(), 1) << "the groups tab";
 }
 
 TEST_F(ScenarioTabTest, TheResultsPageIsDisabledWhileQueuedOrRunning)

@@ -172,6 +172,11 @@ TEST_F(ScenarioDestinationsTest, DestinationQueriesAnswerForTheScenarioOnly)
         EXPECT_EQ(s->getDestinationName(id), "");
     }
     EXPECT_EQ(s->destinationCount(), 2u);
+
+    // The project's own database: what it lists, the scenario sees.
+    ASSERT_EQ(s->getDatabase(), project->getDatabase());
+    const std::vector<Id> all = s->getDatabase()->getDestinations(2);
+    EXPECT_NE(std::find(all.begin(), all.end(), fx.mill), all.end());
 }
 
 TEST_F(ScenarioDestinationsTest, RenamingADestinationRenamesTheProjectDestination)

@@ -45,3 +45,29 @@ TEST(ScenarioFixture, TheSecondTreeHoldsAScenarioNamedLikeOneOfTheFirst)
     EXPECT_EQ(states.project->getDatabase()->project->getTree(fx.tree2)->getScenario(fx.plantB)->getPeriodFroms().size(),
               2u);
 }
+
+TEST(ScenarioFixture, ThePredefinedDestinationFieldsHoldTheirIndices)
+{
+    ScenarioFixture fx;
+    ScenarioStates states(fx);
+    auto model = states.project->getDatabase()->project->getModel(fx.model);
+    auto grid = model->getGrid();
+    struct Case {
+        oldb::Id field;
+        size_t x, z;
+        int32_t value;
+    };
+    const Case cases[] = {{fx.routePlan, 0, 0, 1},  {fx.routePlan, 3, 7, 1}, {fx.routePlan, 4, 3, 0},
+                          {fx.routePlan, 12, 5, 2}, {fx.routeAlt, 0, 0, 10}, {fx.routeAlt, 9, 4, 2},
+                          {fx.routeAlt, 15, 7, 1}};
+    for (const Case& c : cases) {
+        const auto column = model->getVariable(c.field)->readColumn(0);
+        EXPECT_EQ(std::get<int32_t>(column->getData(grid->getIndex(oldb::Vector3s{c.x, 5, c.z}))), c.value)
+            << c.field << " at " << c.x << ", " << c.z;
+        EXPECT_EQ(model->getVariable(c.field)->getInfo().type, oldb::VariableType::PREDEFINED_DESTINATIONS);
+    }
+    // No scenario stores them.
+    for (oldb::Id id : fx.byState)
+        EXPECT_FALSE(states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(id)->hasPredefinedDestinations(
+            fx.model));
+}

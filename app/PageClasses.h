@@ -3,12 +3,14 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "scenario/FormEconomics.h"
+#include "scenario/FormProduction.h"
 
 namespace pages {
 
 using Destinations = StandInFormDestinations;
-using Economics = StandInFormEconomics;
-using Production = StandInFormProduction;
+using Economics = FormEconomics;
+using Production = FormProduction;
 using Average = StandInFormAverage;
 using Sum = StandInFormSum;
 using Geometric = StandInFormGeometric;

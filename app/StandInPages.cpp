@@ -34,16 +34,6 @@ StandInFormDestinations::StandInFormDestinations(QWidget* parent, SharedScenario
 {
 }
 
-StandInFormEconomics::StandInFormEconomics(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Economics"))
-{
-}
-
-StandInFormProduction::StandInFormProduction(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Material Flow"))
-{
-}
-
 StandInFormAverage::StandInFormAverage(QWidget* parent, SharedScenario scenario)
     : StandInScenarioPage(parent, std::move(scenario), tr("Average Constraints"))
 {

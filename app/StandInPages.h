@@ -46,20 +46,6 @@ signals:
     void openCalculator();
 };
 
-class StandInFormEconomics : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormEconomics(QWidget* parent, SharedScenario scenario);
-signals:
-    void openCalculator();
-};
-
-class StandInFormProduction : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormProduction(QWidget* parent, SharedScenario scenario);
-};
-
 class StandInFormAverage : public StandInScenarioPage {
     Q_OBJECT
 public:

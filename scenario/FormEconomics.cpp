@@ -55,13 +55,15 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
     ui_->miningCost->setValidator(validation_->validator(RegExpValidation::PositiveNumber));
     ui_->rehandlingStock->setValidator(validation_->validator(RegExpValidation::PositiveNumber));
 
-    if (scenario_ && !scenario_->isLoaded())
-        scenario_->setupConstraints();
-    // A scenario made elsewhere may hold no range yet: the table shows one, and the
-    // scenario must validate with it. A locked scenario is never written.
-    if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-        scenario_->getRanges()->ensureFirstRange();
-    loadGeneralFields();
+    periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] {
+        if (scenario_ && !scenario_->isLoaded())
+            scenario_->setupConstraints();
+        // A scenario made elsewhere may hold no range yet: the table shows one, and the
+        // scenario must validate with it. A locked scenario is never written.
+        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
+            scenario_->getRanges()->ensureFirstRange();
+        loadGeneralFields();
+    });
 
     QTableView* view = ui_->tableEconomics;
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);
@@ -85,7 +87,7 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
 
     delegate_->setMarkerTexts(QString(), kEndText);
     if (scenario_) {
-        scenario_->updatedGeneral(true);
+        periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] { scenario_->updatedGeneral(true); });
         // Refusals of the back-ends reach the user as the scenario's other warnings do.
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             connect(ranges.data(), &ConstraintsRanges::warningText, this,
@@ -145,8 +147,10 @@ void FormEconomics::on_discountRate_textChanged(const QString& text)
     // Typing into a locked scenario is stopped by the edit guard; set-ups never write.
     if (!isScenarioEditable(scenario_))
         return;
-    if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-        general->discountRate_textChanged(text);
+    periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
+        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
+            general->discountRate_textChanged(text);
+    });
     ui_->discountRate->setStyleSheet(QString());
 }
 
@@ -154,18 +158,22 @@ void FormEconomics::on_miningCost_textChanged(const QString& text)
 {
     if (!isScenarioEditable(scenario_))
         return;
-    if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-        general->miningCost_textChanged(normalizeNumberText(text));
-    applyCostStyles();
+    periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
+        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
+            general->miningCost_textChanged(normalizeNumberText(text));
+        applyCostStyles();
+    });
 }
 
 void FormEconomics::on_rehandlingStock_textChanged(const QString& text)
 {
     if (!isScenarioEditable(scenario_))
         return;
-    if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-        general->rehandlingStock_textChanged(normalizeNumberText(text));
-    applyCostStyles();
+    periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
+        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
+            general->rehandlingStock_textChanged(normalizeNumberText(text));
+        applyCostStyles();
+    });
 }
 
 void FormEconomics::hideGeneralGroups()
@@ -178,6 +186,11 @@ void FormEconomics::hideGeneralGroups()
 // ---------------------------------------------------------------- period ranges
 
 void FormEconomics::on_addPeriods_clicked()
+{
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { addRange(); });
+}
+
+void FormEconomics::addRange()
 {
     if (!ensureScenarioEditable(scenario_, this, true))
         return;
@@ -202,6 +215,11 @@ void FormEconomics::on_addPeriods_clicked()
 
 void FormEconomics::on_removePeriods_clicked()
 {
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { removeRange(); });
+}
+
+void FormEconomics::removeRange()
+{
     if (!ensureScenarioEditable(scenario_, this, true))
         return;
     const int row = ui_->tableEconomics->currentIndex().row();
@@ -209,6 +227,7 @@ void FormEconomics::on_removePeriods_clicked()
         QMessageBox::information(this, kDialogTitle, kSelectRow, QMessageBox::Ok);
         return;
     }
+    // The page may be closed while the question is open.
     QPointer<FormEconomics> self(this);
     const bool confirmed = askInformationBox(this, kRemoveQuestion);
     if (!self)
@@ -303,11 +322,13 @@ bool FormEconomics::eventFilter(QObject* watched, QEvent* event)
         onboardingShown_ = true;
         periodtable::scheduleOnboarding(this, kWizard);
     }
-    if (watched == ui_->discountRate)
-        fixZeroEditOnFocus(ui_->discountRate, event);
-    else if (watched == ui_->miningCost || watched == ui_->rehandlingStock)
-        handleLineEditFocus(edit, event);
-    else if (watched == ui_->tableEconomics)
-        handleTableEvent(event);
+    periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
+        if (watched == ui_->discountRate)
+            fixZeroEditOnFocus(ui_->discountRate, event);
+        else if (watched == ui_->miningCost || watched == ui_->rehandlingStock)
+            handleLineEditFocus(edit, event);
+        else if (watched == ui_->tableEconomics)
+            handleTableEvent(event);
+    });
     return QWidget::eventFilter(watched, event);
 }

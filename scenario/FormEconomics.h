@@ -67,6 +67,8 @@ public slots:
     void statusChange();
 
 private:
+    void addRange();
+    void removeRange();
     void loadGeneralFields();
     void applyCostStyles();
     void showWarning(const QString& text);

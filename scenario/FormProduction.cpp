@@ -25,6 +25,7 @@ namespace {
 const QString kWizard = QStringLiteral("onboarding_material_flow");
 const QString kEndText = QStringLiteral("<end>");
 const QString kRangesTitle = QStringLiteral("Period ranges");
+const QString kProductionTitle = QStringLiteral("Material flow");
 constexpr int kMinimumSectionSize = 80;
 
 }  // namespace
@@ -36,11 +37,13 @@ FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
     setObjectName(QStringLiteral("Production Parameters"));
     MessageBar::instance()->setLabelToolTip(ui_->tableProduction, this);
 
-    if (scenario_ && !scenario_->isLoaded())
-        scenario_->setupConstraints();
-    // As on the economics page: the shown first range is stored unless the scenario is locked.
-    if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-        scenario_->getRanges()->ensureFirstRange();
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] {
+        if (scenario_ && !scenario_->isLoaded())
+            scenario_->setupConstraints();
+        // As on the economics page: the shown first range is stored unless the scenario is locked.
+        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
+            scenario_->getRanges()->ensureFirstRange();
+    });
 
     CopyPasteTableView* view = ui_->tableProduction;
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);
@@ -63,7 +66,7 @@ FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
 
     delegate_->setMarkerTexts(QString(), kEndText);
     if (scenario_) {
-        scenario_->updatedGeneral(true);
+        periodtable::runGuarded(scenario_.data(), kProductionTitle, [this] { scenario_->updatedGeneral(true); });
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             connect(ranges.data(), &ConstraintsRanges::warningText, this,
                     [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
@@ -134,6 +137,6 @@ bool FormProduction::eventFilter(QObject* watched, QEvent* event)
         periodtable::scheduleOnboarding(this, kWizard);
     }
     if (watched == ui_->tableProduction)
-        handleTableEvent(event);
+        periodtable::runGuarded(scenario_.data(), kProductionTitle, [&] { handleTableEvent(event); });
     return QWidget::eventFilter(watched, event);
 }

@@ -221,4 +221,16 @@ void reportReadFailure(ScenarioData* scenario, failure::RepeatFilter& filter, co
         emit scenario->callWarning(title, text);
 }
 
+void runGuarded(ScenarioData* scenario, const QString& title, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        const QString text = failure::currentText(failure::CodeSpacing::Spaced);
+        qWarning().noquote() << title << text;
+        if (scenario)
+            emit scenario->callWarning(title, text);
+    }
+}
+
 }  // namespace periodtable

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class AsynchronousToolTip;
 class ComboBoxTimeframe;
 class QComboBox;
@@ -112,5 +114,9 @@ void leaveFromColumn(QTableView* table);
 /// Reports a failed read of a table model once per distinct failure through the
 /// scenario's warning; call inside a catch block only.
 void reportReadFailure(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title);
+
+/// Runs a page's action; a failure goes out through the scenario's warning instead of
+/// reaching the event loop.
+void runGuarded(ScenarioData* scenario, const QString& title, const std::function<void()>& action);
 
 }  // namespace periodtable

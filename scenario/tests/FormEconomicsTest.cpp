@@ -253,6 +253,18 @@ TEST_F(FormEconomicsTest, RemoveAsksFirstAndNeedsARow)
     EXPECT_EQ(periodCount(fx.open), 2u);
     EXPECT_EQ(form->model()->rowCount(), 2);
     EXPECT_EQ(status.count(), 2);
+
+    // The last range stays, and the user is told why.
+    fixtures::Warnings warnings(s.data());
+    for (int i = 0; i < 2; ++i) {
+        form->table()->setCurrentIndex(form->model()->index(0, 1));
+        answerBox(QMessageBox::Yes);
+        button(*form, "removePeriods")->click();
+    }
+    EXPECT_EQ(periodCount(fx.open), 1u);
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.title(), "Period ranges");
+    EXPECT_EQ(warnings.text(), "The last period range cannot be removed.");
 }
 
 TEST_F(FormEconomicsTest, TheContextMenuAddsAndDeletesRanges)

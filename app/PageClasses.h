@@ -4,12 +4,14 @@
 
 #include "app/StandInPages.h"
 #include "scenario/FormDestinations.h"
+#include "scenario/FormEconomics.h"
+#include "scenario/FormProduction.h"
 
 namespace pages {
 
 using Destinations = FormDestinations;
-using Economics = StandInFormEconomics;
-using Production = StandInFormProduction;
+using Economics = FormEconomics;
+using Production = FormProduction;
 using Average = StandInFormAverage;
 using Sum = StandInFormSum;
 using Geometric = StandInFormGeometric;

@@ -29,16 +29,6 @@ StandInScenarioPage::StandInScenarioPage(QWidget* parent, SharedScenario scenari
     new ScenarioEditGuard(this, scenario_);
 }
 
-StandInFormEconomics::StandInFormEconomics(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Economics"))
-{
-}
-
-StandInFormProduction::StandInFormProduction(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Material Flow"))
-{
-}
-
 StandInFormAverage::StandInFormAverage(QWidget* parent, SharedScenario scenario)
     : StandInScenarioPage(parent, std::move(scenario), tr("Average Constraints"))
 {

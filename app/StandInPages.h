@@ -34,20 +34,6 @@ private:
     SharedScenario scenario_;
 };
 
-class StandInFormEconomics : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormEconomics(QWidget* parent, SharedScenario scenario);
-signals:
-    void openCalculator();
-};
-
-class StandInFormProduction : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormProduction(QWidget* parent, SharedScenario scenario);
-};
-
 class StandInFormAverage : public StandInScenarioPage {
     Q_OBJECT
 public:

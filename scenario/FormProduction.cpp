@@ -1,0 +1,142 @@
+#include "scenario/FormProduction.h"
+
+#include "ui_FormProduction.h"
+
+#include "common/AsynchronousToolTip.h"
+#include "common/CopyPasteTableView.h"
+#include "common/HierarchicalHeaderView.h"
+#include "common/MessageBar.h"
+#include "common/WindowHelpers.h"
+#include "data/ConstraintsRanges.h"
+#include "data/ScenarioEditLock.h"
+#include "platform/ToolTip.h"
+#include "scenario/PeriodTableKit.h"
+#include "scenario/ProductionDelegate.h"
+#include "scenario/ProductionModel.h"
+
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QPersistentModelIndex>
+
+#include <limits>
+
+namespace {
+
+const QString kWizard = QStringLiteral("onboarding_material_flow");
+const QString kEndText = QStringLiteral("<end>");
+const QString kRangesTitle = QStringLiteral("Period ranges");
+const QString kProductionTitle = QStringLiteral("Material flow");
+constexpr int kMinimumSectionSize = 80;
+
+}  // namespace
+
+FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
+    : QWidget(parent), ui_(std::make_unique<Ui::FormProduction>()), scenario_(std::move(scenario))
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("Production Parameters"));
+    MessageBar::instance()->setLabelToolTip(ui_->tableProduction, this);
+
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] {
+        if (scenario_ && !scenario_->isLoaded())
+            scenario_->setupConstraints();
+        // As on the economics page: the shown first range is stored unless the scenario is locked.
+        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
+            scenario_->getRanges()->ensureFirstRange();
+    });
+
+    CopyPasteTableView* view = ui_->tableProduction;
+    auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);
+    header->setHighlightSections(true);
+    header->setSectionsClickable(true);
+    header->setMinimumSectionSize(kMinimumSectionSize);
+    view->setHorizontalHeader(header);
+
+    toolTip_ = new AsynchronousToolTip(this);
+    model_ = new ProductionModel(view, scenario_);
+    model_->setObjectName(QStringLiteral("ProductionModel"));
+    connect(this, &FormProduction::changeToolTipsTable, model_, &ProductionModel::changeToolTipTable);
+    view->setModel(model_);
+    delegate_ = new ProductionDelegate(model_, view);
+    delegate_->setObjectName(QStringLiteral("PeriodDelegate"));
+    view->setItemDelegate(delegate_);
+    view->verticalHeader()->hide();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+
+    delegate_->setMarkerTexts(QString(), kEndText);
+    if (scenario_) {
+        periodtable::runGuarded(scenario_.data(), kProductionTitle, [this] { scenario_->updatedGeneral(true); });
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
+            connect(ranges.data(), &ConstraintsRanges::warningText, this,
+                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+    }
+
+    view->installEventFilter(this);
+    ui_->scrollArea->installEventFilter(this);
+    new ScenarioEditGuard(this, scenario_);
+}
+
+FormProduction::~FormProduction() = default;
+
+CopyPasteTableView* FormProduction::table() const
+{
+    return ui_->tableProduction;
+}
+
+void FormProduction::showTooltip(const QString& text)
+{
+    if (ui_->tableProduction->isVisible())
+        periodtable::showCellToolTip(toolTip_, ui_->tableProduction, text);
+    else
+        emit showToolTipInOverview(text);
+}
+
+void FormProduction::statusChange()
+{
+    emit formStatusChanged();
+    ui_->tableProduction->horizontalHeader()->reset();
+}
+
+void FormProduction::handleTableEvent(QEvent* event)
+{
+    CopyPasteTableView* view = ui_->tableProduction;
+    if (event->type() == QEvent::FocusIn) {
+        periodtable::leaveFromColumn(view);
+        return;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete && view->selectionModel()) {
+        QList<QPersistentModelIndex> cells;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            cells << index;
+        for (const QPersistentModelIndex& cell : cells) {
+            if (!cell.isValid())
+                continue;
+            // A cleared capacity is unlimited; a cleared To is the open end, a cleared
+            // timeframe the custom marker.
+            if (model_->isCapacityColumn(cell.column()))
+                model_->setData(cell, std::numeric_limits<double>::infinity(), Qt::EditRole);
+            else
+                model_->setData(cell, QString(), Qt::EditRole);
+        }
+    }
+    handleTableTabKey(view, key);
+}
+
+bool FormProduction::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ChildPolished &&
+        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
+        MessageBar::instance()->showHelp(watched->objectName(), QString());
+    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingShown_) {
+        onboardingShown_ = true;
+        periodtable::scheduleOnboarding(this, kWizard);
+    }
+    if (watched == ui_->tableProduction)
+        periodtable::runGuarded(scenario_.data(), kProductionTitle, [&] { handleTableEvent(event); });
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,236 @@
+#include "scenario/PeriodTableKit.h"
+
+#include "common/AsynchronousToolTip.h"
+#include "common/MessageBar.h"
+#include "common/NumberTexts.h"
+#include "common/RegExpValidation.h"
+#include "common/StaticValues.h"
+#include "common/TableRoles.h"
+#include "data/ComboBoxTimeframe.h"
+#include "data/ScenarioData.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTimer>
+
+#include <cmath>
+
+namespace periodtable {
+
+namespace {
+
+const QString kEnd = QStringLiteral("<end>");
+const QString kInvalidValue = QStringLiteral("Invalid value!");
+// The custom entry of the timeframe editor carries this text as its data.
+const QString kCustomData = QStringLiteral("-1");
+constexpr int kOnboardingDelayMs = 300;
+constexpr int kCentred = Qt::AlignCenter;  // 132
+
+}  // namespace
+
+// ---------------------------------------------------------------- Timeframe cells
+
+QString timeframeText(const QString& stored)
+{
+    return ComboBoxTimeframe::timeframeTexts().value(stored, stored);
+}
+
+double timeframeValue(const QVariant& value)
+{
+    bool ok = false;
+    const double years = value.toDouble(&ok);
+    if (!ok || years == 0.0 || !std::isfinite(years))
+        return -1.0;
+    return years;
+}
+
+// ---------------------------------------------------------------- tool tips
+
+QString rangePhrase(const QString& help, const QString& from, const QString& to)
+{
+    const MessageBar* bar = MessageBar::instance();
+    if (to == from)
+        return bar->textFor(kRangeHelpKey, QStringLiteral("allowedFrom2From")).arg(help, from);
+    if (to == kEnd)
+        return bar->textFor(kRangeHelpKey, QStringLiteral("allowedFrom2End")).arg(help, from);
+    return bar->textFor(kRangeHelpKey, QStringLiteral("allowedFrom2To")).arg(help, from, to);
+}
+
+QString richToolTip(const QString& catalogKey, const QString& text)
+{
+    MessageBar* bar = MessageBar::instance();
+    bar->setTooltipText(catalogKey, text);
+    return QStringLiteral("<html><body><p>") + bar->showHelp(catalogKey, QString()) +
+           QStringLiteral("</p></body><html>");
+}
+
+// ---------------------------------------------------------------- painting
+
+void paintInvalidFrame(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (index.data(TableRoles::Valid).toBool())
+        return;
+    painter->save();
+    painter->setPen(QPen(Qt::red, 2));
+    painter->drawRect(option.rect);
+    painter->restore();
+}
+
+QColor unsetWordColor()
+{
+    return QColor(160, 160, 160);
+}
+
+void paintUnsetWord(QPainter* painter, const QStyleOptionViewItem& option, const QString& text)
+{
+    painter->save();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->fillRect(option.rect, option.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(unsetWordColor());
+    painter->setFont(option.font);
+    painter->drawText(option.rect, kCentred, text);
+    painter->restore();
+}
+
+// ---------------------------------------------------------------- line-edit editors
+
+bool isAcceptedNumber(NumberRule rule, const QString& text)
+{
+    const QString plain = normalizeNumberText(text.trimmed());
+    if (plain.isEmpty())
+        return false;
+    bool ok = false;
+    switch (rule) {
+    case NumberRule::PeriodsTo: {
+        const qlonglong periods = plain.toLongLong(&ok, 10);
+        return ok && periods > 0;
+    }
+    case NumberRule::DoubleValue: {
+        const double value = plain.toDouble(&ok);
+        return ok && value >= 0.0;
+    }
+    case NumberRule::LongDouble: {
+        const double value = plain.toDouble(&ok);
+        return ok && value > 0.0;
+    }
+    }
+    return false;
+}
+
+void validateLineEdit(QObject* sender, NumberRule rule, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(sender);
+    if (!edit)
+        return;
+    const bool valid = edit->hasAcceptableInput() && isAcceptedNumber(rule, text);
+    if (!valid) {
+        if (edit->styleSheet().isEmpty()) {
+            edit->setStyleSheet(StaticValues::LINE_EDIT_ERROR_STYLE);
+            edit->setToolTip(kInvalidValue);
+        }
+    } else if (!edit->styleSheet().isEmpty()) {
+        edit->setStyleSheet(QString());
+        edit->setToolTip(QString());
+    }
+}
+
+QLineEdit* createValidatedEditor(QWidget* parent, int validatorKey)
+{
+    auto* edit = new QLineEdit(parent);
+    // Owned by the editor: the validator goes when the editor closes.
+    auto* validation = new RegExpValidation(edit);
+    edit->setValidator(validation->validator(validatorKey));
+    return edit;
+}
+
+QString plainNumberText(const QString& shown)
+{
+    const QString plain = normalizeNumberText(shown);
+    return plain.isEmpty() ? shown : plain;
+}
+
+QString toEditorText(const QString& shown, const QString& endText)
+{
+    return shown == endText ? QString() : plainNumberText(shown);
+}
+
+void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown)
+{
+    if (!editor)
+        return;
+    const int item = editor->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The custom entry is opened editable, so that the user can type the years at once.
+    if (item < 0 || item == editor->count() - 1 || shown == kCustomData) {
+        ComboBoxTimeframe::setCustomText(editor, shown);
+        return;
+    }
+    editor->setCurrentIndex(item);
+}
+
+QString timeframeEditorValue(const QComboBox* editor)
+{
+    if (!editor)
+        return QString();
+    const QVariant data = editor->currentData(Qt::UserRole);
+    return data.toString() == kCustomData ? editor->currentText() : data.toString();
+}
+
+// ---------------------------------------------------------------- pages
+
+void scheduleOnboarding(QObject* context, const QString& wizardType)
+{
+    QTimer::singleShot(kOnboardingDelayMs, context, [wizardType] {
+        MessageBar* bar = MessageBar::instance();
+        bar->showHelperLinkOnly(wizardType, QString());
+        if (bar->shouldShowWizard(wizardType))
+            bar->runPythonWizard(wizardType);
+    });
+}
+
+void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString& text)
+{
+    if (!tip || !table)
+        return;
+    const QModelIndex current = table->currentIndex();
+    const QPoint offset(current.isValid() ? table->columnViewportPosition(current.column()) : 0,
+                        (current.isValid() ? table->rowViewportPosition(current.row()) : 0) +
+                            table->horizontalHeader()->height());
+    tip->showToolTip(table->mapToGlobal(QPoint(0, 0)) + offset, text);
+}
+
+void leaveFromColumn(QTableView* table)
+{
+    if (!table || !table->model())
+        return;
+    const QModelIndex current = table->currentIndex();
+    if (current.isValid() && current.column() == 0 && table->model()->columnCount() > 1)
+        table->setCurrentIndex(table->model()->index(current.row(), 1));
+}
+
+void reportReadFailure(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title)
+{
+    const QString text = failure::currentText(failure::CodeSpacing::Spaced);
+    qWarning().noquote() << title << text;
+    if (scenario && filter.shouldShow(title, text))
+        emit scenario->callWarning(title, text);
+}
+
+void runGuarded(ScenarioData* scenario, const QString& title, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        const QString text = failure::currentText(failure::CodeSpacing::Spaced);
+        qWarning().noquote() << title << text;
+        if (scenario)
+            emit scenario->callWarning(title, text);
+    }
+}
+
+}  // namespace periodtable

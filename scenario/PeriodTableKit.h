@@ -1,0 +1,122 @@
+#pragma once
+// What every period-range table of the scenario pages shares: the Timeframe cell's texts
+// and written values, the rich tool tips with their period-range phrase, the red frame
+// of invalid cells and the grey unset words, the number checks of the line-edit
+// editors, the To and Timeframe editors, and the pages' onboarding link and cell tips.
+// GUI thread only.
+
+#include "data/FailureText.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class AsynchronousToolTip;
+class ComboBoxTimeframe;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QObject;
+class QPainter;
+class QStyleOptionViewItem;
+class QTableView;
+class QWidget;
+class ScenarioData;
+
+namespace periodtable {
+
+/// The catalog key whose fields phrase a value's period range.
+inline const QString kRangeHelpKey = QStringLiteral("tableProduction");
+
+// ---------------------------------------------------------------- Timeframe cells
+
+/// The shown text of a stored timeframe text (years with 6 decimals): the preset's label
+/// ("Quarters (1/4)", "Custom" for -1) when it is a preset, else the text itself.
+QString timeframeText(const QString& stored);
+
+/// The years a Timeframe cell writes for an edited value: the value as a number; -1, the
+/// custom marker, for 0, a text that is no number, NaN or an infinity, so that no
+/// non-finite timeframe ever reaches the scenario.
+double timeframeValue(const QVariant& value);
+
+// ---------------------------------------------------------------- tool tips
+
+/// `help` followed by the range it holds for, from the catalog key "tableProduction":
+/// "allowedFrom2From" when `to` equals `from`, "allowedFrom2End" when `to` is "<end>",
+/// else "allowedFrom2To".
+QString rangePhrase(const QString& help, const QString& from, const QString& to);
+
+/// Makes `text` the current tool tip of the table's catalog key, shows it in the status
+/// bar and returns it as the cell's rich text (the closing tag as the catalog's tables
+/// have always written it).
+QString richToolTip(const QString& catalogKey, const QString& text);
+
+// ---------------------------------------------------------------- painting
+
+/// Draws the red frame (2 pixels) around a cell whose validity role is false; call it
+/// after the cell was painted.
+void paintInvalidFrame(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+
+/// Paints an unset value's word ("<unconstrained>", "<none>") in grey on the cell's
+/// background (highlight when selected), centred; replaces the cell's own painting.
+void paintUnsetWord(QPainter* painter, const QStyleOptionViewItem& option, const QString& text);
+
+/// The grey of unset words.
+QColor unsetWordColor();
+
+// ---------------------------------------------------------------- line-edit editors
+
+/// What a line-edit editor's number must be.
+enum class NumberRule {
+    PeriodsTo,    ///< a whole number above 0
+    DoubleValue,  ///< a number of 0 or more
+    LongDouble,   ///< a number above 0
+};
+
+/// Whether the text (group separators allowed) satisfies the rule; an empty text never does.
+bool isAcceptedNumber(NumberRule rule, const QString& text);
+
+/// Marks the line edit red with "Invalid value!" while its text breaks the rule or its
+/// validator refuses it, and clears the mark once it is fine. Styles of its own are kept:
+/// the mark is set only on an unstyled edit and cleared only from a styled one.
+void validateLineEdit(QObject* sender, NumberRule rule, const QString& text);
+
+/// A line edit with the validator of that key, which lives as long as the editor.
+QLineEdit* createValidatedEditor(QWidget* parent, int validatorKey);
+
+/// The To editor's text for a shown To: empty for the open end, else the plain number.
+QString toEditorText(const QString& shown, const QString& endText);
+
+/// The plain number of a shown number, the shown text when it is no number.
+QString plainNumberText(const QString& shown);
+
+/// Selects the Timeframe editor's item for the shown text; a custom value (or the
+/// custom entry itself) goes into the editable custom entry.
+void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown);
+
+/// What a Timeframe editor writes: the custom entry's text, else the preset's value.
+QString timeframeEditorValue(const QComboBox* editor);
+
+// ---------------------------------------------------------------- pages
+
+/// 300 ms from now: the status bar's link to the page's onboarding wizard, and the
+/// wizard itself unless the user switched it off. Nothing when `context` is gone by then.
+void scheduleOnboarding(QObject* context, const QString& wizardType);
+
+/// Shows `text` at the table's current cell (below the header) for two seconds.
+void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString& text);
+
+/// Moves the current cell from the read-only From column to the To column.
+void leaveFromColumn(QTableView* table);
+
+/// Reports a failed read of a table model once per distinct failure through the
+/// scenario's warning; call inside a catch block only.
+void reportReadFailure(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title);
+
+/// Runs a page's action; a failure goes out through the scenario's warning instead of
+/// reaching the event loop.
+void runGuarded(ScenarioData* scenario, const QString& title, const std::function<void()>& action);
+
+}  // namespace periodtable

@@ -1,0 +1,227 @@
+#include "project/DialogExportData.h"
+
+#include "data/FailureText.h"
+#include "oldb/IProject.h"
+#include "project/ScenarioCheckTree.h"
+#include "ui_DialogExportData.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+const char* const kPathErrorStyle = "QLineEdit{border: 1px solid red; padding: 1px;}";
+const char* const kFileFilter = "HDF5 Files (*.h5);;All Files (*)";
+
+QString withSuffix(const QString& path)
+{
+    return path.endsWith(QLatin1String(".h5"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".h5");
+}
+
+}  // namespace
+
+DialogExportData::DialogExportData(std::shared_ptr<oldb::IProject> project,
+                                   const QMap<oldb::Id, QList<oldb::Id>>& preselection, bool exportScenariosWithResults,
+                                   bool exportModelData, QWidget* parent)
+    : QDialog(parent),
+      ui_(new Ui::DialogExportData),
+      project_(std::move(project)),
+      preselection_(preselection),
+      withResults_(exportScenariosWithResults),
+      modelData_(exportModelData)
+{
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Partial Project Export"));
+    resize(900, 650);
+    ui_->exportModelData->setChecked(modelData_);
+    ui_->exportScenariosWithResults->setChecked(withResults_);
+
+    connect(ui_->browseButton, &QPushButton::clicked, this, &DialogExportData::onBrowseClicked);
+    connect(ui_->selectAllButton, &QPushButton::clicked, this, &DialogExportData::onSelectAllClicked);
+    connect(ui_->deselectAllButton, &QPushButton::clicked, this, &DialogExportData::onDeselectAllClicked);
+    connect(ui_->invertSelectionButton, &QPushButton::clicked, this, &DialogExportData::onInvertSelectionClicked);
+    connect(ui_->expandAllButton, &QPushButton::clicked, this, &DialogExportData::expandAllTrees);
+    connect(ui_->collapseAllButton, &QPushButton::clicked, this, &DialogExportData::collapseAllTrees);
+    connect(ui_->filterEdit, &QLineEdit::textChanged, this, &DialogExportData::onFilterTextChanged);
+    connect(ui_->showOnlySelected, &QCheckBox::stateChanged, this, &DialogExportData::onShowOnlySelectedChanged);
+    connect(ui_->scenarioTree, &QTreeWidget::itemChanged, this, &DialogExportData::onTreeItemChanged);
+    connect(ui_->exportButton, &QPushButton::clicked, this, &DialogExportData::onAccept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->pathEdit, &QLineEdit::textChanged, this, &DialogExportData::validateForm);
+    connect(ui_->exportModelData, &QCheckBox::stateChanged, this, &DialogExportData::validateForm);
+
+    ui_->scenarioTree->fill(project_, preselection_);
+    // Opens on the preselected scenarios alone; the check box applies the filter.
+    if (!preselection_.isEmpty())
+        ui_->showOnlySelected->setChecked(true);
+    updateCounters();
+}
+
+DialogExportData::~DialogExportData()
+{
+    delete ui_;
+}
+
+oldb::Selection DialogExportData::selection() const
+{
+    return ui_->scenarioTree->selection();
+}
+
+void DialogExportData::showExportResult(QWidget* parent, bool ok, const QString& path)
+{
+    if (!ok) {
+        QMessageBox::critical(parent, QStringLiteral("Export Failed"), QStringLiteral("An error occurred during export."),
+                              QMessageBox::Ok);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Export Successful"),
+                    QStringLiteral("Project exported successfully to:\n%1").arg(path), QMessageBox::Ok, parent);
+    QPushButton* openFolder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+    openFolder->setObjectName(QStringLiteral("openFolderButton"));
+    box.exec();
+    if (box.clickedButton() == openFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteDir().absolutePath()));
+}
+
+void DialogExportData::onBrowseClicked()
+{
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Select Export File"), projectFolder(), QString::fromLatin1(kFileFilter));
+    if (chosen.isEmpty())
+        return;
+    const QString path = withSuffix(chosen);
+    // The file dialog asked about the file it returned, not about one we add ".h5" to.
+    confirmedFile_ = path == chosen && QFileInfo::exists(chosen) ? QFileInfo(chosen).absoluteFilePath() : QString();
+    ui_->pathEdit->setText(path);
+}
+
+void DialogExportData::onSelectAllClicked()
+{
+    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::All);
+    updateCounters();
+}
+
+void DialogExportData::onDeselectAllClicked()
+{
+    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::None);
+    updateCounters();
+}
+
+void DialogExportData::onInvertSelectionClicked()
+{
+    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::Invert);
+    updateCounters();
+}
+
+void DialogExportData::onFilterTextChanged(const QString&)
+{
+    applyFilter();
+}
+
+void DialogExportData::onShowOnlySelectedChanged(int)
+{
+    applyFilter();
+}
+
+void DialogExportData::onTreeItemChanged(QTreeWidgetItem* item, int column)
+{
+    if (ui_->scenarioTree->followCheckChange(item, column))
+        updateCounters();
+}
+
+void DialogExportData::onAccept()
+{
+    QString path = ui_->pathEdit->text().trimmed();
+    exportPath_ = path;
+    if (path.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Please select an export file path."),
+                             QMessageBox::Ok);
+        return;
+    }
+    path = withSuffix(path);
+    exportPath_ = path;
+    modelData_ = ui_->exportModelData->isChecked();
+    withResults_ = ui_->exportScenariosWithResults->isChecked();
+    if (ui_->scenarioTree->checkedScenarioCount() == 0 && !modelData_) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("Please select at least one scenario to export or model."), QMessageBox::Ok);
+        return;
+    }
+    if (!confirmOverwrite(path))
+        return;
+    accept();
+}
+
+void DialogExportData::updateCounters()
+{
+    ui_->counterLabel->setText(QStringLiteral("Selected: %1 / %2 scenarios")
+                                   .arg(ui_->scenarioTree->checkedScenarioCount())
+                                   .arg(ui_->scenarioTree->scenarioCount()));
+    validateForm();
+}
+
+void DialogExportData::expandAllTrees()
+{
+    ui_->scenarioTree->expandAll();
+}
+
+void DialogExportData::collapseAllTrees()
+{
+    ui_->scenarioTree->collapseAll();
+}
+
+void DialogExportData::validateForm()
+{
+    const bool validPath = !ui_->pathEdit->text().trimmed().isEmpty();
+    ui_->pathEdit->setStyleSheet(validPath ? QString() : QString::fromLatin1(kPathErrorStyle));
+    ui_->exportButton->setEnabled(
+        validPath && (ui_->scenarioTree->checkedScenarioCount() > 0 || ui_->exportModelData->isChecked()));
+}
+
+void DialogExportData::applyFilter()
+{
+    ui_->scenarioTree->applyFilter(ui_->filterEdit->text(), ui_->showOnlySelected->isChecked());
+}
+
+QString DialogExportData::projectFolder() const
+{
+    if (!project_)
+        return QString();
+    try {
+        return QFileInfo(QString::fromStdString(project_->getInfo().filePath)).absolutePath();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Error get project info: ") + failure::currentText();
+        return QString();
+    }
+}
+
+QString DialogExportData::targetFile(const QString& path) const
+{
+    const QString folder = projectFolder();
+    if (QFileInfo(path).isRelative() && !folder.isEmpty())
+        return QFileInfo(QDir(folder).absoluteFilePath(path)).absoluteFilePath();
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool DialogExportData::confirmOverwrite(const QString& path)
+{
+    const QString file = targetFile(path);
+    if (!QFileInfo::exists(file) || file == confirmedFile_)
+        return true;
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(file)),
+                    QMessageBox::NoButton, this);
+    QPushButton* replace = box.addButton(QMessageBox::Yes);
+    replace->setObjectName(QStringLiteral("exportReplace"));
+    QPushButton* keep = box.addButton(QMessageBox::No);
+    keep->setObjectName(QStringLiteral("exportKeep"));
+    box.setDefaultButton(keep);
+    box.exec();
+    return box.clickedButton() == replace;
+}

@@ -70,8 +70,8 @@ private:
     void lowerPriority(int row);
     void moveUpWithConfirm(int row);
     void moveDownWithConfirm(int row);
-    /// Whether "Move Up" can act on the row: the entry above waits or has ended, it
-    /// is not running or finished.
+    /// Whether "Move Up" can act on the row: the entry above is neither running nor
+    /// finished (run state below 10).
     bool canMoveUnderAbove(int row) const;
     /// A Yes/No question without parent or icon, Yes the default; true only for Yes.
     static bool ask(const QString& title, const QString& text);

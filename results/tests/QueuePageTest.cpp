@@ -60,6 +60,7 @@ enum class Half { Upper, Middle, Lower };
 struct MenuPick {
     /// Entries to pick, as "Set Priority" then "High"; none closes the menu.
     QStringList path;
+    bool finished = false;
     bool opened = false;
     QString title;
     /// The top menu's entries without separators; a submenu as "Set Priority(High,Low)".
@@ -81,22 +82,28 @@ QStringList entriesOf(const QMenu* menu)
     return entries;
 }
 
-/// Picks from the next context menu with the keyboard, as a person may.
-void pickFromNextMenu(MenuPick& pick, int waitMs = 5000)
+/// Picks from the next context menu with the keyboard, as a person may; waits up to
+/// waitMs for the menu. The pick is shared: no menu may come at all.
+void pickFromNextMenu(const std::shared_ptr<MenuPick>& pick, int waitMs = 5000)
 {
-    QTimer::singleShot(0, [&pick, waitMs] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QTimer::singleShot(0, [pick, waitMs] {
+        pick->finished = false;
+        struct Finish {
+            MenuPick& pick;
+            ~Finish() { pick.finished = true; }
+        } finish{*pick};
+        QMenu* menu = nullptr;
         if (!waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
                      waitMs))
             return;
-        pick.opened = true;
-        pick.title = menu->title();
-        pick.entries = entriesOf(menu);
-        if (pick.path.isEmpty()) {
+        pick->opened = true;
+        pick->title = menu->title();
+        pick->entries = entriesOf(menu);
+        if (pick->path.isEmpty()) {
             menu->close();
             return;
         }
-        for (const QString& text : pick.path) {
+        for (const QString& text : pick->path) {
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions())
                 if (action->text() == text)
@@ -117,6 +124,13 @@ void pickFromNextMenu(MenuPick& pick, int waitMs = 5000)
             }
         }
     });
+}
+
+/// The pick once its look for a menu has ended.
+MenuPick finishedPick(const std::shared_ptr<MenuPick>& pick)
+{
+    EXPECT_TRUE(waitFor([&] { return pick->finished; }, 10000));
+    return *pick;
 }
 
 /// The page shown over a project, as the queue tab shows it, with a stand-in for the
@@ -165,11 +179,11 @@ struct Page {
     /// Waits for the menu a little only when none is expected.
     MenuPick menuAt(const QPoint& at, QStringList path = {}, int waitMs = 5000)
     {
-        MenuPick pick{std::move(path)};
+        auto pick = std::make_shared<MenuPick>(MenuPick{std::move(path)});
         pickFromNextMenu(pick, waitMs);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
         QApplication::sendEvent(viewport(), &event);
-        return pick;
+        return finishedPick(pick);
     }
     MenuPick menuAt(int row, int column, Half half, QStringList path = {})
     {
@@ -513,7 +527,6 @@ TEST_F(QueuePageTest, TheContextMenuOffersWhatTheEntryAllows)
 
     // No entry under the point: no menu.
     const MenuPick none = p.menuAt(QPoint(20, p.view()->rowViewportPosition(4) + 68 + 20), {}, 300);
-    QApplication::processEvents();
     EXPECT_FALSE(none.opened);
 }
 
@@ -595,14 +608,13 @@ TEST(QueuePageWithoutProject, NeitherClicksNorMenusDoAnything)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ModalAnswers answers({});
-    MenuPick pick;
+    auto pick = std::make_shared<MenuPick>();
     pickFromNextMenu(pick, 300);
     page.on_queueTable_clicked(QModelIndex());
     page.on_queueTable_doubleClicked(QModelIndex());
     page.showContextMenu(QPoint(10, 10));
     QTest::mouseClick(page.table()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(20);
-    EXPECT_FALSE(pick.opened);
+    EXPECT_FALSE(finishedPick(pick).opened);
     EXPECT_TRUE(answers.unexpected.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "results/FormQueueMain.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
@@ -21,7 +22,7 @@ using Report = StandInFormReport;
 using DecisionTree = StandInFormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;
-using QueueMain = StandInFormQueueMain;
+using QueueMain = FormQueueMain;
 using Visualization = StandInFormVisualization;
 using WaitingWizard = StandInWaitingWizard;
 using ExportCsv = StandInWizardExportCsv;

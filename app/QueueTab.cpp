@@ -108,7 +108,7 @@ void QueueTab::showQueuePage()
 {
     if (!formQueueMain_ && project_) {
         setProject(project_);
-        formQueueMain_ = new pages::QueueMain(this, project_);
+        formQueueMain_ = new pages::QueueMain(this, parentWidget(), project_);
         containerLayout_->addWidget(formQueueMain_);
     }
     selectRibbonPage();

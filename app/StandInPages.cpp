@@ -85,11 +85,6 @@ StandInFormModels::StandInFormModels(QWidget* parent, SharedProject project)
 {
 }
 
-StandInFormQueueMain::StandInFormQueueMain(QWidget* parent, SharedProject project)
-    : StandInPage(parent, tr("Queue")), project_(std::move(project))
-{
-}
-
 StandInFormVisualization::StandInFormVisualization(QWidget* parent) : StandInPage(parent, tr("3-D Viewer")) {}
 
 void StandInFormVisualization::setProject(SharedProject project)

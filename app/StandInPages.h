@@ -164,17 +164,6 @@ private:
     SharedProject project_;
 };
 
-/// The queue page with its progress table.
-class StandInFormQueueMain : public StandInPage {
-    Q_OBJECT
-public:
-    StandInFormQueueMain(QWidget* parent, SharedProject project);
-    SharedProject project() const { return project_; }
-
-private:
-    SharedProject project_;
-};
-
 /// The 3-D viewer. Every call is logged in `calls` by its name (expandItem with its
 /// text in parentheses), so tests see the order; the arguments are kept beside.
 class StandInFormVisualization : public StandInPage {

@@ -14,6 +14,7 @@
 #include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
 #include "platform/RibbonPage.h"
+#include "results/AbstractQueueTable.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
@@ -434,6 +435,8 @@ TEST_F(PageTabsTest, TheQueuePageIsMadeOnItsFirstShowOnly)
     pages::QueueMain* form = queue->formQueueMain();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->project(), states.project);
+    EXPECT_EQ(form->mainWindow(), &w.window) << "the page keeps the window it is shown in";
+    EXPECT_EQ(form->model()->project(), states.project);
     EXPECT_EQ(w.bar->currentPageIndex(), queue->pageIndex());
     QLayout* layout = containerLayout(queue->pageIndex());
     ASSERT_EQ(layout->count(), 1);

@@ -3,6 +3,7 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "results/FormReport.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
@@ -17,7 +18,7 @@ using Sum = StandInFormSum;
 using Geometric = StandInFormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
-using Report = StandInFormReport;
+using Report = FormReport;
 using DecisionTree = StandInFormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;

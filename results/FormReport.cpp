@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QFontMetrics>
 #include <QStyle>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -37,6 +40,8 @@ namespace {
 constexpr int kMaxWarningsHeight = 200;
 constexpr int kRenderDelayMs = 100;
 constexpr int kMaxTreeWidth = 320;
+constexpr int kCellPadding = 16;
+constexpr int kMaxColumnWidth = 200;
 
 }  // namespace
 
@@ -86,6 +91,8 @@ FormReport::FormReport(QWidget* parent, SharedScenario scenario)
     ui_->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui_->tableView->horizontalHeader()->setStretchLastSection(true);
     ui_->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui_->tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui_->resultWarningsText->installEventFilter(this);
 
     if (QTreeWidgetItem* cumulative = items_.value(ResultSeriesKind::CumulativeNpv))
         cumulative->setCheckState(0, Qt::Checked);
@@ -162,7 +169,29 @@ void FormReport::drawChart(const QString& key)
         table_->setChartData(*it);
         reportchart::draw(chart_, *it, key);
     }
+    fitTableColumns();
     render();
+}
+
+void FormReport::fitTableColumns()
+{
+    // Stretched columns, but never narrower than their numbers: many periods scroll
+    // instead of eliding every value. The labels' column fits its row names.
+    QTableView* view = ui_->tableView;
+    QHeaderView* header = view->horizontalHeader();
+    if (table_->columnCount() == 0)
+        return;
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view->itemDelegate());
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (int row = 0; row < table_->rowCount(); ++row)
+        for (int column = 1; column < table_->columnCount(); ++column) {
+            const QVariant value = table_->index(row, column).data();
+            const QString text = delegate ? delegate->displayText(value, locale()) : value.toString();
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+    header->setMinimumSectionSize(std::min(widest + kCellPadding, kMaxColumnWidth));
+    header->setSectionResizeMode(0, table_->columnCount() > 1 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
 }
 
 void FormReport::setVtkWidgetVisible(bool visible)
@@ -222,6 +251,9 @@ void FormReport::onItemChanged(QTreeWidgetItem* item, int column)
 
 bool FormReport::eventFilter(QObject* watched, QEvent* event)
 {
+    // The edit learns its width from the layout only once it is shown.
+    if (watched == ui_->resultWarningsText && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        fitWarningsHeight();
     if (watched == ui_->treeWidget->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         QTreeWidgetItem* item = ui_->treeWidget->itemAt(press->pos());

@@ -77,6 +77,7 @@ private:
     QTreeWidgetItem* addSeriesItem(const QString& label, const QString& key, QTreeWidgetItem* group);
     void drawChart(const QString& key);
     void render();
+    void fitTableColumns();
     void showWarnings();
     void fitWarningsHeight();
 

@@ -8,16 +8,16 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QFontMetrics>
-#include <QStyle>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +33,7 @@
 #include <vtkContextView.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

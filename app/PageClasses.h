@@ -4,6 +4,7 @@
 
 #include "app/StandInPages.h"
 #include "results/FormQueueMain.h"
+#include "results/FormReport.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
@@ -18,7 +19,7 @@ using Sum = StandInFormSum;
 using Geometric = StandInFormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
-using Report = StandInFormReport;
+using Report = FormReport;
 using DecisionTree = StandInFormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;

@@ -54,11 +54,6 @@ StandInFormSchedule::StandInFormSchedule(QWidget* parent, SharedScenario scenari
 {
 }
 
-StandInFormReport::StandInFormReport(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Results"))
-{
-}
-
 StandInFormDecisionTree::StandInFormDecisionTree(QWidget* parent, SharedProject project)
     : StandInPage(parent, tr("Decision Trees")), project_(std::move(project))
 {

@@ -73,17 +73,6 @@ signals:
     void showSurfaceLimits();
 };
 
-class StandInFormReport : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormReport(QWidget* parent, SharedScenario scenario);
-    QList<bool> vtkVisibleCalls;
-public slots:
-    void setVtkWidgetVisible(bool visible) { vtkVisibleCalls << visible; }
-signals:
-    void viewerItem(const QString& item);
-};
-
 /// The decision-tree page of a project.
 class StandInFormDecisionTree : public StandInPage {
     Q_OBJECT

@@ -260,13 +260,16 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     window->scenarioTabs()->setFocusFormReport();
     // The binding closed the backstage once already; count from here.
     window->viewerTab()->formVisualization()->vtkVisibleCalls.clear();
-    window->scenarioTabs()->currentReportForm()->vtkVisibleCalls.clear();
     window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls.clear();
+    FormReport* report = window->scenarioTabs()->currentReportForm();
+    ASSERT_TRUE(report && report->chartWidget());
+    EXPECT_FALSE(report->chartWidget()->isHidden());
     window->backstageView()->open();
+    EXPECT_TRUE(report->chartWidget()->isHidden()) << "the chart goes while the backstage covers it";
     window->backstageView()->close();
+    EXPECT_FALSE(report->chartWidget()->isHidden());
     const QList<bool> hideThenShow{false, true};
     EXPECT_EQ(window->viewerTab()->formVisualization()->vtkVisibleCalls, hideThenShow);
-    EXPECT_EQ(window->scenarioTabs()->currentReportForm()->vtkVisibleCalls, hideThenShow);
     EXPECT_EQ(window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls, hideThenShow);
     window->scenarioTabs()->setFocusFormSurfaceLimits();
     window->backstageView()->open();

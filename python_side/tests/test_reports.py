@@ -1,0 +1,127 @@
+import contextlib
+import io
+import os
+import shutil
+import tempfile
+import unittest
+
+import pyoldb
+
+from ol_interface import reports
+
+BLOCKS = """X,Y,Z,%Cu,@Density
+5,5,5,1.5,2.5
+15,5,5,0.5,2.6
+"""
+
+
+class ResultProject:
+    """A project whose scenario "Two periods" has a result written through the module."""
+
+    def __init__(self, folder, scenario_name="Two periods"):
+        self.path = os.path.join(folder, "Reports.h5")
+        csv = os.path.join(folder, "blocks.csv")
+        with open(csv, "w") as f:
+            f.write(BLOCKS)
+        p = self.project = pyoldb.createProject(self.path, "Reports")
+        fields = pyoldb.parseCsvVariables(csv)
+        coords = pyoldb.Vector3v()
+        coords.x, coords.y, coords.z = fields[0], fields[1], fields[2]
+        grid = pyoldb.GridInfo(0.0, self._v3d(10, 10, 10), self._v3d(0, 0, 0), self._v3s(2, 1, 1))
+        self.model = pyoldb.createModel(p, "Blocks", pyoldb.createGrid(grid))
+        pyoldb.createVariables(p, self.model, coords, fields)
+        self.plant = pyoldb.createDestination(p, "Plant", pyoldb.PROCESS)
+        self.tree = pyoldb.createTree(p, "Base")
+        self.scenario = pyoldb.createScenario(p, self.tree, scenario_name)
+        self.empty = pyoldb.createScenario(p, self.tree, "No result")
+        s = p.getTree(self.tree).getScenario(self.scenario)
+        s.attachModel(self.model)
+        s.attachDestination(self.plant)
+        s.createPeriod()
+        s.createResult(nPeriods=2)
+        column = pyoldb.createColumn(pyoldb.DOUBLE, 2)
+        column.getAllData()[:] = [1.0e6, 2.0e6]
+        s.getResult().pushIndicator(pyoldb.ResultIndicatorKey(pyoldb.ResultIndicatorType.NPV), column)
+        pyoldb.updateProject(p)
+
+    @staticmethod
+    def _v3d(x, y, z):
+        v = pyoldb.Vector3d()
+        v.x, v.y, v.z = x, y, z
+        return v
+
+    @staticmethod
+    def _v3s(x, y, z):
+        v = pyoldb.Vector3s()
+        v.x, v.y, v.z = x, y, z
+        return v
+
+
+class ReportScriptTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="olreports-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def run_report(self, small, output):
+        printed = io.StringIO()
+        progress = pyoldb.createProgress(pyoldb.ProgressCallbacks())
+        with contextlib.redirect_stdout(printed):
+            written = reports.generate_full_excel_report(small.project, small.tree, small.scenario, progress, output)
+        return written, printed.getvalue().splitlines()
+
+    def test_the_report_is_written_by_the_database_and_copied_with_protocol_lines(self):
+        small = ResultProject(self.folder, "North/East: 2")
+        output = os.path.join(self.folder, "copy.xlsx")
+        written, lines = self.run_report(small, output)
+        self.assertEqual(written, output)
+        stored = reports.report_path(small.project, small.tree, small.scenario)
+        # The slash of the scenario's name makes no folder of its own.
+        self.assertEqual(os.path.dirname(os.path.dirname(stored)), os.path.join(self.folder, "Reports", "Base"))
+        with open(stored, "rb") as a, open(output, "rb") as b:
+            data = b.read()
+            self.assertEqual(a.read(), data)
+        self.assertTrue(data.startswith(b"PK"))
+        percents = [float(line.split(":", 1)[1]) for line in lines if line.startswith("PROGRESS:")]
+        self.assertEqual(percents[0], 0.0)
+        self.assertEqual(percents[-1], 100.0)
+        self.assertEqual(percents, sorted(percents))
+        self.assertIn("INFO: Writing the spreadsheet", lines)
+        self.assertFalse([line for line in lines if not line.startswith(("PROGRESS:", "INFO:"))])
+
+    def test_without_an_output_the_report_stays_in_its_result_folder(self):
+        small = ResultProject(self.folder)
+        written, _ = self.run_report(small, None)
+        self.assertEqual(written, reports.report_path(small.project, small.tree, small.scenario))
+        self.assertTrue(os.path.isfile(written))
+
+    def test_failures_are_protocol_lines_and_exit_status_one(self):
+        small = ResultProject(self.folder)
+        with self.assertRaisesRegex(ValueError, "no result"):
+            reports.generate_full_excel_report(small.project, small.tree, small.empty, None)
+        path = small.path
+        small.project = None  # closes the file
+        cases = [
+            (["reports.py", path, "99", "1"], "ERROR: "),
+            (["reports.py", os.path.join(self.folder, "missing.h5"), "1", "1"], "ERROR: "),
+            (["reports.py", path, "x", "1"], "ERROR: "),
+            (["reports.py", path], "ERROR: usage"),
+        ]
+        for argv, start in cases:
+            with self.subTest(argv=argv[1:]):
+                printed = io.StringIO()
+                with contextlib.redirect_stdout(printed):
+                    self.assertEqual(reports.main(argv), 1)
+                self.assertTrue(printed.getvalue().splitlines()[-1].startswith(start), printed.getvalue())
+
+    def test_safe_names_keep_reports_inside_their_folders(self):
+        for name in ["../x", "a/b", "..", "", "tab\tname"]:
+            with self.subTest(name=name):
+                safe = reports.safe_path_component(name)
+                self.assertNotIn("/", safe)
+                self.assertNotIn("\\", safe)
+                self.assertNotIn(safe, ("", ".", ".."))
+        self.assertEqual(reports.safe_path_component("Plant 10 Mtpa"), "Plant 10 Mtpa")
+
+
+if __name__ == "__main__":
+    unittest.main()

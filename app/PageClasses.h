@@ -3,6 +3,7 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "results/FormDecisionTree.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
@@ -18,7 +19,7 @@ using Geometric = StandInFormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
 using Report = StandInFormReport;
-using DecisionTree = StandInFormDecisionTree;
+using DecisionTree = FormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;
 using QueueMain = StandInFormQueueMain;

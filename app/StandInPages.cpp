@@ -59,11 +59,6 @@ StandInFormReport::StandInFormReport(QWidget* parent, SharedScenario scenario)
 {
 }
 
-StandInFormDecisionTree::StandInFormDecisionTree(QWidget* parent, SharedProject project)
-    : StandInPage(parent, tr("Decision Trees")), project_(std::move(project))
-{
-}
-
 StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)
     : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
 {

@@ -261,13 +261,14 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     // The binding closed the backstage once already; count from here.
     window->viewerTab()->formVisualization()->vtkVisibleCalls.clear();
     window->scenarioTabs()->currentReportForm()->vtkVisibleCalls.clear();
-    window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls.clear();
     window->backstageView()->open();
     window->backstageView()->close();
     const QList<bool> hideThenShow{false, true};
     EXPECT_EQ(window->viewerTab()->formVisualization()->vtkVisibleCalls, hideThenShow);
     EXPECT_EQ(window->scenarioTabs()->currentReportForm()->vtkVisibleCalls, hideThenShow);
-    EXPECT_EQ(window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls, hideThenShow);
+    // Offscreen the decision trees draw their chart without a VTK widget: nothing to hide
+    // (the real window's test sees the widget go and come back).
+    EXPECT_FALSE(window->scenarioTabs()->decisionTreePage()->chartWidget());
     window->scenarioTabs()->setFocusFormSurfaceLimits();
     window->backstageView()->open();
     EXPECT_EQ(window->scenarioTabs()->currentSurfaceLimitsForm()->vtkVisibleCalls, QList<bool>{false});

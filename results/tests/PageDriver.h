@@ -4,6 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
+#include <QList>
+#include <QUrl>
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
@@ -165,10 +168,19 @@ private:
         }
     }
 
+    /// A part "Name#2" takes the second entry of that text.
     static QAction* find(QMenu* menu, const QStringList& parts)
     {
+        QString text = parts.first();
+        int wanted = 1;
+        const int hash = text.lastIndexOf(QLatin1Char('#'));
+        if (hash > 0) {
+            wanted = text.mid(hash + 1).toInt();
+            text = text.left(hash);
+        }
+        int seen = 0;
         for (QAction* action : menu->actions()) {
-            if (action->text() != parts.first())
+            if (action->text() != text || ++seen < wanted)
                 continue;
             if (parts.size() == 1)
                 return action;
@@ -196,6 +208,17 @@ private:
 
     QString path_;
     QTimer timer_;
+};
+
+/// Records the folders and files the page asks the desktop to open, instead of opening them.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
 };
 
 }  // namespace dttest

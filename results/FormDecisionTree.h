@@ -255,6 +255,8 @@ private:
     void highlightPoint(oldb::Id scnId, const QString& label);
     void highlightSeries(oldb::Id scnId);
     void renderChart();
+    /// Fits the axes to the data with one wheel step of margin, and fixes them.
+    void fitAxesWithMargin();
     QMenu* buildChartMenu();
     bool handleChartMouse(QEvent* event);
 

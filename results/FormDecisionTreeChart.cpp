@@ -15,14 +15,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QVTKInteractor.h>
 #include <QVTKOpenGLStereoWidget.h>
 #include <QVTKOpenGLWindow.h>
 
 #include <vtkAxis.h>
 #include <vtkChart.h>
 #include <vtkChartXY.h>
-#include <vtkCommand.h>
 #include <vtkContextScene.h>
 #include <vtkContextView.h>
 #include <vtkDoubleArray.h>
@@ -37,6 +35,7 @@
 #include <vtkTextProperty.h>
 #include <vtkTooltipItem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,6 +62,8 @@ constexpr int kMinimumPaneHeight = 100;
 constexpr int kHighlightMarkerSize = 18;
 constexpr unsigned char kFadedAlpha = 90;
 constexpr int kStartRenderDelayMs = 100;
+/// The share of an axis's range one wheel step adds on either side.
+constexpr double kWheelStep = 0.1;
 const QString kRefresh = QStringLiteral("Refresh");
 
 double valueAt(const QVector<double>& values, int index)
@@ -349,7 +350,7 @@ void FormDecisionTree::buildParameterChart()
     xy->SetShowLegend(false);
     xy->SetTooltip(vtkSmartPointer<vtkTooltipItem>::New());
     xy->Modified();
-    xy->RecalculateBounds();
+    fitAxesWithMargin();
     updateChartHighlight();
 }
 
@@ -407,7 +408,7 @@ void FormDecisionTree::buildCumulativeChart()
 
     xy->SetShowLegend(false);
     xy->Modified();
-    xy->RecalculateBounds();
+    fitAxesWithMargin();
     updateChartHighlight();
 }
 
@@ -552,20 +553,55 @@ bool FormDecisionTree::handleChartMouse(QEvent* event)
     return true;
 }
 
+void FormDecisionTree::fitAxesWithMargin()
+{
+    vtkChartXY* xy = chart();
+    if (!xy)
+        return;
+    // The data's own bounds: the axes' automatic ranges depend on a layout that an
+    // undrawn chart does not have.
+    double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+    for (vtkIdType i = 0; i < xy->GetNumberOfPlots(); ++i) {
+        vtkPlot* plot = xy->GetPlot(i);
+        plot->Update();
+        double b[4] = {0, 0, 0, 0};
+        plot->GetBounds(b);
+        if (std::isfinite(b[0]) && std::isfinite(b[1]) && b[0] <= b[1]) {
+            x0 = std::min(x0, b[0]);
+            x1 = std::max(x1, b[1]);
+        }
+        if (std::isfinite(b[2]) && std::isfinite(b[3]) && b[2] <= b[3]) {
+            y0 = std::min(y0, b[2]);
+            y1 = std::max(y1, b[3]);
+        }
+    }
+    const struct {
+        int axis;
+        double low, high;
+    } ranges[] = {{vtkAxis::BOTTOM, x0, x1}, {vtkAxis::LEFT, y0, y1}};
+    for (const auto& r : ranges) {
+        vtkAxis* axis = xy->GetAxis(r.axis);
+        if (!(r.low <= r.high)) {
+            axis->SetBehavior(vtkAxis::AUTO);
+            continue;
+        }
+        double step = (r.high - r.low) * kWheelStep;
+        if (!(step > 0.0))
+            step = std::max(1.0, std::abs(r.low) * kWheelStep);
+        // Fixed: adding or removing the mark must not fit the axes to the data again.
+        axis->SetBehavior(vtkAxis::FIXED);
+        axis->SetRange(r.low - step, r.high + step);
+    }
+    xy->RecalculateBounds();
+}
+
 void FormDecisionTree::simulateScrollDown()
 {
-    QVTKOpenGLStereoWidget* widget = chartWidget();
-    if (!widget || !chart() || !widget->interactor())
-        return;
-    if (!widget->isVisible())
-        return;
-    vtkRenderWindowInteractor* interactor = widget->interactor();
-    if (!interactor->GetInitialized())
-        interactor->Initialize();
-    // The step lands where the chart is: the scene passes a wheel to the item under it.
-    const int* size = chartObjects_->window->GetSize();
-    interactor->SetEventPosition(size[0] / 2, size[1] / 2);
-    interactor->InvokeEvent(vtkCommand::MouseWheelBackwardEvent, nullptr);
+    // One wheel step out, as the chart takes a wheel: a tenth of each axis's range more
+    // on either side, so that points on the edges show whole. Applied to the axes
+    // themselves and from the data's bounds: a wheel event sent before the chart's first
+    // paint is lost, and so is one before the mark is added.
+    fitAxesWithMargin();
     renderChart();
 }
 

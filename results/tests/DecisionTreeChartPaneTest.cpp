@@ -262,6 +262,11 @@ TEST_F(DecisionTreeChartTest, AParameterChartPlotsEachSeriesByItsFiniteValues)
     expectValues(ticks, {0, 1, 2, 3});
     EXPECT_EQ(stringsOf(bottom->GetTickLabels()), (QStringList{"10", "20", "30", "40"}));
     EXPECT_EQ(bottom->GetLabelProperties()->GetOrientation(), 0.0) << "eight or fewer stand upright";
+    // One wheel step of margin around the data, so that the end points show whole.
+    EXPECT_LT(bottom->GetMinimum(), 0.0);
+    EXPECT_GT(bottom->GetMaximum(), 3.0);
+    EXPECT_LT(xy->GetAxis(vtkAxis::LEFT)->GetMinimum(), 0.0) << "the lowest bar";
+    EXPECT_GT(xy->GetAxis(vtkAxis::LEFT)->GetMaximum(), 5.0) << "the diamond";
 
     // Nine positions and more: the tick labels turn by 45 degrees.
     p.showChart(parameterRecord(9));
@@ -345,6 +350,13 @@ TEST_F(DecisionTreeChartTest, TheActiveScenarioGetsARedCircleThatMovesAndGoes)
     ASSERT_EQ(p.chartRecord().key, "miningWidth1");  // Long 15, Base 20, Fast 25, Wide 30
     ASSERT_EQ(chart()->GetNumberOfPlots(), 1);
     EXPECT_EQ(p.highlightPlot(), -1);
+    vtkAxis* left = chart()->GetAxis(vtkAxis::LEFT);
+    const double low = left->GetMinimum(), high = left->GetMaximum();
+    // A tenth of the range more on either side: NPV 3 to 8, positions 0 to 3.
+    EXPECT_NEAR(low, 2.5, 1e-9);
+    EXPECT_NEAR(high, 8.5, 1e-9);
+    EXPECT_NEAR(chart()->GetAxis(vtkAxis::BOTTOM)->GetMinimum(), -0.3, 1e-9);
+    EXPECT_NEAR(chart()->GetAxis(vtkAxis::BOTTOM)->GetMaximum(), 3.3, 1e-9);
 
     const struct {
         const char* name;
@@ -369,6 +381,9 @@ TEST_F(DecisionTreeChartTest, TheActiveScenarioGetsARedCircleThatMovesAndGoes)
         expectValues(columnValues(mark->GetInput(), 0), {m.x});
         expectValues(columnValues(mark->GetInput(), 1), {m.y});
     }
+
+    EXPECT_EQ(left->GetMinimum(), low) << "marking keeps the axes";
+    EXPECT_EQ(left->GetMaximum(), high);
 
     // A scenario the chart lacks is not marked; the earlier mark goes.
     activate(fx.draft);

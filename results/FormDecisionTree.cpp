@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -221,6 +222,10 @@ void FormDecisionTree::addTable(Id treeId)
         view->setObjectName(QStringLiteral("table_") + name);
         view->setStyleSheet(QStringLiteral(
             "QTableView::item:selected {background-color: #d7f3e4};QTableView::item {background-color: white};"));
+        // The selection's pale green wants dark text: the default white is unreadable on it.
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::HighlightedText, Qt::black);
+        view->setPalette(palette);
         layout->addWidget(view);
 
         auto* table = new ScenarioTable(this, project_, treeId);

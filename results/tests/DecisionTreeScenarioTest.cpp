@@ -235,6 +235,16 @@ TEST_F(DecisionTreeScenarioTest, AClickInterruptedBeforeTheIntervalIsDropped)
     }
 }
 
+TEST_F(DecisionTreeScenarioTest, APendingClickGoesWithThePage)
+{
+    page();
+    states.project->setCurrentScenario(0, 0);
+    click(idOf(S::Ready));
+    page_.reset();
+    waitPastDoubleClick();
+    EXPECT_EQ(states.project->currentScenarioId(), 0u) << "nothing left to carry it out";
+}
+
 TEST_F(DecisionTreeScenarioTest, ADoubleClickOnTheStatusQueuesAReadyScenarioAndShowsAnyOther)
 {
     states.holdQueue();

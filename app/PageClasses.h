@@ -5,6 +5,7 @@
 #include "app/StandInPages.h"
 #include "results/FormQueueMain.h"
 #include "results/FormReport.h"
+#include "results/FormDecisionTree.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
@@ -20,7 +21,7 @@ using Geometric = StandInFormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
 using Report = FormReport;
-using DecisionTree = StandInFormDecisionTree;
+using DecisionTree = FormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;
 using QueueMain = FormQueueMain;

@@ -54,11 +54,6 @@ StandInFormSchedule::StandInFormSchedule(QWidget* parent, SharedScenario scenari
 {
 }
 
-StandInFormDecisionTree::StandInFormDecisionTree(QWidget* parent, SharedProject project)
-    : StandInPage(parent, tr("Decision Trees")), project_(std::move(project))
-{
-}
-
 StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)
     : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
 {

@@ -73,30 +73,6 @@ signals:
     void showSurfaceLimits();
 };
 
-/// The decision-tree page of a project.
-class StandInFormDecisionTree : public StandInPage {
-    Q_OBJECT
-public:
-    StandInFormDecisionTree(QWidget* parent, SharedProject project);
-    SharedProject project() const { return project_; }
-    QList<bool> vtkVisibleCalls;
-    /// The trees ensureTreeTabExists was asked for, in order.
-    QList<oldb::Id> treeTabRequests;
-public slots:
-    void setVtkWidgetVisible(bool visible) { vtkVisibleCalls << visible; }
-    void ensureTreeTabExists(oldb::Id treeId) { treeTabRequests << treeId; }
-signals:
-    void sendScenario(SharedScenario scenario);
-    void editScenarioSended(SharedScenario scenario);
-    void showScenarioSended(SharedScenario scenario);
-    void removeScnTabBar(oldb::Id scenarioId);
-    void viewerItem(const QString& item);
-    void startWizardValidation();
-
-private:
-    SharedProject project_;
-};
-
 /// The block-model editor; mode 1 is the field calculator of the scenario tabs.
 class StandInFormEditModel : public StandInPage {
     Q_OBJECT

@@ -323,14 +323,30 @@ void ProjectData::renameTree(const QString& currentName, const QString& newName)
         emit showWarning(QStringLiteral("Erro rename tree"), QStringLiteral("Invalid name for tree"));
         return;
     }
+    renameTree(id, newName);
+}
+
+bool ProjectData::renameTree(Id treeId, const QString& newName)
+{
+    const QString title = QStringLiteral("Error rename tree");
+    if (!database_ || !treeInfo(treeId)) {
+        emit showWarning(title, QStringLiteral("Decision tree not found"));
+        return false;
+    }
+    if (newName.trimmed().isEmpty()) {
+        emit showWarning(title, QStringLiteral("Invalid name for tree"));
+        return false;
+    }
     try {
-        std::shared_ptr<oldb::ITree> t = database_->project->getTree(id);
+        std::shared_ptr<oldb::ITree> t = database_->project->getTree(treeId);
         oldb::TreeSettings settings = t->getSettings();
         settings.name = utf8(newName);
         t->setSettings(settings);
         t->push();
+        return true;
     } catch (...) {
-        emit showWarning(QStringLiteral("Error rename tree"), failure::currentText(CodeSpacing::Spaced));
+        emit showWarning(title, failure::currentText(CodeSpacing::Spaced));
+        return false;
     }
 }
 

@@ -55,7 +55,11 @@ public:
 
     // ---- trees
     oldb::Id createTree(const QString& name);
+    /// Renames the first tree of that name; prefer the id form, names need not be unique.
     void renameTree(const QString& currentName, const QString& newName);
+    /// Renames that tree and pushes it; false, with the warning "Error rename tree", for
+    /// an unset or unknown id, a blank name or a failed write. The caller saves.
+    bool renameTree(oldb::Id treeId, const QString& newName);
     void eraseTree(oldb::Id treeId);
     bool moveTree(int from, int to);
     QList<oldb::Id> getTreeIds() const;

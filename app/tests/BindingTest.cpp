@@ -260,7 +260,6 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     window->scenarioTabs()->setFocusFormReport();
     // The binding closed the backstage once already; count from here.
     window->viewerTab()->formVisualization()->vtkVisibleCalls.clear();
-    window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls.clear();
     FormReport* report = window->scenarioTabs()->currentReportForm();
     ASSERT_TRUE(report && report->chartWidget());
     EXPECT_FALSE(report->chartWidget()->isHidden());
@@ -270,7 +269,9 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     EXPECT_FALSE(report->chartWidget()->isHidden());
     const QList<bool> hideThenShow{false, true};
     EXPECT_EQ(window->viewerTab()->formVisualization()->vtkVisibleCalls, hideThenShow);
-    EXPECT_EQ(window->scenarioTabs()->decisionTreePage()->vtkVisibleCalls, hideThenShow);
+    // Offscreen the decision trees draw their chart without a VTK widget: nothing to hide
+    // (the real window's test sees the widget go and come back).
+    EXPECT_FALSE(window->scenarioTabs()->decisionTreePage()->chartWidget());
     window->scenarioTabs()->setFocusFormSurfaceLimits();
     window->backstageView()->open();
     EXPECT_EQ(window->scenarioTabs()->currentSurfaceLimitsForm()->vtkVisibleCalls, QList<bool>{false});

@@ -432,7 +432,7 @@ TEST_F(ScenarioTabMainTest, BatchRunsQueueThePreparedScenariosInOneGo)
     EXPECT_EQ(ready->getStatus(), S::Queued);
     EXPECT_EQ(ready->getRunMode(), ScenarioData::ModePlainRun);
     EXPECT_EQ(queue.count(), 1);
-    EXPECT_EQ(main->decisionTreePage()->treeTabRequests, QList<oldb::Id>{fx.tree1});
+    EXPECT_GE(main->decisionTreePage()->tabIndexOfTree(fx.tree1), 0) << "the tree that received them has its tab";
     EXPECT_FALSE(main->hasScenarioTab(ready)) << "the current tab's scenario went to the queue";
 }
 

@@ -237,6 +237,41 @@ TEST_F(RunRoadTest, RemovingScenariosAndMovingTrees)
     EXPECT_EQ(project->getTreeSortOrder(c), 1);
 }
 
+TEST_F(RunRoadTest, RenamingATreeByIdTouchesThatTreeOnly)
+{
+    // Two trees of one name: the name cannot tell them apart, the id can.
+    const Id first = project->createTree("Twin");
+    const Id second = project->createTree("Twin");
+    QSignalSpy warnings(project.data(), &ProjectData::showWarning);
+    EXPECT_TRUE(project->renameTree(second, "Second"));
+    EXPECT_EQ(project->getTreeName(first), "Twin");
+    EXPECT_EQ(project->getTreeName(second), "Second");
+    EXPECT_EQ(warnings.count(), 0);
+
+    const struct {
+        const char* name;
+        Id tree;
+        QString newName;
+    } refused[] = {{"unset id", 0, "X"}, {"no id set", Id(-1), "X"}, {"unknown tree", 987654, "X"},
+                   {"empty name", first, ""}, {"blank name", first, "   "}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        EXPECT_FALSE(project->renameTree(c.tree, c.newName));
+        ASSERT_EQ(warnings.count(), 1);
+        EXPECT_EQ(warnings[0][0].toString(), "Error rename tree");
+    }
+    EXPECT_EQ(project->getTreeName(first), "Twin");
+
+    // Pushed: the name survives closing and reopening once the project is saved.
+    project->saveProject();
+    project->closeProject();
+    project.reset(new ProjectData(nullptr, fx.qpath()));
+    ASSERT_TRUE(project->openProject());
+    EXPECT_EQ(project->getTreeName(second), "Second");
+    EXPECT_EQ(project->getTreeName(first), "Twin");
+}
+
 // ---------------------------------------------------------------- queue
 
 TEST_F(RunRoadTest, QueuePrioritiesMovesAndBatch)

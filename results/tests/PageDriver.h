@@ -1,0 +1,224 @@
+#pragma once
+// Drives what the decision-tree page opens from a test: its modal dialogs and boxes
+// (answered in order by handlers) and its popup menus (an entry picked by its path).
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDesktopServices>
+#include <QList>
+#include <QUrl>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace dttest {
+
+/// What a modal widget showed when it was answered.
+struct SeenModal {
+    QString title;
+    QString text;
+    QString className;
+    QString objectName;
+};
+
+inline QString modalText(QWidget* modal)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        return box->text();
+    if (auto* input = qobject_cast<QInputDialog*>(modal))
+        return input->labelText();
+    return QString();
+}
+
+/// Answers the modal widgets that open while it lives, in order, one handler each. A
+/// modal widget without a handler left is recorded as unexpected and closed, so that a
+/// test fails instead of waiting for ever.
+class ModalScript : public QObject {
+public:
+    using Handler = std::function<void(QWidget* modal)>;
+
+    explicit ModalScript(std::vector<Handler> handlers) : handlers_(std::move(handlers))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(5);
+    }
+
+    std::vector<SeenModal> seen;
+    QStringList unexpected;
+    bool done() const { return next_ >= handlers_.size(); }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || handled_.contains(modal) || !modal->isVisible())
+            return;
+        handled_.insert(modal);
+        const SeenModal record{modal->windowTitle(), modalText(modal), modal->metaObject()->className(),
+                               modal->objectName()};
+        if (done()) {
+            unexpected << record.title + QStringLiteral(": ") + record.text;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            return;
+        }
+        seen.push_back(record);
+        // The handler may open a nested loop: the next modal is looked for meanwhile.
+        Handler handler = handlers_[next_++];
+        handler(modal);
+    }
+
+    std::vector<Handler> handlers_;
+    size_t next_ = 0;
+    QSet<QWidget*> handled_;
+    QTimer timer_;
+};
+
+/// An input dialog: types the text and confirms.
+inline ModalScript::Handler typeText(const QString& text)
+{
+    return [text](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        if (!input) {
+            qobject_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        input->setTextValue(text);
+        input->accept();
+    };
+}
+
+/// Any dialog: rejected, as its Cancel button or Escape does.
+inline ModalScript::Handler cancel()
+{
+    return [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    };
+}
+
+/// A message box: the standard button clicked.
+inline ModalScript::Handler press(QMessageBox::StandardButton which)
+{
+    return [which](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box && box->button(which))
+            box->button(which)->click();
+        else
+            cancel()(modal);
+    };
+}
+
+/// Runs `prepare` on the dialog, then clicks its button of that object name.
+inline ModalScript::Handler clickAfter(const QString& buttonName, std::function<void(QWidget*)> prepare = {})
+{
+    return [buttonName, prepare](QWidget* modal) {
+        if (prepare)
+            prepare(modal);
+        if (auto* button = modal->findChild<QAbstractButton*>(buttonName))
+            button->click();
+        else
+            cancel()(modal);
+    };
+}
+
+/// Picks an entry of the next popup menu by its path ("Move to/Tree 2"), or closes it
+/// when the path is empty; records every entry, submenus' as "Title/Entry".
+class MenuPick : public QObject {
+public:
+    explicit MenuPick(QString path = QString()) : path_(std::move(path))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(5);
+    }
+
+    QStringList entries;
+    bool shown = false;
+    bool picked = false;
+
+private:
+    static void list(QMenu* menu, const QString& prefix, QStringList& out)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (action->menu()) {
+                out << prefix + action->text();
+                list(action->menu(), prefix + action->text() + QLatin1Char('/'), out);
+            } else {
+                out << prefix + action->text();
+            }
+        }
+    }
+
+    /// A part "Name#2" takes the second entry of that text.
+    static QAction* find(QMenu* menu, const QStringList& parts)
+    {
+        QString text = parts.first();
+        int wanted = 1;
+        const int hash = text.lastIndexOf(QLatin1Char('#'));
+        if (hash > 0) {
+            wanted = text.mid(hash + 1).toInt();
+            text = text.left(hash);
+        }
+        int seen = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->text() != text || ++seen < wanted)
+                continue;
+            if (parts.size() == 1)
+                return action;
+            if (action->menu())
+                return find(action->menu(), parts.mid(1));
+        }
+        return nullptr;
+    }
+
+    void poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || shown)
+            return;
+        shown = true;
+        timer_.stop();
+        list(menu, QString(), entries);
+        QAction* action = path_.isEmpty() ? nullptr : find(menu, path_.split(QLatin1Char('/')));
+        menu->close();
+        if (action) {
+            picked = true;
+            action->trigger();
+        }
+    }
+
+    QString path_;
+    QTimer timer_;
+};
+
+/// Records the folders and files the page asks the desktop to open, instead of opening them.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace dttest

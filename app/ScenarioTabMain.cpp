@@ -4,6 +4,9 @@
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
 #include "data/QueueManager.h"
+#include "data/oldbWrapper.h"
+#include "project/DialogExportData.h"
+#include "project/DialogImportData.h"
 #include "platform/RibbonBar.h"
 #include "platform/RibbonGroup.h"
 #include "platform/RibbonPage.h"
@@ -94,6 +97,59 @@ void ScenarioTabMain::createPageDecision()
     connect(page, &pages::DecisionTree::viewerItem, this, &ScenarioTabMain::forwardCallViewerItem);
     connect(page, &pages::DecisionTree::startWizardValidation, this,
             &ScenarioTabMain::forwardstartWizardValidation);
+    connect(page, &pages::DecisionTree::exportRequested, this, &ScenarioTabMain::exportFromDecisionTree);
+    connect(page, &pages::DecisionTree::importRequested, this, &ScenarioTabMain::importIntoDecisionTree);
+}
+
+void ScenarioTabMain::exportFromDecisionTree(oldb::Id treeId, const QList<oldb::Id>& scenarioIds)
+{
+    QPointer<pages::DecisionTree> page = decisionTreePage_;
+    QSharedPointer<oldbWrapper> database = project_ ? project_->getDatabase() : nullptr;
+    if (!page || !database || !database->project)
+        return;
+    QMap<oldb::Id, QList<oldb::Id>> preselection;
+    preselection.insert(treeId, scenarioIds);
+    QString chosen;
+    oldb::Selection selection;
+    try {
+        DialogExportData dialog(database->project, preselection, true, true, page);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.exportPath();
+        selection = dialog.selection();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("Export Failed"), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!page)
+        return;
+    QString written;
+    const bool ok = page->exportSelection(chosen, selection, &written);
+    DialogExportData::showExportResult(page, ok, written);
+}
+
+void ScenarioTabMain::importIntoDecisionTree()
+{
+    QPointer<pages::DecisionTree> page = decisionTreePage_;
+    QSharedPointer<oldbWrapper> database = project_ ? project_->getDatabase() : nullptr;
+    if (!page || !database || !database->project)
+        return;
+    std::shared_ptr<oldb::IProject> source;
+    oldb::Selection selection;
+    try {
+        DialogImportData dialog(database->project, page);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        source = dialog.sourceProject();
+        selection = dialog.selection();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("Import Failed"), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!page)
+        return;
+    const bool ok = page->importSelection(std::move(source), selection);
+    DialogImportData::showImportResult(page, ok);
 }
 
 void ScenarioTabMain::setFocusFormDecisionTree()

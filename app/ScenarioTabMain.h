@@ -95,6 +95,11 @@ public slots:
     void calculator();
     void runSBCWizard(oldb::Id treeId, oldb::Id scnId);
     void runScenariosFromBatch(const QList<oldb::Id>& scnList, oldb::Id treeId);
+    /// The decision-tree page's "Export": the partial export dialog with the page's
+    /// preselection, then the export and its result box.
+    void exportFromDecisionTree(oldb::Id treeId, const QList<oldb::Id>& scenarioIds);
+    /// The decision-tree page's "Import": the import dialog, then the import and its box.
+    void importIntoDecisionTree();
 
 private:
     ScenarioTab* tabAt(int index) const;

@@ -15,6 +15,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -23,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using apptest::settle;
@@ -32,6 +38,29 @@ using fixtures::ScenarioStates;
 using S = ScenarioData::Status;
 
 namespace {
+
+/// Hands each modal widget that opens to `handle` until it returns true for one (polls
+/// every 10 ms for at most ten seconds): for dialogs whose steps open dialogs of their own.
+void whenModal(std::function<bool(QWidget*)> handle, int tries = 1000)
+{
+    QTimer::singleShot(10, [handle, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if ((!modal || !handle(modal)) && tries > 0)
+            whenModal(handle, tries - 1);
+    });
+}
+
+/// Clicks a button of a modal dialog of the given class and title.
+template <class Dialog>
+bool clickIn(QWidget* modal, const char* button, const QString& title = QString())
+{
+    auto* dialog = qobject_cast<Dialog*>(modal);
+    if (!dialog || (!title.isEmpty() && dialog->windowTitle() != title))
+        return false;
+    if (auto* b = dialog->template findChild<QPushButton*>(QString::fromLatin1(button)))
+        b->click();
+    return true;
+}
 
 class ScenarioTabMainTest : public ::testing::Test {
 protected:
@@ -500,3 +529,73 @@ TEST_F(ScenarioTabMainTest, EnteringThePageShowsTheOverviewOfAScenarioWithAGener
 }
 
 }  // namespace
+
+TEST_F(ScenarioTabMainTest, TheDecisionTreePagesExportAndImportGoThroughTheirDialogs)
+{
+    main->setFocusFormDecisionTree();
+    QWidget* page = main->decisionTreePage();
+    const QString written = QDir(fx.folder()).absoluteFilePath("part.h5");
+    QStringList boxes;
+    auto resultBox = [&boxes](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        boxes << box->windowTitle() + ": " + box->text();
+        box->buttons().value(0)->click();
+        return true;
+    };
+
+    // Cancelled: nothing written, no result box.
+    whenModal([](QWidget* m) { return clickIn<QDialog>(m, "cancelButton", "Partial Project Export"); });
+    page->findChild<QPushButton*>("exportTo")->click();
+    EXPECT_FALSE(QFileInfo::exists(written));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The first tree, preselected, written beside the project under the typed name.
+    whenModal([](QWidget* m) {
+        if (!qobject_cast<QDialog*>(m) || m->windowTitle() != "Partial Project Export")
+            return false;
+        m->findChild<QLineEdit*>("pathEdit")->setText("part.h5");
+        return clickIn<QDialog>(m, "exportButton");
+    });
+    whenModal(resultBox);
+    page->findChild<QPushButton*>("exportTo")->click();
+    ASSERT_EQ(boxes, QStringList{"Export Successful: Project exported successfully to:\n" + written});
+    {
+        auto exported = oldb::readProject(written.toStdString());
+        ASSERT_TRUE(exported);
+        ASSERT_EQ(exported->getTreeIds().size(), 1u);
+        EXPECT_EQ(exported->getTree(exported->getTreeIds()[0])->getScenarioIds().size(),
+                  size_t(states.project->getScenarioIds(fx.tree1).size()));
+    }
+
+    // Imported back from that file: every exported scenario comes in again.
+    auto scenarioCount = [this] {
+        int n = 0;
+        for (oldb::Id tree : states.project->getTreeIds())
+            n += states.project->getScenarioIds(tree).size();
+        return n;
+    };
+    const int before = scenarioCount();
+    const int exportedCount = states.project->getScenarioIds(fx.tree1).size();
+    whenModal([written](QWidget* m) {
+        if (!qobject_cast<QDialog*>(m) || m->findChild<QPushButton*>("importButton") == nullptr)
+            return false;
+        whenModal([written](QWidget* f) {
+            auto* files = qobject_cast<QFileDialog*>(f);
+            if (!files)
+                return false;
+            files->selectFile(written);
+            QMetaObject::invokeMethod(files, "accept");
+            return true;
+        });
+        m->findChild<QPushButton*>("browseButton")->click();
+        m->findChild<QPushButton*>("selectAllButton")->click();
+        return clickIn<QDialog>(m, "importButton");
+    });
+    whenModal(resultBox);
+    page->findChild<QPushButton*>("importFrom")->click();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1], "Import Successful: Scenarios imported successfully into the project.");
+    EXPECT_EQ(scenarioCount(), before + exportedCount);
+}

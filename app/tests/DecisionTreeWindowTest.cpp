@@ -5,6 +5,7 @@
 
 #include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/ComboBoxEconomicValue.h"
 #include "common/ComboBoxRecovery.h"
@@ -38,17 +39,13 @@ using apptest::RealWindow;
 using apptest::settle;
 using fixtures::waitFor;
 using oldb::Id;
+using apptest::whenModal;
+using apptest::openEditor;
+using apptest::columnOfDestination;
+using apptest::rowNamed;
+using apptest::recoveryColumn;
 
 namespace {
-
-/// Runs the step once the modal widget it waits for is up; the step closes it.
-void whenModal(std::function<void(QWidget*)> step)
-{
-    QTimer::singleShot(0, [step] {
-        ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
-        step(QApplication::activeModalWidget());
-    });
-}
 
 QModelIndex cellOf(QTableView* view, Id scenarioId, int column)
 {
@@ -57,42 +54,6 @@ QModelIndex cellOf(QTableView* view, Id scenarioId, int column)
         if (model->index(row, 0).data(ScenarioTable::ScenarioIdRole).toUInt() == scenarioId)
             return model->index(row, column);
     return QModelIndex();
-}
-
-/// Opens the cell's editor as a double click does.
-QWidget* openEditor(QTableView* table, const QModelIndex& index)
-{
-    table->setFocus();
-    table->setCurrentIndex(index);
-    table->edit(index);
-    settle();
-    return table->indexWidget(index) ? table->indexWidget(index) : table->viewport()->focusWidget();
-}
-
-template <class Model>
-int columnOfDestination(const Model& model, const SharedScenario& scenario, const QString& name)
-{
-    for (int column = 0; column < model.columnCount(); ++column)
-        if (model.destinationAt(column) != 0 && scenario->getDestinationName(model.destinationAt(column)) == name)
-            return column;
-    return -1;
-}
-
-int rowNamed(const QAbstractItemModel* model, const QString& name)
-{
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (model->index(row, 0).data().toString() == name)
-            return row;
-    return -1;
-}
-
-int recoveryColumn(const DestinationModel* model, const QString& field)
-{
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->columnKind(column) == DestinationModel::RecoveryColumn &&
-            model->scenario()->getModel(0)->getVariableName(model->recoveryFieldAt(column)) == field)
-            return column;
-    return -1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
 #include "common/ComboBoxRecovery.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
@@ -23,37 +24,10 @@
 
 using apptest::RealWindow;
 using fixtures::waitFor;
+using apptest::whenModal;
+using apptest::rowNamed;
+using apptest::recoveryColumn;
 
-namespace {
-
-/// Runs the step once the modal widget it waits for is up; the step closes it.
-void whenModal(std::function<void(QWidget*)> step)
-{
-    QTimer::singleShot(0, [step] {
-        ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
-        step(QApplication::activeModalWidget());
-    });
-}
-
-/// The row of a destination, the column of a recovery field, by name; -1 when absent.
-int rowNamed(const QAbstractItemModel* model, const QString& name)
-{
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (model->index(row, 0).data().toString() == name)
-            return row;
-    return -1;
-}
-
-int recoveryColumn(const DestinationModel* model, const QString& field)
-{
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->columnKind(column) == DestinationModel::RecoveryColumn &&
-            model->scenario()->getModel(0)->getVariableName(model->recoveryFieldAt(column)) == field)
-            return column;
-    return -1;
-}
-
-}  // namespace
 
 TEST(DestinationsWindow, APlannerEditsTheDestinationsOfPlant10Mtpa)
 {

@@ -3,6 +3,7 @@
 // first and completed, the plant's capacity changed, and the scenario run to a result.
 
 #include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/ComboBoxEconomicValue.h"
 #include "common/CopyPasteTableView.h"
@@ -22,39 +23,11 @@
 
 using apptest::RealWindow;
 using apptest::settle;
+using apptest::openEditor;
+using apptest::typeInto;
+using apptest::columnOfDestination;
 
 namespace {
-
-/// The column of the named destination in a table whose columns map to destinations.
-template <class Model>
-int columnOfDestination(const Model& model, const SharedScenario& scenario, const QString& name)
-{
-    for (int column = 0; column < model.columnCount(); ++column)
-        if (model.destinationAt(column) != 0 && scenario->getDestinationName(model.destinationAt(column)) == name)
-            return column;
-    return -1;
-}
-
-/// Opens the cell's editor as a double-click does.
-QWidget* openEditor(QTableView* table, const QModelIndex& index)
-{
-    table->setFocus();
-    table->setCurrentIndex(index);
-    table->edit(index);
-    settle();
-    return table->indexWidget(index) ? table->indexWidget(index) : table->viewport()->focusWidget();
-}
-
-/// Types into a line-edit editor and closes it with Return.
-void typeInto(QWidget* editor, const QString& text)
-{
-    auto* edit = qobject_cast<QLineEdit*>(editor);
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    settle();
-}
 
 TEST(EconomicsWindow, APlannerAddsARangeChangesThePlantAndRunsToAResult)
 {

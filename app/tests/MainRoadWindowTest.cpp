@@ -8,6 +8,7 @@
 #include "app/QueueTab.h"
 #include "app/ViewerTab.h"
 #include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "app/tests/XWindows.h"
 #include "common/MessageBar.h"
@@ -26,17 +27,9 @@
 
 using apptest::RealWindow;
 using fixtures::waitFor;
+using apptest::whenModal;
 
 namespace {
-
-/// Runs the step once the modal widget it waits for is up; the step closes it.
-void whenModal(std::function<void(QWidget*)> step)
-{
-    QTimer::singleShot(0, [step] {
-        ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
-        step(QApplication::activeModalWidget());
-    });
-}
 
 TEST(MainRoad, APlannerRunsPlant10MtpaFromItsTabAndIsToldItFinished)
 {

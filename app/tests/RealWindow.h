@@ -47,7 +47,7 @@ public:
         hooks.beforeLoop = [&steps, keepGeometry](OlWindow& window, SystemTrayManager& tray, SingleInstanceGuard&) {
             QTimer::singleShot(0, &window, [&window, &tray, &steps, keepGeometry] {
                 RealWindow real(window, tray);
-                QTest::qWaitForWindowExposed(&window);
+                (void)QTest::qWaitForWindowExposed(&window);  // a manager-less display may never say so
                 // One size for every screenshot, whatever the window manager does.
                 if (!keepGeometry)
                     window.setGeometry(0, 0, 1280, 1024);

@@ -341,6 +341,14 @@ struct ResultIndicatorKey {
 };
 OLDB_KEY_ORDER(ResultIndicatorKey, k.indicatorType, k.resultType, k.routeType, k.routeId, k.modelId, k.variableId)
 
+/// An indicator's key with its parts in the order callers name them: the route, then the field.
+inline ResultIndicatorKey indicatorKey(ResultIndicatorType type, RouteType route = RouteType::NONE,
+                                       Id routeId = UNDEFINED_ID, Id modelId = UNDEFINED_ID,
+                                       Id variableId = UNDEFINED_ID, ResultType resultType = ResultType::EXPECTED)
+{
+    return ResultIndicatorKey{type, resultType, route, routeId, modelId, variableId};
+}
+
 struct RecoveryKey {
     Id destinationId;
     Id modelId;

@@ -85,11 +85,7 @@ QString ScenarioCheckTree::npvText(const std::shared_ptr<oldb::IScenario>& scena
         std::shared_ptr<oldb::IResult> result = scenario->getResult();
         if (!result)
             throw std::runtime_error("the scenario has no result");
-        oldb::ResultIndicatorKey key;
-        key.indicatorType = oldb::ResultIndicatorType::NPV;
-        key.resultType = oldb::ResultType::EXPECTED;
-        key.routeType = oldb::RouteType::NONE;
-        std::shared_ptr<oldb::IColumn> column = result->readIndicator(key);
+        std::shared_ptr<oldb::IColumn> column = result->readIndicator(oldb::indicatorKey(oldb::ResultIndicatorType::NPV));
         const uint64_t size = column->getInfo().size;
         for (uint64_t i = 0; i < size; ++i)
             sum += asDouble(column->getData(size_t(i)));

@@ -24,19 +24,6 @@ const QString kNpvTitle = QStringLiteral("NPV (M$)");
 constexpr int kMaxLabel = 99;
 constexpr int kLabelHalf = 49;
 
-ResultIndicatorKey indicatorKey(ResultIndicatorType type, RouteType route = RouteType::NONE, Id routeId = 0,
-                                Id modelId = 0, Id variableId = 0, ResultType resultType = ResultType::EXPECTED)
-{
-    ResultIndicatorKey key;
-    key.indicatorType = type;
-    key.resultType = resultType;
-    key.routeType = route;
-    key.routeId = routeId;
-    key.modelId = modelId;
-    key.variableId = variableId;
-    return key;
-}
-
 QString keyText(const ResultIndicatorKey& key)
 {
     return QStringLiteral("{%1, %2, %3, %4, %5, %6}")
@@ -270,7 +257,7 @@ void ResultSeries::buildProduction()
         DecisionTreeChartData series;
         series.key = QStringLiteral("prod_dest_%1").arg(dest);
         if (buildSeries(series, seriesLabel(kind, dest, 0, QString()), kind,
-                        indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest), kTonnage,
+                        oldb::indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest), kTonnage,
                         hasSimulations()))
             store(series.key, series, ProductionGroup);
     }
@@ -278,7 +265,7 @@ void ResultSeries::buildProduction()
         DecisionTreeChartData series;
         series.key = QStringLiteral("prod_group_%1").arg(group);
         if (buildSeries(series, seriesLabel(kind, 0, group, QString()), kind,
-                        indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::GROUP, group), kTonnage,
+                        oldb::indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::GROUP, group), kTonnage,
                         hasSimulations()))
             store(series.key, series, ProductionGroup);
     }
@@ -303,9 +290,9 @@ void ResultSeries::buildStock()
         const QString key = QStringLiteral("stock_dest_%1").arg(dest);
         // In tonnes first: a pile emptied to the tonne sums to zero, not to a rounding rest.
         const auto in = readIndicatorValues(
-            indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest, 0, 0, ResultType::STOCK_IN), 1.0);
+            oldb::indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest, 0, 0, ResultType::STOCK_IN), 1.0);
         const auto out = readIndicatorValues(
-            indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest, 0, 0, ResultType::STOCK_OUT), 1.0);
+            oldb::indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, dest, 0, 0, ResultType::STOCK_OUT), 1.0);
         // The stocked row needs both flows.
         if (!in || !out)
             continue;
@@ -345,7 +332,7 @@ void ResultSeries::buildPerVariable(const QString& kind, ResultIndicatorType ind
             DecisionTreeChartData series;
             series.key = QStringLiteral("%1_dest_%2_var_%3").arg(prefix).arg(dest).arg(variable.id);
             if (buildSeries(series, seriesLabel(kind, dest, 0, variable.name), kind,
-                            indicatorKey(indicator, RouteType::DESTINATION, dest, modelId_, variable.id),
+                            oldb::indicatorKey(indicator, RouteType::DESTINATION, dest, modelId_, variable.id),
                             yTitle(variable), hasSimulations()))
                 store(series.key, series, group);
         }
@@ -357,7 +344,7 @@ void ResultSeries::buildPerVariable(const QString& kind, ResultIndicatorType ind
             DecisionTreeChartData series;
             series.key = QStringLiteral("%1_group_%2_var_%3").arg(prefix).arg(routeGroup).arg(variable.id);
             if (buildSeries(series, seriesLabel(kind, 0, routeGroup, variable.name), kind,
-                            indicatorKey(indicator, RouteType::GROUP, routeGroup, modelId_, variable.id),
+                            oldb::indicatorKey(indicator, RouteType::GROUP, routeGroup, modelId_, variable.id),
                             yTitle(variable), hasSimulations()))
                 store(series.key, series, group);
         }
@@ -391,7 +378,7 @@ void ResultSeries::buildNpv()
 {
     DecisionTreeChartData series;
     series.key = ResultSeriesKind::Npv;
-    if (buildSeries(series, QStringLiteral("NPV"), ResultSeriesKind::Npv, indicatorKey(ResultIndicatorType::NPV),
+    if (buildSeries(series, QStringLiteral("NPV"), ResultSeriesKind::Npv, oldb::indicatorKey(ResultIndicatorType::NPV),
                     kNpvTitle, hasSimulations()))
         store(series.key, series, NpvGroup);
 }
@@ -399,7 +386,7 @@ void ResultSeries::buildNpv()
 void ResultSeries::buildCumulativeNpv()
 {
     const QString& key = ResultSeriesKind::CumulativeNpv;
-    const auto npv = readIndicatorValues(indicatorKey(ResultIndicatorType::NPV), ResultSeriesKind::divisor(key));
+    const auto npv = readIndicatorValues(oldb::indicatorKey(ResultIndicatorType::NPV), ResultSeriesKind::divisor(key));
     if (!npv)
         return;
     DecisionTreeChartData series = frame(key, QStringLiteral("Cumulative NPV"), kNpvTitle);

@@ -4,6 +4,7 @@
 // open; a few turns of the event loop.
 
 #include "platform/RibbonBar.h"
+#include "testsupport/fixtures/OpenedUrls.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -39,15 +40,6 @@ struct RibbonWindow {
     QStackedWidget* stack;
 };
 
-/// Records the files the program asks the desktop to open, instead of opening them.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using OpenedUrls = fixtures::OpenedUrls;
 
 }  // namespace apptest

@@ -8,7 +8,7 @@
 #include "data/ScenarioData.h"
 #include "data/SurfaceView.h"
 
-#include "testsupport/Screenshot.h"
+#include "testsupport/RenderScreenshot.h"
 #include "testsupport/fixtures/ViewFixture.h"
 
 #include <QImage>
@@ -21,31 +21,13 @@
 #include <vtkCutter.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPolyData.h>
-#include <vtkPNGWriter.h>
 #include <vtkRenderer.h>
-#include <vtkWindowToImageFilter.h>
 
 #include <gtest/gtest.h>
 
 using fixtures::ViewFixture;
 
 namespace {
-
-/// Writes what the render window shows; a grab of the widget itself comes out blank.
-QString saveScene(vtkRenderWindow* window, const QString& step)
-{
-    const QString file = oltest::screenshotPath(oltest::currentTestName(), step);
-    auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
-    image->SetInput(window);
-    image->SetInputBufferTypeToRGB();
-    image->ReadFrontBufferOff();
-    image->Update();
-    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
-    writer->SetFileName(file.toLocal8Bit().constData());
-    writer->SetInputConnection(image->GetOutputPort());
-    writer->Write();
-    return file;
-}
 
 /// Share of pixels that are not the white background.
 double drawnShare(const QImage& image)
@@ -122,7 +104,7 @@ TEST(SceneRender, ModelCutResultAndSurfaceInOneScene)
     EXPECT_EQ(std::vector<double>(axes, axes + 6), (std::vector<double>{1000, 1100, 2000, 2040, 300, 330}));
     EXPECT_GT(cut->cutter()->GetOutput()->GetNumberOfCells(), 0);
 
-    const QString file = saveScene(vtk->renderWindow(), "scene");
+    const QString file = oltest::saveRenderWindow(vtk->renderWindow(), "scene");
     const QImage picture(file);
     ASSERT_FALSE(picture.isNull()) << file.toStdString();
     EXPECT_EQ(picture.size(), widget.size() * widget.devicePixelRatioF());

@@ -12,6 +12,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/OpenedUrls.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 
 #include <QApplication>
@@ -135,16 +136,7 @@ void useProgramLook()
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 }
 
-/// The folders the desktop is asked to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using fixtures::OpenedUrls;
 
 /// The scenario project, with a result of two NPV values (1,500,000 and 2,250,000.5)
 /// on "Ready" of "Tree 2", a result on the invalid "General" and an empty "Tree 3".

@@ -8,7 +8,7 @@
 #include "data/ProjectData.h"
 #include "results/ScenarioTable.h"
 #include "results/tests/PageDriver.h"
-#include "testsupport/Screenshot.h"
+#include "testsupport/RenderScreenshot.h"
 #include "testsupport/fixtures/ChartFixture.h"
 #include "testsupport/fixtures/Waiting.h"
 
@@ -22,9 +22,7 @@
 #include <QTest>
 #include <QVTKOpenGLStereoWidget.h>
 #include <QVTKOpenGLWindow.h>
-#include <vtkPNGWriter.h>
 #include <vtkRenderWindow.h>
-#include <vtkWindowToImageFilter.h>
 
 #include <gtest/gtest.h>
 
@@ -49,17 +47,7 @@ void settle(int turns = 10)
 QImage saveChart(vtkRenderWindow* window, const QString& step)
 {
     window->Render();
-    const QString file = oltest::screenshotPath(oltest::currentTestName(), step);
-    auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
-    image->SetInput(window);
-    image->SetInputBufferTypeToRGB();
-    image->ReadFrontBufferOff();
-    image->Update();
-    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
-    writer->SetFileName(file.toLocal8Bit().constData());
-    writer->SetInputConnection(image->GetOutputPort());
-    writer->Write();
-    return QImage(file);
+    return QImage(oltest::saveRenderWindow(window, step));
 }
 
 /// Pixels of the mark's pure red.

@@ -2,6 +2,7 @@
 // Drives what the decision-tree page opens from a test: its modal dialogs and boxes
 // (answered in order by handlers) and its popup menus (an entry picked by its path).
 
+#include "testsupport/fixtures/OpenedUrls.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
@@ -210,15 +211,6 @@ private:
     QTimer timer_;
 };
 
-/// Records the folders and files the page asks the desktop to open, instead of opening them.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using OpenedUrls = fixtures::OpenedUrls;
 
 }  // namespace dttest

@@ -4,7 +4,7 @@
 #include "results/FormReport.h"
 
 #include "data/ProjectData.h"
-#include "testsupport/Screenshot.h"
+#include "testsupport/RenderScreenshot.h"
 #include "testsupport/fixtures/ResultsFixture.h"
 
 #include <QImage>
@@ -14,8 +14,6 @@
 
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkPNGWriter.h>
-#include <vtkWindowToImageFilter.h>
 
 #include <gtest/gtest.h>
 
@@ -34,17 +32,7 @@ void settle(int ms = 300)
 /// What the render window shows (a grab of the widget comes out blank), written as PNG.
 QImage saveChart(vtkRenderWindow* window, const QString& step)
 {
-    const QString file = oltest::screenshotPath(oltest::currentTestName(), step);
-    auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
-    image->SetInput(window);
-    image->SetInputBufferTypeToRGB();
-    image->ReadFrontBufferOff();
-    image->Update();
-    auto writer = vtkSmartPointer<vtkPNGWriter>::New();
-    writer->SetFileName(file.toLocal8Bit().constData());
-    writer->SetInputConnection(image->GetOutputPort());
-    writer->Write();
-    return QImage(file);
+    return QImage(oltest::saveRenderWindow(window, step));
 }
 
 /// Share of pixels of a colour near the given one.

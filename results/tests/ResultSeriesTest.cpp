@@ -30,19 +30,6 @@ constexpr double M = 1000000.0;
 
 QString num(Id id) { return QString::number(id); }
 
-ResultIndicatorKey indicator(ResultIndicatorType type, RouteType route = RouteType::NONE, Id routeId = 0,
-                             Id modelId = 0, Id variableId = 0, ResultType resultType = ResultType::EXPECTED)
-{
-    ResultIndicatorKey key;
-    key.indicatorType = type;
-    key.resultType = resultType;
-    key.routeType = route;
-    key.routeId = routeId;
-    key.modelId = modelId;
-    key.variableId = variableId;
-    return key;
-}
-
 QVector<double> stored(const std::shared_ptr<oldb::IResult>& result, const ResultIndicatorKey& key, double divisor)
 {
     QVector<double> out;
@@ -141,21 +128,21 @@ TEST_F(ResultSeriesTest, TheEngineRunGivesEveryFamilyWithItsKeyLabelAxesAndDivis
     const QString var = QStringLiteral("_var_");
     // In the order of building: families, destinations before groups, variables inside.
     const std::vector<Case> cases = {
-        {"prod_dest_" + num(plant), "PRODUCTION Plant", "Tonnage (Mt)", indicator(T::PRODUCTION, RouteType::DESTINATION, plant), M, ResultSeries::ProductionGroup},
-        {"prod_dest_" + num(dump), "PRODUCTION Dump", "Tonnage (Mt)", indicator(T::PRODUCTION, RouteType::DESTINATION, dump), M, ResultSeries::ProductionGroup},
-        {"prod_group_" + num(total), "PRODUCTION TOTAL", "Tonnage (Mt)", indicator(T::PRODUCTION, RouteType::GROUP, total), M, ResultSeries::ProductionGroup},
+        {"prod_dest_" + num(plant), "PRODUCTION Plant", "Tonnage (Mt)", oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, plant), M, ResultSeries::ProductionGroup},
+        {"prod_dest_" + num(dump), "PRODUCTION Dump", "Tonnage (Mt)", oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, dump), M, ResultSeries::ProductionGroup},
+        {"prod_group_" + num(total), "PRODUCTION TOTAL", "Tonnage (Mt)", oldb::indicatorKey(T::PRODUCTION, RouteType::GROUP, total), M, ResultSeries::ProductionGroup},
         {"stock_dest_" + num(plant), "STOCK Plant", "Tonnage (MT)", {}, M, ResultSeries::StockGroup},
-        {"grade_dest_" + num(plant) + var + num(cu), "GRADE CU Plant", "CU (%)", indicator(T::GRADE, RouteType::DESTINATION, plant, m, cu), 1, ResultSeries::GradeGroup},
-        {"grade_dest_" + num(dump) + var + num(cu), "GRADE CU Dump", "CU (%)", indicator(T::GRADE, RouteType::DESTINATION, dump, m, cu), 1, ResultSeries::GradeGroup},
-        {"grade_group_" + num(total) + var + num(cu), "GRADE CU TOTAL", "CU (%)", indicator(T::GRADE, RouteType::GROUP, total, m, cu), 1, ResultSeries::GradeGroup},
-        {"metal_dest_" + num(plant) + var + num(cu), "METAL CU Plant", "Metal (kt)", indicator(T::METAL, RouteType::DESTINATION, plant, m, cu), 1000, ResultSeries::MetalGroup},
-        {"avg_dest_" + num(plant) + var + num(cu), "AVERAGE CU Plant", "Average", indicator(T::AVERAGE, RouteType::DESTINATION, plant, m, cu), 1, ResultSeries::AverageGroup},
-        {"avg_dest_" + num(dump) + var + num(cu), "AVERAGE CU Dump", "Average", indicator(T::AVERAGE, RouteType::DESTINATION, dump, m, cu), 1, ResultSeries::AverageGroup},
-        {"avg_group_" + num(total) + var + num(cu), "AVERAGE CU TOTAL", "Average", indicator(T::AVERAGE, RouteType::GROUP, total, m, cu), 1, ResultSeries::AverageGroup},
-        {"sum_dest_" + num(plant) + var + num(zn), "SUM ZN_T Plant", "Sum", indicator(T::SUM, RouteType::DESTINATION, plant, m, zn), 1, ResultSeries::SumGroup},
-        {"sum_dest_" + num(dump) + var + num(zn), "SUM ZN_T Dump", "Sum", indicator(T::SUM, RouteType::DESTINATION, dump, m, zn), 1, ResultSeries::SumGroup},
-        {"sum_group_" + num(total) + var + num(zn), "SUM ZN_T TOTAL", "Sum", indicator(T::SUM, RouteType::GROUP, total, m, zn), 1, ResultSeries::SumGroup},
-        {"npv", "NPV", "NPV (M$)", indicator(T::NPV), M, ResultSeries::NpvGroup},
+        {"grade_dest_" + num(plant) + var + num(cu), "GRADE CU Plant", "CU (%)", oldb::indicatorKey(T::GRADE, RouteType::DESTINATION, plant, m, cu), 1, ResultSeries::GradeGroup},
+        {"grade_dest_" + num(dump) + var + num(cu), "GRADE CU Dump", "CU (%)", oldb::indicatorKey(T::GRADE, RouteType::DESTINATION, dump, m, cu), 1, ResultSeries::GradeGroup},
+        {"grade_group_" + num(total) + var + num(cu), "GRADE CU TOTAL", "CU (%)", oldb::indicatorKey(T::GRADE, RouteType::GROUP, total, m, cu), 1, ResultSeries::GradeGroup},
+        {"metal_dest_" + num(plant) + var + num(cu), "METAL CU Plant", "Metal (kt)", oldb::indicatorKey(T::METAL, RouteType::DESTINATION, plant, m, cu), 1000, ResultSeries::MetalGroup},
+        {"avg_dest_" + num(plant) + var + num(cu), "AVERAGE CU Plant", "Average", oldb::indicatorKey(T::AVERAGE, RouteType::DESTINATION, plant, m, cu), 1, ResultSeries::AverageGroup},
+        {"avg_dest_" + num(dump) + var + num(cu), "AVERAGE CU Dump", "Average", oldb::indicatorKey(T::AVERAGE, RouteType::DESTINATION, dump, m, cu), 1, ResultSeries::AverageGroup},
+        {"avg_group_" + num(total) + var + num(cu), "AVERAGE CU TOTAL", "Average", oldb::indicatorKey(T::AVERAGE, RouteType::GROUP, total, m, cu), 1, ResultSeries::AverageGroup},
+        {"sum_dest_" + num(plant) + var + num(zn), "SUM ZN_T Plant", "Sum", oldb::indicatorKey(T::SUM, RouteType::DESTINATION, plant, m, zn), 1, ResultSeries::SumGroup},
+        {"sum_dest_" + num(dump) + var + num(zn), "SUM ZN_T Dump", "Sum", oldb::indicatorKey(T::SUM, RouteType::DESTINATION, dump, m, zn), 1, ResultSeries::SumGroup},
+        {"sum_group_" + num(total) + var + num(zn), "SUM ZN_T TOTAL", "Sum", oldb::indicatorKey(T::SUM, RouteType::GROUP, total, m, zn), 1, ResultSeries::SumGroup},
+        {"npv", "NPV", "NPV (M$)", oldb::indicatorKey(T::NPV), M, ResultSeries::NpvGroup},
         {"cumulative_npv", "Cumulative NPV", "NPV (M$)", {}, M, ResultSeries::NpvGroup},
     };
     ASSERT_EQ(built.items().size(), int(cases.size())) << "a dump has no metal and no stock";
@@ -189,13 +176,13 @@ TEST_F(ResultSeriesTest, TheEngineRunGivesEveryFamilyWithItsKeyLabelAxesAndDivis
     EXPECT_EQ(rowNames(stock), (QVector<QString>{"STOCK IN", "STOCK OUT", "STOCKED"}));
     EXPECT_EQ(stock.barSeries, (QVector<int>{1, 1, 0}));
     EXPECT_EQ(stock.colors, (QVector<QColor>{QColor(146, 208, 80, 255), QColor(Qt::red), QColor(Qt::black)}));
-    const QVector<double> in = stored(result, indicator(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_IN), M);
-    const QVector<double> out = stored(result, indicator(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_OUT), M);
+    const QVector<double> in = stored(result, oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_IN), M);
+    const QVector<double> out = stored(result, oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_OUT), M);
     EXPECT_EQ(stock.series.value(0), in);
     EXPECT_EQ(stock.series.value(1), out);
     // Summed in tonnes: a pile emptied to the tonne shows 0, not a rounding rest.
-    const QVector<double> inTonnes = stored(result, indicator(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_IN), 1);
-    const QVector<double> outTonnes = stored(result, indicator(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_OUT), 1);
+    const QVector<double> inTonnes = stored(result, oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_IN), 1);
+    const QVector<double> outTonnes = stored(result, oldb::indicatorKey(T::PRODUCTION, RouteType::DESTINATION, plant, 0, 0, ResultType::STOCK_OUT), 1);
     double pile = 0.0;
     for (int p = 0; p < periods; ++p) {
         pile += inTonnes[p] - outTonnes[p];
@@ -205,7 +192,7 @@ TEST_F(ResultSeriesTest, TheEngineRunGivesEveryFamilyWithItsKeyLabelAxesAndDivis
 
     const DecisionTreeChartData& cumulative = built.series()["cumulative_npv"];
     EXPECT_EQ(rowNames(cumulative), QVector<QString>{"Cumulative NPV (M$)"});
-    const QVector<double> npv = stored(result, indicator(T::NPV), M);
+    const QVector<double> npv = stored(result, oldb::indicatorKey(T::NPV), M);
     double sum = 0.0;
     for (int p = 0; p < periods; ++p) {
         sum += npv[p];
@@ -346,11 +333,11 @@ TEST_F(ResultSeriesTest, AbsentWronglySizedOrTextIndicatorsLeaveOutOnlyTheirSeri
     auto substituted = std::make_shared<SubstitutedResult>(faulty->getResult());
     // A column of another writer: integers for the TOTAL group, text for nothing sensible.
     const Id m = fx.model;
-    substituted->columns[indicator(ResultIndicatorType::PRODUCTION, RouteType::GROUP, fx.faultyTotal)] =
+    substituted->columns[oldb::indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::GROUP, fx.faultyTotal)] =
         oldb::createColumn(std::vector<int32_t>{4, 5, 6});
-    substituted->columns[indicator(ResultIndicatorType::GRADE, RouteType::DESTINATION, fx.plant, m, fx.cu)] =
+    substituted->columns[oldb::indicatorKey(ResultIndicatorType::GRADE, RouteType::DESTINATION, fx.plant, m, fx.cu)] =
         oldb::createColumn(std::vector<std::string>{"a", "b", "c"});
-    substituted->columns[indicator(ResultIndicatorType::SUM, RouteType::DESTINATION, fx.plant, m, fx.zinc)] = nullptr;
+    substituted->columns[oldb::indicatorKey(ResultIndicatorType::SUM, RouteType::DESTINATION, fx.plant, m, fx.zinc)] = nullptr;
 
     const ResultSeries built(faulty, substituted);
     QStringList keys;

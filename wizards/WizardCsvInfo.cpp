@@ -97,7 +97,9 @@ void WizardCsvInfo::buildForm()
     warningField_->setReadOnly(true);
     warningField_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     warningField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(warningField_);
+    layout->addWidget(warningField_, 1);
+    // Takes the room of the table and the warnings while they are hidden.
+    layout->addStretch(0);
 
     tipLabel_ = new QLabel(this);
     tipLabel_->setObjectName(QStringLiteral("label_2"));

@@ -15,6 +15,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -103,6 +106,9 @@ void WizardHeadersPicker::buildForm()
     typeBox_->setCheckable(false);
     typeBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(typeBox_);
+    // Twelve buttons in one row: tight spacing keeps the page within a normal screen.
+    row->setSpacing(3);
+    row->setContentsMargins(6, 4, 6, 4);
 
     struct Button {
         VariableType type;
@@ -244,11 +250,30 @@ void WizardHeadersPicker::initializePage()
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, &WizardHeadersPicker::headerViewClicked,
             Qt::UniqueConnection);
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, model_.data(), &DataCsv::setSectionClicked);
+    // The overlay that keeps the names in view covers row 0: it shows row 0's marks too.
+    connect(model_.data(), &QAbstractItemModel::dataChanged, this, &WizardHeadersPicker::showNameMarks);
+    showNameMarks();
     table_->selectColumn(0);
     model_->updateHeaderSection(0, types.value(0));
     headerViewClicked(0);
     checkHeaders();
     selectNextOtherColumn(0);
+}
+
+void WizardHeadersPicker::showNameMarks()
+{
+    QTableView* overlay = table_->frozenView();
+    auto* names = overlay ? qobject_cast<QStandardItemModel*>(overlay->model()) : nullptr;
+    if (!names || !model_)
+        return;
+    for (int c = 0; c < model_->columnCount() && c < names->columnCount(); ++c) {
+        const QModelIndex source = model_->index(0, c);
+        QStandardItem* header = names->horizontalHeaderItem(c);
+        if (!header)
+            continue;
+        header->setData(source.data(Qt::DecorationRole), Qt::DecorationRole);
+        header->setData(source.data(Qt::ToolTipRole), Qt::ToolTipRole);
+    }
 }
 
 bool WizardHeadersPicker::isComplete() const

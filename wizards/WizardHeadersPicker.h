@@ -81,6 +81,7 @@ signals:
 
 private:
     void buildForm();
+    void showNameMarks();
     void chooseType(oldb::VariableType type);
     void checkHeaders();
     void reportCheck(bool ok, const QString& text);

@@ -284,6 +284,12 @@ TEST_F(HeadersPickerTest, AverageNamesLongerThanTwelveOrWithAccentsAreMarked)
         EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), QString::fromUtf8(c.tip));
     }
     EXPECT_FALSE(qvariant_cast<QIcon>(model->index(0, 3).data(Qt::DecorationRole)).isNull());
+    // The names stay in view in the table's overlay, which shows the same marks.
+    auto* overlay = page->table()->frozenView()->model();
+    EXPECT_FALSE(qvariant_cast<QIcon>(overlay->headerData(3, Qt::Horizontal, Qt::DecorationRole)).isNull());
+    EXPECT_FALSE(overlay->headerData(5, Qt::Horizontal, Qt::DecorationRole).isValid());
+    EXPECT_EQ(overlay->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              model->index(0, 4).data(Qt::ToolTipRole).toString());
     EXPECT_EQ(model->index(0, 3).data().toString().size(), 13);
     EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "averages").isEmpty());
 }

@@ -46,8 +46,11 @@ public:
 
 class FailingField : public oldb::IVariable {
 public:
+    explicit FailingField(bool failInfo = false) : failInfo_(failInfo) {}
     oldb::VariableInfo getInfo() override
     {
+        if (failInfo_)
+            throw oldb::IException(oldb::ErrorCode::FILE_IO, "field header unreadable");
         oldb::VariableInfo info;
         info.name = "damaged";
         info.nColumns = 1;
@@ -62,6 +65,9 @@ public:
     bool push() override { return false; }
     bool fetch() override { return false; }
     oldb::Id copy() override { return 0; }
+
+private:
+    bool failInfo_;
 };
 
 class HeadersPickerTest : public ::testing::Test {
@@ -381,4 +387,19 @@ TEST(DataCsvModel, AnUnreadableCellShowsEmptyAndIsReportedOnce)
     EXPECT_FALSE(model.index(2, 0).data().isValid());
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].contains("block store unreadable"));
+}
+
+TEST_F(HeadersPickerTest, AFieldWhoseHeaderCannotBeReadStaysAnEmptyColumn)
+{
+    auto fields = wiztest::parsed("basic.csv");
+    fields.push_back(std::make_shared<FailingField>(true));
+    page->setParserCsv(fields);
+    host.wizard.show();
+    host.settle();
+    ASSERT_TRUE(page->model());
+    EXPECT_EQ(page->model()->columnCount(), 5);
+    EXPECT_FALSE(page->model()->index(0, 4).data().isValid());
+    EXPECT_EQ(page->groups().size(), 5);
+    page->headerViewClicked(4);
+    EXPECT_TRUE(page->isComplete()) << "X, Y, Z and grade are there";
 }

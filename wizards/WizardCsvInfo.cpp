@@ -14,12 +14,6 @@
 
 namespace {
 
-QString nameOf(const std::unordered_map<oldb::DataType, std::string>& table, oldb::DataType key)
-{
-    const auto it = table.find(key);
-    return it == table.end() ? QString() : QString::fromStdString(it->second);
-}
-
 template <class Key>
 QString nameOf(const std::unordered_map<Key, std::string>& table, Key key)
 {

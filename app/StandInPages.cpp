@@ -135,8 +135,6 @@ void StandInFormVisualization::setVtkWidgetVisible(bool visible)
     vtkVisibleCalls << visible;
 }
 
-StandInWaitingWizard::StandInWaitingWizard(QWidget* parent) : QWizard(parent) {}
-
 StandInWizardExportCsv::StandInWizardExportCsv(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("standInExportCsv"));

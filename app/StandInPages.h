@@ -154,14 +154,6 @@ public slots:
     void setVtkWidgetVisible(bool visible);
 };
 
-/// The frame of the export wizard.
-class StandInWaitingWizard : public QWizard {
-    Q_OBJECT
-public:
-    explicit StandInWaitingWizard(QWidget* parent);
-    bool cancelled = false;
-};
-
 /// The export wizard's first page: block model, target folder and file name.
 class StandInWizardExportCsv : public QWizardPage {
     Q_OBJECT

@@ -418,6 +418,10 @@ bool DialogConfirmOverwrite::hasItemsToDelete()
 
 void DialogConfirmOverwrite::accept()
 {
+    if (!deleteOnAccept_) {
+        QDialog::accept();
+        return;
+    }
     try {
         items_.erase(std::remove_if(items_.begin(), items_.end(),
                                     [](const QString& item) { return item.startsWith(kH5Marker); }),

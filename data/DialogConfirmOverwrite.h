@@ -36,6 +36,9 @@ public:
 
     /// Whether the dialog is worth showing.
     bool hasItemsToDelete();
+    /// Off: "Yes" only records the user's consent (accepted) and deletes nothing, for a
+    /// caller that replaces the files itself once its new work is complete. On by default.
+    void setDeleteOnAccept(bool on) { deleteOnAccept_ = on; }
     /// Absolute paths, and "[.h5] " followed by the name of an object of the project file.
     const QStringList& listedItems() const { return items_; }
 
@@ -76,6 +79,7 @@ private:
     QSharedPointer<oldbWrapper> database_;
     QFileInfo fileInfo_;
     int mode_ = 0;
+    bool deleteOnAccept_ = true;
     /// Mode 3: the ".h5" of the project (a legacy path names the one beside it).
     QString projectFile_;
 };

@@ -427,16 +427,21 @@ TEST(DialogConfirmOverwrite, FileOverwriteDeletesTheFileOnlyOnYes)
 {
     struct Case {
         const char* answer;
+        bool deleteOnAccept;
         int result;
         bool fileLeft;
     };
-    const Case cases[] = {{"confirmOverwriteYes", QDialog::Accepted, false},
-                          {"confirmOverwriteCancel", QDialog::Rejected, true}};
+    // Without deletion on accept, Yes only records consent: the file stays.
+    const Case cases[] = {{"confirmOverwriteYes", true, QDialog::Accepted, false},
+                          {"confirmOverwriteCancel", true, QDialog::Rejected, true},
+                          {"confirmOverwriteYes", false, QDialog::Accepted, true},
+                          {"confirmOverwriteCancel", false, QDialog::Rejected, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::string(c.answer) + (c.deleteOnAccept ? " deleting" : " consent only"));
         oldb::testing::TempDir dir;
         const QString file = qstr(dir.write("new.h5", "old"));
         DialogConfirmOverwrite dialog(nullptr, 2, nullptr, 0, 0, file);
+        dialog.setDeleteOnAccept(c.deleteOnAccept);
         EXPECT_EQ(dialog.listedItems(), QStringList{file});
         EXPECT_TRUE(dialog.hasItemsToDelete());
         EXPECT_EQ(run(dialog, {c.answer}).result, c.result);

@@ -1,0 +1,62 @@
+#include "wizards/WaitingWizard.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPointer>
+
+WaitingWizard::WaitingWizard(QWidget* parent) : QWizard(parent) {}
+
+WaitingWizard::~WaitingWizard()
+{
+    // Jobs of pages that are about to go stop at their next poll.
+    cancelled_->store(true);
+}
+
+void WaitingWizard::setCancelCallback(std::function<void()> callback)
+{
+    cancelCallback_ = std::move(callback);
+}
+
+void WaitingWizard::waitForJob(QFutureWatcherBase& watcher)
+{
+    // isFinished() turns true only once finished() has been delivered here, so the page
+    // has read its job's result when this returns.
+    if (watcher.isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitingWizard::reject()
+{
+    // A second Cancel while the first one waits changes nothing.
+    if (rejecting_)
+        return;
+    rejecting_ = true;
+    cancelled_->store(true);
+    QPointer<WaitingWizard> self(this);
+    try {
+        if (cancelCallback_)
+            cancelCallback_();
+    } catch (...) {
+        // The dialog closes whatever the page's wait ran into.
+    }
+    if (!self)
+        return;
+    rejecting_ = false;
+    QWizard::reject();
+}
+
+void WaitingWizard::back()
+{
+    cancelled_->store(false);
+    QWizard::back();
+}
+
+void WaitingWizard::next()
+{
+    cancelled_->store(false);
+    QWizard::next();
+}

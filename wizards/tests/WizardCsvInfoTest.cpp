@@ -1,0 +1,173 @@
+// Page 1 of the new-project wizard over CSV files parsed by the real library: the table
+// of column statistics, its number formats, the progress and status texts, the library's
+// message for a malformed file, and Cancel while the parse runs.
+
+#include "wizards/WizardCsvInfo.h"
+
+#include "WizardTestSupport.h"
+#include "testsupport/Screenshot.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WizardCsvInfoTest : public ::testing::Test {
+protected:
+    WizardCsvInfo* page = new WizardCsvInfo;
+    wiztest::HostWizard host{page};
+
+    QTableWidget* table() { return page->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
+    QLabel* status() { return page->findChild<QLabel*>(QStringLiteral("label")); }
+    QTextEdit* warningField() { return page->findChild<QTextEdit*>(QStringLiteral("warningField")); }
+
+    /// Shows the wizard on the page with the file and waits for the parse.
+    void parse(const QString& path)
+    {
+        page->setCsvPath(path);
+        host.wizard.show();
+        ASSERT_TRUE(fixtures::waitFor([&] { return !page->isParsing() && !status()->text().startsWith("Loading"); },
+                                      60000));
+        host.settle();
+    }
+
+    QStringList headers()
+    {
+        QStringList out;
+        for (int c = 0; c < table()->columnCount(); ++c)
+            out << table()->horizontalHeaderItem(c)->text();
+        return out;
+    }
+
+    QString cell(int row, int column)
+    {
+        QTableWidgetItem* item = table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<no item>");
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardCsvInfoTest, OneColumnOfSixCellsPerCsvColumn)
+{
+    std::vector<size_t> sent;
+    QObject::connect(page, &WizardCsvInfo::sendParserCsv, [&](const std::vector<std::shared_ptr<oldb::IVariable>>& fields) { sent.push_back(fields.size()); });
+    parse(wiztest::dataFile("basic.csv"));
+    EXPECT_EQ(headers(), QStringList({"X", "Y", "Z", "grade"}));
+    ASSERT_EQ(table()->rowCount(), 6);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 6; ++r) {
+            SCOPED_TRACE(QString("row %1 column %2").arg(r).arg(c).toStdString());
+            EXPECT_FALSE(cell(r, c).isEmpty());
+            EXPECT_EQ(table()->item(r, c)->flags(), Qt::ItemIsEnabled);
+        }
+    EXPECT_EQ(table()->verticalHeaderItem(2)->text(), "Max Length");
+    EXPECT_EQ(cell(0, 3), "0.2500");
+    EXPECT_EQ(cell(1, 3), "2.7500");
+    EXPECT_EQ(cell(2, 3), "3");
+    EXPECT_EQ(cell(3, 0), "double");
+    EXPECT_EQ(cell(4, 0), "X");
+    EXPECT_EQ(cell(5, 0), "meter");
+    EXPECT_TRUE(page->isComplete());
+    EXPECT_TRUE(table()->isVisible());
+    EXPECT_EQ(status()->text(), "<html><body><strong>Done. Please, check carefully the minimum and maximum values of "
+                                "each field.</strong></body></html>");
+    EXPECT_FALSE(warningField()->isVisible());
+    EXPECT_EQ(sent, std::vector<size_t>{4u});
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "done").isEmpty());
+}
+
+TEST_F(WizardCsvInfoTest, MultiColumnFieldsCarryTheirColumnIndex)
+{
+    parse(wiztest::dataFile("multi_column.csv"));
+    EXPECT_EQ(headers(), QStringList({"X", "Y", "Z", "grade[0]", "grade[1]", "grade[2]"}));
+    EXPECT_EQ(cell(0, 5), "1.0000");
+    EXPECT_EQ(cell(1, 5), "1.5000");
+}
+
+TEST_F(WizardCsvInfoTest, NumberFormatsFollowFieldAndDataType)
+{
+    parse(wiztest::dataFile("formats.csv"));
+    ASSERT_EQ(headers(), QStringList({"X", "Y", "Z", "value", "density", "count", "rock"}));
+    struct Case {
+        int column;
+        const char* minimum;
+        const char* maximum;
+        const char* dataType;
+        const char* fieldType;
+    };
+    const Case cases[] = {
+        {3, "$ -20.00", "$ 1,234.50", "double", "Economic value"},
+        {4, "2.5000", "2.7500", "double", "Other"},
+        {5, "3", "12", "int", "Other"},
+        {6, "Unsupported type", "Unsupported type", "string", "Skip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(cell(0, c.column), c.minimum);
+        EXPECT_EQ(cell(1, c.column), c.maximum);
+        EXPECT_EQ(cell(3, c.column), c.dataType);
+        EXPECT_EQ(cell(4, c.column), c.fieldType);
+    }
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "formats").isEmpty());
+}
+
+TEST_F(WizardCsvInfoTest, ProgressIsAShareAndStatusTextsEndInDots)
+{
+    page->setProgressBar(0.5);
+    EXPECT_EQ(page->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 50);
+    page->setInfoLabel(QStringLiteral("Reading the CSV"));
+    EXPECT_EQ(status()->text(), "Reading the CSV...");
+
+    // The library's own status texts arrive the same way.
+    QStringList texts;
+    QObject::connect(page, &WizardCsvInfo::signalInfo, [&](const QString& text) { texts << text; });
+    parse(wiztest::dataFile("basic.csv"));
+    EXPECT_FALSE(texts.isEmpty());
+}
+
+TEST_F(WizardCsvInfoTest, AMalformedCsvShowsTheLibrarysMessageInRed)
+{
+    int sent = 0;
+    QObject::connect(page, &WizardCsvInfo::sendParserCsv, [&] { ++sent; });
+    parse(wiztest::dataFile("malformed.csv"));
+    EXPECT_EQ(status()->text(), "<html><p>Error: please, select a valid CSV file.</p></html>");
+    EXPECT_FALSE(page->isComplete());
+    EXPECT_FALSE(table()->isVisible());
+    EXPECT_TRUE(warningField()->isVisible());
+    const QString message = warningField()->toPlainText();
+    EXPECT_TRUE(message.contains("line 3")) << message.toStdString();
+    EXPECT_EQ(warningField()->textColor(), QColor(Qt::red));
+    EXPECT_EQ(sent, 0);
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "malformed").isEmpty());
+}
+
+TEST_F(WizardCsvInfoTest, CancelAtTheFirstProgressReportEndsTheParseAndTheWizard)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.csv");
+    wiztest::writeLargeCsv(path, 400000);
+    page->setCsvPath(path);
+    bool cancelled = false;
+    bool finishedBeforeClose = false;
+    QObject::connect(page, &WizardCsvInfo::setProgress, &host.wizard, [&] {
+        if (cancelled)
+            return;
+        cancelled = true;
+        host.wizard.reject();
+    });
+    QObject::connect(&host.wizard, &QDialog::finished, [&] { finishedBeforeClose = !page->isParsing(); });
+    EXPECT_EQ(host.wizard.exec(), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(finishedBeforeClose);
+    EXPECT_TRUE(page->variables().empty()) << "the parse stopped instead of finishing";
+    EXPECT_FALSE(page->isComplete());
+}

@@ -39,6 +39,9 @@ void unknownId(const std::string& what, Id id)
 std::string canonicalPath(const std::string& path)
 {
     if (path.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "The project path is empty");
+    // Every system call would stop at the NUL and name another file.
+    if (path.find('\0') != std::string::npos)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The project path holds a NUL character");
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) return buf;
     std::string dir = ".", base = path;

@@ -129,17 +129,39 @@ struct Base {
             bm->createVariable(createDetachedVariable(info, {createColumn(std::vector<int32_t>(24, 3))}));
             bm->createSurface(createTemporarySurface("topography", 12, 20.0));
             Id plant = p->createDestination("Plant", DestinationType::PROCESS);
+            Id dump = p->createDestination("Dump", DestinationType::DUMP);
             Id tree = p->createTree("T");
             Id s = p->getTree(tree)->createScenario("S");
             auto sc = p->getTree(tree)->getScenario(s);
             sc->attachModel(m);
             sc->attachDestination(plant);
-            sc->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "all"));
-            sc->setEconomicId({1, plant, m}, cu);
+            sc->attachDestination(dump);
+            // Every kind of stored link and enumeration the opening checks: a group of
+            // destinations, routes of every type, report and tree settings, result
+            // fields, surfaces and indicators, a queue entry with a run mode.
+            Id both = sc->createGroup(GroupSettings("Both"));
+            sc->attachGroupDestination({both, plant});
+            sc->attachGroupDestination({both, dump});
+            sc->createPeriod(PeriodSettings(2, 1.0, "first"));
+            sc->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "rest"));
+            for (Period r : {1u, 3u}) {
+                sc->setEconomicId({r, plant, m}, cu);
+                sc->setEconomicId({r, dump, m}, cu);
+                sc->setProduction({r, RouteType::DESTINATION, plant}, 100.0);
+                sc->setProduction({r, RouteType::GROUP, both}, 150.0);
+                sc->setProduction({r, RouteType::NONE, UNDEFINED_ID}, 200.0);
+            }
+            AverageConstraintSettings average;
+            average.averageMax = 2.0;
+            sc->setAverageConstraintSettings({1, RouteType::GROUP, both, m, cu}, average);
+            sc->setReportsSettings(ReportsSettings(true, FileType::ALL, true, false));
+            p->getTree(tree)->setSettings(TreeSettings("T", SortOrder::Descending, 1));
+            p->getTree(tree)->push();
             sc->push();
             sc->createResult(2);
             sc->getResult()->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{1, 2}));
-            p->getQueue()->enqueue(tree, s, 1);
+            sc->getResult()->push();
+            p->getQueue()->enqueue(tree, s, 1, 2);
         }
         json = readText(path, "/oldb/state", false);
         uid = readText(path, "oldb_uid", true);
@@ -178,6 +200,14 @@ void exercise(const P& p)
             auto sc = tree->getScenario(s);
             sc->getInfo();
             sc->validate();
+            sc->getReportsSettings();
+            for (Id g : sc->getGroupIds())
+                for (Id d : sc->getGroupDestinationIds(g)) p->getDestination(d)->getInfo();
+            for (Period r : sc->getPeriodFroms()) {
+                sc->getPeriodSettings(r);
+                for (Id d : sc->getDestinationIds()) sc->getProduction({r, RouteType::DESTINATION, d});
+                for (Id g : sc->getGroupIds()) sc->getProduction({r, RouteType::GROUP, g});
+            }
             resultFolder(p, {t, s});
             if (auto r = sc->getResult()) {
                 r->getInfo();
@@ -186,7 +216,10 @@ void exercise(const P& p)
         }
     }
     auto queue = p->getQueue();
-    for (size_t i = 0; i < queue->size(); ++i) queue->item(i);
+    for (size_t i = 0; i < queue->size(); ++i) {
+        queue->item(i);
+        queue->runMode(i);
+    }
 }
 
 /// Writes the seed inputs: each number of the state set to values that tell (0, 1, 2,

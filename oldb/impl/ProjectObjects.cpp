@@ -436,8 +436,17 @@ size_t QueueImpl::size()
 
 void QueueImpl::enqueue(Id treeId, Id scenarioId, int32_t priority) { enqueue(treeId, scenarioId, priority, RUN_MODE_UNSET); }
 
+// A run mode the file could not be opened with again is refused when it is written.
+static void checkRunMode(int32_t runMode)
+{
+    if (runMode < RUN_MODE_UNSET || runMode > 2)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown run mode " + std::to_string(runMode) +
+                                                          " (-1 unset, 0 super best case, 1 pushbacks, 2 plain run)");
+}
+
 void QueueImpl::enqueue(Id treeId, Id scenarioId, int32_t priority, int32_t runMode)
 {
+    checkRunMode(runMode);
     auto g = core_->lock();
     auto* t = core_->working.tree(treeId);
     if (!t || std::find(t->scenarios.begin(), t->scenarios.end(), scenarioId) == t->scenarios.end())
@@ -560,6 +569,8 @@ QueueOutcome QueueImpl::outcome(size_t index)
 
 void QueueImpl::setOutcome(size_t index, QueueOutcome outcome)
 {
+    if (!store::knownValue(outcome))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown queue outcome " + std::to_string(int64_t(outcome)));
     auto g = core_->lock();
     if (index >= core_->working.queue.size()) badPosition(index, core_->working.queue.size());
     change([&](auto& q) { q[index].outcome = outcome; });
@@ -574,6 +585,7 @@ int32_t QueueImpl::runMode(size_t index)
 
 void QueueImpl::setRunMode(size_t index, int32_t runMode)
 {
+    checkRunMode(runMode);
     auto g = core_->lock();
     if (index >= core_->working.queue.size()) badPosition(index, core_->working.queue.size());
     change([&](auto& q) { q[index].runMode = runMode; });

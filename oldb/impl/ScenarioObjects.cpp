@@ -446,7 +446,12 @@ void ScenarioImpl::setGroupSettings(Id groupId, const GroupSettings& settings)
 void ScenarioImpl::attachGroupDestination(const GroupDestinationKey& key)
 {
     auto g = core_->lock();
-    auto& gr = requireGroup(st(), key.groupId);
+    auto& s = st();
+    auto& gr = requireGroup(s, key.groupId);
+    // A group bundles destinations of its scenario (detaching one drops it from the groups).
+    if (!contains(s.destinations, key.destinationId))
+        throw IException(ErrorCode::UNKNOWN_ID, "Scenario '" + s.settings.name + "' does not use a destination of the id " +
+                                                    std::to_string(key.destinationId));
     if (!contains(gr.destinations, key.destinationId)) gr.destinations.push_back(key.destinationId);
 }
 

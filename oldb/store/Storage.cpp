@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -601,6 +602,27 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
                     for (auto& v : m->variables) found = found || v.id == id;
                 if (!found) fault("the result of " + what + " names the missing field " + std::to_string(id));
             }
+            for (auto& [key, id] : r.surfaces) {
+                const ModelState* m = nullptr;
+                for (auto& x : state.models)
+                    if (x.id == std::get<0>(key)) m = &x;
+                bool found = false;
+                if (m)
+                    for (auto& sf : m->surfaces) found = found || sf.id == id;
+                if (!found) fault("the result of " + what + " names the missing surface " + std::to_string(id));
+                const Period p = std::get<2>(key);
+                if (std::get<1>(key) == ResultSurfaceType::PERIOD && (p < 1 || p > r.nPeriods))
+                    fault("the result of " + what + " has a surface of period " + std::to_string(p) + " of " +
+                          std::to_string(r.nPeriods));
+            }
+        }
+        std::set<Id> groups;
+        for (auto& g : sc.groups) {
+            if (!groups.insert(g.id).second) fault(what + " has two groups of the id " + std::to_string(g.id));
+            for (Id d : g.destinations)
+                if (std::find(sc.destinations.begin(), sc.destinations.end(), d) == sc.destinations.end())
+                    fault("the group '" + g.settings.name + "' of " + what + " names the destination " + std::to_string(d) +
+                          ", which the scenario does not use");
         }
     }
     for (auto& [s, t] : treeOf)
@@ -608,6 +630,9 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
     for (auto& q : state.queue)
         if (!scenarios.count(q.item.scenarioId) || !trees.count(q.item.treeId))
             fault("the run queue names the missing scenario " + std::to_string(q.item.scenarioId));
+    for (auto& q : state.queue)
+        if (q.runMode < RUN_MODE_UNSET || q.runMode > 2)
+            fault("the run queue holds the unknown run mode " + std::to_string(q.runMode));
 }
 
 /// Removes the temporary files of folds that a killed process left behind.

@@ -4,6 +4,7 @@
 #include "oldb/impl/Progress.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -302,6 +303,95 @@ void Core::dropColumns(Id modelId, Id variableId, Id surfaceId)
                      (!surfaceId || std::get<1>(it->first) == surfaceId);
         it = match || it->second.expired() ? surfaceColumns_.erase(it) : std::next(it);
     }
+}
+
+}  // namespace oldb::impl
+
+namespace oldb::impl {
+
+namespace {
+
+// Names one stored version of a column: refs are never rewritten in place.
+std::string versionOf(const store::ColumnRef& r)
+{
+    switch (r.kind) {
+    case store::ColumnRef::Kind::H5: return "h" + r.path;
+    case store::ColumnRef::Kind::Journal: return "j" + std::to_string(r.offset) + ":" + std::to_string(r.crc);
+    case store::ColumnRef::Kind::Pending: return "p" + std::to_string(reinterpret_cast<uintptr_t>(r.pending.get()));
+    case store::ColumnRef::Kind::Fill:
+        return "f" + std::to_string(int(r.dataType)) + ":" + std::to_string(r.size) + ":" +
+               std::visit(
+                   [](auto& x) -> std::string {
+                       if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) return x;
+                       else return std::to_string(x);
+                   },
+                   r.fill);
+    }
+    return {};
+}
+
+template <class V>
+void collect(const std::vector<int32_t, V>& valid, const Column& field, BlockStats& out)
+{
+    auto scan = [&](const auto& values) {
+        const size_t n = std::min(valid.size(), values.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (valid[i] != 1) continue;
+            const double v = double(values[i]);
+            ++out.blocks;
+            if (std::isfinite(v)) {
+                out.sumOfMagnitudes += std::fabs(v);
+                if (std::fabs(v) >= MAX_BLOCK_VALUE && out.huge++ == 0) {
+                    out.firstHuge = int64_t(i);
+                    out.firstHugeValue = v;
+                }
+            }
+            if (!(v > 0) || !std::isfinite(v)) {
+                if (out.notPositive++ == 0) {
+                    out.firstNotPositive = int64_t(i);
+                    out.firstNotPositiveValue = v;
+                }
+            }
+            if (!(v > 0 && v <= 90) && out.notSlope++ == 0) {
+                out.firstNotSlope = int64_t(i);
+                out.firstNotSlopeValue = v;
+            }
+        }
+    };
+    if (field.dataType() == DataType::INT) scan(std::get<IntVector>(field.store()));
+    else if (field.dataType() == DataType::DOUBLE) scan(std::get<DoubleVector>(field.store()));
+}
+
+}  // namespace
+
+BlockStats Core::blockStats(Id modelId, Id variableId, size_t index)
+{
+    auto g = lock();
+    auto held = [&](Id v, size_t k) {
+        auto it = variableColumns_.find({modelId, v, k});
+        return it != variableColumns_.end() && !it->second.expired();
+    };
+    const bool stored = !held(IModel::IS_VALID_ID, 0) && !held(variableId, index);
+    std::string key;
+    if (stored) {
+        const auto& validity = variable(working, modelId, IModel::IS_VALID_ID).columns;
+        const auto& field = variable(working, modelId, variableId).columns;
+        if (validity.empty() || index >= field.size())
+            throw IException(ErrorCode::INVALID_ARGUMENT, "No such column of field " + std::to_string(variableId));
+        key = std::to_string(modelId) + "/" + std::to_string(variableId) + "/" + std::to_string(index) + "|" +
+              versionOf(validity[0]) + "|" + versionOf(field[index]);
+        auto it = blockStats_.find(key);
+        if (it != blockStats_.end()) return it->second;
+    }
+    auto valid = variableColumn(modelId, IModel::IS_VALID_ID, 0);
+    auto values = variableColumn(modelId, variableId, index);
+    BlockStats out;
+    if (valid->dataType() == DataType::INT) collect(std::get<IntVector>(valid->store()), *values, out);
+    if (stored) {
+        if (blockStats_.size() > 4096) blockStats_.clear();
+        blockStats_[key] = out;
+    }
+    return out;
 }
 
 }  // namespace oldb::impl

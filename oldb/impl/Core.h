@@ -32,6 +32,25 @@ private:
     ProgressCallbacks* cb_;
 };
 
+/// What a run reads of one column of a field over its model's valid blocks (those whose
+/// "isValid" is 1); cells are the blocks' ids.
+struct BlockStats {
+    uint64_t blocks = 0;  ///< valid blocks
+    /// Finite values of MAX_BLOCK_VALUE or more in magnitude.
+    uint64_t huge = 0;
+    int64_t firstHuge = -1;
+    double firstHugeValue = 0.0;
+    /// Values that are no positive number (densities).
+    uint64_t notPositive = 0;
+    int64_t firstNotPositive = -1;
+    double firstNotPositiveValue = 0.0;
+    /// Values outside (0, 90] (slope angles).
+    uint64_t notSlope = 0;
+    int64_t firstNotSlope = -1;
+    double firstNotSlopeValue = 0.0;
+    double sumOfMagnitudes = 0.0;  ///< of the finite values
+};
+
 class Core : public std::enable_shared_from_this<Core> {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
@@ -96,6 +115,10 @@ public:
     void replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values);
     /// Drops cached columns of a model (all, or one field / surface).
     void dropColumns(Id modelId, Id variableId = 0, Id surfaceId = 0);
+    /// The block statistics of a numeric column of a field. A column someone holds is
+    /// judged as it stands (edits not pushed yet included); any other by its stored
+    /// version, remembered so that judging it again reads nothing.
+    BlockStats blockStats(Id modelId, Id variableId, size_t index);
 
     // Run trackers of started runs, by scenario id (not persisted).
     std::map<Id, std::shared_ptr<Progress>> trackers;
@@ -111,6 +134,7 @@ private:
     std::recursive_mutex mutex_;
     std::map<std::tuple<Id, Id, size_t>, std::weak_ptr<Column>> variableColumns_;
     std::map<std::tuple<Id, Id>, std::weak_ptr<Column>> surfaceColumns_;
+    std::map<std::string, BlockStats> blockStats_;  ///< by the stored versions of field and validity
     std::unique_ptr<ProjectImpl> project_;
     std::unique_ptr<QueueImpl> queue_;
 };

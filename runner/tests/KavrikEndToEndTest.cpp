@@ -221,7 +221,12 @@ TEST_F(KavrikEndToEnd, RunTheEngineRefusesEndsWithTwo)
         auto project = readProject(path);
         auto s = project->getTree(tree)->getScenario(scenario);
         const Period first = s->getPeriodFroms().front();
-        s->setPeriodSettings(first, PeriodSettings(500, 1.0, ""));  // far too many periods
+        // An open horizon whose plant takes 10 t a period: far too many periods, found
+        // only once the run has estimated them.
+        s->setPeriodSettings(first, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
+        for (Id d : s->getDestinationIds())
+            if (project->getDestination(d)->getInfo().type == DestinationType::PROCESS)
+                s->setProduction({first, RouteType::DESTINATION, d}, 10.0);
         s->push();
     }
     const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));

@@ -345,6 +345,10 @@ void collect(const std::vector<int32_t, V>& valid, const Column& field, BlockSta
                     out.firstHuge = int64_t(i);
                     out.firstHugeValue = v;
                 }
+                if (v >= MAX_BLOCK_VALUE && out.hugePositive++ == 0) {
+                    out.firstHugePositive = int64_t(i);
+                    out.firstHugePositiveValue = v;
+                }
             }
             if (!(v > 0) || !std::isfinite(v)) {
                 if (out.notPositive++ == 0) {

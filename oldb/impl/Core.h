@@ -40,6 +40,11 @@ struct BlockStats {
     uint64_t huge = 0;
     int64_t firstHuge = -1;
     double firstHugeValue = 0.0;
+    /// Of those, the positive ones (a density uses them; it falls back on its default for
+    /// the others).
+    uint64_t hugePositive = 0;
+    int64_t firstHugePositive = -1;
+    double firstHugePositiveValue = 0.0;
     /// Values that are no positive number (densities).
     uint64_t notPositive = 0;
     int64_t firstNotPositive = -1;

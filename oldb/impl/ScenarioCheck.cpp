@@ -355,15 +355,18 @@ ScenarioValidation checkScenario(Core& core, ScenarioState& s)
         const uint64_t here = core.blockStats(mid, IModel::IS_VALID_ID, 0).blocks;
         blocks += here;
         if (here == 0) continue;
-        auto tooLarge = [&](Id field, const std::string& role) {
+        // A density below the limit's negative is no density and falls back on the default.
+        auto tooLarge = [&](Id field, const std::string& role, bool positiveOnly = false) {
             auto* v = store::findVariable(*core.working.model(mid), field);
             for (size_t k = 0; k < v->columns.size(); ++k) {
                 const BlockStats b = core.blockStats(mid, field, k);
-                if (b.huge == 0) continue;
-                add("The " + role + " field '" + v->settings.name + "'" + ofModel + " has " + std::to_string(b.huge) +
-                    (b.huge == 1 ? " block" : " blocks") + " beyond the engine's limit of " + num(MAX_BLOCK_VALUE) +
-                    " in magnitude, the first block " + std::to_string(b.firstHuge) + " (" + num(b.firstHugeValue) +
-                    "); a missing value is an empty cell.");
+                const uint64_t count = positiveOnly ? b.hugePositive : b.huge;
+                if (count == 0) continue;
+                add("The " + role + " field '" + v->settings.name + "'" + ofModel + " has " + std::to_string(count) +
+                    (count == 1 ? " block" : " blocks") + " beyond the engine's limit of " + num(MAX_BLOCK_VALUE) +
+                    " in magnitude, the first block " +
+                    std::to_string(positiveOnly ? b.firstHugePositive : b.firstHuge) + " (" +
+                    num(positiveOnly ? b.firstHugePositiveValue : b.firstHugeValue) + "); a missing value is an empty cell.");
                 return;
             }
         };
@@ -374,7 +377,7 @@ ScenarioValidation checkScenario(Core& core, ScenarioState& s)
         for (Id field : boundFields[mid]) tooLarge(field, "constrained");
         const ConfigurationSettings c = configurationOf(s, *m);
         if (c.densityVariableId != UNDEFINED_ID) {
-            tooLarge(c.densityVariableId, "density");
+            tooLarge(c.densityVariableId, "density", true);
             const BlockStats b = core.blockStats(mid, c.densityVariableId, 0);
             const bool fallback = c.densityValue > 0 && std::isfinite(c.densityValue);
             if (b.notPositive && !fallback)

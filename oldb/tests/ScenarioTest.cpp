@@ -475,3 +475,40 @@ TEST_F(ScenarioTest, OutOfRangePeriodEndsAndResultLengthsAreRefusedWhenWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// Values within the per-block limit may still add up beyond what the engine's linear
+// programs take once many blocks weigh their sum (a forbidden or forced block): the sum
+// of their magnitudes times the number of blocks stays below 1e24.
+TEST(ScenarioScaleTest, EconomicValuesThatAddUpBeyondTheEnginesScaleAreRefused)
+{
+    TempDir dir;
+    P p = createProject(dir.file("scale.h5"), "Scale");
+    const size_t n = 100 * 100 * 10;
+    Id model = p->createModel("BM", createGrid(GridInfo(0.0, {10, 10, 10}, {0, 0, 0}, {100, 100, 10})));
+    auto m = p->getModel(model);
+    m->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(std::vector<int32_t>(n, 1)));
+    Id plantValue = m->createVariable(oldb::testing::doubleField("Plant", VariableType::ECONOMIC, std::vector<double>(n, 3e13)));
+    Id dumpValue = m->createVariable(oldb::testing::doubleField("Dump", VariableType::ECONOMIC, std::vector<double>(n, -3e13)));
+    Id plant = p->createDestination("Plant", DestinationType::PROCESS), dump = p->createDestination("Dump", DestinationType::DUMP);
+    Id tree = p->createTree("T");
+    auto s = p->getTree(tree)->getScenario(p->getTree(tree)->createScenario("S"));
+    s->attachModel(model);
+    s->attachDestination(plant);
+    s->attachDestination(dump);
+    s->createPeriod(PeriodSettings(10));
+    s->setEconomicId({1, plant, model}, plantValue);
+    s->setEconomicId({1, dump, model}, dumpValue);
+    s->setProduction({1, RouteType::DESTINATION, plant}, 1e6);
+    // 2 x 3e13 x 1e5 blocks = 6e18, times 1e5 blocks: 6e23.
+    EXPECT_EQ(s->validate().status, ScenarioStatus::CAN_RUN);
+    m->getVariable(plantValue)->pushColumn(0, createColumn(std::vector<double>(n, 3e14)));
+    const ScenarioValidation v = s->validate();
+    EXPECT_EQ(v.status, ScenarioStatus::INVALID_ECONOMICS);
+    EXPECT_EQ(v.errors, std::vector<std::string>{"The economic values of the scenario add up to 3.3e+19 in magnitude over "
+                                                 "100000 blocks, more than the engine computes with (that sum times the "
+                                                 "number of blocks stays below 1e+24)."});
+}
+
+}  // namespace

@@ -329,6 +329,9 @@ void compactProject(P project)
     logged("compactProject", [&] {
         Core& core = coreOf(need(project));
         auto g = core.lock();
+        for (auto& [scenarioId, keep] : core.staged)
+            throw IException(ErrorCode::IN_USE, "The result of scenario '" + core.scenario(core.working, scenarioId).settings.name +
+                                                    "' is being written; push it (or erase it) before the project is compacted");
         if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
     });
 }
@@ -544,6 +547,13 @@ void updateResult(P project, const ScenarioKey& key, ProgressCallbacks*)
 {
     auto r = scenarioOf(project, key)->getResult();
     if (r) r->push();
+}
+bool discardResult(P project, const ScenarioKey& key)
+{
+    auto s = scenarioOf(project, key);  // checks tree and scenario
+    Core& core = coreOf(project);
+    auto g = core.lock();
+    return core.discardResult(key.scenarioId);
 }
 void eraseResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks)
 {

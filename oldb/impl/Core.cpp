@@ -3,6 +3,7 @@
 #include "oldb/impl/Objects.h"
 #include "oldb/impl/Progress.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,12 @@ Core::Core(std::string p, std::shared_ptr<store::Storage> s, store::ProjectState
 
 Core::~Core()
 {
+    // A result no push has published is not kept: the file keeps the one it holds.
+    try {
+        while (!staged.empty()) discardResult(staged.begin()->first);
+    } catch (...) {
+        staged.clear();
+    }
     // Fold the journal into the file so that the closed project is one plain file.
     try {
         if (storage && storage->hasJournal()) storage->fold(committed, working);
@@ -108,6 +115,13 @@ Id Core::allocateId()
 
 void Core::commit(const std::function<void(double)>& progress)
 {
+    if (!staged.empty()) {
+        // A result is being written: its values stay in the journal, named by no record
+        // until it is published, and the file is not rewritten meanwhile.
+        if (store::hasPending(committed)) storage->storePending(committed, working);
+        storage->commit(published(committed));
+        return;
+    }
     // Pending values are written once: straight into a new file when the journal would
     // be due for a fold with them anyway, else into the journal.
     if (store::hasPending(committed)) {
@@ -129,7 +143,7 @@ void Core::commit(const std::function<void(double)>& progress)
 
 void Core::foldIfDue()
 {
-    if (!storage->wantsFold()) return;
+    if (!staged.empty() || !storage->wantsFold()) return;
     try {
         storage->fold(committed, working);
     } catch (const IException&) {
@@ -396,6 +410,72 @@ BlockStats Core::blockStats(Id modelId, Id variableId, size_t index)
         blockStats_[key] = out;
     }
     return out;
+}
+
+// ---------------------------------------------------------------- results being written
+
+store::ProjectState Core::published(const store::ProjectState& state) const
+{
+    store::ProjectState out = state;
+    for (auto& [scenarioId, keep] : staged) {
+        if (auto* sc = out.scenario(scenarioId)) sc->result = keep.published;
+        for (auto& m : out.models) {
+            auto& v = m.variables;
+            v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), v.end());
+            auto& f = m.surfaces;
+            f.erase(std::remove_if(f.begin(), f.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), f.end());
+        }
+        for (auto& [modelId, v] : keep.publishedVariables)
+            if (auto* m = out.model(modelId); m && !store::findVariable(*m, v.id)) m->variables.push_back(v);
+        for (auto& [modelId, f] : keep.publishedSurfaces)
+            if (auto* m = out.model(modelId); m && !store::findSurface(*m, f.id)) m->surfaces.push_back(f);
+    }
+    return out;
+}
+
+void Core::publishResult(Id scenarioId)
+{
+    auto it = staged.find(scenarioId);
+    if (it == staged.end()) return;
+    StagedResult keep = std::move(it->second);
+    staged.erase(it);
+    try {
+        std::vector<std::string> indicators;
+        if (auto* sc = committed.scenario(scenarioId); sc && sc->result)
+            for (auto& [key, values] : sc->result->indicators)
+                indicators.push_back(store::indicatorJson(scenarioId, sc->result->serial, key, values));
+        if (store::hasPending(committed)) storage->storePending(committed, working);
+        storage->commitResult(published(committed), indicators);
+    } catch (...) {
+        staged[scenarioId] = std::move(keep);  // the file still holds the earlier result
+        throw;
+    }
+    foldIfDue();
+}
+
+bool Core::discardResult(Id scenarioId)
+{
+    auto it = staged.find(scenarioId);
+    if (it == staged.end()) return false;
+    StagedResult keep = std::move(it->second);
+    staged.erase(it);
+    for (auto* st : {&working, &committed}) {
+        for (auto& m : st->models) {
+            auto& v = m.variables;
+            v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), v.end());
+            auto& f = m.surfaces;
+            f.erase(std::remove_if(f.begin(), f.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), f.end());
+        }
+        for (auto& [modelId, v] : keep.publishedVariables)
+            if (auto* m = st->model(modelId); m && !store::findVariable(*m, v.id)) m->variables.push_back(v);
+        for (auto& [modelId, f] : keep.publishedSurfaces)
+            if (auto* m = st->model(modelId); m && !store::findSurface(*m, f.id)) m->surfaces.push_back(f);
+        if (auto* sc = st->scenario(scenarioId)) sc->result = keep.published;
+    }
+    for (auto& m : working.models)
+        for (Id id : keep.made) dropColumns(m.id, id), dropColumns(m.id, 0, id);
+    commit();
+    return true;
 }
 
 }  // namespace oldb::impl

@@ -56,6 +56,16 @@ struct BlockStats {
     double sumOfMagnitudes = 0.0;  ///< of the finite values
 };
 
+/// A result that createResult made and no push has published yet: until then the file
+/// and the journal go on holding the scenario's earlier result (or none), so that a kill
+/// at any moment leaves the one or the other, whole.
+struct StagedResult {
+    std::optional<store::ResultState> published;                        ///< what the file holds
+    std::vector<std::pair<Id, store::VariableState>> publishedVariables;  ///< its fields, by model
+    std::vector<std::pair<Id, store::SurfaceState>> publishedSurfaces;    ///< its period surfaces
+    std::set<Id> made;  ///< the new result's fields and surfaces, and a topography it made
+};
+
 class Core : public std::enable_shared_from_this<Core> {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
@@ -80,6 +90,19 @@ public:
     void commit(const std::function<void(double)>& progress = {});
     /// Folds the journal into the file when it has grown; a failed fold loses nothing.
     void foldIfDue();
+
+    /// Results being written, by scenario (see StagedResult). While any is, commits write
+    /// the published state and no fold runs (the new results' values live in the journal).
+    std::map<Id, StagedResult> staged;
+    /// The state as the file is to hold it: every staged result replaced by the one it
+    /// replaces.
+    store::ProjectState published(const store::ProjectState& state) const;
+    /// Makes the scenario's staged result the stored one: one journal record holds the
+    /// state and every indicator of the result. Nothing when none is staged.
+    void publishResult(Id scenarioId);
+    /// Drops the scenario's staged result; the published one (or none) is its result again.
+    /// False when none is staged.
+    bool discardResult(Id scenarioId);
     /// Applies a structural change to both states and commits it.
     /// A change whose commit fails (a full disk) is taken back from both states, so
     /// that it does not reach the file later with another commit.

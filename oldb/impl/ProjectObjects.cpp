@@ -120,6 +120,8 @@ bool ProjectImpl::push()
     for (auto& m : core_->working.models) core_->writeModifiedColumns(m.id);
     core_->committed = core_->working;
     core_->commit();
+    // Everything is pushed: results being written too.
+    while (!core_->staged.empty()) core_->publishResult(core_->staged.begin()->first);
     return true;
 }
 

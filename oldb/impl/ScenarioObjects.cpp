@@ -178,6 +178,7 @@ bool eraseScenarioNow(Core& core, Id scenarioId)
 {
     if (!core.working.scenario(scenarioId)) return false;
     if (core.trackers.count(scenarioId)) return false;
+    core.staged.erase(scenarioId);  // its result goes, whichever is stored
     eraseResultNow(core, scenarioId);
     core.structural([&](ProjectState& st) {
         for (auto& t : st.trees) t.scenarios.erase(std::remove(t.scenarios.begin(), t.scenarios.end(), scenarioId), t.scenarios.end());
@@ -757,6 +758,24 @@ void ScenarioImpl::createResult(size_t nPeriods)
                                                           " periods, not " + std::to_string(nPeriods));
     auto g = core_->lock();
     st();
+    // The file keeps the scenario's stored result until the new one is published (by the
+    // result's push or the project's), so that a kill leaves the one or the other whole.
+    if (!core_->staged.count(id_)) {
+        StagedResult keep;
+        const auto& c = core_->scenario(core_->committed, id_);
+        keep.published = c.result;
+        if (c.result) {
+            for (auto& [k, vid] : c.result->variables)
+                if (auto* m = core_->committed.model(std::get<0>(k)))
+                    if (auto* v = store::findVariable(*m, vid)) keep.publishedVariables.emplace_back(m->id, *v);
+            for (auto& [k, sid] : c.result->surfaces)
+                if (std::get<1>(k) == ResultSurfaceType::PERIOD)
+                    if (auto* m = core_->committed.model(std::get<0>(k)))
+                        if (auto* x = store::findSurface(*m, sid)) keep.publishedSurfaces.emplace_back(m->id, *x);
+        }
+        core_->staged[id_] = std::move(keep);
+    }
+    // An earlier result that was not published yet goes for good.
     eraseResultNow(*core_, id_);
     auto& s = st();
     store::ResultState r;
@@ -811,6 +830,10 @@ void ScenarioImpl::createResult(size_t nPeriods)
             surfs.emplace_back(mid, x);
         }
     }
+    auto& made = core_->staged[id_].made;
+    made.clear();
+    for (auto& [m, v] : vars) made.insert(v.id);
+    for (auto& [m, x] : surfs) made.insert(x.id);
     core_->structural([&](ProjectState& state) {
         for (auto& [m, v] : vars) core_->model(state, m).variables.push_back(v);
         for (auto& [m, x] : surfs) core_->model(state, m).surfaces.push_back(x);
@@ -822,6 +845,8 @@ void ScenarioImpl::eraseResult()
 {
     auto g = core_->lock();
     st();
+    // Erased is erased: neither a result being written nor the stored one stays.
+    core_->staged.erase(id_);
     eraseResultNow(*core_, id_);
 }
 
@@ -902,7 +927,8 @@ void ResultImpl::pushIndicator(const ResultIndicatorKey& key, std::shared_ptr<IC
     std::vector<double> values(stored.begin(), stored.end());
     auto g = core_->lock();
     uint64_t serial = state(core_->working).serial;
-    core_->storage->commitIndicator(scenarioId_, serial, key, values);
+    // A result being written takes its indicators along when it is published.
+    if (!core_->staged.count(scenarioId_)) core_->storage->commitIndicator(scenarioId_, serial, key, values);
     state(core_->working).indicators[key] = values;
     state(core_->committed).indicators[key] = std::move(values);
     core_->foldIfDue();
@@ -927,7 +953,8 @@ bool ResultImpl::push()
 {
     auto g = core_->lock();
     state(core_->committed).settings = state(core_->working).settings;
-    core_->commit();
+    if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
+    else core_->commit();
     return true;
 }
 

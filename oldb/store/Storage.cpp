@@ -41,6 +41,7 @@ constexpr size_t kRecordHeader = 24;
 constexpr uint32_t kBlob = 1;
 constexpr uint32_t kMeta = 2;
 constexpr uint32_t kIndicator = 3;
+constexpr uint32_t kResult = 4;  // a state and the indicators of the results it publishes
 using chunks::fletcher32;
 using chunks::Hid;
 using chunks::stringType;
@@ -101,8 +102,38 @@ void syncDir(const std::string& path)
     }
 }
 
+// Test hook: kills at chosen writes. OLDB_TEST_KILL_AT=N ends the process with SIGKILL at
+// its Nth write point (a write then half done); OLDB_TEST_WRITE_LOG=FILE lists every point
+// with its number, so that a test can spread its kills over them.
+bool atKillPoint(const char* what)
+{
+    static const long long killAt = [] {
+        const char* e = std::getenv("OLDB_TEST_KILL_AT");
+        return e ? std::atoll(e) : 0LL;
+    }();
+    static const char* const log = std::getenv("OLDB_TEST_WRITE_LOG");
+    if (killAt <= 0 && !log) return false;
+    static std::atomic<long long> count{0};
+    const long long n = ++count;
+    if (log)
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "%lld %s\n", n, what);
+            std::fclose(f);
+        }
+    return n == killAt;
+}
+
+void killPoint(const char* what)
+{
+    if (atKillPoint(what)) ::raise(SIGKILL);
+}
+
 bool writeAll(int fd, const void* data, size_t n, uint64_t offset)
 {
+    if (atKillPoint("write")) {
+        [[maybe_unused]] ssize_t half = ::pwrite(fd, data, n / 2, static_cast<off_t>(offset));
+        ::raise(SIGKILL);
+    }
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
@@ -655,6 +686,34 @@ void removeLeftovers(const std::string& path)
 
 }  // namespace
 
+namespace {
+
+// A result record: the state's length (u64) and JSON, then each indicator's length (u64)
+// and JSON. False when the lengths do not hold.
+bool splitResultRecord(const std::string& payload, std::string& state, std::vector<std::string>& indicators)
+{
+    auto length = [&](size_t at, uint64_t& n) {
+        if (payload.size() - at < 8) return false;
+        std::memcpy(&n, payload.data() + at, 8);
+        return n <= payload.size() - at - 8;
+    };
+    uint64_t n = 0;
+    if (payload.size() < 8 || !length(0, n)) return false;
+    std::vector<std::string> found;
+    size_t at = 8 + n;
+    while (at < payload.size()) {
+        uint64_t m = 0;
+        if (!length(at, m)) return false;
+        found.push_back(payload.substr(at + 8, m));
+        at += 8 + m;
+    }
+    state = payload.substr(8, n);
+    for (auto& f : found) indicators.push_back(std::move(f));
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Storage> Storage::open(const std::string& path, ProjectState& state, bool requireWritable,
                                        const std::function<void(double)>& progress)
 {
@@ -751,7 +810,8 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
                 std::memcpy(&len, h + 8, 8);
                 std::memcpy(&pcrc, h + 16, 4);
                 std::memcpy(&hcrc, h + 20, 4);
-                if (magic != kRecordMagic || hcrc != crc(h, 20) || (type != kBlob && type != kMeta && type != kIndicator))
+                if (magic != kRecordMagic || hcrc != crc(h, 20) ||
+                    (type != kBlob && type != kMeta && type != kIndicator && type != kResult))
                     break;
                 if (len > size - pos - kRecordHeader) break;
                 if (type != kBlob) {
@@ -759,7 +819,8 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
                     if (!readAll(fd, payload.data(), len, pos + kRecordHeader)) break;
                     if (crc(payload.data(), len) != pcrc) break;
                     if (type == kMeta) s->lastState_ = std::move(payload);
-                    else indicators.push_back(std::move(payload));
+                    else if (type == kIndicator) indicators.push_back(std::move(payload));
+                    else if (!splitResultRecord(payload, s->lastState_, indicators)) break;
                 }
                 pos += kRecordHeader + len;
                 valid = pos;
@@ -985,6 +1046,7 @@ void Storage::append(uint32_t type, const std::string& payload)
 {
     openJournalForAppend();
     // Column values first on disk, so that no record can name values a power cut lost.
+    killPoint("sync");
     if (blobsUnsynced_ && ::fdatasync(journal_->fd) != 0) ioError("Could not sync the journal");
     blobsUnsynced_ = false;
     auto header = recordHeader(type, payload.size(), crc(payload.data(), payload.size()));
@@ -1021,8 +1083,29 @@ void Storage::commit(const ProjectState& committed)
         throw IException(ErrorCode::INTERNAL, "A column was committed before its values were stored");
     std::string json = toJson(committed, false);
     std::lock_guard<std::mutex> g(mutex_);
-    if (json == lastState_ && !blobsUnsynced_) return;
+    // Values no state names yet (those of a result still being written) need no record:
+    // the record that names them syncs them first.
+    if (json == lastState_) return;
     append(kMeta, json);
+    lastState_ = std::move(json);
+}
+
+void Storage::commitResult(const ProjectState& committed, const std::vector<std::string>& indicators)
+{
+    if (hasPending(committed))
+        throw IException(ErrorCode::INTERNAL, "A column was committed before its values were stored");
+    std::string json = toJson(committed, false);
+    std::string payload(8, '\0');
+    uint64_t n = json.size();
+    std::memcpy(payload.data(), &n, 8);
+    payload += json;
+    for (auto& i : indicators) {
+        uint64_t m = i.size();
+        payload.append(reinterpret_cast<const char*>(&m), 8);
+        payload += i;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    append(kResult, payload);
     lastState_ = std::move(json);
 }
 
@@ -1139,6 +1222,7 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
     errno = 0;
     H5File out;
     out.path = tmp;
+    killPoint("new file");
     out.id = H5Fcreate(tmp.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT);
     if (out.id < 0) ioError("Could not create the project file '" + path + "'");
     try {
@@ -1234,6 +1318,7 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             ioError("Could not write the project file '" + path + "'");
         }
         ::close(fd);
+        killPoint("rename");
         if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Could not replace the project file '" + path + "'");
         syncDir(path);
     } catch (...) {
@@ -1281,6 +1366,7 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
         }
     }
     // The journal now belongs to the old file (its identity no longer matches).
+    killPoint("journal removal");
     ::unlink((path_ + ".journal").c_str());
     syncDir(path_);
     journal_.reset();

@@ -66,6 +66,10 @@ public:
     /// Appends the committed record state (without indicators) to the journal and syncs
     /// it to disk; nothing when it has not changed since the last commit.
     void commit(const ProjectState& committed);
+    /// Appends, as one record, the committed state and the indicator records (indicatorJson)
+    /// of the results it makes visible, and syncs it: a kill leaves either all of it or
+    /// none.
+    void commitResult(const ProjectState& committed, const std::vector<std::string>& indicators);
     /// Appends one indicator column of a result and syncs it to disk.
     void commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
     /// True when the journal has grown enough to fold it into the file.

@@ -242,6 +242,7 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
         for (Id d = 2; d < 502; ++d)
             r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, d},
                              createColumn(std::vector<double>(12, double(d))));
+        r->push();  // the result reaches the file with its push, indicators and all
         s->push();
         s->copy(f.tree, true);  // the copy's indicators must survive the kill too
         // A later settings push must not carry the 500 indicators again.
@@ -272,6 +273,7 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
     // A new result drops the old one's indicators, also across a reopen.
     s->createResult(3);
     EXPECT_TRUE(s->getResult()->getIndicatorKeys().empty());
+    s->getResult()->push();
     s.reset();
     p.reset();
     EXPECT_TRUE(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getResult()->getIndicatorKeys().empty());

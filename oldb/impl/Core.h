@@ -110,6 +110,7 @@ public:
     void structural(F&& f, const std::function<void(double)>& progress = {})
     {
         store::ProjectState workingBefore = working, committedBefore = committed;
+        const store::JournalMark mark = storage->journalMark();
         f(working);
         f(committed);
         try {
@@ -117,6 +118,9 @@ public:
         } catch (...) {
             working = std::move(workingBefore);
             committed = std::move(committedBefore);
+            // The values it wrote into the journal (an import's columns) are dead: their
+            // disk space goes back at once.
+            storage->cutJournal(mark);
             throw;
         }
     }

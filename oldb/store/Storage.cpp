@@ -666,7 +666,11 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
             fault("the run queue holds the unknown run mode " + std::to_string(q.runMode));
 }
 
-/// Removes the temporary files of folds that a killed process left behind.
+/// Removes what a killed process left behind: the new files of folds (with the disk
+/// space they reserved) and a journal that never got its header. Called with the
+/// project's writer lock held: every writer of these names holds it while it writes them
+/// (folds, createProject, copyProject, exports), so any still there is a leftover, even
+/// one whose process id lives on (a dead child not yet waited for, a reused id).
 void removeLeftovers(const std::string& path)
 {
     std::string dir = dirOf(path);
@@ -676,9 +680,8 @@ void removeLeftovers(const std::string& path)
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        int pid = std::atoi(name.c_str() + prefix.size());
-        if (pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((dir + "/" + name).c_str());
+        if (name.compare(0, prefix.size(), prefix) == 0 || name == base + ".journal.new")
+            ::unlink((dir + "/" + name).c_str());
     }
     ::closedir(d);
     errno = 0;
@@ -836,6 +839,7 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
             for (auto& i : indicators) applyIndicatorJson(state, i);
             s->journalEnd_ = valid;
             s->journal_ = j;
+            ++s->journalGeneration_;
         }
     }
     if (s->lastState_.empty()) s->lastState_ = toJson(state, false);
@@ -967,14 +971,17 @@ void Storage::openJournalForAppend()
     char header[kJournalHeader] = {};
     std::memcpy(header, kJournalMagic, 8);
     std::memcpy(header + 8, uid_.data(), std::min<size_t>(32, uid_.size()));
-    if (!writeAll(fd, header, kJournalHeader, 0) || ::fdatasync(fd) != 0) {
+    // A journal that could not be made leaves nothing behind (a full disk keeps no empty file).
+    auto giveUp = [&](const char* what) {
+        const int e = errno;
         ::close(fd);
-        ioError("Could not write the journal '" + jpath + "'");
-    }
-    if (::rename(tmp.c_str(), jpath.c_str()) != 0) {
-        ::close(fd);
-        ioError("Could not create the journal '" + jpath + "'");
-    }
+        ::unlink(tmp.c_str());
+        errno = e;
+        ioError(what + std::string(" the journal '") + jpath + "'");
+    };
+    if (!journalHasRoom(kJournalHeader) || !writeAll(fd, header, kJournalHeader, 0) || ::fdatasync(fd) != 0)
+        giveUp("Could not write");
+    if (::rename(tmp.c_str(), jpath.c_str()) != 0) giveUp("Could not create");
     syncDir(jpath);
     auto j = std::make_shared<JournalFile>();
     j->fd = fd;
@@ -982,6 +989,7 @@ void Storage::openJournalForAppend()
     journal_ = j;
     journalEnd_ = kJournalHeader;
     staleJournal_ = false;
+    ++journalGeneration_;
 }
 
 static std::vector<char> recordHeader(uint32_t type, uint64_t len, uint32_t payloadCrc)
@@ -1034,8 +1042,10 @@ ColumnRef Storage::write(const Column& column)
     if (!journalHasRoom(pos + kRecordHeader + 16 + bytes) ||
         !writeAll(journal_->fd, header.data(), header.size(), pos) ||
         !writeAll(journal_->fd, prefix, 16, pos + kRecordHeader) ||
-        !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16))
+        !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16)) {
+        dropTornTail();
         ioError("Could not write to the journal '" + journal_->path + "'");
+    }
     ref.offset = pos + kRecordHeader + 16;
     journalEnd_ = pos + kRecordHeader + 16 + bytes;
     blobsUnsynced_ = true;
@@ -1053,9 +1063,47 @@ void Storage::append(uint32_t type, const std::string& payload)
     uint64_t pos = journalEnd_;
     if (!journalHasRoom(pos + kRecordHeader + payload.size()) ||
         !writeAll(journal_->fd, header.data(), header.size(), pos) ||
-        !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
+        !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0) {
+        dropTornTail();
         ioError("Could not write to the journal '" + journal_->path + "'");
+    }
     journalEnd_ = pos + kRecordHeader + payload.size();
+}
+
+void Storage::dropTornTail()
+{
+    // What a failed write put past the end of the valid records gives its disk space back
+    // at once (a full disk stays full otherwise until the next append or open).
+    const int e = errno;
+    if (journal_ && ::ftruncate(journal_->fd, static_cast<off_t>(journalEnd_)) != 0) {
+        // The next append overwrites it.
+    }
+    errno = e;
+}
+
+JournalMark Storage::journalMark()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return {journal_ && !staleJournal_ ? journalGeneration_ : 0, journal_ && !staleJournal_ ? journalEnd_ : 0};
+}
+
+void Storage::cutJournal(const JournalMark& mark)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    // Only what was appended since the mark, to the journal it was taken in or to one the
+    // change made: no state names it once the change that wrote it is taken back.
+    if (!journal_ || staleJournal_) return;
+    uint64_t to = 0;
+    if (mark.generation == journalGeneration_) to = mark.end;
+    else if (mark.generation == 0) to = kJournalHeader;
+    else return;
+    if (journalEnd_ <= to || to < kJournalHeader) return;
+    if (::ftruncate(journal_->fd, static_cast<off_t>(to)) != 0) {
+        errno = 0;
+        return;
+    }
+    journalEnd_ = to;
+    lastState_.clear();  // a state record may have gone too: the next commit writes one
 }
 
 bool Storage::foldPays(uint64_t bytes)

@@ -34,6 +34,13 @@ std::string gridFault(const GridInfo& grid);
 
 class WriterLock;
 
+/// Where a journal ended before a change: the change's values appended after it are cut
+/// again when the change is taken back (Storage::cutJournal).
+struct JournalMark {
+    uint64_t generation = 0;  ///< of the journal; 0: none
+    uint64_t end = 0;
+};
+
 /// The files a read needs, captured under the project lock so that a fold running
 /// later cannot pull them away.
 struct StorageSnapshot {
@@ -72,6 +79,11 @@ public:
     void commitResult(const ProjectState& committed, const std::vector<std::string>& indicators);
     /// Appends one indicator column of a result and syncs it to disk.
     void commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
+    /// Where the journal ends now.
+    JournalMark journalMark();
+    /// Cuts what was appended to the journal since `mark` (the values of a change that did
+    /// not commit), when it is still the same journal.
+    void cutJournal(const JournalMark& mark);
     /// True when the journal has grown enough to fold it into the file.
     bool wantsFold();
     /// True when values of `bytes` would make the journal due for a fold: a commit then
@@ -100,6 +112,8 @@ private:
     /// Journal bytes below which no fold is due (OLDB_FOLD_BYTES in tests).
     static uint64_t foldThreshold();
     void append(uint32_t type, const std::string& payload);
+    /// Truncates the journal file to the end of its valid records (after a failed write).
+    void dropTornTail();
 
     std::mutex mutex_;
     std::string path_;
@@ -112,6 +126,7 @@ private:
     bool blobsUnsynced_ = false;
     std::string lastState_;      ///< the state record last appended (or folded)
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
+    uint64_t journalGeneration_ = 0;  ///< counts the journals this storage appended to
     std::unique_ptr<WriterLock> lock_;  ///< "<file>.lock", held while open for writing
     int identityFd_ = -1;        ///< the project file itself, locked by its identity
     FileIdentity identity_;

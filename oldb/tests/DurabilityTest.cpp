@@ -355,3 +355,61 @@ TEST(DurabilityTest, AJournalWriteThatFailsForWantOfSpaceChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A commit that fails for want of space gives back at once what it wrote: an import's
+// columns are cut from the journal again, a journal that could not get its header leaves
+// no file, and what a killed process left (fold files with their reserved space, a
+// journal that never got its header) goes at the next open.
+TEST(DurabilityTest, AFailedCommitOnAFullDiskGivesItsSpaceBackAtOnce)
+{
+    TempDir dir;
+    std::string path = dir.file("p.h5");
+    Fixture f = makeProject(path);
+    P p = readProject(path);
+    p->createTree("Journal");  // a journal with a record already
+    const auto before = std::filesystem::file_size(path + ".journal");
+    const uint64_t blob = 24 + 16 + 20000 * 8;
+    struct Case {
+        const char* name;
+        uint64_t room;  // journal bytes the disk takes
+    } cases[] = {
+        {"the column fits, its state record not", before + blob + 10},
+        {"the column does not fit", before + blob / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv noFold("OLDB_TEST_FREE_BYTES", "0");
+        ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", std::to_string(c.room));
+        EXPECT_THROW(p->getModel(f.model)->createVariable(
+                         oldb::testing::doubleField("Au", VariableType::AVERAGE, std::vector<double>(20000, 2.0))),
+                     IException);
+        EXPECT_EQ(std::filesystem::file_size(path + ".journal"), before);
+    }
+    Id au = p->getModel(f.model)->createVariable(
+        oldb::testing::doubleField("Au", VariableType::AVERAGE, std::vector<double>(20000, 2.0)));
+    p.reset();
+    p = readProject(path);
+    EXPECT_EQ(std::get<double>(p->getModel(f.model)->getVariable(au)->readColumn(0)->getData(5)), 2.0);
+    p.reset();
+
+    // No room even for a journal's header.
+    {
+        P q = readProject(path);
+        ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", "10");
+        EXPECT_THROW(q->createTree("T"), IException);
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal.new"));
+    }
+
+    // Leftovers of a killed process, whatever its id: every writer of these names holds
+    // the project's lock while it writes them.
+    const std::vector<std::string> leftovers{path + ".journal.new", path + ".tmp-" + std::to_string(::getppid()) + "-0badcafe",
+                                             path + ".tmp-1-12345678"};
+    for (auto& name : leftovers) std::ofstream(name) << "left over";
+    p = readProject(path);
+    for (auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+}  // namespace

@@ -333,6 +333,8 @@ void compactProject(P project)
             throw IException(ErrorCode::IN_USE, "The result of scenario '" + core.scenario(core.working, scenarioId).settings.name +
                                                     "' is being written; push it (or erase it) before the project is compacted");
         if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
+        // Written, but not where the caller thinks: another program replaced the file.
+        if (std::string notice = core.storage->takeNotice(); !notice.empty()) throw IException(ErrorCode::IN_USE, notice);
     });
 }
 

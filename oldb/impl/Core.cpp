@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
@@ -74,6 +75,9 @@ Core::~Core()
     // Fold the journal into the file so that the closed project is one plain file.
     try {
         if (storage && storage->hasJournal()) storage->fold(committed, working);
+        // No caller is left to tell that the project went beside a file that replaced it.
+        if (std::string notice = storage ? storage->takeNotice() : std::string(); !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     } catch (...) {
         // The journal stays beside the file and is replayed on the next open.
     }

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -868,8 +869,35 @@ bool fileIdentity(const std::string& path, FileIdentity& out)
     if (::stat(path.c_str(), &sb) != 0) return false;
     out.device = static_cast<uint64_t>(sb.st_dev);
     out.inode = static_cast<uint64_t>(sb.st_ino);
+    out.size = static_cast<uint64_t>(sb.st_size);
+    out.modified = int64_t(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
     return true;
 }
+
+std::string Storage::takeNotice()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return std::exchange(notice_, std::string());
+}
+
+namespace {
+
+// A free name beside the project for the file of a program whose project was replaced
+// under it: "Pit.h5" -> "Pit (kept 1).h5", "Pit (kept 2).h5", ...
+std::string keptName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = ext ? path.substr(0, dot) : path, suffix = ext ? path.substr(dot) : std::string();
+    for (int n = 1;; ++n) {
+        std::string name = stem + " (kept " + std::to_string(n) + ")" + suffix;
+        struct stat sb {};
+        if (::lstat(name.c_str(), &sb) != 0 && ::lstat((name + ".journal").c_str(), &sb) != 0) return name;
+    }
+}
+
+}  // namespace
 
 static bool sameFile(int fd, const std::string& path)
 {
@@ -1382,11 +1410,23 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
 void Storage::fold(ProjectState& committed, ProjectState& working, const std::function<void(double)>& progress)
 {
     StorageSnapshot snap = snapshot();
+    // The file at the path must still be the one this program opened (or last wrote)
+    // before it is replaced: another program may have put its own there meanwhile.
+    FileIdentity now;
+    const bool present = fileIdentity(path_, now);
+    if (present && now == identity_ && !now.sameContent(identity_)) {
+        errno = 0;
+        throw IException(ErrorCode::IN_USE, "The project file '" + path_ +
+                                                "' was written into by another program while this one had it open; "
+                                                "this program's changes are not written over it");
+    }
+    const std::string original = path_;
+    const std::string target = present && now == identity_ ? path_ : keptName(path_);
     // Old ref -> new ref, so that working refs follow too.
     std::vector<ColumnRef> before;
     for (ColumnRef* r : allColumnRefs(committed)) before.push_back(*r);
     ProjectState next = committed;
-    writeProject(path_, next, &snap, progress);
+    writeProject(target, next, &snap, progress);
     std::map<std::string, ColumnRef> moved;
     auto after = allColumnRefs(next);
     for (size_t i = 0; i < before.size(); ++i) moved[refKey(before[i])] = *after[i];
@@ -1397,6 +1437,21 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     }
 
     std::lock_guard<std::mutex> g(mutex_);
+    if (target != original) {
+        // Ours went beside the file that replaced it, and this program goes on with it
+        // there: its lock, its journal and its next folds follow.
+        notice_ = "The project file '" + original + "' was replaced by another program while this one had it open; "
+                  "this program's project is kept beside it as '" + target + "'";
+        path_ = target;
+        try {
+            auto lock = std::make_unique<WriterLock>(target);
+            lock_ = std::move(lock);
+        } catch (const IException&) {
+        }
+        // The journal beside the replaced file is this program's: its changes are in the new file.
+        if (journal_ && sameFile(journal_->fd, original + ".journal")) ::unlink((original + ".journal").c_str());
+        errno = 0;
+    }
     ProjectState dummy;
     std::string version;
     file_ = openH5(path_, uid_, version, dummy);

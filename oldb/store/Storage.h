@@ -22,7 +22,12 @@ struct JournalFile;
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    /// Size and modification time: the library never writes the file in place, so a
+    /// change of either says another program wrote into it.
+    uint64_t size = 0;
+    int64_t modified = 0;  ///< nanoseconds
     bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool sameContent(const FileIdentity& o) const { return *this == o && size == o.size && modified == o.modified; }
 };
 /// False when the path names no file.
 bool fileIdentity(const std::string& path, FileIdentity& out);
@@ -100,6 +105,10 @@ public:
     const std::string& path() const { return path_; }
     /// The project file's identity (it changes with every fold).
     FileIdentity identity();
+    /// What the last fold has to tell beyond success: the file at the path was replaced
+    /// by another program while open, and this program's project went beside it under a
+    /// new name (and is there from then on). Empty otherwise; taken once.
+    std::string takeNotice();
     std::string version() const;
 
 private:
@@ -127,6 +136,7 @@ private:
     std::string lastState_;      ///< the state record last appended (or folded)
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
     uint64_t journalGeneration_ = 0;  ///< counts the journals this storage appended to
+    std::string notice_;              ///< see takeNotice
     std::unique_ptr<WriterLock> lock_;  ///< "<file>.lock", held while open for writing
     int identityFd_ = -1;        ///< the project file itself, locked by its identity
     FileIdentity identity_;

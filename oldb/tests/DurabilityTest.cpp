@@ -413,3 +413,82 @@ TEST(DurabilityTest, AFailedCommitOnAFullDiskGivesItsSpaceBackAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A project file another program replaces (or writes into) while this one holds it is not
+// overwritten when this one writes its changes: they go beside it under a new name, and
+// the caller learns it (compactProject: IException 8; a close: a line on stderr).
+TEST(DurabilityTest, AProjectReplacedWhileOpenIsNotOverwritten)
+{
+    TempDir dir;
+    const std::string path = dir.file("pit.h5");
+    makeProject(path);
+    auto replaceWith = [&](const std::string& name) {
+        const std::string other = dir.file(name + ".h5");
+        createProject(other, name);  // closed again at once
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    };
+    auto treeNames = [](const std::string& file) {
+        std::vector<std::string> names;
+        P p = readProject(file);
+        for (Id t : p->getTreeIds()) names.push_back(p->getTree(t)->getSettings().name);
+        return names;
+    };
+
+    // Replaced, then closed.
+    P p = readProject(path);
+    p->createTree("Mine");
+    replaceWith("Other");
+    ::testing::internal::CaptureStderr();
+    p.reset();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string kept1 = dir.file("pit (kept 1).h5");
+    EXPECT_NE(told.find("was replaced by another program while this one had it open; this program's project is kept "
+                        "beside it as '" + kept1 + "'"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(readProjectName(path), "Other");
+    EXPECT_EQ(treeNames(kept1), (std::vector<std::string>{"Base", "Mine"}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+
+    // Replaced, then compacted: the caller gets the notice; the program goes on with its
+    // project where it was kept.
+    p = readProject(path);
+    p->createTree("Second");
+    replaceWith("Third");
+    try {
+        compactProject(p);
+        ADD_FAILURE() << "replaced without a word";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE);
+        EXPECT_NE(e.message().find("kept beside it as '" + dir.file("pit (kept 2).h5") + "'"), std::string::npos)
+            << e.message();
+    }
+    p->createTree("Later");
+    p.reset();
+    EXPECT_EQ(readProjectName(path), "Third");
+    EXPECT_EQ(treeNames(dir.file("pit (kept 2).h5")), (std::vector<std::string>{"Second", "Later"}));
+
+    // Written into in place (same file, other bytes): nothing is written over it.
+    p = readProject(path);
+    p->createTree("Fourth");
+    {
+        const std::string other = dir.file("Fifth.h5");
+        createProject(other, "Fifth");
+        std::ifstream in(other, std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    try {
+        compactProject(p);
+        ADD_FAILURE() << "written over";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE);
+        EXPECT_NE(e.message().find("was written into by another program"), std::string::npos) << e.message();
+    }
+    p.reset();
+    EXPECT_EQ(readProjectName(path), "Fifth");
+}
+
+}  // namespace

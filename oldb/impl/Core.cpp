@@ -421,8 +421,9 @@ BlockStats Core::blockStats(Id modelId, Id variableId, size_t index)
 store::ProjectState Core::published(const store::ProjectState& state) const
 {
     store::ProjectState out = state;
-    for (auto& [scenarioId, keep] : staged) {
-        if (auto* sc = out.scenario(scenarioId)) sc->result = keep.published;
+    for (auto& entry : staged) {
+        const StagedResult& keep = entry.second;  // a plain reference: lambdas below take it
+        if (auto* sc = out.scenario(entry.first)) sc->result = keep.published;
         for (auto& m : out.models) {
             auto& v = m.variables;
             v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), v.end());

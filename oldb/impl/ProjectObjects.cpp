@@ -120,8 +120,12 @@ bool ProjectImpl::push()
     for (auto& m : core_->working.models) core_->writeModifiedColumns(m.id);
     core_->committed = core_->working;
     core_->commit();
-    // Everything is pushed: results being written too.
-    while (!core_->staged.empty()) core_->publishResult(core_->staged.begin()->first);
+    // Everything is pushed: results being written too, but for those of a run in progress
+    // (it has a tracker), which the run publishes once it has written them whole.
+    std::vector<Id> written;
+    for (auto& entry : core_->staged)
+        if (!core_->trackers.count(entry.first)) written.push_back(entry.first);
+    for (Id scenarioId : written) core_->publishResult(scenarioId);
     return true;
 }
 

@@ -317,6 +317,13 @@ TEST_F(ResultPublicationTest, TheFileHoldsTheEarlierResultUntilTheNewOneIsPushed
     reopen();
     EXPECT_EQ(storedMark(), 9);
 
+    // The result of a run in progress (a queue tracker) is the run's to publish.
+    p->getQueue()->start(tree, id);
+    writeResult(3, 10, false);
+    p->push();
+    reopen();
+    EXPECT_EQ(storedMark(), 9);
+
     writeResult(2, 11, false);
     scenario()->eraseResult();  // neither the new nor the stored one stays
     reopen();

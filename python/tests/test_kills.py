@@ -1,5 +1,5 @@
-"""A script writing a result through the module, killed at points spread over the
-writing (the project database's test hook ends the process at a chosen write, that
+"""A script writing a result through the module (published by the result's push, the
+module's functions or the project's push), killed at points spread over the writing (the project database's test hook ends the process at a chosen write, that
 write half done): every reopen finds the scenario's earlier result or the new one,
 whole (its NPV indicator is the NPV of its block fields), never a mix."""
 
@@ -24,18 +24,23 @@ DISCOUNT = 0.08
 KILLS = 40
 
 # The child: writes a result whose schedule mines the top level, block i in period
-# 1 + (i + shift) % PERIODS, to the better destination; then publishes it.
+# 1 + (i + shift) % PERIODS, to the better destination; then publishes it by the result's
+# push, by the module's functions or by the project's push.
+WAYS = ("result", "functions", "project")
 WRITER = r"""
 import sys
 import pyoldb as E
-path, tree, scenario, model, plant, dump, shift = sys.argv[1], *map(int, sys.argv[2:])
+path, way, (tree, scenario, model, plant, dump, shift) = sys.argv[1], sys.argv[2], map(int, sys.argv[3:])
 NX, NY, NZ, PERIODS = %d, %d, %d, %d
 p = E.readProject(path)
 s = p.getTree(tree).getScenario(scenario)
 m = p.getModel(model)
 key = E.ScenarioKey(tree, scenario)
 values = {d: m.getVariable(s.getEconomicId(E.PeriodEconomicKey(1, d, model))).readColumn(0) for d in (plant, dump)}
-s.createResult(PERIODS)
+if way == "functions":
+    E.createResult(p, key, PERIODS)
+else:
+    s.createResult(PERIODS)
 r = s.getResult()
 cells = NX * NY * NZ
 mined, period, processed, destination = [0] * cells, [0] * cells, [0] * cells, [0] * cells
@@ -56,7 +61,12 @@ E.generateIndicators(p, key)
 settings = r.getSettings()
 settings.warnings = ["written with shift %%d" %% shift]
 r.setSettings(settings)
-r.push()
+if way == "functions":
+    E.updateResult(p, key)
+elif way == "project":
+    p.push()
+else:
+    r.push()
 """ % (NX, NY, NZ, PERIODS)
 
 
@@ -103,8 +113,8 @@ class KilledResultWritesTest(ScratchTest):
         gc.collect()
         self.writer = self.write("writer.py", WRITER)
 
-    def write_result(self, path, shift, environment=None):
-        args = [sys.executable, self.writer, path, str(self.tree), str(self.scenario), str(self.model),
+    def write_result(self, path, shift, environment=None, way="result"):
+        args = [sys.executable, self.writer, path, way, str(self.tree), str(self.scenario), str(self.model),
                 str(self.plant), str(self.dump), str(shift)]
         env = dict(os.environ)
         env.update(environment or {})
@@ -150,33 +160,41 @@ class KilledResultWritesTest(ScratchTest):
         self.assertEqual(done.returncode, 0, done.stderr)
         earlier = self.stored(self.base)
 
-        whole, points = self.path("whole.h5"), self.path("points.txt")
-        shutil.copy(self.base, whole)
-        done = self.write_result(whole, 3, {"OLDB_TEST_WRITE_LOG": points})
-        self.assertEqual(done.returncode, 0, done.stderr)
-        fresh = self.stored(whole)
+        # Each way of publishing takes its share of the kills, spread from its first write
+        # point to its last.
+        fresh, totals = None, {}
+        for way in WAYS:
+            whole, points = self.path("whole-%s.h5" % way), self.path("points-%s.txt" % way)
+            shutil.copy(self.base, whole)
+            done = self.write_result(whole, 3, {"OLDB_TEST_WRITE_LOG": points}, way)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            stored = self.stored(whole)
+            if fresh is not None:
+                self.assertEqual(stored, fresh, way)
+            fresh = stored
+            with open(points) as f:
+                totals[way] = len(f.readlines())
         self.assertNotEqual(fresh, earlier)
-        with open(points) as f:
-            total = len(f.readlines())
-        self.assertGreaterEqual(total, KILLS)
 
-        found = {"earlier": 0, "new": 0}
-        for n in range(KILLS):
-            at = 1 + n * (total - 1) // (KILLS - 1)
-            with self.subTest(point=at, of=total):
-                path = self.path("kill-%d.h5" % at)
-                shutil.copy(self.base, path)
-                run = self.write_result(path, 3, {"OLDB_TEST_KILL_AT": str(at)})
-                self.assertEqual(run.returncode, -signal.SIGKILL, run.stderr)
-                schedule = self.stored(path)
-                self.assertIn(schedule, (earlier, fresh))
-                found["earlier" if schedule == earlier else "new"] += 1
+        found = {way: {"earlier": 0, "new": 0} for way in WAYS}
+        for w, way in enumerate(WAYS):
+            total, kills = totals[way], len(range(w, KILLS, len(WAYS)))
+            self.assertGreaterEqual(total, kills)
+            for n in range(kills):
+                at = 1 + n * (total - 1) // (kills - 1)
+                with self.subTest(way=way, point=at, of=total):
+                    path = self.path("kill-%s-%d.h5" % (way, at))
+                    shutil.copy(self.base, path)
+                    run = self.write_result(path, 3, {"OLDB_TEST_KILL_AT": str(at)}, way)
+                    self.assertEqual(run.returncode, -signal.SIGKILL, run.stderr)
+                    schedule = self.stored(path)
+                    self.assertIn(schedule, (earlier, fresh))
+                    found[way]["earlier" if schedule == earlier else "new"] += 1
         # The kills land on both sides of the one commit that publishes the result.
-        self.assertGreater(found["earlier"], 0)
-        self.assertGreater(found["new"], 0)
-        print("%d write points, %d kills: %d left the earlier result, %d the new one"
-              % (total, KILLS, found["earlier"], found["new"]))
-
+        for way in WAYS:
+            self.assertGreater(found[way]["earlier"], 0, way)
+            self.assertGreater(found[way]["new"], 0, way)
+        print("write points %s, %d kills: %s" % (totals, KILLS, found))
 
 if __name__ == "__main__":
     unittest.main()

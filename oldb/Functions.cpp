@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,9 +95,12 @@ std::shared_ptr<Core> makeCore(const std::string& path, std::shared_ptr<store::S
 // Paths being read by an opener, which works without the registry locked: its progress
 // callbacks may wait for a thread (a Python caller holding the interpreter lock) that
 // needs the registry itself. Guarded by the registry mutex; changes notify Core::closed().
-std::set<std::string>& opening()
+// The thread that opens each path is kept, so that a progress callback of that very
+// opening which asks for the same file (directly or by another name) is refused rather
+// than left waiting for itself.
+std::map<std::string, std::thread::id>& opening()
 {
-    static std::set<std::string> paths;
+    static std::map<std::string, std::thread::id> paths;
     return paths;
 }
 
@@ -105,6 +110,11 @@ std::set<std::string>& opening()
 // mutex held.
 void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
 {
+    auto mine = opening().find(canon);
+    if (mine != opening().end() && mine->second == std::this_thread::get_id())
+        throw IException(ErrorCode::IN_USE, "The project '" + canon +
+                                                "' is being opened by this very call: a callback of its opening cannot "
+                                                "open or read it");
     Core::closed().wait(g, [&] {
         auto it = Core::registry().find(canon);
         bool expiring = it != Core::registry().end() && it->second.expired();
@@ -135,7 +145,7 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
         std::unique_lock<std::mutex> g(Core::registryMutex());
         waitForSettled(g, canon);
         core = findOpen(canon);
-        if (!core) opening().insert(canon);
+        if (!core) opening()[canon] = std::this_thread::get_id();
     }
     if (!core) {
         auto settle = [&](std::shared_ptr<Core> opened) {
@@ -319,7 +329,12 @@ void compactProject(P project)
     logged("compactProject", [&] {
         Core& core = coreOf(need(project));
         auto g = core.lock();
+        for (auto& [scenarioId, keep] : core.staged)
+            throw IException(ErrorCode::IN_USE, "The result of scenario '" + core.scenario(core.working, scenarioId).settings.name +
+                                                    "' is being written; push it (or erase it) before the project is compacted");
         if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
+        // Written, but not where the caller thinks: another program replaced the file.
+        if (std::string notice = core.storage->takeNotice(); !notice.empty()) throw IException(ErrorCode::IN_USE, notice);
     });
 }
 
@@ -534,6 +549,13 @@ void updateResult(P project, const ScenarioKey& key, ProgressCallbacks*)
 {
     auto r = scenarioOf(project, key)->getResult();
     if (r) r->push();
+}
+bool discardResult(P project, const ScenarioKey& key)
+{
+    auto s = scenarioOf(project, key);  // checks tree and scenario
+    Core& core = coreOf(project);
+    auto g = core.lock();
+    return core.discardResult(key.scenarioId);
 }
 void eraseResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks)
 {

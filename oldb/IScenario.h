@@ -96,7 +96,13 @@ public:
     /// The stored result, loaded on first use; null when none.
     virtual std::shared_ptr<IResult> getResult() = 0;
     /// Replaces any result by a new one: per model of the scenario one INT field per
-    /// ResultVariableType (0 everywhere), the topography and one surface per period.
+    /// ResultVariableType (0 everywhere), the topography and one surface per period;
+    /// IException 3 for 0 or more than MAX_PERIODS periods. The new result is the
+    /// scenario's at once, but the file holds the earlier one (or none) until the new one
+    /// is published, whole, in one commit: by the result's push, updateResult or the
+    /// project's push (which leaves the result of a run in progress, one with a queue
+    /// tracker, to the run). Its field, surface and indicator writes wait for that commit; a
+    /// project closed before it keeps the earlier result (see discardResult).
     virtual void createResult(size_t nPeriods) = 0;
     virtual void eraseResult() = 0;
     /// Judges the current (pending) state.

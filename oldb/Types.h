@@ -57,6 +57,23 @@ inline constexpr double UNDEFINED_VALUE = -std::numeric_limits<double>::infinity
 /// No limit (production, stockpile, constraint maximum, vertical advance).
 inline constexpr double UNLIMITED_VALUE = std::numeric_limits<double>::infinity();
 
+/// Longest horizon of a scenario: the engine schedules at most this many periods, and a
+/// result holds at most this many.
+inline constexpr uint32_t MAX_PERIODS = 100;
+/// Last period a range may end at: 0 and UNDEFINED_PERIOD mark the open end, and every
+/// other end leaves the next range a start the engine can count to (below 2^31 - 1).
+inline constexpr Period MAX_PERIOD_END = 2147483646u;
+/// Largest magnitude of a block value the engine computes with (economic values, grades
+/// and sums under a bound, densities, weights). Beyond it sums of block values lose the
+/// small values, and the linear programs of the engine fail: a missing value is an empty
+/// cell (NaN), never a sentinel such as -1e30.
+inline constexpr double MAX_BLOCK_VALUE = 1e15;
+/// Largest product of the magnitudes of a scenario's economic values summed over its blocks
+/// and the number of those blocks: a forbidden or forced block (surface limits, vertical
+/// advance) weighs the sum of all values, and the engine's linear programs add up such
+/// weights over many blocks at once (they stop beyond 1e25).
+inline constexpr double MAX_VALUE_SCALE = 1e24;
+
 // Enumerations: scoped, 64-bit underlying integer, values fixed (they are stored).
 enum class SortOrder : int64_t { Ascending = 0, Descending = 1 };
 enum class VariableUnit : int64_t {

@@ -113,10 +113,15 @@ Id copyScenario(P project, const ScenarioKey& key, Id copyTreeId, bool copyResul
 
 // ---- results
 bool hasResult(P project, const ScenarioKey& key);
+/// A new result (see IScenario::createResult): it replaces the stored one in the file only
+/// when it is published, by its push (IResult::push, updateResult) or the project's.
 void createResult(P project, const ScenarioKey& key, size_t nPeriods, ProgressCallbacks* callbacks = nullptr);
 void readResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
 void updateResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
 void eraseResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks = nullptr);
+/// Drops a result that createResult made and no push has published yet: the scenario has
+/// its stored result again (or none). False when no such result is being written.
+bool discardResult(P project, const ScenarioKey& key);
 
 // ---- parsing, grids and export (implemented in oldb/parse)
 /// One detached field per CSV field, in column order (see oldb/parse/README.md for the

@@ -13,6 +13,15 @@ namespace py = pybind11;
 /// Releases the interpreter lock around the library call only.
 using ReleaseLock = py::call_guard<py::gil_scoped_release>;
 
+/// A file path handed to the library: a Python text with an embedded NUL would name
+/// the file before the NUL in every system call, so it is refused (ValueError).
+inline const std::string& filePath(const std::string& path, const char* argument)
+{
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error(std::string(argument) + " holds a NUL character");
+    return path;
+}
+
 void registerEnumerations(py::module_& m);       // 1
 void registerSettingsRecords(py::module_& m);    // 2
 void registerInformationRecords(py::module_& m); // 3

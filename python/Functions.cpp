@@ -29,15 +29,35 @@ void registerFactories(py::module_& m)
 
 void registerProjects(py::module_& m)
 {
-    m.def("readProjectName", &readProjectName, py::arg("projectFilePath"), ReleaseLock(),
+    m.def(
+        "readProjectName",
+        [](const std::string& path) { return readProjectName(filePath(path, "projectFilePath")); },
+        py::arg("projectFilePath"), ReleaseLock(),
           "Reads the name of a project from its file path without loading the whole project.");
-    m.def("createProject", &createProject, py::arg("projectFilePath"), py::arg("projectName"), noCallbacks(),
+    m.def(
+        "createProject",
+        [](const std::string& path, const std::string& name, ProgressCallbacks* callbacks) {
+            return createProject(filePath(path, "projectFilePath"), name, callbacks);
+        },
+        py::arg("projectFilePath"), py::arg("projectName"), noCallbacks(),
           ReleaseLock(), "Creates a new project file.");
-    m.def("readProject", &readProject, py::arg("projectFilePath"), noCallbacks(), ReleaseLock(),
+    m.def(
+        "readProject",
+        [](const std::string& path, ProgressCallbacks* callbacks) {
+            return readProject(filePath(path, "projectFilePath"), callbacks);
+        },
+        py::arg("projectFilePath"), noCallbacks(), ReleaseLock(),
           "Loads an existing project from a file.");
     m.def("updateProject", &updateProject, py::arg("project"), "Saves project changes to the file.");
-    m.def("eraseProject", &eraseProject, py::arg("projectFilePath"), "Deletes a project file.");
-    m.def("copyProject", &copyProject, py::arg("projectFilePath"), py::arg("copyProjectFilePath"), noCallbacks(),
+    m.def(
+        "eraseProject", [](const std::string& path) { eraseProject(filePath(path, "projectFilePath")); },
+        py::arg("projectFilePath"), "Deletes a project file.");
+    m.def(
+        "copyProject",
+        [](const std::string& path, const std::string& copyPath, ProgressCallbacks* callbacks) {
+            return copyProject(filePath(path, "projectFilePath"), filePath(copyPath, "copyProjectFilePath"), callbacks);
+        },
+        py::arg("projectFilePath"), py::arg("copyProjectFilePath"), noCallbacks(),
           ReleaseLock(), "Copies a project file to a new location.");
 }
 
@@ -54,7 +74,13 @@ void registerModels(py::module_& m)
     m.def("eraseModel", &eraseModel, py::arg("project"), py::arg("modelId"), "Removes a model from the project.");
     m.def("copyModel", &copyModel, py::arg("project"), py::arg("modelId"), noCallbacks(),
           "Copies a model and returns the new ID.");
-    m.def("exportModelToCsv", &exportModelToCsv, py::arg("project"), py::arg("modelId"), py::arg("csvFilePath"),
+    m.def(
+        "exportModelToCsv",
+        [](P project, Id modelId, const std::string& path, const ModelCsvExportSettings& settings,
+           ProgressCallbacks* callbacks) {
+            exportModelToCsv(project, modelId, filePath(path, "csvFilePath"), settings, callbacks);
+        },
+        py::arg("project"), py::arg("modelId"), py::arg("csvFilePath"),
           py::arg("settings") = ModelCsvExportSettings(), noCallbacks(), "Exports a model to a reimportable CSV file.");
 }
 
@@ -157,15 +183,30 @@ void registerResults(py::module_& m)
 
 void registerLegacy(py::module_& m)
 {
-    m.def("convertOldToNewProject", &convertOldToNewProject, py::arg("oldProjectFilePath"), noCallbacks(),
+    m.def(
+        "convertOldToNewProject",
+        [](const std::string& path, ProgressCallbacks* callbacks) {
+            return convertOldToNewProject(filePath(path, "oldProjectFilePath"), callbacks);
+        },
+        py::arg("oldProjectFilePath"), noCallbacks(),
           "Converts a legacy project file to the new format.");
-    m.def("readOldScenario", &readOldScenario, py::arg("project"), py::arg("treeId"), py::arg("oldScenarioFilePath"),
+    m.def(
+        "readOldScenario",
+        [](P project, Id treeId, const std::string& path) {
+            return readOldScenario(project, treeId, filePath(path, "oldScenarioFilePath"));
+        },
+        py::arg("project"), py::arg("treeId"), py::arg("oldScenarioFilePath"),
           "Imports a legacy scenario file.");
 }
 
 void registerParsing(py::module_& m)
 {
-    m.def("parseCsvVariables", &parseCsvVariables, py::arg("path"), noCallbacks(), "Parses variables from a CSV file.");
+    m.def(
+        "parseCsvVariables",
+        [](const std::string& path, ProgressCallbacks* callbacks) {
+            return parseCsvVariables(filePath(path, "path"), callbacks);
+        },
+        py::arg("path"), noCallbacks(), "Parses variables from a CSV file.");
     m.def("parseVariableType", &parseVariableType, py::arg("variable"), py::arg("type"),
           "Casts a generic variable to a specific semantic type.");
     m.def("parseExpression", &parseExpression, py::arg("name"), py::arg("type"), py::arg("dataType"),
@@ -174,7 +215,12 @@ void registerParsing(py::module_& m)
     m.def("parseExpressionPreview", &parseExpressionPreview, py::arg("coords"), py::arg("columnIndex"),
           py::arg("dataType"), py::arg("expression"), py::arg("model"),
           "Previews expression evaluation for a single block.");
-    m.def("parseCsvSurface", &parseCsvSurface, py::arg("surfaceFilePath"), py::arg("grid"),
+    m.def(
+        "parseCsvSurface",
+        [](const std::string& path, std::shared_ptr<IGrid> grid) {
+            return parseCsvSurface(filePath(path, "surfaceFilePath"), grid);
+        },
+        py::arg("surfaceFilePath"), py::arg("grid"),
           "Parses a surface from a CSV file.");
     m.def("createGrid", &createGrid, py::arg("settings") = GridInfo(), "Creates an immutable grid from its settings.");
     m.def("parseGrid", &parseGrid, py::arg("coords"), "Infers grid parameters from coordinate variables.");
@@ -214,7 +260,9 @@ void registerFunctions(py::module_& m)
     registerResults(m);
     registerLegacy(m);
     registerParsing(m);
-    m.def("initLogger", &initLogger, py::arg("filePath"), "Initializes the library logger.");
+    m.def(
+        "initLogger", [](const std::string& path) { initLogger(filePath(path, "filePath")); }, py::arg("filePath"),
+        "Initializes the library logger.");
 }
 
 }  // namespace pyoldb

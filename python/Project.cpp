@@ -46,7 +46,12 @@ void registerProject(py::module_& m)
              "Returns a copy of the model configuration settings.")
         .def("setConfigurationSettings", &Pr::setConfigurationSettings, py::arg("modelId"), py::arg("settings"),
              ReleaseLock(), "Replaces the model configuration settings.")
-        .def("exportTo", &Pr::exportTo, py::arg("filePath"), py::arg("selection"), ReleaseLock(),
+        .def(
+            "exportTo",
+            [](Pr& project, const std::string& path, const Selection& selection) {
+                project.exportTo(filePath(path, "filePath"), selection);
+            },
+            py::arg("filePath"), py::arg("selection"), ReleaseLock(),
              "Exports a selection of trees and scenarios to a separate project file.")
         .def("importFrom", &Pr::importFrom, py::arg("project"), py::arg("selection"), ReleaseLock(),
              "Imports a selection of trees and scenarios from another project.")

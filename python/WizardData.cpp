@@ -62,7 +62,12 @@ public:
 private:
     py::dict scenario(Id treeId, Id scenarioId, IScenario& s)
     {
-        const std::vector<Period> periods = values_ ? s.getPeriodFroms() : std::vector<Period>{};
+        std::vector<Period> periods = values_ ? s.getPeriodFroms() : std::vector<Period>{};
+        // No run takes more than MAX_PERIODS ranges (each holds a period at least): the walk
+        // stops there, so a scenario of thousands of ranges costs no more than a runnable one
+        // (each per-range read finds its range among all of them).
+        if (periods.size() > MAX_PERIODS)
+            periods.resize(MAX_PERIODS);
         py::list flow = routes(s, periods);
         py::list average, sum;
         const std::vector<Id> models = s.getModelIds();

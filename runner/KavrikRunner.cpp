@@ -114,6 +114,10 @@ bool upgradeProject(const std::string& path, std::ostream& out, std::ostream& er
 
 // runMineOptimization: the result could not be written into the project.
 constexpr int kResultNotWritten = -4;
+// runMineOptimization: stored, but a constraint could not be met.
+constexpr int kStoredWithViolations = -6;
+// The engine's text of a stored result whose report files could not all be written.
+constexpr const char* kReportNotWritten = "its report could not be written: ";
 
 struct KavrikHandle {
     Kavrik* kavrik = nullptr;
@@ -220,6 +224,14 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     setDebug(handle.kavrik, options.debug);
     const int result = runMineOptimization(handle.kavrik, callbacks.get());
     int exitCode = kExitOk;
+    // Stored, but the report files are not all written (a full disk, a folder that cannot
+    // be made): a script must learn it, and a later export writes them again.
+    const bool reportMissing = (result == 0 || result == kStoredWithViolations) &&
+                               engineError().find(kReportNotWritten) != std::string::npos;
+    if (result == 0 && reportMissing) {
+        err << engineError() << "\n";
+        exitCode = kExitUsage;
+    }
     if (result != 0) {
         const std::string message = engineError();
         err << message << "\n" << "Error running optimization: " << message << "\n";
@@ -227,8 +239,10 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
         // A result that could not be written (-4: a full disk, say) is a file error.
         if (result == kResultNotWritten)
             exitCode = kExitUsage;
-        else if (result != -6)
+        else if (result != kStoredWithViolations)
             exitCode = kExitRunFailed;
+        else if (reportMissing)
+            exitCode = kExitUsage;
     }
     // Closing folds the journal into the file; done here so that a failure (a full
     // disk) is told rather than lost. Every change stays safe in the journal then.

@@ -8,6 +8,8 @@
 #include "oldb/oldb.h"
 #include "oldb/parse/FieldTypes.h"
 
+#include "oldb/bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -246,4 +248,4 @@ BENCHMARK(BM_WriteResult1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 }  // namespace
 
-BENCHMARK_MAIN();
+OLDB_BENCHMARK_MAIN()

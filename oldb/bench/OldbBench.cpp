@@ -4,6 +4,8 @@
 #include "oldb/bench/BenchSupport.h"
 #include "oldb/oldb.h"
 
+#include "oldb/bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -169,4 +171,4 @@ BENCHMARK(BM_CloseAfterSmallPush)->Unit(benchmark::kMillisecond)->Iterations(2)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+OLDB_BENCHMARK_MAIN()

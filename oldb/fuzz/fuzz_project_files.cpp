@@ -8,6 +8,8 @@
 // bit 0: the changed state goes into a journal beside the sound file, as its last state
 // record (no HDF5 write: a case is cheap); else it replaces the file's own state. Bit 1:
 // closing folds the journal into a new file; else the fold finds no room and is skipped.
+// Bit 2 (with bit 0): the journal record is a result record, the state with the result's
+// indicator records (their numbers changed alike).
 // OLDB_FUZZ_SEEDS=DIR writes seed inputs (every number set to a few telling values) into
 // DIR and exits.
 #include "oldb/oldb.h"
@@ -84,15 +86,27 @@ void writeState(const std::string& path, const std::string& json)
 
 uint32_t crcOf(const void* p, size_t n) { return uint32_t(crc32(0L, static_cast<const Bytef*>(p), uInt(n))); }
 
-/// A journal of one state record for the file of identity `uid` (layout in oldb/FORMAT.md).
-void writeJournal(const std::string& path, const std::string& uid, const std::string& json)
+/// A journal of one state record for the file of identity `uid` (layout in oldb/FORMAT.md):
+/// a plain state record, or a result record of the state and `indicators` (indicator
+/// records, possibly damaged: the lengths are taken as given).
+void writeJournal(const std::string& path, const std::string& uid, const std::string& json, bool asResult,
+                  const std::vector<std::string>& indicators)
 {
     std::string j(64, '\0');
     std::memcpy(j.data(), "OLDBJNL1", 8);
     std::memcpy(j.data() + 8, uid.data(), std::min<size_t>(32, uid.size()));
+    std::string payload = json;
+    if (asResult) {
+        auto lengthOf = [](const std::string& text) {
+            const uint64_t n = text.size();
+            return std::string(reinterpret_cast<const char*>(&n), 8);
+        };
+        payload = lengthOf(json) + json;
+        for (auto& i : indicators) payload += lengthOf(i) + i;
+    }
     unsigned char h[24];
-    const uint32_t magic = 0x314A524Fu, type = 2, payloadCrc = crcOf(json.data(), json.size());
-    const uint64_t len = json.size();
+    const uint32_t magic = 0x314A524Fu, type = asResult ? 4 : 2, payloadCrc = crcOf(payload.data(), payload.size());
+    const uint64_t len = payload.size();
     std::memcpy(h, &magic, 4);
     std::memcpy(h + 4, &type, 4);
     std::memcpy(h + 8, &len, 8);
@@ -100,7 +114,7 @@ void writeJournal(const std::string& path, const std::string& uid, const std::st
     const uint32_t headerCrc = crcOf(h, 20);
     std::memcpy(h + 20, &headerCrc, 4);
     j.append(reinterpret_cast<const char*>(h), 24);
-    j += json;
+    j += payload;
     std::ofstream(path, std::ios::binary) << j;
 }
 
@@ -110,6 +124,8 @@ struct Base {
     std::string uid;
     std::string json;
     std::vector<std::pair<size_t, size_t>> numbers;  // position and length in the JSON
+    uint64_t serial = 0;                              // of the result
+    Id scenario = 0;                                  // that has it
     Base()
     {
         {
@@ -129,19 +145,46 @@ struct Base {
             bm->createVariable(createDetachedVariable(info, {createColumn(std::vector<int32_t>(24, 3))}));
             bm->createSurface(createTemporarySurface("topography", 12, 20.0));
             Id plant = p->createDestination("Plant", DestinationType::PROCESS);
+            Id dump = p->createDestination("Dump", DestinationType::DUMP);
             Id tree = p->createTree("T");
-            Id s = p->getTree(tree)->createScenario("S");
+            Id s = scenario = p->getTree(tree)->createScenario("S");
             auto sc = p->getTree(tree)->getScenario(s);
             sc->attachModel(m);
             sc->attachDestination(plant);
-            sc->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "all"));
-            sc->setEconomicId({1, plant, m}, cu);
+            sc->attachDestination(dump);
+            // Every kind of stored link and enumeration the opening checks: a group of
+            // destinations, routes of every type, report and tree settings, result
+            // fields, surfaces and indicators, a queue entry with a run mode.
+            Id both = sc->createGroup(GroupSettings("Both"));
+            sc->attachGroupDestination({both, plant});
+            sc->attachGroupDestination({both, dump});
+            sc->createPeriod(PeriodSettings(2, 1.0, "first"));
+            sc->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, "rest"));
+            for (Period r : {1u, 3u}) {
+                sc->setEconomicId({r, plant, m}, cu);
+                sc->setEconomicId({r, dump, m}, cu);
+                sc->setProduction({r, RouteType::DESTINATION, plant}, 100.0);
+                sc->setProduction({r, RouteType::GROUP, both}, 150.0);
+                sc->setProduction({r, RouteType::NONE, UNDEFINED_ID}, 200.0);
+            }
+            AverageConstraintSettings average;
+            average.averageMax = 2.0;
+            sc->setAverageConstraintSettings({1, RouteType::GROUP, both, m, cu}, average);
+            sc->setReportsSettings(ReportsSettings(true, FileType::ALL, true, false));
+            p->getTree(tree)->setSettings(TreeSettings("T", SortOrder::Descending, 1));
+            p->getTree(tree)->push();
             sc->push();
             sc->createResult(2);
             sc->getResult()->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>{1, 2}));
-            p->getQueue()->enqueue(tree, s, 1);
+            sc->getResult()->push();
+            p->getQueue()->enqueue(tree, s, 1, 2);
         }
         json = readText(path, "/oldb/state", false);
+        {
+            static const std::regex serialOf("\"serial\":([0-9]+)");
+            std::smatch m;
+            if (std::regex_search(json, m, serialOf)) serial = std::stoull(m[1]);
+        }
         uid = readText(path, "oldb_uid", true);
         static const std::regex number("-?[0-9]+");
         for (auto it = std::sregex_iterator(json.begin(), json.end(), number); it != std::sregex_iterator(); ++it)
@@ -178,6 +221,14 @@ void exercise(const P& p)
             auto sc = tree->getScenario(s);
             sc->getInfo();
             sc->validate();
+            sc->getReportsSettings();
+            for (Id g : sc->getGroupIds())
+                for (Id d : sc->getGroupDestinationIds(g)) p->getDestination(d)->getInfo();
+            for (Period r : sc->getPeriodFroms()) {
+                sc->getPeriodSettings(r);
+                for (Id d : sc->getDestinationIds()) sc->getProduction({r, RouteType::DESTINATION, d});
+                for (Id g : sc->getGroupIds()) sc->getProduction({r, RouteType::GROUP, g});
+            }
             resultFolder(p, {t, s});
             if (auto r = sc->getResult()) {
                 r->getInfo();
@@ -186,7 +237,10 @@ void exercise(const P& p)
         }
     }
     auto queue = p->getQueue();
-    for (size_t i = 0; i < queue->size(); ++i) queue->item(i);
+    for (size_t i = 0; i < queue->size(); ++i) {
+        queue->item(i);
+        queue->runMode(i);
+    }
 }
 
 /// Writes the seed inputs: each number of the state set to values that tell (0, 1, 2,
@@ -207,7 +261,7 @@ void writeSeeds(const std::string& dir, size_t numbers)
     };
     for (size_t i = 0; i < numbers; ++i)
         for (int64_t v : values) seed(1, {{uint16_t(i), v}});
-    for (uint8_t mode : {0, 1, 2, 3}) seed(mode, {});
+    for (uint8_t mode : {0, 1, 2, 3, 5, 7}) seed(mode, {});
     for (size_t i = 0; i + 1 < numbers; i += 7) seed(uint8_t(i % 4), {{uint16_t(i), 0}, {uint16_t(i + 1), 0x100000F00ll}});
 }
 
@@ -268,7 +322,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 1) {
         // The project file is never changed in place: a second name of the sound one will do.
         std::filesystem::create_hard_link(base.path, path);
-        writeJournal(path + ".journal", base.uid, json);
+        // The result's indicator record names the scenario and serial of the sound state.
+        std::vector<std::string> indicators;
+        if (mode & 4)
+            indicators.push_back("{\"scenarioId\":" + std::to_string(base.scenario) +
+                                 ",\"serial\":" + std::to_string(base.serial) +
+                                 ",\"key\":[0,0,2,0,0,0],\"values\":[1,2]}");
+        writeJournal(path + ".journal", base.uid, json, (mode & 4) != 0, indicators);
     } else {
         std::filesystem::copy_file(base.path, path);
         writeState(path, json);

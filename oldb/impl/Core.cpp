@@ -3,7 +3,10 @@
 #include "oldb/impl/Objects.h"
 #include "oldb/impl/Progress.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -39,6 +42,9 @@ void unknownId(const std::string& what, Id id)
 std::string canonicalPath(const std::string& path)
 {
     if (path.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "The project path is empty");
+    // Every system call would stop at the NUL and name another file.
+    if (path.find('\0') != std::string::npos)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "The project path holds a NUL character");
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) return buf;
     std::string dir = ".", base = path;
@@ -60,9 +66,18 @@ Core::Core(std::string p, std::shared_ptr<store::Storage> s, store::ProjectState
 
 Core::~Core()
 {
+    // A result no push has published is not kept: the file keeps the one it holds.
+    try {
+        while (!staged.empty()) discardResult(staged.begin()->first);
+    } catch (...) {
+        staged.clear();
+    }
     // Fold the journal into the file so that the closed project is one plain file.
     try {
         if (storage && storage->hasJournal()) storage->fold(committed, working);
+        // No caller is left to tell that the project went beside a file that replaced it.
+        if (std::string notice = storage ? storage->takeNotice() : std::string(); !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     } catch (...) {
         // The journal stays beside the file and is replayed on the next open.
     }
@@ -104,6 +119,13 @@ Id Core::allocateId()
 
 void Core::commit(const std::function<void(double)>& progress)
 {
+    if (!staged.empty()) {
+        // A result is being written: its values stay in the journal, named by no record
+        // until it is published, and the file is not rewritten meanwhile.
+        if (store::hasPending(committed)) storage->storePending(committed, working);
+        storage->commit(published(committed));
+        return;
+    }
     // Pending values are written once: straight into a new file when the journal would
     // be due for a fold with them anyway, else into the journal.
     if (store::hasPending(committed)) {
@@ -125,7 +147,7 @@ void Core::commit(const std::function<void(double)>& progress)
 
 void Core::foldIfDue()
 {
-    if (!storage->wantsFold()) return;
+    if (!staged.empty() || !storage->wantsFold()) return;
     try {
         storage->fold(committed, working);
     } catch (const IException&) {
@@ -299,6 +321,166 @@ void Core::dropColumns(Id modelId, Id variableId, Id surfaceId)
                      (!surfaceId || std::get<1>(it->first) == surfaceId);
         it = match || it->second.expired() ? surfaceColumns_.erase(it) : std::next(it);
     }
+}
+
+}  // namespace oldb::impl
+
+namespace oldb::impl {
+
+namespace {
+
+// Names one stored version of a column: refs are never rewritten in place.
+std::string versionOf(const store::ColumnRef& r)
+{
+    switch (r.kind) {
+    case store::ColumnRef::Kind::H5: return "h" + r.path;
+    case store::ColumnRef::Kind::Journal: return "j" + std::to_string(r.offset) + ":" + std::to_string(r.crc);
+    case store::ColumnRef::Kind::Pending: return "p" + std::to_string(reinterpret_cast<uintptr_t>(r.pending.get()));
+    case store::ColumnRef::Kind::Fill:
+        return "f" + std::to_string(int(r.dataType)) + ":" + std::to_string(r.size) + ":" +
+               std::visit(
+                   [](auto& x) -> std::string {
+                       if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) return x;
+                       else return std::to_string(x);
+                   },
+                   r.fill);
+    }
+    return {};
+}
+
+template <class V>
+void collect(const std::vector<int32_t, V>& valid, const Column& field, BlockStats& out)
+{
+    auto scan = [&](const auto& values) {
+        const size_t n = std::min(valid.size(), values.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (valid[i] != 1) continue;
+            const double v = double(values[i]);
+            ++out.blocks;
+            if (std::isfinite(v)) {
+                out.sumOfMagnitudes += std::fabs(v);
+                if (std::fabs(v) >= MAX_BLOCK_VALUE && out.huge++ == 0) {
+                    out.firstHuge = int64_t(i);
+                    out.firstHugeValue = v;
+                }
+                if (v >= MAX_BLOCK_VALUE && out.hugePositive++ == 0) {
+                    out.firstHugePositive = int64_t(i);
+                    out.firstHugePositiveValue = v;
+                }
+            }
+            if (!(v > 0) || !std::isfinite(v)) {
+                if (out.notPositive++ == 0) {
+                    out.firstNotPositive = int64_t(i);
+                    out.firstNotPositiveValue = v;
+                }
+            }
+            if (!(v > 0 && v <= 90) && out.notSlope++ == 0) {
+                out.firstNotSlope = int64_t(i);
+                out.firstNotSlopeValue = v;
+            }
+        }
+    };
+    if (field.dataType() == DataType::INT) scan(std::get<IntVector>(field.store()));
+    else if (field.dataType() == DataType::DOUBLE) scan(std::get<DoubleVector>(field.store()));
+}
+
+}  // namespace
+
+BlockStats Core::blockStats(Id modelId, Id variableId, size_t index)
+{
+    auto g = lock();
+    auto held = [&](Id v, size_t k) {
+        auto it = variableColumns_.find({modelId, v, k});
+        return it != variableColumns_.end() && !it->second.expired();
+    };
+    const bool stored = !held(IModel::IS_VALID_ID, 0) && !held(variableId, index);
+    std::string key;
+    if (stored) {
+        const auto& validity = variable(working, modelId, IModel::IS_VALID_ID).columns;
+        const auto& field = variable(working, modelId, variableId).columns;
+        if (validity.empty() || index >= field.size())
+            throw IException(ErrorCode::INVALID_ARGUMENT, "No such column of field " + std::to_string(variableId));
+        key = std::to_string(modelId) + "/" + std::to_string(variableId) + "/" + std::to_string(index) + "|" +
+              versionOf(validity[0]) + "|" + versionOf(field[index]);
+        auto it = blockStats_.find(key);
+        if (it != blockStats_.end()) return it->second;
+    }
+    auto valid = variableColumn(modelId, IModel::IS_VALID_ID, 0);
+    auto values = variableColumn(modelId, variableId, index);
+    BlockStats out;
+    if (valid->dataType() == DataType::INT) collect(std::get<IntVector>(valid->store()), *values, out);
+    if (stored) {
+        if (blockStats_.size() > 4096) blockStats_.clear();
+        blockStats_[key] = out;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- results being written
+
+store::ProjectState Core::published(const store::ProjectState& state) const
+{
+    store::ProjectState out = state;
+    for (auto& entry : staged) {
+        const StagedResult& keep = entry.second;  // a plain reference: lambdas below take it
+        if (auto* sc = out.scenario(entry.first)) sc->result = keep.published;
+        for (auto& m : out.models) {
+            auto& v = m.variables;
+            v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), v.end());
+            auto& f = m.surfaces;
+            f.erase(std::remove_if(f.begin(), f.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), f.end());
+        }
+        for (auto& [modelId, v] : keep.publishedVariables)
+            if (auto* m = out.model(modelId); m && !store::findVariable(*m, v.id)) m->variables.push_back(v);
+        for (auto& [modelId, f] : keep.publishedSurfaces)
+            if (auto* m = out.model(modelId); m && !store::findSurface(*m, f.id)) m->surfaces.push_back(f);
+    }
+    return out;
+}
+
+void Core::publishResult(Id scenarioId)
+{
+    auto it = staged.find(scenarioId);
+    if (it == staged.end()) return;
+    StagedResult keep = std::move(it->second);
+    staged.erase(it);
+    try {
+        std::vector<std::string> indicators;
+        if (auto* sc = committed.scenario(scenarioId); sc && sc->result)
+            for (auto& [key, values] : sc->result->indicators)
+                indicators.push_back(store::indicatorJson(scenarioId, sc->result->serial, key, values));
+        if (store::hasPending(committed)) storage->storePending(committed, working);
+        storage->commitResult(published(committed), indicators);
+    } catch (...) {
+        staged[scenarioId] = std::move(keep);  // the file still holds the earlier result
+        throw;
+    }
+    foldIfDue();
+}
+
+bool Core::discardResult(Id scenarioId)
+{
+    auto it = staged.find(scenarioId);
+    if (it == staged.end()) return false;
+    StagedResult keep = std::move(it->second);
+    staged.erase(it);
+    for (auto* st : {&working, &committed}) {
+        for (auto& m : st->models) {
+            auto& v = m.variables;
+            v.erase(std::remove_if(v.begin(), v.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), v.end());
+            auto& f = m.surfaces;
+            f.erase(std::remove_if(f.begin(), f.end(), [&](auto& x) { return keep.made.count(x.id) != 0; }), f.end());
+        }
+        for (auto& [modelId, v] : keep.publishedVariables)
+            if (auto* m = st->model(modelId); m && !store::findVariable(*m, v.id)) m->variables.push_back(v);
+        for (auto& [modelId, f] : keep.publishedSurfaces)
+            if (auto* m = st->model(modelId); m && !store::findSurface(*m, f.id)) m->surfaces.push_back(f);
+        if (auto* sc = st->scenario(scenarioId)) sc->result = keep.published;
+    }
+    for (auto& m : working.models)
+        for (Id id : keep.made) dropColumns(m.id, id), dropColumns(m.id, 0, id);
+    commit();
+    return true;
 }
 
 }  // namespace oldb::impl

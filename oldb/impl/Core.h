@@ -32,6 +32,40 @@ private:
     ProgressCallbacks* cb_;
 };
 
+/// What a run reads of one column of a field over its model's valid blocks (those whose
+/// "isValid" is 1); cells are the blocks' ids.
+struct BlockStats {
+    uint64_t blocks = 0;  ///< valid blocks
+    /// Finite values of MAX_BLOCK_VALUE or more in magnitude.
+    uint64_t huge = 0;
+    int64_t firstHuge = -1;
+    double firstHugeValue = 0.0;
+    /// Of those, the positive ones (a density uses them; it falls back on its default for
+    /// the others).
+    uint64_t hugePositive = 0;
+    int64_t firstHugePositive = -1;
+    double firstHugePositiveValue = 0.0;
+    /// Values that are no positive number (densities).
+    uint64_t notPositive = 0;
+    int64_t firstNotPositive = -1;
+    double firstNotPositiveValue = 0.0;
+    /// Values outside (0, 90] (slope angles).
+    uint64_t notSlope = 0;
+    int64_t firstNotSlope = -1;
+    double firstNotSlopeValue = 0.0;
+    double sumOfMagnitudes = 0.0;  ///< of the finite values
+};
+
+/// A result that createResult made and no push has published yet: until then the file
+/// and the journal go on holding the scenario's earlier result (or none), so that a kill
+/// at any moment leaves the one or the other, whole.
+struct StagedResult {
+    std::optional<store::ResultState> published;                        ///< what the file holds
+    std::vector<std::pair<Id, store::VariableState>> publishedVariables;  ///< its fields, by model
+    std::vector<std::pair<Id, store::SurfaceState>> publishedSurfaces;    ///< its period surfaces
+    std::set<Id> made;  ///< the new result's fields and surfaces, and a topography it made
+};
+
 class Core : public std::enable_shared_from_this<Core> {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
@@ -56,6 +90,19 @@ public:
     void commit(const std::function<void(double)>& progress = {});
     /// Folds the journal into the file when it has grown; a failed fold loses nothing.
     void foldIfDue();
+
+    /// Results being written, by scenario (see StagedResult). While any is, commits write
+    /// the published state and no fold runs (the new results' values live in the journal).
+    std::map<Id, StagedResult> staged;
+    /// The state as the file is to hold it: every staged result replaced by the one it
+    /// replaces.
+    store::ProjectState published(const store::ProjectState& state) const;
+    /// Makes the scenario's staged result the stored one: one journal record holds the
+    /// state and every indicator of the result. Nothing when none is staged.
+    void publishResult(Id scenarioId);
+    /// Drops the scenario's staged result; the published one (or none) is its result again.
+    /// False when none is staged.
+    bool discardResult(Id scenarioId);
     /// Applies a structural change to both states and commits it.
     /// A change whose commit fails (a full disk) is taken back from both states, so
     /// that it does not reach the file later with another commit.
@@ -63,6 +110,7 @@ public:
     void structural(F&& f, const std::function<void(double)>& progress = {})
     {
         store::ProjectState workingBefore = working, committedBefore = committed;
+        const store::JournalMark mark = storage->journalMark();
         f(working);
         f(committed);
         try {
@@ -70,6 +118,9 @@ public:
         } catch (...) {
             working = std::move(workingBefore);
             committed = std::move(committedBefore);
+            // The values it wrote into the journal (an import's columns) are dead: their
+            // disk space goes back at once.
+            storage->cutJournal(mark);
             throw;
         }
     }
@@ -96,6 +147,10 @@ public:
     void replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values);
     /// Drops cached columns of a model (all, or one field / surface).
     void dropColumns(Id modelId, Id variableId = 0, Id surfaceId = 0);
+    /// The block statistics of a numeric column of a field. A column someone holds is
+    /// judged as it stands (edits not pushed yet included); any other by its stored
+    /// version, remembered so that judging it again reads nothing.
+    BlockStats blockStats(Id modelId, Id variableId, size_t index);
 
     // Run trackers of started runs, by scenario id (not persisted).
     std::map<Id, std::shared_ptr<Progress>> trackers;
@@ -111,6 +166,7 @@ private:
     std::recursive_mutex mutex_;
     std::map<std::tuple<Id, Id, size_t>, std::weak_ptr<Column>> variableColumns_;
     std::map<std::tuple<Id, Id>, std::weak_ptr<Column>> surfaceColumns_;
+    std::map<std::string, BlockStats> blockStats_;  ///< by the stored versions of field and validity
     std::unique_ptr<ProjectImpl> project_;
     std::unique_ptr<QueueImpl> queue_;
 };

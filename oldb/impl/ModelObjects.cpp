@@ -47,6 +47,9 @@ store::VariableState stageVariable(Core& core, Id modelId, const VariableInfo& i
     if (info.name.find_first_not_of(" \t") == std::string::npos)
         throw IException(ErrorCode::INVALID_ARGUMENT, "A field needs a name");
     if (columns.empty()) throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has no column");
+    // Nothing is stored that the file could not be opened with again.
+    if (!store::knownValue(info.type) || !store::knownValue(info.unit) || !store::knownValue(info.dataType))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Field '" + info.name + "' has an unknown type, unit or data type");
     auto& m = core.model(core.working, modelId);
     GridInfo g = m.grid;
     uint64_t cells = g.sizes.x * g.sizes.y * g.sizes.z;
@@ -219,6 +222,8 @@ VariableSettings VariableImpl::getSettings()
 
 void VariableImpl::setSettings(const VariableSettings& settings)
 {
+    if (!store::knownValue(settings.unit))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown unit " + std::to_string(int64_t(settings.unit)));
     auto g = core_->lock();
     core_->variable(core_->working, modelId_, id_).settings = settings;
 }

@@ -120,6 +120,12 @@ bool ProjectImpl::push()
     for (auto& m : core_->working.models) core_->writeModifiedColumns(m.id);
     core_->committed = core_->working;
     core_->commit();
+    // Everything is pushed: results being written too, but for those of a run in progress
+    // (it has a tracker), which the run publishes once it has written them whole.
+    std::vector<Id> written;
+    for (auto& entry : core_->staged)
+        if (!core_->trackers.count(entry.first)) written.push_back(entry.first);
+    for (Id scenarioId : written) core_->publishResult(scenarioId);
     return true;
 }
 
@@ -436,8 +442,17 @@ size_t QueueImpl::size()
 
 void QueueImpl::enqueue(Id treeId, Id scenarioId, int32_t priority) { enqueue(treeId, scenarioId, priority, RUN_MODE_UNSET); }
 
+// A run mode the file could not be opened with again is refused when it is written.
+static void checkRunMode(int32_t runMode)
+{
+    if (runMode < RUN_MODE_UNSET || runMode > 2)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown run mode " + std::to_string(runMode) +
+                                                          " (-1 unset, 0 super best case, 1 pushbacks, 2 plain run)");
+}
+
 void QueueImpl::enqueue(Id treeId, Id scenarioId, int32_t priority, int32_t runMode)
 {
+    checkRunMode(runMode);
     auto g = core_->lock();
     auto* t = core_->working.tree(treeId);
     if (!t || std::find(t->scenarios.begin(), t->scenarios.end(), scenarioId) == t->scenarios.end())
@@ -560,6 +575,8 @@ QueueOutcome QueueImpl::outcome(size_t index)
 
 void QueueImpl::setOutcome(size_t index, QueueOutcome outcome)
 {
+    if (!store::knownValue(outcome))
+        throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown queue outcome " + std::to_string(int64_t(outcome)));
     auto g = core_->lock();
     if (index >= core_->working.queue.size()) badPosition(index, core_->working.queue.size());
     change([&](auto& q) { q[index].outcome = outcome; });
@@ -574,6 +591,7 @@ int32_t QueueImpl::runMode(size_t index)
 
 void QueueImpl::setRunMode(size_t index, int32_t runMode)
 {
+    checkRunMode(runMode);
     auto g = core_->lock();
     if (index >= core_->working.queue.size()) badPosition(index, core_->working.queue.size());
     change([&](auto& q) { q[index].runMode = runMode; });

@@ -1,5 +1,6 @@
 // Scenarios and their results.
 #include "oldb/impl/Objects.h"
+#include "oldb/impl/ScenarioCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,18 @@ std::vector<Period> periodStarts(const ScenarioState& s)
 }
 
 namespace {
+
+// An end beyond the periods the engine counts is refused when it is written (it used to
+// end a run in a bare allocation error, and 2^31 - 1 ran as the open end).
+void checkPeriodEnd(const PeriodSettings& settings)
+{
+    const Period to = settings.to;
+    if (to != 0 && to != UNDEFINED_PERIOD && to > MAX_PERIOD_END)
+        throw IException(ErrorCode::INVALID_ARGUMENT,
+                         "The period end " + std::to_string(to) + " is out of range: a range ends at a period from 1 to " +
+                             std::to_string(MAX_PERIOD_END) + ", or is open-ended (0 or " +
+                             std::to_string(UNDEFINED_PERIOD) + ")");
+}
 
 std::optional<size_t> rangeIndex(const ScenarioState& s, Period p)
 {
@@ -165,6 +178,7 @@ bool eraseScenarioNow(Core& core, Id scenarioId)
 {
     if (!core.working.scenario(scenarioId)) return false;
     if (core.trackers.count(scenarioId)) return false;
+    core.staged.erase(scenarioId);  // its result goes, whichever is stored
     eraseResultNow(core, scenarioId);
     core.structural([&](ProjectState& st) {
         for (auto& t : st.trees) t.scenarios.erase(std::remove(t.scenarios.begin(), t.scenarios.end(), scenarioId), t.scenarios.end());
@@ -446,7 +460,12 @@ void ScenarioImpl::setGroupSettings(Id groupId, const GroupSettings& settings)
 void ScenarioImpl::attachGroupDestination(const GroupDestinationKey& key)
 {
     auto g = core_->lock();
-    auto& gr = requireGroup(st(), key.groupId);
+    auto& s = st();
+    auto& gr = requireGroup(s, key.groupId);
+    // A group bundles destinations of its scenario (detaching one drops it from the groups).
+    if (!contains(s.destinations, key.destinationId))
+        throw IException(ErrorCode::UNKNOWN_ID, "Scenario '" + s.settings.name + "' does not use a destination of the id " +
+                                                    std::to_string(key.destinationId));
     if (!contains(gr.destinations, key.destinationId)) gr.destinations.push_back(key.destinationId);
 }
 
@@ -564,6 +583,7 @@ std::vector<Period> ScenarioImpl::getPeriodFroms()
 
 Period ScenarioImpl::createPeriod(const PeriodSettings& settings)
 {
+    checkPeriodEnd(settings);
     auto g = core_->lock();
     auto& s = st();
     s.ranges.push_back({s.nextRangeKey++, settings});
@@ -591,6 +611,7 @@ PeriodSettings ScenarioImpl::getPeriodSettings(Period period)
 
 void ScenarioImpl::setPeriodSettings(Period periodFrom, const PeriodSettings& settings)
 {
+    checkPeriodEnd(settings);
     auto g = core_->lock();
     auto& s = st();
     auto i = rangeIndex(s, periodFrom);
@@ -731,8 +752,30 @@ std::shared_ptr<IResult> ScenarioImpl::getResult()
 
 void ScenarioImpl::createResult(size_t nPeriods)
 {
+    // The engine's horizon: a result of more periods would only fill the disk.
+    if (nPeriods == 0 || nPeriods > MAX_PERIODS)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "A result holds 1 to " + std::to_string(MAX_PERIODS) +
+                                                          " periods, not " + std::to_string(nPeriods));
     auto g = core_->lock();
     st();
+    // The file keeps the scenario's stored result until the new one is published (by the
+    // result's push or the project's), so that a kill leaves the one or the other whole.
+    if (!core_->staged.count(id_)) {
+        StagedResult keep;
+        const auto& c = core_->scenario(core_->committed, id_);
+        keep.published = c.result;
+        if (c.result) {
+            for (auto& [k, vid] : c.result->variables)
+                if (auto* m = core_->committed.model(std::get<0>(k)))
+                    if (auto* v = store::findVariable(*m, vid)) keep.publishedVariables.emplace_back(m->id, *v);
+            for (auto& [k, sid] : c.result->surfaces)
+                if (std::get<1>(k) == ResultSurfaceType::PERIOD)
+                    if (auto* m = core_->committed.model(std::get<0>(k)))
+                        if (auto* x = store::findSurface(*m, sid)) keep.publishedSurfaces.emplace_back(m->id, *x);
+        }
+        core_->staged[id_] = std::move(keep);
+    }
+    // An earlier result that was not published yet goes for good.
     eraseResultNow(*core_, id_);
     auto& s = st();
     store::ResultState r;
@@ -787,6 +830,10 @@ void ScenarioImpl::createResult(size_t nPeriods)
             surfs.emplace_back(mid, x);
         }
     }
+    auto& made = core_->staged[id_].made;
+    made.clear();
+    for (auto& [m, v] : vars) made.insert(v.id);
+    for (auto& [m, x] : surfs) made.insert(x.id);
     core_->structural([&](ProjectState& state) {
         for (auto& [m, v] : vars) core_->model(state, m).variables.push_back(v);
         for (auto& [m, x] : surfs) core_->model(state, m).surfaces.push_back(x);
@@ -798,115 +845,15 @@ void ScenarioImpl::eraseResult()
 {
     auto g = core_->lock();
     st();
+    // Erased is erased: neither a result being written nor the stored one stays.
+    core_->staged.erase(id_);
     eraseResultNow(*core_, id_);
 }
 
 ScenarioValidation ScenarioImpl::validate()
 {
     auto g = core_->lock();
-    auto& s = st();
-    auto& w = core_->working;
-    ScenarioValidation out;
-    auto fail = [&](ScenarioStatus status) {
-        out.status = status;
-        return out;
-    };
-
-    // General input.
-    auto starts = periodStarts(s);
-    if (s.ranges.empty()) out.errors.push_back("The scenario has no period.");
-    for (size_t i = 0; i < s.ranges.size(); ++i) {
-        auto& r = s.ranges[i].settings;
-        bool open = r.to == UNDEFINED_PERIOD || r.to == 0;
-        if (open && i + 1 < s.ranges.size())
-            out.errors.push_back("Only the last period range may be open-ended (period " + std::to_string(starts[i]) + ").");
-        if (!open && r.to < starts[i])
-            out.errors.push_back("The period range starting at " + std::to_string(starts[i]) + " ends before it starts.");
-        if (!(r.timeframe >= 0.0001))
-            out.errors.push_back("Invalid timeframe in the period range starting at " + std::to_string(starts[i]) + ".");
-    }
-    if (s.models.empty()) out.errors.push_back("The scenario has no block model.");
-    for (Id mid : s.models) {
-        auto* m = w.model(mid);
-        if (!m) {
-            out.errors.push_back("The scenario uses a block model that no longer exists.");
-            continue;
-        }
-        ConfigurationSettings c = getConfigurationSettings(mid);
-        bool densityField = c.densityVariableId != UNDEFINED_ID && store::findVariable(*m, c.densityVariableId);
-        bool slopeField = c.slopeVariableId != UNDEFINED_ID && store::findVariable(*m, c.slopeVariableId);
-        if (!densityField && !(c.densityValue > 0 && c.densityValue <= 10))
-            out.errors.push_back("Invalid density for model: " + m->settings.name);
-        if (!slopeField && !(c.slopeValue > 0 && c.slopeValue <= 90))
-            out.errors.push_back("Invalid slope for model: " + m->settings.name);
-    }
-    EconomicSettings eco = s.economicSettings.value_or(EconomicSettings());
-    if (eco.miningCost < 0 || eco.rehandlingStock < 0) out.errors.push_back("Costs cannot be negative.");
-    if (!out.errors.empty()) return fail(ScenarioStatus::INVALID_INPUT_DATA);
-
-    // Destinations and groups.
-    bool process = false, dump = false;
-    for (Id did : s.destinations) {
-        auto* d = w.destination(did);
-        if (!d) {
-            out.errors.push_back("Invalid destination name: " + std::to_string(did));
-            continue;
-        }
-        if (d->settings.name.empty()) out.errors.push_back("Invalid destination name: " + d->settings.name);
-        (d->type == DestinationType::PROCESS ? process : dump) = true;
-        if (d->type != DestinationType::PROCESS || s.models.empty()) continue;
-        auto* m = w.model(s.models.front());
-        if (!m) continue;
-        for (auto& v : m->variables) {
-            if (v.type != VariableType::AVERAGE || v.source != VariableSource::USER) continue;
-            RecoverySettings r = getRecoverySettings({did, m->id, v.id});
-            bool fieldOk = r.variableId != UNDEFINED_ID && store::findVariable(*m, r.variableId);
-            if (!fieldOk && !(r.value >= 0 && r.value <= 1))
-                out.errors.push_back("Invalid recovery for average: " + m->settings.name + " in destination: " + std::to_string(did));
-        }
-    }
-    if (!process || !dump) out.errors.push_back("Missing a process or dump.");
-    std::vector<std::vector<Id>> memberSets;
-    bool duplicate = false;
-    for (auto& gr : s.groups) {
-        if (gr.settings.name.empty()) out.errors.push_back("Invalid group name.");
-        if (gr.destinations.size() < 2) out.errors.push_back("A group needs to have, at least, two predefined destinations.");
-        std::vector<Id> members = gr.destinations;
-        std::sort(members.begin(), members.end());
-        if (std::find(memberSets.begin(), memberSets.end(), members) != memberSets.end()) duplicate = true;
-        memberSets.push_back(members);
-    }
-    if (duplicate)
-        out.errors.push_back("There are two or more groups bundling the same destinations, change or delete the identical ones.");
-    if (!out.errors.empty()) return fail(ScenarioStatus::INVALID_DESTINATIONS);
-
-    // Economics.
-    if (!std::isfinite(eco.discountRate) || eco.discountRate < 0) out.errors.push_back("Invalid discount rate.");
-    for (size_t i = 0; i < s.ranges.size(); ++i) {
-        uint32_t key = s.ranges[i].key;
-        for (Id mid : s.models) {
-            auto* m = w.model(mid);
-            if (!m) continue;
-            std::map<Id, Id> usedBy;
-            for (Id did : s.destinations) {
-                auto it = s.economic.find({key, did, mid});
-                auto* d = w.destination(did);
-                std::string dname = d ? d->settings.name : std::to_string(did);
-                if (it == s.economic.end() || !store::findVariable(*m, it->second)) {
-                    out.errors.push_back("Missing economic field for destination " + dname + " in the period range starting at " +
-                                         std::to_string(starts[i]) + ".");
-                    continue;
-                }
-                if (usedBy.count(it->second))
-                    out.errors.push_back("The economic field of destination " + dname + " is used by another destination in the period range starting at " +
-                                         std::to_string(starts[i]) + ".");
-                usedBy[it->second] = did;
-            }
-        }
-    }
-    if (!out.errors.empty()) return fail(ScenarioStatus::INVALID_ECONOMICS);
-    out.status = ScenarioStatus::CAN_RUN;
-    return out;
+    return checkScenario(*core_, st());
 }
 
 // ---------------------------------------------------------------- IResult
@@ -980,7 +927,8 @@ void ResultImpl::pushIndicator(const ResultIndicatorKey& key, std::shared_ptr<IC
     std::vector<double> values(stored.begin(), stored.end());
     auto g = core_->lock();
     uint64_t serial = state(core_->working).serial;
-    core_->storage->commitIndicator(scenarioId_, serial, key, values);
+    // A result being written takes its indicators along when it is published.
+    if (!core_->staged.count(scenarioId_)) core_->storage->commitIndicator(scenarioId_, serial, key, values);
     state(core_->working).indicators[key] = values;
     state(core_->committed).indicators[key] = std::move(values);
     core_->foldIfDue();
@@ -1005,7 +953,8 @@ bool ResultImpl::push()
 {
     auto g = core_->lock();
     state(core_->committed).settings = state(core_->working).settings;
-    core_->commit();
+    if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
+    else core_->commit();
     return true;
 }
 

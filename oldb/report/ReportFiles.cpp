@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -31,8 +32,28 @@ PendingFile::~PendingFile()
     }
 }
 
+namespace {
+
+// Test stand-in for a disk that fills while a report is written: OLDB_TEST_REPORT_BYTES
+// bytes of report files at most in this process; the file that goes beyond fails as a
+// write to a full disk does.
+void checkTestBudget(const std::string& temp, const std::string& final)
+{
+    const char* e = std::getenv("OLDB_TEST_REPORT_BYTES");
+    if (!e) return;
+    static std::atomic<unsigned long long> used{0};
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(temp, ec);
+    if (ec) return;
+    if ((used += size) > std::strtoull(e, nullptr, 10))
+        throw IException(ErrorCode::FILE_IO, "Cannot write the report file " + final + ": " + std::strerror(ENOSPC));
+}
+
+}  // namespace
+
 void PendingFile::commit()
 {
+    checkTestBudget(temp_, final_);
     std::error_code ec;
     std::filesystem::rename(temp_, final_, ec);
     if (ec) throw IException(ErrorCode::FILE_IO, "Cannot write the report file " + final_ + ": " + ec.message());

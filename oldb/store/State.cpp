@@ -106,10 +106,17 @@ Value en(E e)
 {
     return Value(static_cast<int64_t>(e));
 }
+// An enumeration read from a file takes only the values the library knows: a type or
+// unit of 99 would reach every switch and table over the enumeration.
 template <class E>
 E de(const Value& v)
 {
-    return static_cast<E>(v.asInt());
+    const int64_t x = v.asInt();
+    if (!knownValue(static_cast<E>(x)))
+        throw IException(ErrorCode::UNSUPPORTED_FORMAT,
+                         "The project's record state is damaged: " + std::string(enumName(E{})) + " " + std::to_string(x) +
+                             " is not a known value");
+    return static_cast<E>(x);
 }
 
 Value strings(const std::vector<std::string>& v)

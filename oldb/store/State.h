@@ -152,6 +152,26 @@ struct ProjectState {
     ScenarioState* scenario(Id id);
 };
 
+// The stored values each enumeration takes; anything else is a damaged or foreign file.
+#define OLDB_KNOWN_VALUES(E, LOW, HIGH)                                                          \
+    inline bool knownValue(E e) { return int64_t(e) >= int64_t(LOW) && int64_t(e) <= int64_t(HIGH); } \
+    inline const char* enumName(E) { return #E; }
+OLDB_KNOWN_VALUES(DataType, DataType::INT, DataType::STRING)
+OLDB_KNOWN_VALUES(VariableUnit, VariableUnit::DEGREE, VariableUnit::UNDEFINED)
+OLDB_KNOWN_VALUES(VariableType, VariableType::X, VariableType::OTHER)
+OLDB_KNOWN_VALUES(VariableSource, VariableSource::USER, VariableSource::RESULT)
+OLDB_KNOWN_VALUES(SurfaceSource, SurfaceSource::USER, SurfaceSource::RESULT)
+OLDB_KNOWN_VALUES(DestinationType, DestinationType::PROCESS, DestinationType::DUMP)
+OLDB_KNOWN_VALUES(SortOrder, SortOrder::Ascending, SortOrder::Descending)
+OLDB_KNOWN_VALUES(FileType, FileType::MINED, FileType::ALL)
+OLDB_KNOWN_VALUES(RouteType, RouteType::DESTINATION, RouteType::NONE)
+OLDB_KNOWN_VALUES(ResultType, ResultType::EXPECTED, ResultType::P90)
+OLDB_KNOWN_VALUES(ResultVariableType, ResultVariableType::MINED_BLOCK, ResultVariableType::DESTINATION)
+OLDB_KNOWN_VALUES(ResultSurfaceType, ResultSurfaceType::TOPOGRAPHY, ResultSurfaceType::PERIOD)
+OLDB_KNOWN_VALUES(ResultIndicatorType, ResultIndicatorType::NPV, ResultIndicatorType::AVERAGE)
+OLDB_KNOWN_VALUES(QueueOutcome, QueueOutcome::WAITING, QueueOutcome::CANCELLED)
+#undef OLDB_KNOWN_VALUES
+
 VariableState* findVariable(ModelState& model, Id id);
 SurfaceState* findSurface(ModelState& model, Id id);
 

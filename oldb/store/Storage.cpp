@@ -7,6 +7,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -40,6 +42,7 @@ constexpr size_t kRecordHeader = 24;
 constexpr uint32_t kBlob = 1;
 constexpr uint32_t kMeta = 2;
 constexpr uint32_t kIndicator = 3;
+constexpr uint32_t kResult = 4;  // a state and the indicators of the results it publishes
 using chunks::fletcher32;
 using chunks::Hid;
 using chunks::stringType;
@@ -100,8 +103,38 @@ void syncDir(const std::string& path)
     }
 }
 
+// Test hook: kills at chosen writes. OLDB_TEST_KILL_AT=N ends the process with SIGKILL at
+// its Nth write point (a write then half done); OLDB_TEST_WRITE_LOG=FILE lists every point
+// with its number, so that a test can spread its kills over them.
+bool atKillPoint(const char* what)
+{
+    static const long long killAt = [] {
+        const char* e = std::getenv("OLDB_TEST_KILL_AT");
+        return e ? std::atoll(e) : 0LL;
+    }();
+    static const char* const log = std::getenv("OLDB_TEST_WRITE_LOG");
+    if (killAt <= 0 && !log) return false;
+    static std::atomic<long long> count{0};
+    const long long n = ++count;
+    if (log)
+        if (FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "%lld %s\n", n, what);
+            std::fclose(f);
+        }
+    return n == killAt;
+}
+
+void killPoint(const char* what)
+{
+    if (atKillPoint(what)) ::raise(SIGKILL);
+}
+
 bool writeAll(int fd, const void* data, size_t n, uint64_t offset)
 {
+    if (atKillPoint("write")) {
+        [[maybe_unused]] ssize_t half = ::pwrite(fd, data, n / 2, static_cast<off_t>(offset));
+        ::raise(SIGKILL);
+    }
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
@@ -601,6 +634,27 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
                     for (auto& v : m->variables) found = found || v.id == id;
                 if (!found) fault("the result of " + what + " names the missing field " + std::to_string(id));
             }
+            for (auto& [key, id] : r.surfaces) {
+                const ModelState* m = nullptr;
+                for (auto& x : state.models)
+                    if (x.id == std::get<0>(key)) m = &x;
+                bool found = false;
+                if (m)
+                    for (auto& sf : m->surfaces) found = found || sf.id == id;
+                if (!found) fault("the result of " + what + " names the missing surface " + std::to_string(id));
+                const Period p = std::get<2>(key);
+                if (std::get<1>(key) == ResultSurfaceType::PERIOD && (p < 1 || p > r.nPeriods))
+                    fault("the result of " + what + " has a surface of period " + std::to_string(p) + " of " +
+                          std::to_string(r.nPeriods));
+            }
+        }
+        std::set<Id> groups;
+        for (auto& g : sc.groups) {
+            if (!groups.insert(g.id).second) fault(what + " has two groups of the id " + std::to_string(g.id));
+            for (Id d : g.destinations)
+                if (std::find(sc.destinations.begin(), sc.destinations.end(), d) == sc.destinations.end())
+                    fault("the group '" + g.settings.name + "' of " + what + " names the destination " + std::to_string(d) +
+                          ", which the scenario does not use");
         }
     }
     for (auto& [s, t] : treeOf)
@@ -608,9 +662,16 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
     for (auto& q : state.queue)
         if (!scenarios.count(q.item.scenarioId) || !trees.count(q.item.treeId))
             fault("the run queue names the missing scenario " + std::to_string(q.item.scenarioId));
+    for (auto& q : state.queue)
+        if (q.runMode < RUN_MODE_UNSET || q.runMode > 2)
+            fault("the run queue holds the unknown run mode " + std::to_string(q.runMode));
 }
 
-/// Removes the temporary files of folds that a killed process left behind.
+/// Removes what a killed process left behind: the new files of folds (with the disk
+/// space they reserved) and a journal that never got its header. Called with the
+/// project's writer lock held: every writer of these names holds it while it writes them
+/// (folds, createProject, copyProject, exports), so any still there is a leftover, even
+/// one whose process id lives on (a dead child not yet waited for, a reused id).
 void removeLeftovers(const std::string& path)
 {
     std::string dir = dirOf(path);
@@ -620,12 +681,39 @@ void removeLeftovers(const std::string& path)
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        int pid = std::atoi(name.c_str() + prefix.size());
-        if (pid > 0 && pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink((dir + "/" + name).c_str());
+        if (name.compare(0, prefix.size(), prefix) == 0 || name == base + ".journal.new")
+            ::unlink((dir + "/" + name).c_str());
     }
     ::closedir(d);
     errno = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A result record: the state's length (u64) and JSON, then each indicator's length (u64)
+// and JSON. False when the lengths do not hold.
+bool splitResultRecord(const std::string& payload, std::string& state, std::vector<std::string>& indicators)
+{
+    auto length = [&](size_t at, uint64_t& n) {
+        if (payload.size() - at < 8) return false;
+        std::memcpy(&n, payload.data() + at, 8);
+        return n <= payload.size() - at - 8;
+    };
+    uint64_t n = 0;
+    if (payload.size() < 8 || !length(0, n)) return false;
+    std::vector<std::string> found;
+    size_t at = 8 + n;
+    while (at < payload.size()) {
+        uint64_t m = 0;
+        if (!length(at, m)) return false;
+        found.push_back(payload.substr(at + 8, m));
+        at += 8 + m;
+    }
+    state = payload.substr(8, n);
+    for (auto& f : found) indicators.push_back(std::move(f));
+    return true;
 }
 
 }  // namespace
@@ -726,7 +814,8 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
                 std::memcpy(&len, h + 8, 8);
                 std::memcpy(&pcrc, h + 16, 4);
                 std::memcpy(&hcrc, h + 20, 4);
-                if (magic != kRecordMagic || hcrc != crc(h, 20) || (type != kBlob && type != kMeta && type != kIndicator))
+                if (magic != kRecordMagic || hcrc != crc(h, 20) ||
+                    (type != kBlob && type != kMeta && type != kIndicator && type != kResult))
                     break;
                 if (len > size - pos - kRecordHeader) break;
                 if (type != kBlob) {
@@ -734,7 +823,8 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
                     if (!readAll(fd, payload.data(), len, pos + kRecordHeader)) break;
                     if (crc(payload.data(), len) != pcrc) break;
                     if (type == kMeta) s->lastState_ = std::move(payload);
-                    else indicators.push_back(std::move(payload));
+                    else if (type == kIndicator) indicators.push_back(std::move(payload));
+                    else if (!splitResultRecord(payload, s->lastState_, indicators)) break;
                 }
                 pos += kRecordHeader + len;
                 valid = pos;
@@ -750,6 +840,7 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
             for (auto& i : indicators) applyIndicatorJson(state, i);
             s->journalEnd_ = valid;
             s->journal_ = j;
+            ++s->journalGeneration_;
         }
     }
     if (s->lastState_.empty()) s->lastState_ = toJson(state, false);
@@ -778,8 +869,35 @@ bool fileIdentity(const std::string& path, FileIdentity& out)
     if (::stat(path.c_str(), &sb) != 0) return false;
     out.device = static_cast<uint64_t>(sb.st_dev);
     out.inode = static_cast<uint64_t>(sb.st_ino);
+    out.size = static_cast<uint64_t>(sb.st_size);
+    out.modified = int64_t(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
     return true;
 }
+
+std::string Storage::takeNotice()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return std::exchange(notice_, std::string());
+}
+
+namespace {
+
+// A free name beside the project for the file of a program whose project was replaced
+// under it: "Pit.h5" -> "Pit (kept 1).h5", "Pit (kept 2).h5", ...
+std::string keptName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = ext ? path.substr(0, dot) : path, suffix = ext ? path.substr(dot) : std::string();
+    for (int n = 1;; ++n) {
+        std::string name = stem + " (kept " + std::to_string(n) + ")" + suffix;
+        struct stat sb {};
+        if (::lstat(name.c_str(), &sb) != 0 && ::lstat((name + ".journal").c_str(), &sb) != 0) return name;
+    }
+}
+
+}  // namespace
 
 static bool sameFile(int fd, const std::string& path)
 {
@@ -881,14 +999,17 @@ void Storage::openJournalForAppend()
     char header[kJournalHeader] = {};
     std::memcpy(header, kJournalMagic, 8);
     std::memcpy(header + 8, uid_.data(), std::min<size_t>(32, uid_.size()));
-    if (!writeAll(fd, header, kJournalHeader, 0) || ::fdatasync(fd) != 0) {
+    // A journal that could not be made leaves nothing behind (a full disk keeps no empty file).
+    auto giveUp = [&](const char* what) {
+        const int e = errno;
         ::close(fd);
-        ioError("Could not write the journal '" + jpath + "'");
-    }
-    if (::rename(tmp.c_str(), jpath.c_str()) != 0) {
-        ::close(fd);
-        ioError("Could not create the journal '" + jpath + "'");
-    }
+        ::unlink(tmp.c_str());
+        errno = e;
+        ioError(what + std::string(" the journal '") + jpath + "'");
+    };
+    if (!journalHasRoom(kJournalHeader) || !writeAll(fd, header, kJournalHeader, 0) || ::fdatasync(fd) != 0)
+        giveUp("Could not write");
+    if (::rename(tmp.c_str(), jpath.c_str()) != 0) giveUp("Could not create");
     syncDir(jpath);
     auto j = std::make_shared<JournalFile>();
     j->fd = fd;
@@ -896,6 +1017,7 @@ void Storage::openJournalForAppend()
     journal_ = j;
     journalEnd_ = kJournalHeader;
     staleJournal_ = false;
+    ++journalGeneration_;
 }
 
 static std::vector<char> recordHeader(uint32_t type, uint64_t len, uint32_t payloadCrc)
@@ -948,8 +1070,10 @@ ColumnRef Storage::write(const Column& column)
     if (!journalHasRoom(pos + kRecordHeader + 16 + bytes) ||
         !writeAll(journal_->fd, header.data(), header.size(), pos) ||
         !writeAll(journal_->fd, prefix, 16, pos + kRecordHeader) ||
-        !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16))
+        !writeAll(journal_->fd, data, bytes, pos + kRecordHeader + 16)) {
+        dropTornTail();
         ioError("Could not write to the journal '" + journal_->path + "'");
+    }
     ref.offset = pos + kRecordHeader + 16;
     journalEnd_ = pos + kRecordHeader + 16 + bytes;
     blobsUnsynced_ = true;
@@ -960,15 +1084,54 @@ void Storage::append(uint32_t type, const std::string& payload)
 {
     openJournalForAppend();
     // Column values first on disk, so that no record can name values a power cut lost.
+    killPoint("sync");
     if (blobsUnsynced_ && ::fdatasync(journal_->fd) != 0) ioError("Could not sync the journal");
     blobsUnsynced_ = false;
     auto header = recordHeader(type, payload.size(), crc(payload.data(), payload.size()));
     uint64_t pos = journalEnd_;
     if (!journalHasRoom(pos + kRecordHeader + payload.size()) ||
         !writeAll(journal_->fd, header.data(), header.size(), pos) ||
-        !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0)
+        !writeAll(journal_->fd, payload.data(), payload.size(), pos + kRecordHeader) || ::fdatasync(journal_->fd) != 0) {
+        dropTornTail();
         ioError("Could not write to the journal '" + journal_->path + "'");
+    }
     journalEnd_ = pos + kRecordHeader + payload.size();
+}
+
+void Storage::dropTornTail()
+{
+    // What a failed write put past the end of the valid records gives its disk space back
+    // at once (a full disk stays full otherwise until the next append or open).
+    const int e = errno;
+    if (journal_ && ::ftruncate(journal_->fd, static_cast<off_t>(journalEnd_)) != 0) {
+        // The next append overwrites it.
+    }
+    errno = e;
+}
+
+JournalMark Storage::journalMark()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    return {journal_ && !staleJournal_ ? journalGeneration_ : 0, journal_ && !staleJournal_ ? journalEnd_ : 0};
+}
+
+void Storage::cutJournal(const JournalMark& mark)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    // Only what was appended since the mark, to the journal it was taken in or to one the
+    // change made: no state names it once the change that wrote it is taken back.
+    if (!journal_ || staleJournal_) return;
+    uint64_t to = 0;
+    if (mark.generation == journalGeneration_) to = mark.end;
+    else if (mark.generation == 0) to = kJournalHeader;
+    else return;
+    if (journalEnd_ <= to || to < kJournalHeader) return;
+    if (::ftruncate(journal_->fd, static_cast<off_t>(to)) != 0) {
+        errno = 0;
+        return;
+    }
+    journalEnd_ = to;
+    lastState_.clear();  // a state record may have gone too: the next commit writes one
 }
 
 bool Storage::foldPays(uint64_t bytes)
@@ -996,8 +1159,29 @@ void Storage::commit(const ProjectState& committed)
         throw IException(ErrorCode::INTERNAL, "A column was committed before its values were stored");
     std::string json = toJson(committed, false);
     std::lock_guard<std::mutex> g(mutex_);
-    if (json == lastState_ && !blobsUnsynced_) return;
+    // Values no state names yet (those of a result still being written) need no record:
+    // the record that names them syncs them first.
+    if (json == lastState_) return;
     append(kMeta, json);
+    lastState_ = std::move(json);
+}
+
+void Storage::commitResult(const ProjectState& committed, const std::vector<std::string>& indicators)
+{
+    if (hasPending(committed))
+        throw IException(ErrorCode::INTERNAL, "A column was committed before its values were stored");
+    std::string json = toJson(committed, false);
+    std::string payload(8, '\0');
+    uint64_t n = json.size();
+    std::memcpy(payload.data(), &n, 8);
+    payload += json;
+    for (auto& i : indicators) {
+        uint64_t m = i.size();
+        payload.append(reinterpret_cast<const char*>(&m), 8);
+        payload += i;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    append(kResult, payload);
     lastState_ = std::move(json);
 }
 
@@ -1114,6 +1298,7 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
     errno = 0;
     H5File out;
     out.path = tmp;
+    killPoint("new file");
     out.id = H5Fcreate(tmp.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT);
     if (out.id < 0) ioError("Could not create the project file '" + path + "'");
     try {
@@ -1209,6 +1394,7 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             ioError("Could not write the project file '" + path + "'");
         }
         ::close(fd);
+        killPoint("rename");
         if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Could not replace the project file '" + path + "'");
         syncDir(path);
     } catch (...) {
@@ -1224,11 +1410,23 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
 void Storage::fold(ProjectState& committed, ProjectState& working, const std::function<void(double)>& progress)
 {
     StorageSnapshot snap = snapshot();
+    // The file at the path must still be the one this program opened (or last wrote)
+    // before it is replaced: another program may have put its own there meanwhile.
+    FileIdentity now;
+    const bool present = fileIdentity(path_, now);
+    if (present && now == identity_ && !now.sameContent(identity_)) {
+        errno = 0;
+        throw IException(ErrorCode::IN_USE, "The project file '" + path_ +
+                                                "' was written into by another program while this one had it open; "
+                                                "this program's changes are not written over it");
+    }
+    const std::string original = path_;
+    const std::string target = present && now == identity_ ? path_ : keptName(path_);
     // Old ref -> new ref, so that working refs follow too.
     std::vector<ColumnRef> before;
     for (ColumnRef* r : allColumnRefs(committed)) before.push_back(*r);
     ProjectState next = committed;
-    writeProject(path_, next, &snap, progress);
+    writeProject(target, next, &snap, progress);
     std::map<std::string, ColumnRef> moved;
     auto after = allColumnRefs(next);
     for (size_t i = 0; i < before.size(); ++i) moved[refKey(before[i])] = *after[i];
@@ -1239,6 +1437,21 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     }
 
     std::lock_guard<std::mutex> g(mutex_);
+    if (target != original) {
+        // Ours went beside the file that replaced it, and this program goes on with it
+        // there: its lock, its journal and its next folds follow.
+        notice_ = "The project file '" + original + "' was replaced by another program while this one had it open; "
+                  "this program's project is kept beside it as '" + target + "'";
+        path_ = target;
+        try {
+            auto lock = std::make_unique<WriterLock>(target);
+            lock_ = std::move(lock);
+        } catch (const IException&) {
+        }
+        // The journal beside the replaced file is this program's: its changes are in the new file.
+        if (journal_ && sameFile(journal_->fd, original + ".journal")) ::unlink((original + ".journal").c_str());
+        errno = 0;
+    }
     ProjectState dummy;
     std::string version;
     file_ = openH5(path_, uid_, version, dummy);
@@ -1256,6 +1469,7 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
         }
     }
     // The journal now belongs to the old file (its identity no longer matches).
+    killPoint("journal removal");
     ::unlink((path_ + ".journal").c_str());
     syncDir(path_);
     journal_.reset();

@@ -22,7 +22,12 @@ struct JournalFile;
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    /// Size and modification time: the library never writes the file in place, so a
+    /// change of either says another program wrote into it.
+    uint64_t size = 0;
+    int64_t modified = 0;  ///< nanoseconds
     bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool sameContent(const FileIdentity& o) const { return *this == o && size == o.size && modified == o.modified; }
 };
 /// False when the path names no file.
 bool fileIdentity(const std::string& path, FileIdentity& out);
@@ -33,6 +38,13 @@ bool fileIdentity(const std::string& path, FileIdentity& out);
 std::string gridFault(const GridInfo& grid);
 
 class WriterLock;
+
+/// Where a journal ended before a change: the change's values appended after it are cut
+/// again when the change is taken back (Storage::cutJournal).
+struct JournalMark {
+    uint64_t generation = 0;  ///< of the journal; 0: none
+    uint64_t end = 0;
+};
 
 /// The files a read needs, captured under the project lock so that a fold running
 /// later cannot pull them away.
@@ -66,8 +78,17 @@ public:
     /// Appends the committed record state (without indicators) to the journal and syncs
     /// it to disk; nothing when it has not changed since the last commit.
     void commit(const ProjectState& committed);
+    /// Appends, as one record, the committed state and the indicator records (indicatorJson)
+    /// of the results it makes visible, and syncs it: a kill leaves either all of it or
+    /// none.
+    void commitResult(const ProjectState& committed, const std::vector<std::string>& indicators);
     /// Appends one indicator column of a result and syncs it to disk.
     void commitIndicator(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
+    /// Where the journal ends now.
+    JournalMark journalMark();
+    /// Cuts what was appended to the journal since `mark` (the values of a change that did
+    /// not commit), when it is still the same journal.
+    void cutJournal(const JournalMark& mark);
     /// True when the journal has grown enough to fold it into the file.
     bool wantsFold();
     /// True when values of `bytes` would make the journal due for a fold: a commit then
@@ -84,6 +105,10 @@ public:
     const std::string& path() const { return path_; }
     /// The project file's identity (it changes with every fold).
     FileIdentity identity();
+    /// What the last fold has to tell beyond success: the file at the path was replaced
+    /// by another program while open, and this program's project went beside it under a
+    /// new name (and is there from then on). Empty otherwise; taken once.
+    std::string takeNotice();
     std::string version() const;
 
 private:
@@ -96,6 +121,8 @@ private:
     /// Journal bytes below which no fold is due (OLDB_FOLD_BYTES in tests).
     static uint64_t foldThreshold();
     void append(uint32_t type, const std::string& payload);
+    /// Truncates the journal file to the end of its valid records (after a failed write).
+    void dropTornTail();
 
     std::mutex mutex_;
     std::string path_;
@@ -108,6 +135,8 @@ private:
     bool blobsUnsynced_ = false;
     std::string lastState_;      ///< the state record last appended (or folded)
     bool staleJournal_ = false;  ///< a journal of an older file lies beside it
+    uint64_t journalGeneration_ = 0;  ///< counts the journals this storage appended to
+    std::string notice_;              ///< see takeNotice
     std::unique_ptr<WriterLock> lock_;  ///< "<file>.lock", held while open for writing
     int identityFd_ = -1;        ///< the project file itself, locked by its identity
     FileIdentity identity_;

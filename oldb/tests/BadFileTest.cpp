@@ -119,11 +119,11 @@ void editState(const std::string& path, const std::function<std::string(std::str
     H5Fclose(f);
 }
 
-/// A small sound project: a 4 x 3 x 2 model with field "Cu", a destination and a tree
-/// with one scenario that uses both.
+/// A small sound project: a 4 x 3 x 2 model with field "Cu", two destinations, a tree
+/// with one scenario that uses them in a group "Both" and has a result of two periods.
 struct SmallProject {
     std::string path;
-    Id model = 0, field = 0, destination = 0, tree = 0, scenario = 0;
+    Id model = 0, field = 0, destination = 0, dump = 0, tree = 0, scenario = 0, group = 0, periodSurface = 0;
     explicit SmallProject(const TempDir& dir)
     {
         path = dir.file("small.h5");
@@ -132,12 +132,20 @@ struct SmallProject {
         field = p->getModel(model)->createVariable(
             oldb::testing::doubleField("Cu", VariableType::AVERAGE, std::vector<double>(24, 1.5)));
         destination = p->createDestination("Plant", DestinationType::PROCESS);
+        dump = p->createDestination("Dump", DestinationType::DUMP);
         tree = p->createTree("T");
         scenario = p->getTree(tree)->createScenario("S");
         auto s = p->getTree(tree)->getScenario(scenario);
         s->attachModel(model);
         s->attachDestination(destination);
+        s->attachDestination(dump);
+        group = s->createGroup(GroupSettings("Both"));
+        s->attachGroupDestination({group, destination});
+        s->attachGroupDestination({group, dump});
         s->push();
+        s->createResult(2);
+        periodSurface = s->getResult()->getSurfaceId({model, ResultSurfaceType::PERIOD, 2});
+        s->getResult()->push();
     }
     std::string replaced(std::string json, const std::string& from, const std::string& to) const
     {
@@ -290,14 +298,42 @@ TEST(BadFileTest, StoredSizesAndIdsThatDisagreeAreRefusedNamingTheFault)
         {"tree naming a missing scenario",
          [](const SmallProject& s) {
              return std::make_pair("\"scenarios\":[" + std::to_string(s.scenario) + "]",
-                                   "\"scenarios\":[" + std::to_string(s.scenario) + ",7]");
+                                   "\"scenarios\":[" + std::to_string(s.scenario) + ",99]");
          },
-         "missing scenario 7"},
+         "missing scenario 99"},
         {"scenario using a missing model",
          [](const SmallProject& s) {
              return std::make_pair("\"models\":[" + std::to_string(s.model) + "]", std::string("\"models\":[5]"));
          },
          "missing model 5"},
+        {"result naming a missing surface",
+         [](const SmallProject& s) {
+             const std::string key = "[" + std::to_string(s.model) + ",1,2,";
+             return std::make_pair(key + std::to_string(s.periodSurface) + "]", key + "999]");
+         },
+         "missing surface 999"},
+        {"result surface of a period past the result",
+         [](const SmallProject& s) {
+             const std::string key = "[" + std::to_string(s.model) + ",1,";
+             return std::make_pair(key + "2," + std::to_string(s.periodSurface) + "]",
+                                   key + "7," + std::to_string(s.periodSurface) + "]");
+         },
+         "surface of period 7"},
+        {"group naming a destination the scenario lacks",
+         [](const SmallProject& s) {
+             const std::string head = "\"name\":\"Both\",\"destinations\":[" + std::to_string(s.destination) + ",";
+             return std::make_pair(head + std::to_string(s.dump) + "]", head + "999]");
+         },
+         "names the destination 999"},
+        {"field type 99",
+         [](const SmallProject&) { return std::make_pair(std::string("\"name\":\"Cu\",\"unit\":5,\"type\":3"), std::string("\"name\":\"Cu\",\"unit\":5,\"type\":99")); },
+         "VariableType 99"},
+        {"field unit 99",
+         [](const SmallProject&) { return std::make_pair(std::string("\"name\":\"Cu\",\"unit\":5"), std::string("\"name\":\"Cu\",\"unit\":99")); },
+         "VariableUnit 99"},
+        {"destination type 99",
+         [](const SmallProject&) { return std::make_pair(std::string("\"name\":\"Dump\",\"type\":1"), std::string("\"name\":\"Dump\",\"type\":99")); },
+         "DestinationType 99"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,3 +480,55 @@ TEST(BadFileTest, OpenProjectsCannotBeErasedOrReplaced)
 }
 
 }  // namespace
+
+// What opening refuses cannot be written through the library either: a project stays one
+// that opens.
+TEST(BadFileTest, WritesThatOpeningWouldRefuseAreRefused)
+{
+    TempDir dir;
+    SmallProject small(dir);
+    {
+        P p = readProject(small.path);
+        auto s = p->getTree(small.tree)->getScenario(small.scenario);
+        auto field = p->getModel(small.model)->getVariable(small.field);
+        struct Case {
+            const char* name;
+            std::function<void()> write;
+            int code;
+        } cases[] = {
+            {"group member the scenario does not use", [&] { s->attachGroupDestination({small.group, 999}); }, ErrorCode::UNKNOWN_ID},
+            {"unit 99", [&] { field->setSettings(VariableSettings("Cu", VariableUnit(99))); }, ErrorCode::INVALID_ARGUMENT},
+            {"field type 99",
+             [&] {
+                 VariableInfo info;
+                 info.name = "Odd";
+                 info.type = VariableType(99);
+                 info.dataType = DataType::DOUBLE;
+                 p->getModel(small.model)->createVariable(
+                     createDetachedVariable(info, {createColumn(std::vector<double>(24, 1.0))}));
+             },
+             ErrorCode::INVALID_ARGUMENT},
+            {"run mode 7", [&] { p->getQueue()->enqueue(small.tree, small.scenario, 2, 7); }, ErrorCode::INVALID_ARGUMENT},
+            {"queue outcome 9",
+             [&] {
+                 p->getQueue()->enqueue(small.tree, small.scenario, 2);
+                 p->getQueue()->setOutcome(0, QueueOutcome(9));
+             },
+             ErrorCode::INVALID_ARGUMENT},
+        };
+        for (auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            try {
+                c.write();
+                ADD_FAILURE() << "written";
+            } catch (const IException& e) {
+                EXPECT_EQ(e.code(), c.code) << e.message();
+            }
+        }
+        s->push();
+        p->push();
+    }
+    P again = readProject(small.path);
+    EXPECT_EQ(again->getTree(small.tree)->getScenario(small.scenario)->getGroupDestinationIds(small.group),
+              (std::vector<Id>{small.destination, small.dump}));
+}

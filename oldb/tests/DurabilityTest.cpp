@@ -242,6 +242,7 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
         for (Id d = 2; d < 502; ++d)
             r->pushIndicator({ResultIndicatorType::PRODUCTION, ResultType::EXPECTED, RouteType::DESTINATION, d},
                              createColumn(std::vector<double>(12, double(d))));
+        r->push();  // the result reaches the file with its push, indicators and all
         s->push();
         s->copy(f.tree, true);  // the copy's indicators must survive the kill too
         // A later settings push must not carry the 500 indicators again.
@@ -272,6 +273,7 @@ TEST(DurabilityTest, IndicatorsTravelOnTheirOwnAndSurviveAKill)
     // A new result drops the old one's indicators, also across a reopen.
     s->createResult(3);
     EXPECT_TRUE(s->getResult()->getIndicatorKeys().empty());
+    s->getResult()->push();
     s.reset();
     p.reset();
     EXPECT_TRUE(readProject(path)->getTree(f.tree)->getScenario(f.scenario)->getResult()->getIndicatorKeys().empty());
@@ -350,6 +352,143 @@ TEST(DurabilityTest, AJournalWriteThatFailsForWantOfSpaceChangesNothing)
     P again = readProject(path);
     EXPECT_EQ(again->getTreeIds().size(), 1u);
     EXPECT_EQ(std::get<double>(again->getModel(f.model)->getVariable(f.field)->readColumn(0)->getData(9)), 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A commit that fails for want of space gives back at once what it wrote: an import's
+// columns are cut from the journal again, a journal that could not get its header leaves
+// no file, and what a killed process left (fold files with their reserved space, a
+// journal that never got its header) goes at the next open.
+TEST(DurabilityTest, AFailedCommitOnAFullDiskGivesItsSpaceBackAtOnce)
+{
+    TempDir dir;
+    std::string path = dir.file("p.h5");
+    Fixture f = makeProject(path);
+    P p = readProject(path);
+    p->createTree("Journal");  // a journal with a record already
+    const auto before = std::filesystem::file_size(path + ".journal");
+    const uint64_t blob = 24 + 16 + 20000 * 8;
+    struct Case {
+        const char* name;
+        uint64_t room;  // journal bytes the disk takes
+    } cases[] = {
+        {"the column fits, its state record not", before + blob + 10},
+        {"the column does not fit", before + blob / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv noFold("OLDB_TEST_FREE_BYTES", "0");
+        ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", std::to_string(c.room));
+        EXPECT_THROW(p->getModel(f.model)->createVariable(
+                         oldb::testing::doubleField("Au", VariableType::AVERAGE, std::vector<double>(20000, 2.0))),
+                     IException);
+        EXPECT_EQ(std::filesystem::file_size(path + ".journal"), before);
+    }
+    Id au = p->getModel(f.model)->createVariable(
+        oldb::testing::doubleField("Au", VariableType::AVERAGE, std::vector<double>(20000, 2.0)));
+    p.reset();
+    p = readProject(path);
+    EXPECT_EQ(std::get<double>(p->getModel(f.model)->getVariable(au)->readColumn(0)->getData(5)), 2.0);
+    p.reset();
+
+    // No room even for a journal's header.
+    {
+        P q = readProject(path);
+        ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", "10");
+        EXPECT_THROW(q->createTree("T"), IException);
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal.new"));
+    }
+
+    // Leftovers of a killed process, whatever its id: every writer of these names holds
+    // the project's lock while it writes them.
+    const std::vector<std::string> leftovers{path + ".journal.new", path + ".tmp-" + std::to_string(::getppid()) + "-0badcafe",
+                                             path + ".tmp-1-12345678"};
+    for (auto& name : leftovers) std::ofstream(name) << "left over";
+    p = readProject(path);
+    for (auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A project file another program replaces (or writes into) while this one holds it is not
+// overwritten when this one writes its changes: they go beside it under a new name, and
+// the caller learns it (compactProject: IException 8; a close: a line on stderr).
+TEST(DurabilityTest, AProjectReplacedWhileOpenIsNotOverwritten)
+{
+    TempDir dir;
+    const std::string path = dir.file("pit.h5");
+    makeProject(path);
+    auto replaceWith = [&](const std::string& name) {
+        const std::string other = dir.file(name + ".h5");
+        createProject(other, name);  // closed again at once
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    };
+    auto treeNames = [](const std::string& file) {
+        std::vector<std::string> names;
+        P p = readProject(file);
+        for (Id t : p->getTreeIds()) names.push_back(p->getTree(t)->getSettings().name);
+        return names;
+    };
+
+    // Replaced, then closed.
+    P p = readProject(path);
+    p->createTree("Mine");
+    replaceWith("Other");
+    ::testing::internal::CaptureStderr();
+    p.reset();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string kept1 = dir.file("pit (kept 1).h5");
+    EXPECT_NE(told.find("was replaced by another program while this one had it open; this program's project is kept "
+                        "beside it as '" + kept1 + "'"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(readProjectName(path), "Other");
+    EXPECT_EQ(treeNames(kept1), (std::vector<std::string>{"Base", "Mine"}));
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+
+    // Replaced, then compacted: the caller gets the notice; the program goes on with its
+    // project where it was kept.
+    p = readProject(path);
+    p->createTree("Second");
+    replaceWith("Third");
+    try {
+        compactProject(p);
+        ADD_FAILURE() << "replaced without a word";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE);
+        EXPECT_NE(e.message().find("kept beside it as '" + dir.file("pit (kept 2).h5") + "'"), std::string::npos)
+            << e.message();
+    }
+    p->createTree("Later");
+    p.reset();
+    EXPECT_EQ(readProjectName(path), "Third");
+    EXPECT_EQ(treeNames(dir.file("pit (kept 2).h5")), (std::vector<std::string>{"Second", "Later"}));
+
+    // Written into in place (same file, other bytes): nothing is written over it.
+    p = readProject(path);
+    p->createTree("Fourth");
+    {
+        const std::string other = dir.file("Fifth.h5");
+        createProject(other, "Fifth");
+        std::ifstream in(other, std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    try {
+        compactProject(p);
+        ADD_FAILURE() << "written over";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::IN_USE);
+        EXPECT_NE(e.message().find("was written into by another program"), std::string::npos) << e.message();
+    }
+    p.reset();
+    EXPECT_EQ(readProjectName(path), "Fifth");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // lock, for one) that itself needs the registry to open, close or name a project.
 #include "oldb/tests/TempProject.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -62,3 +64,42 @@ TEST(OpenCallbacks, AFailedOpenLetsTheNextOneTry)
 }
 
 }  // namespace
+
+// A callback of an opening that asks for the same file on its own thread would wait for
+// itself: it is refused (8), by the path and by another name of the file, and the
+// opening goes on.
+TEST(OpenCallbacks, TheOpeningsOwnCallbackCannotOpenTheSameFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("Self.h5"), link = dir.file("Link.h5");
+    createProject(path, "Self");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"open the path", [&] { readProject(path); }},
+        {"read its name", [&] { readProjectName(path); }},
+        {"open another name of it", [&] { readProject(link); }},
+        {"create a project over it", [&] { createProject(path, "Other"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = 0;
+        bool asked = false;
+        ProgressCallbacks callbacks;
+        callbacks.progress = [&](void*, double share) {
+            if (share >= 1.0 || asked) return;
+            asked = true;
+            try {
+                c.call();
+            } catch (const IException& e) {
+                code = e.code();
+            }
+        };
+        auto project = readProject(path, &callbacks);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(code, ErrorCode::IN_USE);
+        EXPECT_EQ(project->getSettings().name, "Self");
+    }
+}

@@ -1,6 +1,8 @@
 #include "TempProject.h"
 
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace oldb;
 using oldb::testing::TempDir;
@@ -240,6 +242,113 @@ TEST(ProgressTest, StepsRangesAndAbort)
         EXPECT_EQ(e.code(), ErrorCode::ABORTED);
     }
     EXPECT_EQ(pr->question("?"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A result is written whole before the file holds it: createResult, the writes of its
+// fields, surfaces and indicators wait for the result's push (or the project's), which
+// publishes all of it in one commit; until then the file keeps the earlier result.
+class ResultPublicationTest : public ResultQueueTest {
+protected:
+    /// A result of `periods` periods whose mined field reads `mark` everywhere, with an
+    /// NPV indicator of `mark` per period; published when `publish`.
+    void writeResult(size_t periods, int32_t mark, bool publish)
+    {
+        auto s = scenario();
+        s->createResult(periods);
+        auto r = s->getResult();
+        p->getModel(model)
+            ->getVariable(r->getVariableId({model, ResultVariableType::MINED_BLOCK}))
+            ->pushColumn(0, createColumn(std::vector<int32_t>(24, mark)));
+        for (Id surface : r->getSurfaceIds(model))
+            p->getModel(model)->getSurface(surface)->pushColumn(createColumn(std::vector<double>(12, double(mark))));
+        r->pushIndicator({ResultIndicatorType::NPV}, createColumn(std::vector<double>(periods, double(mark))));
+        r->setSettings(ResultSettings(double(mark), {"mark " + std::to_string(mark)}));
+        if (publish) r->push();
+    }
+    /// The mark of the stored result, checked whole: -1 without a result.
+    int32_t storedMark()
+    {
+        auto r = scenario()->getResult();
+        if (!r) return -1;
+        const ResultInfo info = r->getInfo();
+        const int32_t mark = int32_t(info.processingTime);
+        EXPECT_EQ(info.warnings, std::vector<std::string>{"mark " + std::to_string(mark)});
+        auto mined = p->getModel(model)->getVariable(r->getVariableId({model, ResultVariableType::MINED_BLOCK}))->readColumn(0);
+        for (size_t i = 0; i < 24; ++i) EXPECT_EQ(std::get<int32_t>(mined->getData(i)), mark);
+        const auto surfaces = r->getSurfaceIds(model);
+        EXPECT_EQ(surfaces.size(), info.nPeriods);
+        for (Id surface : surfaces)
+            EXPECT_EQ(std::get<double>(p->getModel(model)->getSurface(surface)->readColumn()->getData(0)), double(mark));
+        auto npv = r->readIndicator({ResultIndicatorType::NPV});
+        EXPECT_EQ(npv->getInfo().size, info.nPeriods);
+        for (size_t t = 0; t < npv->getInfo().size; ++t) EXPECT_EQ(std::get<double>(npv->getData(t)), double(mark));
+        size_t resultFields = 0;
+        for (Id v : p->getModel(model)->getVariableIds())
+            resultFields += p->getModel(model)->getVariable(v)->getInfo().source == VariableSource::RESULT;
+        EXPECT_EQ(resultFields, 4u);
+        return mark;
+    }
+};
+
+TEST_F(ResultPublicationTest, TheFileHoldsTheEarlierResultUntilTheNewOneIsPushed)
+{
+    writeResult(2, 7, true);
+    writeResult(3, 9, false);
+    EXPECT_EQ(storedMark(), 9);  // the process sees the new one at once
+    ASSERT_EQ(storedMark(), 9);
+    reopen();  // not pushed: the file kept the earlier one
+    EXPECT_EQ(storedMark(), 7);
+
+    writeResult(3, 9, false);
+    EXPECT_TRUE(discardResult(p, {tree, id}));
+    EXPECT_FALSE(discardResult(p, {tree, id}));
+    EXPECT_EQ(storedMark(), 7);
+    reopen();
+    EXPECT_EQ(storedMark(), 7);
+
+    writeResult(3, 9, false);
+    EXPECT_THROW(compactProject(p), IException);  // its values live in the journal until then
+    p->push();  // the project's push publishes it too
+    compactProject(p);
+    reopen();
+    EXPECT_EQ(storedMark(), 9);
+
+    // The result of a run in progress (a queue tracker) is the run's to publish.
+    p->getQueue()->start(tree, id);
+    writeResult(3, 10, false);
+    p->push();
+    reopen();
+    EXPECT_EQ(storedMark(), 9);
+
+    writeResult(2, 11, false);
+    scenario()->eraseResult();  // neither the new nor the stored one stays
+    reopen();
+    EXPECT_EQ(storedMark(), -1);
+}
+
+TEST_F(ResultPublicationTest, AKillBeforeThePushLeavesTheEarlierResultAndAfterItTheNewOne)
+{
+    writeResult(2, 7, true);
+    p.reset();
+    for (bool publish : {false, true}) {
+        SCOPED_TRACE(publish);
+        pid_t child = ::fork();
+        if (child == 0) {
+            p = readProject(path);
+            writeResult(3, 9, publish);
+            ::_exit(0);  // dies without closing: only the journal holds what was written
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        p = readProject(path);
+        EXPECT_EQ(storedMark(), publish ? 9 : 7);
+        p.reset();
+    }
 }
 
 }  // namespace

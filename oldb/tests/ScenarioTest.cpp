@@ -19,6 +19,7 @@ protected:
         mill = p->createDestination("Mill", DestinationType::PROCESS);
         dump = p->createDestination("Dump", DestinationType::DUMP);
         std::vector<double> v(24, 1.0);
+        p->getModel(model)->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(std::vector<int32_t>(24, 1)));
         grade = p->getModel(model)->createVariable(oldb::testing::doubleField("Cu", VariableType::AVERAGE, v));
         value = p->getModel(model)->createVariable(oldb::testing::doubleField("Value", VariableType::ECONOMIC, v));
         value2 = p->getModel(model)->createVariable(oldb::testing::doubleField("Value dump", VariableType::ECONOMIC, v));
@@ -223,6 +224,7 @@ void runnable(IScenario& s, Id model, Id mill, Id dump, Id value, Id value2, Id 
     s.setEconomicId({1, mill, model}, value);
     s.setEconomicId({1, dump, model}, value2);
     s.setRecoverySettings({mill, model, grade}, RecoverySettings(0.9));
+    s.setProduction({1, RouteType::DESTINATION, mill}, 100.0);
 }
 
 TEST_F(ScenarioTest, ValidationNamesTheFirstFailingSection)
@@ -233,17 +235,61 @@ TEST_F(ScenarioTest, ValidationNamesTheFirstFailingSection)
         ScenarioStatus status;
         std::string error;
     };
+    // A field of the model holding `values` on every block but those `spoil` changes.
+    auto field = [&](const char* name, VariableType type, std::function<void(std::vector<double>&)> spoil) {
+        std::vector<double> values(24, 1.0);
+        spoil(values);
+        Id f = p->getModel(model)->createVariable(oldb::testing::doubleField(name, type, values));
+        return f;
+    };
+    const double nan = std::nan("");
     std::vector<Case> cases{
         {"complete", [](IScenario&) {}, ScenarioStatus::CAN_RUN, ""},
         {"no periods", [](IScenario& s) { s.erasePeriod(1); }, ScenarioStatus::INVALID_INPUT_DATA, "The scenario has no period."},
         {"bad density",
          [&](IScenario& s) { s.setConfigurationSettings(model, ConfigurationSettings(0, 0, 45, 0)); },
-         ScenarioStatus::INVALID_INPUT_DATA, "Invalid density for model: BM"},
+         ScenarioStatus::INVALID_INPUT_DATA, "The density 0 of model 'BM' is outside (0, 10] t/m3."},
         {"tiny timeframe", [](IScenario& s) { s.setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, 0.00001)); },
-         ScenarioStatus::INVALID_INPUT_DATA, "Invalid timeframe in the period range starting at 1."},
+         ScenarioStatus::INVALID_INPUT_DATA,
+         "The timeframe 1e-05 of the period range starting at 1 is not a valid number of years (0.0001 or more)."},
+        {"infinite timeframe", [](IScenario& s) { s.setPeriodSettings(1, PeriodSettings(UNDEFINED_PERIOD, inf)); },
+         ScenarioStatus::INVALID_INPUT_DATA,
+         "The timeframe inf of the period range starting at 1 is not a valid number of years (0.0001 or more)."},
+        {"more periods than the engine schedules",
+         [](IScenario& s) {
+             s.setPeriodSettings(1, PeriodSettings(60));
+             s.createPeriod(PeriodSettings(120));
+         },
+         ScenarioStatus::INVALID_INPUT_DATA, "The period ranges hold 120 periods, more than the engine's limit of 100."},
+        {"a hundred periods and an open range",
+         [](IScenario& s) {
+             s.setPeriodSettings(1, PeriodSettings(100));
+             s.createPeriod();
+         },
+         ScenarioStatus::INVALID_INPUT_DATA,
+         "The period ranges hold 100 periods and an open-ended range, more than the engine's limit of 100."},
+        {"more ranges than periods the engine schedules",
+         [](IScenario& s) {
+             s.setPeriodSettings(1, PeriodSettings(1));
+             for (Period p = 2; p <= 150; ++p) s.createPeriod(PeriodSettings(p));
+         },
+         ScenarioStatus::INVALID_INPUT_DATA, "The scenario has 150 period ranges, more than the engine's limit of 100 periods."},
+        {"infinite mining cost", [](IScenario& s) { s.setEconomicSettings(EconomicSettings(0.1, 0, 0, inf)); },
+         ScenarioStatus::INVALID_INPUT_DATA, "The mining cost inf is not a cost of 0 or more per tonne."},
+        {"mining cost not a number", [&](IScenario& s) { s.setEconomicSettings(EconomicSettings(0.1, 0, 0, nan)); },
+         ScenarioStatus::INVALID_INPUT_DATA, "The mining cost nan is not a cost of 0 or more per tonne."},
+        {"negative rehandling cost", [](IScenario& s) { s.setEconomicSettings(EconomicSettings(0.1, 0, -1, 0)); },
+         ScenarioStatus::INVALID_INPUT_DATA, "The rehandling cost -1 is not a cost of 0 or more per tonne."},
+        {"missing density field",
+         [&](IScenario& s) { s.setConfigurationSettings(model, ConfigurationSettings(2.5, 999, 45, 0)); },
+         ScenarioStatus::INVALID_INPUT_DATA, "The density field 999 of model 'BM' does not exist."},
         {"no dump", [&](IScenario& s) { s.detachDestination(dump); }, ScenarioStatus::INVALID_DESTINATIONS,
          "Missing a process or dump."},
         {"no recovery", [&](IScenario& s) { s.setRecoverySettings({mill, model, grade}, RecoverySettings(-1)); },
+         ScenarioStatus::INVALID_DESTINATIONS, "Invalid recovery for average: BM in destination: " + std::to_string(mill)},
+        {"recovery not a number", [&](IScenario& s) { s.setRecoverySettings({mill, model, grade}, RecoverySettings(nan)); },
+         ScenarioStatus::INVALID_DESTINATIONS, "Invalid recovery for average: BM in destination: " + std::to_string(mill)},
+        {"recovery of 1e300", [&](IScenario& s) { s.setRecoverySettings({mill, model, grade}, RecoverySettings(1e300)); },
          ScenarioStatus::INVALID_DESTINATIONS, "Invalid recovery for average: BM in destination: " + std::to_string(mill)},
         {"small group",
          [&](IScenario& s) {
@@ -254,13 +300,86 @@ TEST_F(ScenarioTest, ValidationNamesTheFirstFailingSection)
         {"missing economics", [&](IScenario& s) { s.setEconomicId({1, dump, model}, 0); }, ScenarioStatus::INVALID_ECONOMICS,
          "Missing economic field for destination Dump in the period range starting at 1."},
         {"negative discount", [&](IScenario& s) { s.setEconomicSettings(EconomicSettings(-0.1, 0, 0, 0)); },
-         ScenarioStatus::INVALID_ECONOMICS, "Invalid discount rate."},
+         ScenarioStatus::INVALID_ECONOMICS, "The discount rate -0.1 is not a number of 0 or more."},
+        {"discount not a number", [&](IScenario& s) { s.setEconomicSettings(EconomicSettings(nan, 0, 0, 0)); },
+         ScenarioStatus::INVALID_ECONOMICS, "The discount rate nan is not a number of 0 or more."},
+        // A process without a capacity takes nothing there, and whether any process has room
+        // is the desktop's production section's and the run's to judge.
+        {"process capacity not set",
+         [&](IScenario& s) { s.setProduction({1, RouteType::DESTINATION, mill}, UNDEFINED_VALUE); }, ScenarioStatus::CAN_RUN,
+         ""},
+        {"capacity not a number", [&](IScenario& s) { s.setProduction({1, RouteType::DESTINATION, dump}, nan); },
+         ScenarioStatus::INVALID_ECONOMICS, "The production capacity of destination 'Dump' in period range 1 is not a number."},
+        {"negative capacity", [&](IScenario& s) { s.setProduction({1, RouteType::DESTINATION, mill}, -5); },
+         ScenarioStatus::INVALID_ECONOMICS, "The production capacity -5 of destination 'Mill' in period range 1 is negative."},
+        {"negative total capacity", [&](IScenario& s) { s.setProduction({1, RouteType::NONE, UNDEFINED_ID}, -5); },
+         ScenarioStatus::INVALID_ECONOMICS, "The total mining capacity in period range 1 is negative."},
+        {"every process without room", [&](IScenario& s) { s.setProduction({1, RouteType::DESTINATION, mill}, 0); },
+         ScenarioStatus::CAN_RUN, ""},
+        {"vertical advance not a number",
+         [&](IScenario& s) {
+             OperationalConstraintSettings op;
+             op.verticalAdvance = nan;
+             s.setOperationalConstraintSettings({1, model}, op);
+         },
+         ScenarioStatus::INVALID_ECONOMICS, "The vertical rate of advance nan of period range 1 is not a positive number of metres."},
+        {"a value of 1e24",
+         [&](IScenario& s) { s.setEconomicId({1, mill, model}, field("Huge", VariableType::ECONOMIC, [](auto& v) { v[7] = 1e24; })); },
+         ScenarioStatus::INVALID_ECONOMICS,
+         "The economic field 'Huge' has 1 block beyond the engine's limit of 1e+15 in magnitude, the first block 7 (1e+24); "
+         "a missing value is an empty cell."},
+        {"-1e30 as a missing value",
+         [&](IScenario& s) {
+             s.setEconomicId({1, dump, model}, field("Marked", VariableType::ECONOMIC, [](auto& v) {
+                                 for (size_t i = 3; i < v.size(); i += 5) v[i] = -1e30;
+                             }));
+         },
+         ScenarioStatus::INVALID_ECONOMICS,
+         "The economic field 'Marked' has 5 blocks beyond the engine's limit of 1e+15 in magnitude, the first block 3 "
+         "(-1e+30); a missing value is an empty cell."},
+        {"missing values as NaN", [&](IScenario& s) {
+             s.setEconomicId({1, dump, model}, field("Gaps", VariableType::ECONOMIC, [&](auto& v) { v[3] = nan; }));
+         }, ScenarioStatus::CAN_RUN, ""},
+        {"density without a default to fall back on",
+         [&](IScenario& s) {
+             Id d = field("Density", VariableType::DENSITY, [](auto& v) { v[5] = -99; });
+             s.setConfigurationSettings(model, ConfigurationSettings(0, d, 45, 0));
+         },
+         ScenarioStatus::INVALID_ECONOMICS,
+         "Block 5 has the density -99 in field 'Density' and the model has no valid default density."},
+        {"density falling back on its default",
+         [&](IScenario& s) {
+             Id d = field("Density", VariableType::DENSITY, [](auto& v) { v[5] = -99; });
+             s.setConfigurationSettings(model, ConfigurationSettings(2.5, d, 45, 0));
+         },
+         ScenarioStatus::CAN_RUN, ""},
+        {"a constrained grade of -1e30",
+         [&](IScenario& s) {
+             Id cu = field("Au", VariableType::AVERAGE, [](auto& v) { v[9] = -1e30; });
+             s.setRecoverySettings({mill, model, cu}, RecoverySettings(1.0));
+             AverageConstraintSettings a;
+             a.averageMax = 2.0;
+             s.setAverageConstraintSettings({1, RouteType::DESTINATION, mill, model, cu}, a);
+         },
+         ScenarioStatus::INVALID_ECONOMICS,
+         "The constrained field 'Au' has 1 block beyond the engine's limit of 1e+15 in magnitude, the first block 9 "
+         "(-1e+30); a missing value is an empty cell."},
+        {"an unconstrained grade of -1e30",
+         [&](IScenario& s) {
+             Id cu = field("Au", VariableType::AVERAGE, [](auto& v) { v[9] = -1e30; });
+             s.setRecoverySettings({mill, model, cu}, RecoverySettings(1.0));
+         },
+         ScenarioStatus::CAN_RUN, ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Id sid = p->getTree(tree)->createScenario(c.name);
         auto s = p->getTree(tree)->getScenario(sid);
         runnable(*s, model, mill, dump, value, value2, grade);
+        // Grades made by earlier cases have a recovery too.
+        for (Id v : p->getModel(model)->getVariableIds())
+            if (p->getModel(model)->getVariable(v)->getInfo().type == VariableType::AVERAGE)
+                s->setRecoverySettings({mill, model, v}, RecoverySettings(0.9));
         c.breakIt(*s);
         ScenarioValidation v = s->validate();
         EXPECT_EQ(v.status, c.status);
@@ -310,6 +429,86 @@ TEST_F(ScenarioTest, ModelsAndDestinationsInUseAreNotErased)
     scenario()->detachModel(model);
     EXPECT_TRUE(p->eraseModel(model));
     EXPECT_FALSE(p->hasModel(model));
+}
+
+}  // namespace
+
+namespace {
+
+// Period ends past what the engine counts (2^31 - 1 and above, but for the all-ones open
+// end) are refused when written, as are results of more periods than a run can have.
+TEST_F(ScenarioTest, OutOfRangePeriodEndsAndResultLengthsAreRefusedWhenWritten)
+{
+    auto s = scenario();
+    s->attachModel(model);
+    s->createPeriod();
+    for (Period end : {Period(2147483647u), Period(2147483648u), Period(3000000000u), Period(4294967294u)}) {
+        SCOPED_TRACE(end);
+        try {
+            s->setPeriodSettings(1, PeriodSettings(end));
+            ADD_FAILURE() << "written";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+            EXPECT_EQ(e.message(), "The period end " + std::to_string(end) +
+                                       " is out of range: a range ends at a period from 1 to 2147483646, or is "
+                                       "open-ended (0 or 4294967295)");
+        }
+        EXPECT_THROW(s->createPeriod(PeriodSettings(end)), IException);
+    }
+    EXPECT_EQ(s->getPeriodFroms(), std::vector<Period>{1});
+    for (Period end : {Period(0), UNDEFINED_PERIOD, Period(1), MAX_PERIOD_END}) {
+        s->setPeriodSettings(1, PeriodSettings(end));
+        EXPECT_EQ(s->getPeriodSettings(1).to, end);
+    }
+    for (size_t periods : {size_t(0), size_t(MAX_PERIODS) + 1, size_t(1000000)}) {
+        SCOPED_TRACE(periods);
+        try {
+            s->createResult(periods);
+            ADD_FAILURE() << "created";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        }
+    }
+    EXPECT_EQ(s->getResult(), nullptr);
+    s->createResult(MAX_PERIODS);
+    EXPECT_EQ(s->getResult()->getInfo().nPeriods, MAX_PERIODS);
+}
+
+}  // namespace
+
+namespace {
+
+// Values within the per-block limit may still add up beyond what the engine's linear
+// programs take once many blocks weigh their sum (a forbidden or forced block): the sum
+// of their magnitudes times the number of blocks stays below 1e24.
+TEST(ScenarioScaleTest, EconomicValuesThatAddUpBeyondTheEnginesScaleAreRefused)
+{
+    TempDir dir;
+    P p = createProject(dir.file("scale.h5"), "Scale");
+    const size_t n = 100 * 100 * 10;
+    Id model = p->createModel("BM", createGrid(GridInfo(0.0, {10, 10, 10}, {0, 0, 0}, {100, 100, 10})));
+    auto m = p->getModel(model);
+    m->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(std::vector<int32_t>(n, 1)));
+    Id plantValue = m->createVariable(oldb::testing::doubleField("Plant", VariableType::ECONOMIC, std::vector<double>(n, 3e13)));
+    Id dumpValue = m->createVariable(oldb::testing::doubleField("Dump", VariableType::ECONOMIC, std::vector<double>(n, -3e13)));
+    Id plant = p->createDestination("Plant", DestinationType::PROCESS), dump = p->createDestination("Dump", DestinationType::DUMP);
+    Id tree = p->createTree("T");
+    auto s = p->getTree(tree)->getScenario(p->getTree(tree)->createScenario("S"));
+    s->attachModel(model);
+    s->attachDestination(plant);
+    s->attachDestination(dump);
+    s->createPeriod(PeriodSettings(10));
+    s->setEconomicId({1, plant, model}, plantValue);
+    s->setEconomicId({1, dump, model}, dumpValue);
+    s->setProduction({1, RouteType::DESTINATION, plant}, 1e6);
+    // 2 x 3e13 x 1e5 blocks = 6e18, times 1e5 blocks: 6e23.
+    EXPECT_EQ(s->validate().status, ScenarioStatus::CAN_RUN);
+    m->getVariable(plantValue)->pushColumn(0, createColumn(std::vector<double>(n, 3e14)));
+    const ScenarioValidation v = s->validate();
+    EXPECT_EQ(v.status, ScenarioStatus::INVALID_ECONOMICS);
+    EXPECT_EQ(v.errors, std::vector<std::string>{"The economic values of the scenario add up to 3.3e+19 in magnitude over "
+                                                 "100000 blocks, more than the engine computes with (that sum times the "
+                                                 "number of blocks stays below 1e+24)."});
 }
 
 }  // namespace

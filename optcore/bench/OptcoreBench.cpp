@@ -38,8 +38,12 @@ using namespace optcore;
 
 namespace {
 
-void usage() {
-  std::cerr
+// Command-line mistakes end with the usage on stderr and exit 2; --help prints it on
+// stdout and exits 0.
+constexpr int kExitUsage = 2;
+
+void usage(std::ostream& out = std::cerr) {
+  out
       << "usage: optcore_bench --minelib DIR/NAME --problem upit|cpit|pcpsp [--time-limit S]\n"
          "                     [--prec FILE] [--write-solution FILE] [--threads N] [--seed N]\n"
          "                     [--work-limit W] [--exact S]\n"
@@ -260,12 +264,16 @@ int main(int argc, char** argv) {
       std::string a = argv[i];
       auto value = [&]() -> const char* {
         if (i + 1 >= argc) {
+          std::cerr << "optcore_bench: " << a << " needs a value\n";
           usage();
-          std::exit(1);
+          std::exit(kExitUsage);
         }
         return argv[++i];
       };
-      if (a == "--minelib") {
+      if (a == "--help" || a == "-h") {
+        usage(std::cout);
+        return 0;
+      } else if (a == "--minelib") {
         base = value();
       } else if (a == "--problem") {
         problemText = value();
@@ -311,8 +319,9 @@ int main(int argc, char** argv) {
       } else if (a == "--write-prec") {
         writePrec = value();
       } else {
+        std::cerr << "optcore_bench: unknown option " << a << "\n";
         usage();
-        return 1;
+        return kExitUsage;
       }
     }
     if (!makeValues.empty()) {
@@ -330,13 +339,17 @@ int main(int argc, char** argv) {
       return gridPit(grid[0], grid[1], grid[2], blockSize, valuesPath, slope, benches, precPath,
                      writePrec);
     }
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "error: " << e.what() << '\n';
+    usage();
+    return kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << '\n';
     return 1;
   }
   if (base.empty() || problemText.empty()) {
     usage();
-    return 1;
+    return kExitUsage;
   }
   try {
     const MineLibType type = MineLibReader::parseType(problemText);

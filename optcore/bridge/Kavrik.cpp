@@ -410,8 +410,9 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         control.checkCancel();
         control.setPhase(0.9, 1.0);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string reportFault;
         try {
-            ResultWriter::write(k->project, k->setup, built, schedule, seconds, warnings, control);
+            ResultWriter::write(k->project, k->setup, built, schedule, seconds, warnings, control, reportFault);
         } catch (const Interrupted&) {
             throw;
         } catch (const std::exception& e) {
@@ -420,7 +421,13 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
         auto stored = k->project->getTree(k->setup.key.treeId)->getScenario(k->setup.key.scenarioId)->getResult();
         k->warnings = stored->getInfo().warnings;
         k->periods = uint64_t(problem.periodCount);
-        if (code == KavrikResult::SuccessWithViolations) setError("The result is stored, but " + note);
+        // The run succeeded and its result is stored; what was left undone goes to the
+        // error text, which callers read after a success too.
+        if (code == KavrikResult::SuccessWithViolations)
+            setError("The result is stored, but " + note +
+                     (reportFault.empty() ? "" : "; its report could not be written: " + reportFault));
+        else if (!reportFault.empty())
+            setError("the result is stored; its report could not be written: " + reportFault);
         control.info(finishedText(*stored, problem.periodCount, gap));
         return code;
     } catch (const Interrupted&) {

@@ -13,8 +13,9 @@ using namespace oldb;
 
 void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup& s, const ScenarioProblem& built,
                          const Schedule& schedule, double processingTime, const std::vector<std::string>& warnings,
-                         RunControl& control)
+                         RunControl& control, std::string& reportFault)
 {
+    reportFault.clear();
     auto sc = project->getTree(s.key.treeId)->getScenario(s.key.scenarioId);
     const Problem& p = built.problem;
     const int T = p.periodCount;
@@ -74,6 +75,9 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
         control.poll();
     }
 
+    // The new result is written whole before the project holds it: fields, surfaces,
+    // indicators, warnings and the report, then one commit publishes it. Until then the
+    // file keeps the scenario's earlier result, which a failure or a cancel brings back.
     sc->createResult(size_t(T));
     try {
         auto result = sc->getResult();
@@ -99,32 +103,22 @@ void ResultWriter::write(std::shared_ptr<IProject> project, const ScenarioSetup&
             }
             control.progress(0.6 * double(m + 1) / double(s.models.size()));
         }
-
         result->setSettings(ResultSettings(processingTime, warnings));
-        result->push();
         control.info("Computing the indicators");
         generateIndicators(project, s.key, nullptr);
         control.progress(0.7);
         control.info("Writing the report");
-        std::string failed = exportReport(project, s.key, control);
-        if (!failed.empty()) {
+        reportFault = exportReport(project, s.key, control);
+        if (!reportFault.empty()) {
             std::vector<std::string> all = warnings;
-            all.push_back(failed);
+            all.push_back("The report files could not be written: " + reportFault);
             result->setSettings(ResultSettings(processingTime, all));
-            result->push();
         }
+        result->push();
         control.progress(1.0);
     } catch (...) {
-        // The topographies the result made are part of it here; a user's own stay.
         try {
-            std::vector<std::pair<size_t, Id>> made;
-            if (auto result = sc->getResult())
-                for (size_t m = 0; m < s.models.size(); ++m)
-                    if (!results[m].hadTopography)
-                        made.emplace_back(m, result->getSurfaceId({s.models[m].id, ResultSurfaceType::TOPOGRAPHY}));
-            sc->eraseResult();
-            for (auto& [m, topo] : made)
-                if (topo != UNDEFINED_ID) results[m].model->eraseSurface(topo);
+            discardResult(project, s.key);
         } catch (...) {
         }
         throw;
@@ -175,9 +169,9 @@ std::string ResultWriter::exportReport(std::shared_ptr<IProject> project, const 
         return {};
     } catch (const IException& e) {
         if (e.code() == ErrorCode::ABORTED) throw Interrupted();
-        return std::string("The report files could not be written: ") + e.message();
+        return e.message();
     } catch (const std::exception& e) {
-        return std::string("The report files could not be written: ") + e.what();
+        return e.what();
     }
 }
 

@@ -11,23 +11,25 @@ namespace optcore::bridge {
 /// stockpile; DESTINATION the destination id, 0 when not mined), the pit surface after
 /// every period (per XY column the bottom of the lowest mined block, else the column's top;
 /// NaN over columns without blocks), the topography when the model had none; then
-/// ResultSettings, the indicators (oldb::generateIndicators) and the report files. Anything that fails on
-/// the way (the report files aside, which become a warning) and a cancel while the
-/// report is written erase the new result before the error is passed on, so no partial
-/// result stays behind.
+/// ResultSettings, the indicators (oldb::generateIndicators) and the report files. The
+/// project holds the new result only once all of it is written, in one commit: until
+/// then, and after anything that fails on the way or a cancel, it holds the scenario's
+/// earlier result (or none). Report files that cannot be written do not stop the result:
+/// `reportFault` then says why (empty when the report is complete), and a warning of the
+/// result says so too.
 class ResultWriter {
 public:
     static void write(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup, const ScenarioProblem& built,
                       const Schedule& schedule, double processingTime, const std::vector<std::string>& warnings,
-                      RunControl& control);
+                      RunControl& control, std::string& reportFault);
     /// The schedule the scenario's stored result holds, on the blocks of `built` (made for
     /// the same scenario): an independent check of a stored result starts from it.
     static Schedule readSchedule(std::shared_ptr<oldb::IProject> project, const ScenarioSetup& setup,
                                  const ScenarioProblem& built);
-    /// Writes the report files of the stored result into the scenario's result folder
+    /// Writes the report files of the scenario's result into its result folder
     /// (oldb::exportResult). A failure to write them does not undo the result: it is
-    /// returned as a warning text (empty on success). A cancel through `control` throws
-    /// Interrupted (the export leaves no partial file).
+    /// returned as its reason (empty on success). A cancel through `control` throws
+    /// Interrupted.
     static std::string exportReport(std::shared_ptr<oldb::IProject> project, const oldb::ScenarioKey& key,
                                     RunControl& control);
 };

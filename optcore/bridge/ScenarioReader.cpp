@@ -89,6 +89,16 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
     s.scenarioName = sc->getSettings().name;
     const std::string where = " of scenario '" + s.scenarioName + "'";
 
+    // The project database's judgement of the scenario is the engine's: every value it
+    // would refuse or misread (block values included) is refused there, with the text
+    // the desktop shows. The checks below only guard what that judgement has passed.
+    const ScenarioValidation judged = sc->validate();
+    if (judged.status != ScenarioStatus::CAN_RUN) {
+        std::string text;
+        for (const std::string& e : judged.errors) text += (text.empty() ? "" : " ") + e;
+        fail(text.empty() ? "The scenario" + where + " cannot be run" : text);
+    }
+
     // Block models, each with its own grid, density and slope set-up.
     std::vector<Id> modelIds = sc->getModelIds();
     if (modelIds.empty()) fail("No block model is attached" + where);
@@ -156,11 +166,7 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
     // Economics and stockpiles: stockpiling is on when a mining or rehandling cost is set.
     s.economics = sc->getEconomicSettings();
     double& rate = s.economics.discountRate;
-    if (std::isnan(rate) || rate == UNLIMITED_VALUE) fail("The discount rate" + where + " is not a number");
-    if (rate == UNDEFINED_VALUE) {
-        s.warnings.push_back("Correction applied: the discount rate" + where + " is not set; 0 % is used");
-        rate = 0.0;
-    }
+    if (!std::isfinite(rate)) fail("The discount rate" + where + " is not a number");
     if (rate < 0) fail("The discount rate " + num(rate) + where + " is negative");
     const double mining = s.economics.miningCost, rehandling = s.economics.rehandlingStock;
     s.stockpiling = mining > 0 || rehandling > 0;
@@ -186,6 +192,7 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
         ms.operational.resize(froms.size());
     }
     std::vector<std::string> belowBlock;  // shape rules every schedule meets
+    std::map<size_t, std::vector<size_t>> unsetProcess;  // destination -> ranges without a capacity
     for (size_t r = 0; r < froms.size(); ++r) {
         RangeSetup range;
         range.from = froms[r];
@@ -194,7 +201,7 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
         range.timeframe = ps.timeframe;
         if (!(ps.timeframe >= 0.0001) || !std::isfinite(ps.timeframe))
             fail("The timeframe " + num(ps.timeframe) + " of " + rangeName(r) + where + " is not a valid number of years");
-        if (range.open() || ps.to == 2147483647u || ps.to == 0) {
+        if (range.open() || ps.to == 0) {
             if (r + 1 != froms.size()) fail("Only the last period range may be open-ended (" + rangeName(r) + where + ")");
             range.to = UNDEFINED_PERIOD;
         } else if (ps.to < range.from) {
@@ -206,10 +213,10 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
             if (std::isnan(cap))
                 fail("The production capacity of destination '" + s.destinationNames[d] + "' in " + rangeName(r) + " is not a number");
             if (cap == UNDEFINED_VALUE) {
-                if (s.isProcess[d])
-                    fail("The production capacity of process destination '" + s.destinationNames[d] + "' is not set in " +
-                         rangeName(r) + where);
-                cap = UNLIMITED_VALUE;
+                // A process without a capacity (shown as none) takes nothing in that range, as
+                // the desktop reads it; every other route without one is unlimited.
+                if (s.isProcess[d]) unsetProcess[d].push_back(r);
+                cap = s.isProcess[d] ? 0.0 : UNLIMITED_VALUE;
             }
             if (cap < 0)
                 fail("The production capacity " + num(cap) + " of destination '" + s.destinationNames[d] + "' in " +
@@ -282,6 +289,13 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
             ms.operational[r] = op;
         }
         s.ranges.push_back(range);
+    }
+    for (auto& [d, ranges] : unsetProcess) {
+        std::string list;
+        for (size_t k = 0; k < ranges.size(); ++k) list += (k ? ", " : "") + std::to_string(ranges[k] + 1);
+        s.warnings.push_back("Correction applied: process destination '" + s.destinationNames[d] +
+                             "' has no production capacity in period range" + (ranges.size() > 1 ? "s " : " ") + list +
+                             " and takes nothing there");
     }
     if (!belowBlock.empty()) {
         std::string text = "Any schedule meets ";
@@ -563,13 +577,14 @@ ScenarioProblem ScenarioReader::buildProblem(std::shared_ptr<IProject> project, 
     }
     control.progress(0.3);
 
-    // Number of periods.
-    int explicitPeriods = 0;
+    // Number of periods, counted before anything is expanded per period.
+    uint64_t explicitCount = 0;
     for (auto& r : s.ranges)
-        if (!r.open()) explicitPeriods += int(r.to - r.from + 1);
+        if (!r.open()) explicitCount += uint64_t(r.to) - r.from + 1;
+    const int explicitPeriods = int(std::min<uint64_t>(explicitCount, uint64_t(MAX_PERIODS) + 1));
     int periods = explicitPeriods;
-    if (explicitPeriods > MAX_PERIODS)
-        throw BridgeError(-5, "The period ranges hold " + std::to_string(explicitPeriods) + " periods, more than the engine's limit of " +
+    if (explicitCount > uint64_t(MAX_PERIODS))
+        throw BridgeError(-5, "The period ranges hold " + std::to_string(explicitCount) + " periods, more than the engine's limit of " +
                                   std::to_string(MAX_PERIODS));
     const RangeSetup& last = s.ranges.back();
     if (last.open()) {

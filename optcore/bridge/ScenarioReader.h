@@ -121,7 +121,7 @@ class ScenarioReader {
 public:
     /// Longest horizon the engine schedules; an open-ended last range whose estimate
     /// needs more periods ends the run with -5.
-    static constexpr int MAX_PERIODS = 100;
+    static constexpr int MAX_PERIODS = int(oldb::MAX_PERIODS);
 
     /// Reads and checks the scenario's settings (no block data).
     static ScenarioSetup readSetup(std::shared_ptr<oldb::IProject> project, const oldb::ScenarioKey& key, int mode);

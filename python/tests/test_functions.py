@@ -26,6 +26,49 @@ class ProjectFunctionsTest(ScratchTest):
             keep = E.readProject(path)
             E.eraseProject(path)
 
+    def test_a_path_with_a_nul_names_no_file(self):
+        path = self.path("Pit.h5")
+        E.createProject(path, "Pit")
+        nul = path + "\0.ignored"
+        calls = [
+            ("readProject", lambda: E.readProject(nul)),
+            ("readProjectName", lambda: E.readProjectName(nul)),
+            ("createProject", lambda: E.createProject(self.path("New.h5\0"), "New")),
+            ("copyProject", lambda: E.copyProject(path, self.path("Copy.h5\0x"))),
+            ("eraseProject", lambda: E.eraseProject(nul)),
+            ("parseCsvVariables", lambda: E.parseCsvVariables(self.write("b.csv", "X\n1\n") + "\0")),
+            ("initLogger", lambda: E.initLogger(self.path("log\0"))),
+        ]
+        for name, call in calls:
+            with self.subTest(call=name):
+                with self.assertRaisesRegex(ValueError, "NUL"):
+                    call()
+        self.assertEqual(sorted(os.listdir(self.folder)), ["Pit.h5", "b.csv"])
+        self.assertEqual(E.readProjectName(path), "Pit")
+
+    def test_opening_a_project_from_a_callback_of_its_own_opening_is_refused(self):
+        path = self.path("Pit.h5")
+        E.createProject(path, "Pit")  # closed again at once
+        inner = []
+
+        def progress(_context, share):
+            if inner:
+                return
+            for call in (lambda: E.readProject(path), lambda: E.readProjectName(path)):
+                try:
+                    call()
+                    inner.append("opened")
+                except RuntimeError as e:
+                    inner.append(str(e))
+
+        callbacks = E.ProgressCallbacks()
+        callbacks.progress = progress
+        project = E.readProject(path, callbacks)
+        self.assertEqual(len(inner), 2)
+        for text in inner:
+            self.assertIn("is being opened by this very call", text)
+        self.assertEqual(E.listTrees(project), [])
+
     def test_families_list_create_copy_and_erase(self):
         s = SmallProject(self.folder)
         p = s.project

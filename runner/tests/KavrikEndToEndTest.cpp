@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -221,11 +223,63 @@ TEST_F(KavrikEndToEnd, RunTheEngineRefusesEndsWithTwo)
         auto project = readProject(path);
         auto s = project->getTree(tree)->getScenario(scenario);
         const Period first = s->getPeriodFroms().front();
-        s->setPeriodSettings(first, PeriodSettings(500, 1.0, ""));  // far too many periods
+        // An open horizon whose plant takes 10 t a period: far too many periods, found
+        // only once the run has estimated them.
+        s->setPeriodSettings(first, PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
+        for (Id d : s->getDestinationIds())
+            if (project->getDestination(d)->getInfo().type == DestinationType::PROCESS)
+                s->setProduction({first, RouteType::DESTINATION, d}, 10.0);
         s->push();
     }
     const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("Error running optimization: "), std::string::npos) << r.err;
     EXPECT_FALSE(readProject(path)->getTree(tree)->getScenario(scenario)->getInfo().hasResult);
+}
+
+// A report cut short (the disk fills while its files are written, or its folder cannot be
+// made): the result is stored, the runner says so and exits 1, and a later export writes
+// the report whole.
+TEST_F(KavrikEndToEnd, AReportCutShortIsToldAndWrittenAgainLater)
+{
+    const std::string folder = [&] { return resultFolder(readProject(path), {tree, scenario}); }();
+    const std::string workbook = folder + "/S1.xlsx";
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::function<void()> before, after;
+        const char* reason;
+    } cases[] = {
+        {"a disk that fills after the first file", "OLDB_TEST_REPORT_BYTES=200", [] {}, [] {},
+         "Cannot write the report file "},
+        {"a result folder that cannot be made", "",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "a file where the folder would go";
+         },
+         [&] { std::filesystem::remove(folder); }, "Cannot create the result folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario), c.environment);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        const std::string text = "the result is stored; its report could not be written: " + std::string(c.reason);
+        EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(workbook));
+        c.after();
+
+        auto project = readProject(path);
+        auto s = project->getTree(tree)->getScenario(scenario);
+        ASSERT_TRUE(s->getInfo().hasResult);
+        const auto warnings = s->getResult()->getInfo().warnings;
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.rfind("The report files could not be written: ", 0) == 0;
+        }));
+        exportResult(project, {tree, scenario});
+        EXPECT_TRUE(std::filesystem::exists(workbook));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/MinedBlocks.csv"));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/S1_ReportFiles.csv"));
+        std::filesystem::remove_all(folder);
+    }
 }

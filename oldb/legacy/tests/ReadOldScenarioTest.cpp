@@ -39,7 +39,12 @@ TEST_F(ReadOldScenarioTest, ImportsTheFileAsANewScenarioNamedAfterIt)
     auto s = p->getTree(tree)->getScenario(first);
     EXPECT_EQ(s->getInfo().name, "S1");
     EXPECT_EQ(s->getPeriodFroms().size(), 2u);
-    EXPECT_EQ(s->validate().status, ScenarioStatus::CAN_RUN) << (s->validate().errors.empty() ? "" : s->validate().errors[0]);
+    // Imported whole, with the file's mining width and length, which exceed the model's
+    // 40 x 30 m: a run cannot take them, and the check says so as the engine would.
+    EXPECT_EQ(s->validate().status, ScenarioStatus::INVALID_ECONOMICS);
+    EXPECT_EQ(s->validate().errors,
+              (std::vector<std::string>{"The mining width of 40 m in period range 1 is wider than model 'BM' (40 x 30 m).",
+                                        "The mining length of 60 m in period range 1 is longer than model 'BM' (40 x 30 m)."}));
 
     Id second = readOldScenario(p, tree, dir.file("S1/S1.kvscn"));
     Id third = readOldScenario(p, tree, dir.file("S1/S1.kvscn"));

@@ -9,6 +9,8 @@
 #include "oldb/parse/bench/BenchModel.h"
 #include "oldb/parse/FieldTypes.h"
 
+#include "oldb/bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -99,4 +101,4 @@ BENCHMARK(BM_ParseCsvVariables)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_CreateVariables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportIntoProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ExportModelToCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_MAIN();
+OLDB_BENCHMARK_MAIN()

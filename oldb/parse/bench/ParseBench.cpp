@@ -9,6 +9,8 @@
 #include "oldb/parse/CsvWriter.h"
 #include "oldb/parse/Expression.h"
 
+#include "oldb/bench/BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -119,4 +121,4 @@ BENCHMARK(BM_Expression)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 BENCHMARK(BM_ExpressionIntoColumn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+OLDB_BENCHMARK_MAIN()

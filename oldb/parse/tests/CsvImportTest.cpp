@@ -343,13 +343,14 @@ uint64_t journalBytes(const std::string& project)
 TEST(CsvImport, AnImportIsWrittenOnceStraightIntoTheFileWhenAFoldIsDue)
 {
     // The values go into a new file (the journal then goes too), into the journal, or
-    // nowhere: the import fails with code 2 and changes nothing.
+    // nowhere: the import fails with code 2 and changes nothing, its journal no larger.
     enum class Into { File, Journal, Nothing };
+    constexpr const char* kValuesOnly = "values";  // room for the values, not the record naming them
     struct Case {
         const char* what;
         bool large;
         const char* freeBytes;     ///< "" for the disk as it is
-        const char* journalLimit;  ///< "" for no limit
+        const char* journalLimit;  ///< "" for no limit, or kValuesOnly
         Into into;
     };
     const Case cases[] = {
@@ -357,6 +358,7 @@ TEST(CsvImport, AnImportIsWrittenOnceStraightIntoTheFileWhenAFoldIsDue)
         {"no room for a new file: the journal", true, "4096", "", Into::Journal},
         {"a few values: the journal", false, "", "", Into::Journal},
         {"neither file nor journal has room", true, "4096", "1000", Into::Nothing},
+        {"the journal takes the values but not the record naming them", true, "4096", kValuesOnly, Into::Nothing},
     };
     // A fold is due once the journal outgrows the file (no minimum, for small tests).
     ScopedEnv fold("OLDB_FOLD_BYTES", "1");
@@ -365,13 +367,29 @@ TEST(CsvImport, AnImportIsWrittenOnceStraightIntoTheFileWhenAFoldIsDue)
         TempDir dir;
         auto vars = parseCsvVariables(dir.write("m.csv", c.large ? cubeCsv() : fixtureCsv()));
         const std::string path = dir.file("p.h5");
+        // What the import adds to the journal of a twin project; its last record names the values.
+        auto importedBytes = [&] {
+            const std::string twin = dir.file("twin.h5");
+            auto p = createProject(twin, "p");
+            Id m = createModel(p, "m", parseGrid(coordinateFields(vars)));
+            const uint64_t before = journalBytes(twin);
+            std::optional<ScopedEnv> full;
+            if (*c.freeBytes) full.emplace("OLDB_TEST_FREE_BYTES", c.freeBytes);
+            createVariables(p, m, coordinateFields(vars), vars);
+            const uint64_t grown = journalBytes(twin) - before;
+            EXPECT_GT(grown, 1000u) << "the values did not go into the journal";
+            return grown;
+        };
         {
+            std::string limit = c.journalLimit;
+            const uint64_t grown = limit == kValuesOnly ? importedBytes() : 0;
             auto p = createProject(path, "p");
             Id m = createModel(p, "m", parseGrid(coordinateFields(vars)));
             const uint64_t before = journalBytes(path);
+            if (limit == kValuesOnly) limit = std::to_string(before + grown - 1);
             std::optional<ScopedEnv> full, journalFull;
             if (*c.freeBytes) full.emplace("OLDB_TEST_FREE_BYTES", c.freeBytes);
-            if (*c.journalLimit) journalFull.emplace("OLDB_TEST_JOURNAL_LIMIT", c.journalLimit);
+            if (!limit.empty()) journalFull.emplace("OLDB_TEST_JOURNAL_LIMIT", limit);
             try {
                 createVariables(p, m, coordinateFields(vars), vars);
                 EXPECT_NE(c.into, Into::Nothing);

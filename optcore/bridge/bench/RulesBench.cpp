@@ -33,28 +33,38 @@ using namespace optcore::bridge;
 
 namespace {
 
-int usage()
+// Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
+int usage(std::FILE* out = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(out,
                  "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
                  "[--scenario NAME] [--time-limit S] [--dir D]\n");
-    return 1;
+    return out == stderr ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return usage();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
+    if (argc < 2 || argv[1][0] == '-') return usage();
     std::string source = argv[1], rule = "none", scenarioName = "Plant 10 Mtpa", dir = "/tmp";
     unsigned timeLimit = 0;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = 2; i < argc; i += 2) {
         std::string a = argv[i];
+        if (a != "--rule" && a != "--scenario" && a != "--time-limit" && a != "--dir") {
+            std::fprintf(stderr, "optcore_rules_bench: unknown option %s\n", a.c_str());
+            return usage();
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "optcore_rules_bench: %s needs a value\n", a.c_str());
+            return usage();
+        }
         if (a == "--rule") rule = argv[i + 1];
         else if (a == "--scenario") scenarioName = argv[i + 1];
         else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
-        else if (a == "--dir") dir = argv[i + 1];
-        else return usage();
+        else dir = argv[i + 1];
     }
     const std::string path = dir + "/rules-bench-" + rule + ".h5";
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);

@@ -54,8 +54,25 @@ int main(int argc, char** argv)
     unsigned timeLimit = 120;
     double cancelAfter = -1.0;
     std::string dir = "/tmp";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    // Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
+    auto usage = [](std::FILE* out) {
+        std::fprintf(out, "usage: optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]\n"
+                          "                              [--cancel-after S] [--threads N] [--seed N] [--work-limit W]\n");
+        return out == stderr ? 2 : 0;
+    };
+    for (int i = 1; i < argc; i += 2) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") return usage(stdout);
+        const bool known = a == "--blocks-per-side" || a == "--periods" || a == "--time-limit" || a == "--dir" ||
+                           a == "--cancel-after" || a == "--threads" || a == "--seed" || a == "--work-limit";
+        if (!known) {
+            std::fprintf(stderr, "optcore_scenario_bench: unknown option %s\n", a.c_str());
+            return usage(stderr);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "optcore_scenario_bench: %s needs a value\n", a.c_str());
+            return usage(stderr);
+        }
         if (a == "--blocks-per-side") side = std::atoi(argv[i + 1]);
         else if (a == "--periods") periods = std::atoi(argv[i + 1]);
         else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
@@ -64,11 +81,7 @@ int main(int argc, char** argv)
         // The engine reads these from the environment, as it does under the desktop program.
         else if (a == "--threads") ::setenv("OPTCORE_THREADS", argv[i + 1], 1);
         else if (a == "--seed") ::setenv("OPTCORE_SEED", argv[i + 1], 1);
-        else if (a == "--work-limit") ::setenv("OPTCORE_WORK_LIMIT", argv[i + 1], 1);
-        else {
-            std::fprintf(stderr, "unknown option %s\n", a.c_str());
-            return 1;
-        }
+        else ::setenv("OPTCORE_WORK_LIMIT", argv[i + 1], 1);
     }
     using namespace oldb;
     const size_t nx = side, ny = side, nz = side, n = nx * ny * nz;

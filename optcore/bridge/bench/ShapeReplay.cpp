@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -68,11 +69,12 @@ struct Loose {
     }
 };
 
-int usage()
+// Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
+int usage(std::FILE* out = stderr)
 {
-    std::fprintf(stderr, "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep] [--seconds S] "
-                         "[--scenario NAME] [--width CELLS]\n");
-    return 1;
+    std::fprintf(out, "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report|target] "
+                      "[--seconds S] [--scenario NAME] [--width CELLS]\n");
+    return out == stderr ? 2 : 0;
 }
 
 std::chrono::steady_clock::time_point gStart;
@@ -134,17 +136,26 @@ void readTargetOptions(const std::string& prefix, WidthTarget::Options& o, doubl
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return usage();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
+    if (argc < 2 || argv[1][0] == '-') return usage();
     std::string source = argv[1], mode = "search", scenarioName = "Plant 10 Mtpa";
     double seconds = 40.0;
     int width = 3;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = 2; i < argc; i += 2) {
         std::string a = argv[i];
+        if (a != "--mode" && a != "--seconds" && a != "--scenario" && a != "--width") {
+            std::fprintf(stderr, "optcore_shape_replay: unknown option %s\n", a.c_str());
+            return usage();
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "optcore_shape_replay: %s needs a value\n", a.c_str());
+            return usage();
+        }
         if (a == "--mode") mode = argv[i + 1];
         else if (a == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (a == "--scenario") scenarioName = argv[i + 1];
-        else if (a == "--width") width = std::atoi(argv[i + 1]);
-        else return usage();
+        else width = std::atoi(argv[i + 1]);
     }
     if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report" && mode != "target")
         return usage();

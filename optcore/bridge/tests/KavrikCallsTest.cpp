@@ -26,11 +26,11 @@ std::vector<BadInput> badInputs()
 {
     return {
         {"no process destination",
-         [](TinyProject& t) { t.scenario->detachDestination(t.plant); }, Expect::CreateFails, "No process destination"},
+         [](TinyProject& t) { t.scenario->detachDestination(t.plant); }, Expect::CreateFails, "Missing a process or dump."},
         {"no destination", [](TinyProject& t) {
              t.scenario->detachDestination(t.plant);
              t.scenario->detachDestination(t.dump);
-         }, Expect::CreateFails, "No destination is attached"},
+         }, Expect::CreateFails, "Missing a process or dump."},
         {"economic field missing for a range",
          [](TinyProject& t) {
              t.scenario->setPeriodSettings(1, PeriodSettings(1, 1.0, ""));
@@ -38,13 +38,23 @@ std::vector<BadInput> badInputs()
              t.scenario->setEconomicId({second, t.dump, t.model}, t.dumpValue);
              t.scenario->setProduction({second, RouteType::DESTINATION, t.plant}, 2000.0);
          },
-         Expect::CreateFails, "No economic field is set for destination 'Plant' in period range 2"},
+         Expect::CreateFails, "Missing economic field for destination Plant in the period range starting at 2."},
         {"capacity of 0 everywhere",
          [](TinyProject& t) { t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, 0.0); }, Expect::CreateFails,
          "capacity of 0 in every period range"},
-        {"process capacity not set",
+        {"process capacity not set anywhere",
          [](TinyProject& t) { t.scenario->setProduction({1, RouteType::DESTINATION, t.plant}, UNDEFINED_VALUE); },
-         Expect::CreateFails, "process destination 'Plant' is not set"},
+         Expect::CreateFails, "capacity of 0 in every period range"},
+        {"process capacity not set in a range",
+         [](TinyProject& t) {
+             t.scenario->setPeriodSettings(1, PeriodSettings(1, 1.0, ""));
+             Period second = t.scenario->createPeriod(PeriodSettings(2, 1.0, ""));
+             t.scenario->setEconomicId({second, t.plant, t.model}, t.plantValue);
+             t.scenario->setEconomicId({second, t.dump, t.model}, t.dumpValue);
+             t.scenario->setProduction({second, RouteType::DESTINATION, t.dump}, 4000.0);
+         },
+         Expect::Corrected,
+         "Correction applied: process destination 'Plant' has no production capacity in period range 2 and takes nothing there"},
         {"negative capacity",
          [](TinyProject& t) { t.scenario->setProduction({1, RouteType::DESTINATION, t.dump}, -5.0); }, Expect::CreateFails,
          "of destination 'Dump' in period range 1 is negative"},
@@ -68,7 +78,7 @@ std::vector<BadInput> badInputs()
              t.getModel()->getVariable(t.slope)->pushColumn(0, createColumn(std::vector<double>{45, 45, 45, -1, 45, 45}));
              t.scenario->setConfigurationSettings(t.model, ConfigurationSettings(2.0, 0, 91.0, t.slope));
          },
-         Expect::RunFails, "slope angle -1 in field 'Slope'"},
+         Expect::CreateFails, "Block 3 has the slope angle -1 in field 'Slope', outside (0, 90] degrees."},
         {"density not a number",
          [](TinyProject& t) {
              t.getModel()->getVariable(t.density)->pushColumn(0, createColumn(std::vector<double>{2, 2, 2, std::nan(""), 2, 2}));
@@ -92,17 +102,17 @@ std::vector<BadInput> badInputs()
              t.scenario->setOperationalConstraintSettings({1, t.model}, op);
          },
          Expect::CreateFails, "is not a surface of model 'Pit'"},
-        {"no period range", [](TinyProject& t) { t.scenario->erasePeriod(1); }, Expect::CreateFails, "No period range"},
+        {"no period range", [](TinyProject& t) { t.scenario->erasePeriod(1); }, Expect::CreateFails, "The scenario has no period."},
         {"timeframe not a number",
          [](TinyProject& t) { t.scenario->setPeriodSettings(1, PeriodSettings(2, std::nan(""), "")); }, Expect::CreateFails,
-         "timeframe nan of period range 1"},
+         "The timeframe nan of the period range starting at 1 is not a valid number of years"},
         {"discount rate not a number",
          [](TinyProject& t) { t.scenario->setEconomicSettings(EconomicSettings(std::nan(""), 0, 0, 0)); },
-         Expect::CreateFails, "discount rate of scenario 'S1' is not a number"},
+         Expect::CreateFails, "The discount rate nan is not a number of 0 or more."},
         {"discount rate unset",
          [](TinyProject& t) { t.scenario->setEconomicSettings(EconomicSettings(UNDEFINED_VALUE, 0, 0, 0)); },
-         Expect::Corrected, "Correction applied: the discount rate of scenario 'S1' is not set; 0 % is used"},
-        {"no model", [](TinyProject& t) { t.scenario->detachModel(t.model); }, Expect::CreateFails, "No block model"},
+         Expect::CreateFails, "The discount rate -inf is not a number of 0 or more."},
+        {"no model", [](TinyProject& t) { t.scenario->detachModel(t.model); }, Expect::CreateFails, "The scenario has no block model."},
         {"vertical advance of 0",
          [](TinyProject& t) {
              OperationalConstraintSettings op;
@@ -124,7 +134,7 @@ std::vector<BadInput> badInputs()
          Expect::CreateFails, "stockpile limit nan of destination 'Plant'"},
         {"negative rehandling cost with stockpiles",
          [](TinyProject& t) { t.scenario->setEconomicSettings(EconomicSettings(0.1, 0, -0.5, 1.0)); }, Expect::CreateFails,
-         "rehandling cost -0.5 of scenario 'S1' is not a cost of 0 or more"},
+         "The rehandling cost -0.5 is not a cost of 0 or more per tonne."},
         {"negative penalty",
          [](TinyProject& t) {
              AverageConstraintSettings a;
@@ -268,8 +278,9 @@ TEST(KavrikCalls, TextsFollowTheTwoCallSizeProtocol)
     // A successful call clears it.
     TempDir dir;
     TinyProject t(dir.file("texts.h5"));
-    t.scenario->setEconomicSettings(EconomicSettings(UNDEFINED_VALUE, 0, 0, 0));  // a warning
-    t.scenario->push();
+    // A warning: a block without a value at the plant.
+    t.getModel()->getVariable(t.plantValue)->pushColumn(
+        0, createColumn(std::vector<double>{-3000, 10000, std::nan(""), -3000, -3000, -3000}));
     Kavrik* k = createKavrikH5(t.project, t.tree, t.scenarioId, nullptr, 2);
     ASSERT_TRUE(k);
     EXPECT_EQ(getKavrikErrorMessage(nullptr, 0), 0u);

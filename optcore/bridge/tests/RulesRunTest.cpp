@@ -232,6 +232,7 @@ TEST(RulesRun, SimulationBoundBindsOnOneColumn)
         {
             TinyProject t(path);
             Id au = averageField(t.project, t.model, "Au", {{0, 1, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0}});
+            t.scenario->setRecoverySettings({t.plant, t.model, au}, RecoverySettings(1.0));
             AverageConstraintSettings a;
             (c.perSimulation ? a.simulationsMax : a.averageMax) = 2.5;
             a.penaltyMax = c.penalty;

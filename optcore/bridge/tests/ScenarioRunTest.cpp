@@ -152,10 +152,14 @@ TEST(ScenarioRun, TooManyPeriodsEndsWithMinusFiveAndNoResult)
     EXPECT_NE(run.error.find("limit of 100"), std::string::npos) << run.error;
     EXPECT_FALSE(hasResult(t.project, t.key()));
 
-    // Explicit ranges beyond the limit as well.
+    // Explicit ranges beyond the limit are counted before anything is read: the run is
+    // refused when it is made, as the scenario's validation refuses it.
     t.scenario->setPeriodSettings(1, PeriodSettings(150, 1.0, ""));
     t.scenario->push();
-    EXPECT_EQ(runEngine(t.project, t.key()).code, KavrikResult::TooManyPeriods);
+    RunOutcome refused = runEngine(t.project, t.key());
+    EXPECT_FALSE(refused.created);
+    EXPECT_EQ(refused.error, "The period ranges hold 150 periods, more than the engine's limit of 100.");
+    EXPECT_EQ(t.scenario->validate().errors, std::vector<std::string>{refused.error});
 }
 
 TEST(ScenarioRun, DeclinedLongHorizonQuestionEndsWithMinusFive)
@@ -272,7 +276,9 @@ TEST(ScenarioRun, ForceMiningSurfaceMinesTheBlocksAboveIt)
     TempDir dir;
     TinyProject t(dir.file("force.h5"));
     // Ore is worthless now: nothing would be mined without the force surface.
-    t.scenario->setEconomicId({1, t.plant, t.model}, t.dumpValue);
+    Id worthless = createVariable(t.project, t.model,
+                                  oldb::testing::doubleField("Worthless", VariableType::ECONOMIC, std::vector<double>(6, -1000)));
+    t.scenario->setEconomicId({1, t.plant, t.model}, worthless);
     Id s = t.surface("MustGo", {111.0, 111.0, std::nan("")});
     OperationalConstraintSettings op;
     op.forceMiningId = s;
@@ -503,6 +509,7 @@ TEST(ScenarioRun, SumConstraintAndSimulationStatistics)
     Id au = createVariable(t.project, t.model,
                            createDetachedVariable(info, {createColumn(std::vector<double>{0, 1, 0, 0, 0, 0}),
                                                          createColumn(std::vector<double>{0, 3, 0, 0, 0, 0})}));
+    t.scenario->setRecoverySettings({t.plant, t.model, au}, RecoverySettings(1.0));
     // At most one waste unit a period at the dump: the three waste blocks need three periods.
     t.scenario->setPeriodSettings(1, PeriodSettings(3, 1.0, ""));
     SumConstraintSettings sum;

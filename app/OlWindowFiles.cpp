@@ -102,7 +102,8 @@ void OlWindow::openNewFile()
     const QString suffix = file.suffix();
     if (suffix == QLatin1String("kvprj") || suffix == QLatin1String("h5"))
         projectPage_->openProjectFile(file.absoluteFilePath(), true);
-    // Legacy scenario files open with the project page's conversion, still to come.
+    else if (suffix == QLatin1String("kvscn"))
+        projectPage_->openFromPath(file.absoluteFilePath());
 }
 
 void OlWindow::completedScenario(oldb::Id treeId, oldb::Id scenarioId)

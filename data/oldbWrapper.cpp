@@ -310,6 +310,15 @@ Id oldbWrapper::readOldScenario(const QString& filePath)
     }
 }
 
+oldb::ScenarioKey oldbWrapper::findOldScenario(const QString& filePath)
+{
+    const oldb::ScenarioKey none{oldb::UNDEFINED_ID, oldb::UNDEFINED_ID};
+    if (!project)
+        return none;
+    return logged(QStringLiteral("Error find scenario: "), none,
+                  [&] { return oldb::findOldScenario(project, utf8(absolutePath(filePath))); });
+}
+
 // ---------------------------------------------------------------- models and destinations
 
 std::vector<Id> oldbWrapper::getModels()

@@ -55,6 +55,9 @@ public:
     void eraseScenario(oldb::Id scenarioId, oldb::Id treeId);
     /// Imports a legacy scenario file into the project's first tree.
     oldb::Id readOldScenario(const QString& filePath);
+    /// The scenario imported from that legacy file (by its canonical path); both ids 0
+    /// when none.
+    oldb::ScenarioKey findOldScenario(const QString& filePath);
 
     // ---- models and destinations
     std::vector<oldb::Id> getModels();

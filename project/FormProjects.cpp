@@ -10,6 +10,7 @@
 #include "ui_PageModel.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -106,12 +107,6 @@ void FormProjects::on_recentsViewers_doubleClicked(const QModelIndex& index)
     openIndex(index);
 }
 
-void FormProjects::on_recentsViewers_customContextMenuRequested(const QPoint&)
-{
-    // A right click cancels a pending single click.
-    clickPending_ = false;
-}
-
 void FormProjects::loadRowNow(const QModelIndex& index)
 {
     clickPending_ = true;
@@ -145,12 +140,9 @@ SharedProject FormProjects::usableProjectAt(const QModelIndex& index, QString* p
     if (!index.isValid() || index.row() >= paths.size())
         return nullptr;
     *path = paths.at(index.row());
-    // Converting a legacy project and copying a read-only one come with the list's
-    // commands; until then such rows are only listed.
     if (AbstractRecentsProjects::isLegacyProject(*path))
         return nullptr;
-    const SharedProject project = recents_->project(*path);
-    return project && project->acquireLock() ? project : nullptr;
+    return recents_->project(*path);
 }
 
 void FormProjects::itemProjectClickedEvent()
@@ -162,6 +154,13 @@ void FormProjects::itemProjectClickedEvent()
     const SharedProject project = usableProjectAt(ui_->recentsViewers->currentIndex(), &path);
     if (!project)
         return;
+    if (!project->acquireLock()) {
+        relocateReadOnlyProject(project->getPath());
+        return;
+    }
+    // One click reads the file through several steps; a damaged file says so once.
+    if (loadDepth_++ == 0)
+        warnedInLoad_ = false;
 
     if (!disabler_)
         disabler_.reset(new MainWindowDisabler);
@@ -170,13 +169,15 @@ void FormProjects::itemProjectClickedEvent()
         if (previous && previous->getPath() != project->getPath())
             resetProjectPanel(false, previous->getPath());
     }
-    if (currentPath_.isNull() || currentPath_ != project->getPath()) {
+    // Re-reading the list makes new project objects: the current row's then needs loading.
+    if (currentPath_.isNull() || currentPath_ != project->getPath() || !project->isOpen()) {
         currentPath_ = project->getPath();
         recents_->closeOtherProjects(currentPath_);
         disconnectCurrentProject();
         connectCurrentProject(project);
         loadSelectedProject();
     }
+    --loadDepth_;
     disabler_.reset();
 }
 
@@ -216,12 +217,32 @@ void FormProjects::loadSelectedProject()
     loadModelFile();
 }
 
-void FormProjects::openIndex(const QModelIndex& index)
+void FormProjects::openIndex(const QModelIndex& given)
 {
+    QModelIndex index = given;
     QString path;
-    const SharedProject project = usableProjectAt(index, &path);
-    if (!project)
+    SharedProject project = usableProjectAt(index, &path);
+    if (!project) {
+        if (!path.isEmpty() && AbstractRecentsProjects::isLegacyProject(path))
+            convertKvPrjToH5(path);
         return;
+    }
+    if (!project->acquireLock()) {
+        index = relocateReadOnlyProject(project->getPath());
+        if (!index.isValid())
+            return;
+        project = usableProjectAt(index, &path);
+        if (path.isEmpty() || !project)
+            return;
+    }
+    if (loadDepth_++ == 0)
+        warnedInLoad_ = false;
+    openLoaded(index, path, project);
+    --loadDepth_;
+}
+
+void FormProjects::openLoaded(const QModelIndex& index, const QString& path, const SharedProject& project)
+{
     if (path != currentPath_)
         loadRowNow(index);
     if (currentPath_.isEmpty())
@@ -261,7 +282,10 @@ bool FormProjects::openProjectFile(const QString& path, bool open, std::shared_p
         recents_->addProject(file);
     if (!selectProjectPath(file))
         return false;
-    if (open)
+    // Opened only once loaded (a legacy file converts first): a refused copy or a damaged
+    // file would otherwise be asked about or reported a second time.
+    const QString row = ui_->recentsViewers->currentIndex().data(AbstractRecentsProjects::PathRole).toString();
+    if (open && (row == currentPath_ || AbstractRecentsProjects::isLegacyProject(row)))
         openIndex(ui_->recentsViewers->currentIndex());
     return true;
 }
@@ -351,5 +375,12 @@ void FormProjects::checkRunningScenario()
 
 void FormProjects::warningDialog(const QString& title, const QString& text)
 {
+    if (loadDepth_ > 0) {
+        if (warnedInLoad_) {
+            qDebug().noquote() << title << text;
+            return;
+        }
+        warnedInLoad_ = true;
+    }
     QMessageBox::critical(this, title, text, QMessageBox::Ok);
 }

@@ -12,8 +12,10 @@
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AbstractRecentsProjects;
@@ -49,6 +51,29 @@ public:
     /// Fills the panel from the current project; true when a model was shown.
     bool loadModelFile();
 
+    // ---- read-only projects and scenario files
+    /// Offers a copy of a project whose folder takes no new file; the copy's index,
+    /// current and loaded, or an invalid index when no copy was made.
+    QModelIndex relocateReadOnlyProject(const QString& path);
+    /// Copies a folder recursively; the source paths that failed (the source alone when
+    /// nothing could start). Never overwrites; symbolic links are not followed; a target
+    /// inside the source is refused.
+    static QStringList copyFolderFiles(const QString& source, const QString& target);
+    /// The same, calling `onFile` with each file before it is copied; a false answer
+    /// stops the copy (what is copied stays).
+    static QStringList copyFolderFiles(const QString& source, const QString& target,
+                                       const std::function<bool(const QString&)>& onFile);
+    /// Lists, loads and opens the project of a legacy scenario file and makes the
+    /// scenario current, importing the file the first time; true when it was opened.
+    bool openFromPath(const QString& path);
+    /// The project file in the parent of the scenario file's folder; empty when none.
+    static QString findProjectOfScenarioFile(const QString& path);
+    bool openScenarioInProject(unsigned treeId, unsigned scenarioId, const QString& projectPath);
+
+    // ---- list commands
+    /// Converts a legacy project and opens the result.
+    void convertKvPrjToH5(const QString& path);
+
     AbstractRecentsProjects* recentsModel() const { return recents_; }
     /// The fields table of the model panel; null while no model is shown.
     EditModelTable* metadataModel() const;
@@ -65,6 +90,15 @@ public slots:
     void onRecentsClicked(const QModelIndex& index);
     void on_recentsViewers_customContextMenuRequested(const QPoint& position);
     void openCurrentProject();
+    /// "Open project" of the list's menu: loads the current row and opens it.
+    void openRowProject();
+    void openItemFolder();
+    void removeProject();
+    void deleteItemFilesTypeProject();
+    void callShareProject();
+    bool callImportScenario();
+    void callImportCsv();
+    void callNewProject();
     void setProgressStart();
     void setProgressFinish();
     /// A fraction from 0 to 1.
@@ -99,6 +133,8 @@ protected:
     void waitForDoubleClick();
     /// The double-click path after the flags are set.
     void openIndex(const QModelIndex& index);
+    /// The double-click path once the row's project may be worked on in place.
+    void openLoaded(const QModelIndex& index, const QString& path, const SharedProject& project);
     /// Makes the row current and loads it at once.
     void loadRowNow(const QModelIndex& index);
     void connectCurrentProject(const SharedProject& project);
@@ -107,6 +143,13 @@ protected:
     /// The project of a listed row that may be loaded in place, and the row's path;
     /// null for a legacy file and for a project whose folder takes no new file.
     SharedProject usableProjectAt(const QModelIndex& index, QString* path) const;
+    /// The list's current row: its path and project; false when there is none.
+    bool currentRow(QString* path, SharedProject* project) const;
+    /// Makes the current row the loaded project (export, import, open); its open
+    /// project, or null when it could not be loaded.
+    SharedProject prepareCurrentRow();
+    /// The legacy row's project, given a database object again when a closing took it.
+    SharedProject legacyProject(const QString& path);
     void setPanelExpanded(bool expanded);
 
     std::unique_ptr<Ui::PageModel> ui_;
@@ -125,4 +168,7 @@ protected:
     /// The waits for a double click still running; the page outlives them.
     QList<QFuture<void>> waits_;
     bool loadingModel_ = false;
+    /// Nesting of the loads of one click; only its first warning is shown.
+    int loadDepth_ = 0;
+    bool warnedInLoad_ = false;
 };

@@ -74,8 +74,8 @@ bool FormProjects::loadModelFile()
 
     const QSharedPointer<ModelFileWrapper> model = project->getModel(0);
     if (!model) {
-        QMessageBox::critical(this, QStringLiteral("Error: Unable to open the model file"),
-                              QStringLiteral("Error: Invalid model in file \"%1\"\n313").arg(name));
+        warningDialog(QStringLiteral("Error: Unable to open the model file"),
+                      QStringLiteral("Error: Invalid model in file \"%1\"\n313").arg(name));
         emit reloadTabBackStage();
         return false;
     }

@@ -252,3 +252,24 @@ TEST(oldbWrapper, AbortPollReadsTheOwnersFlag)
     EXPECT_DOUBLE_EQ(progress[0][0].toDouble(), 0.25);
     EXPECT_EQ(info[0][0].toString(), QString::fromUtf8("déjà"));
 }
+
+TEST(oldbWrapper, FindsTheScenarioImportedFromALegacyFile)
+{
+    ProjectFixture fx;
+    std::filesystem::create_directory(fx.dir.file("S9"));
+    const std::string file = fx.dir.write("S9/S9.kvscn", "<config version=\"3\"><period to=\"end\"/></config>");
+    const oldb::ScenarioKey none{0, 0};
+    Opened opened(fx.qpath());
+    oldbWrapper& w = opened.wrapper;
+    EXPECT_EQ(w.findOldScenario(qstr(file)), none);
+    const oldb::Id id = w.readOldScenario(qstr(file));
+    ASSERT_NE(id, 0u);
+    const oldb::ScenarioKey found{w.getTrees().front(), id};
+    EXPECT_EQ(w.findOldScenario(qstr(file)), found);
+    EXPECT_EQ(w.findOldScenario(qstr(fx.dir.file("S9/../S9/S9.kvscn"))), found);
+
+    // Without a project: nothing found, nothing thrown.
+    bool cancel = false;
+    oldbWrapper closed(nullptr, qstr(fx.dir.file("none.h5")), &cancel, false);
+    EXPECT_EQ(closed.findOldScenario(qstr(file)), none);
+}

@@ -203,6 +203,8 @@ Id copyScenarioNow(Core& core, Id scenarioId, Id treeId, bool copyResult)
         return false;
     });
     copy.result.reset();
+    // A copy is the user's own scenario: opening the file again finds the original.
+    copy.sourceFile.clear();
 
     // The result's fields and surfaces become new model objects sharing the stored values.
     std::vector<std::pair<Id, store::VariableState>> newVars;

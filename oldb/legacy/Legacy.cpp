@@ -3,6 +3,7 @@
 #include "oldb/legacy/LegacyCsv.h"
 #include "oldb/legacy/LegacyScenario.h"
 #include "oldb/legacy/XmlDocument.h"
+#include "oldb/impl/Objects.h"
 #include "oldb/report/Steps.h"
 
 #include <unistd.h>
@@ -430,6 +431,22 @@ P Converter::run()
 
 }  // namespace
 
+// A file that no longer exists is still named by its absolute, normalised path.
+static std::string canonicalOrAbsolute(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::canonical(path, ec);
+    if (ec) p = fs::absolute(path, ec).lexically_normal();
+    return ec ? std::string() : p.string();
+}
+
+static impl::Core& coreOfProject(const P& project)
+{
+    auto* p = dynamic_cast<impl::ProjectImpl*>(project.get());
+    if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    return *p->core();
+}
+
 P convertOldToNewProject(const std::string& oldProjectFilePath, ProgressCallbacks* callbacks)
 {
     return Converter(oldProjectFilePath, callbacks).run();
@@ -441,7 +458,27 @@ Id readOldScenario(P project, Id treeId, const std::string& oldScenarioFilePath)
     project->getTree(treeId);  // IException 4 for an unknown tree
     if (!fs::is_regular_file(oldScenarioFilePath))
         throw IException(ErrorCode::FILE_IO, "The scenario file " + oldScenarioFilePath + " does not exist");
-    return legacy::importScenario(project, treeId, oldScenarioFilePath, nullptr);
+    Id id = legacy::importScenario(project, treeId, oldScenarioFilePath, nullptr);
+    const std::string source = canonicalOrAbsolute(oldScenarioFilePath);
+    impl::Core& core = coreOfProject(project);
+    auto g = core.lock();
+    core.structural([&](store::ProjectState& st) {
+        if (auto* s = st.scenario(id)) s->sourceFile = source;
+    });
+    return id;
+}
+
+ScenarioKey findOldScenario(P project, const std::string& oldScenarioFilePath)
+{
+    if (!project) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
+    const std::string source = canonicalOrAbsolute(oldScenarioFilePath);
+    impl::Core& core = coreOfProject(project);
+    auto g = core.lock();
+    for (const auto& tree : core.working.trees)
+        for (Id id : tree.scenarios)
+            if (const auto* s = core.working.scenario(id); s && !source.empty() && s->sourceFile == source)
+                return {tree.id, id};
+    return {UNDEFINED_ID, UNDEFINED_ID};
 }
 
 }  // namespace oldb

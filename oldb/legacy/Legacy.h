@@ -23,6 +23,12 @@ P convertOldToNewProject(const std::string& oldProjectFilePath, ProgressCallback
 /// project with " (2)", " (3)", ...; models, destinations and fields are found by name in
 /// the project (missing destinations are created with the type the file gives). Nothing
 /// is added when the file is refused. IException 2, 4 (unknown tree), 6 or 7 as above.
+/// The project keeps the canonical path of the file with the new scenario, for
+/// findOldScenario.
 Id readOldScenario(P project, Id treeId, const std::string& oldScenarioFilePath);
+
+/// The first scenario, in tree order, that readOldScenario imported from this file (its
+/// canonical path: links and ".." resolved); {UNDEFINED_ID, UNDEFINED_ID} when none.
+ScenarioKey findOldScenario(P project, const std::string& oldScenarioFilePath);
 
 }  // namespace oldb

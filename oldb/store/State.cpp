@@ -385,6 +385,7 @@ Value scenario(const ScenarioState& s, bool withIndicators)
     o.set("name", s.settings.name);
     o.set("description", s.settings.description);
     o.set("timeLimit", s.settings.timeLimit);
+    if (!s.sourceFile.empty()) o.set("sourceFile", s.sourceFile);
     o.set("destinations", ids(s.destinations));
     o.set("models", ids(s.models));
     Value groups = Value::array();
@@ -560,6 +561,7 @@ ScenarioState scenario(const Value& o)
     s.settings.name = o["name"].asString();
     s.settings.description = o["description"].asString();
     s.settings.timeLimit = o["timeLimit"].asUInt();
+    if (o.has("sourceFile")) s.sourceFile = o["sourceFile"].asString();
     s.destinations = ids(o["destinations"]);
     s.models = ids(o["models"]);
     for (auto& x : o["groups"].items())

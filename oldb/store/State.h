@@ -112,6 +112,8 @@ struct ScenarioState {
     Id id = UNDEFINED_ID;
     Id treeId = UNDEFINED_ID;
     ScenarioSettings settings;
+    /// Canonical path of the legacy scenario file it was imported from; empty otherwise.
+    std::string sourceFile;
     std::vector<Id> destinations;
     std::vector<Id> models;
     std::vector<GroupState> groups;

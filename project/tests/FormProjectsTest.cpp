@@ -187,9 +187,9 @@ TEST_F(PageTest, ClicksWhileBusyOrRemovingAndOnMarkedRowsDoNothing)
         {"click while removing", false, true, false, false, false},
         {"double click while removing", false, true, true, false, false},
         {"click on a legacy row", false, false, false, true, false},
-        {"double click on a legacy row", false, false, true, true, false},
-        {"click on a read-only row", false, false, false, false, true},
-        {"double click on a read-only row", false, false, true, false, true},
+        // A double click converts a legacy row and a read-only row asks for a folder to
+        // copy it into: tested with the project files.
+        {"click on a read-only row while busy", true, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +220,11 @@ TEST_F(PageTest, RightClickCancelsAPendingClick)
     QSignalSpy loads(&page, &FormProjects::reloadTabBackStage);
     click(page, a);
     const QPoint at = page.list()->visualRect(rowOf(page, a)).center();
+    // The menu that opens is closed again at once.
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, page.list()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(page.list()->viewport(), &menu);
     settle();

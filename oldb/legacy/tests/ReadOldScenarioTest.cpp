@@ -99,3 +99,33 @@ TEST_F(ReadOldScenarioTest, RefusedFilesAddNothing)
         EXPECT_EQ(p->getDestinationIds().size(), destinations);
     }
 }
+
+TEST_F(ReadOldScenarioTest, FindsTheScenarioImportedFromAFileByItsCanonicalPath)
+{
+    const ScenarioKey none{UNDEFINED_ID, UNDEFINED_ID};
+    const std::string file = dir.file("S1/S1.kvscn");
+    EXPECT_EQ(findOldScenario(p, file), none);
+    Id first = readOldScenario(p, tree, file);
+    const ScenarioKey found{tree, first};
+
+    // Any name of the same file finds it: ".." and a link to its folder.
+    std::filesystem::create_directory_symlink(dir.file("S1"), dir.file("link"));
+    for (const std::string& name : {file, dir.file("S2/../S1/S1.kvscn"), dir.file("link/S1.kvscn")})
+        EXPECT_EQ(findOldScenario(p, name), found) << name;
+    EXPECT_EQ(findOldScenario(p, dir.file("S2/S2.kvscn")), none);
+
+    // A copy is not the imported scenario; the mark survives a reopening.
+    Id copy = p->getTree(tree)->getScenario(first)->copy(tree, false);
+    ASSERT_NE(copy, first);
+    std::string path = p->getInfo().filePath;
+    p->push();
+    p.reset();
+    p = readProject(path);
+    EXPECT_EQ(findOldScenario(p, file), found);
+
+    // Deleted since: nothing is found, and a new import is found instead.
+    ASSERT_TRUE(p->getTree(tree)->eraseScenario(first));
+    EXPECT_EQ(findOldScenario(p, file), none);
+    Id again = readOldScenario(p, tree, file);
+    EXPECT_EQ(findOldScenario(p, file), (ScenarioKey{tree, again}));
+}

@@ -1,0 +1,185 @@
+// The project page's file work in the real program window on a virtual display: the
+// list's menu over the tutorial's row, a legacy project converted and opened, a
+// read-only project copied with its notice, and a legacy scenario file opened through
+// "Open Project".
+
+#include "app/tests/RealWindow.h"
+#include "app/tests/ScenarioPagesHarness.h"
+#include "optcore/Kavrik.h"
+#include "data/ScenarioData.h"
+#include "project/AbstractRecentsProjects.h"
+#include "project/DialogConversionProgress.h"
+#include "project/DialogGif.h"
+#include "project/tests/LegacyProjectFiles.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using apptest::RealWindow;
+using fixtures::waitFor;
+
+namespace {
+
+QWidget* waitForModal(const std::function<bool(QWidget*)>& wanted, int timeoutMs = 20000)
+{
+    QWidget* found = nullptr;
+    waitFor(
+        [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && wanted(modal))
+                found = modal;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+QTableView* listOf(RealWindow& real)
+{
+    return real.window.projectPage()->findChild<QTableView*>(QStringLiteral("recentsViewers"));
+}
+
+QPoint rowPoint(RealWindow& real, const QString& path)
+{
+    QTableView* list = listOf(real);
+    const AbstractRecentsProjects* model = real.window.projectPage()->recentsModel();
+    const QModelIndex index = model->index(model->projectPaths().indexOf(path), 1);
+    list->scrollTo(index);
+    return list->visualRect(index).center();
+}
+
+void doubleClickRow(RealWindow& real, const QString& path)
+{
+    const QPoint at = rowPoint(real, path);
+    QTest::mouseClick(listOf(real)->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(listOf(real)->viewport(), Qt::LeftButton, {}, at);
+}
+
+/// Back to the backstage's project page, as "File" does.
+void showProjectPage(RealWindow& real)
+{
+    real.window.backstageView()->open();
+    apptest::settle();
+}
+
+bool pickInFileDialog(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog)
+        return false;
+    // Typed as a planner would: an absolute name needs no listing of the folder first.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+}
+
+}  // namespace
+
+TEST(ProjectFilesWindow, MenuConversionRelocationAndScenarioFile)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString root = work.path();
+    const int code = RealWindow::run([&](RealWindow& real) {
+        FormProjects* page = real.window.projectPage();
+        const QString tutorial = RealWindow::tutorialPath();
+
+        // ---- the list's menu over the tutorial's row
+        QStringList entries;
+        QTimer::singleShot(300, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                entries << action->text();
+            real.screenshot("menu");
+            menu->close();
+        });
+        const QPoint at = rowPoint(real, tutorial);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, listOf(real)->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(listOf(real)->viewport(), &menuEvent);
+        EXPECT_EQ(entries, (QStringList{"Open project", "Show in explorer", "Remove from list", "Delete project",
+                                        "Export project", "Import Scenario"}));
+
+        // ---- a legacy project converted with the progress dialog and opened
+        const projecttest::LegacyProject legacy(root + "/legacy", "Pit", 1,
+                                                {{"Older", 1}, {"Current", getKvscnSupportedVersion()}});
+        page->recentsModel()->addProject(legacy.path);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<DialogConversionProgress*>(waitForModal([](QWidget* modal) {
+                auto* d = qobject_cast<DialogConversionProgress*>(modal);
+                return d && d->buttonBox()->isVisible();
+            }));
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->succeeded()) << dialog->statusLabel()->text().toStdString();
+            real.screenshot("conversion");
+            dialog->buttonBox()->buttons().first()->click();
+        });
+        doubleClickRow(real, legacy.path);
+        const QString h5 = QFileInfo(legacy.h5()).absoluteFilePath();
+        ASSERT_TRUE(waitFor([&] { return real.project() && real.project()->getPath() == h5; }, 60000));
+        EXPECT_EQ(real.project()->getScenarioNames().size(), 2);
+        real.screenshot("converted_open");
+
+        // ---- a read-only project copied into a writable folder, with its notice
+        showProjectPage(real);
+        QDir().mkpath(root + "/ro/S9");
+        const QString readOnly = root + "/ro/" + QFileInfo(tutorial).fileName();
+        ASSERT_TRUE(QFile::copy(tutorial, readOnly));
+        projecttest::writeText(root + "/ro/~" + QFileInfo(tutorial).completeBaseName(), "");
+        projecttest::writeText(root + "/ro/S9/S9.kvscn", "<config version=\"3\"><period to=\"end\"/></config>");
+        QDir().mkpath(root + "/writable");
+        page->recentsModel()->addProject(readOnly);
+        QTimer::singleShot(0, [&] {
+            auto* notice = qobject_cast<DialogGif*>(waitForModal([](QWidget* m) { return qobject_cast<DialogGif*>(m); }));
+            ASSERT_TRUE(notice);
+            QTest::qWait(600);  // a few frames of the animation
+            real.screenshot("readonly_notice");
+            notice->findChild<QPushButton*>(QStringLiteral("close"))->click();
+            QTimer::singleShot(0, [&] {
+                QWidget* folder = waitForModal([](QWidget* m) { return qobject_cast<QFileDialog*>(m); });
+                ASSERT_TRUE(folder);
+                real.screenshot("readonly_folder");
+                pickInFileDialog(folder, root + "/writable");
+            });
+        });
+        doubleClickRow(real, readOnly);
+        const QString copy =
+            root + "/writable/" + QFileInfo(tutorial).completeBaseName() + "/" + QFileInfo(tutorial).fileName();
+        ASSERT_TRUE(waitFor([&] { return real.project() && real.project()->getPath() == copy; }, 120000));
+        EXPECT_FALSE(page->recentsModel()->projectPaths().contains(readOnly));
+        real.screenshot("relocated_open");
+
+        // ---- a legacy scenario file opened through "Open Project"
+        const QString scenarioFile = QFileInfo(copy).absolutePath() + "/S9/S9.kvscn";
+        QTimer::singleShot(0, [&] {
+            QWidget* open = waitForModal([](QWidget* m) { return m->objectName() == QLatin1String("openFileDialog"); });
+            ASSERT_TRUE(open);
+            pickInFileDialog(open, scenarioFile);
+        });
+        real.window.openNewFile();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const SharedProject project = real.project();
+                if (!project || project->getPath() != copy)
+                    return false;
+                const SharedScenario scenario =
+                    project->getScenario(project->currentTreeId(), project->currentScenarioId());
+                return scenario && scenario->getName() == QLatin1String("S9");
+            },
+            60000));
+        apptest::settle();
+        real.screenshot("scenario_file_open");
+    });
+    EXPECT_EQ(code, 0);
+}

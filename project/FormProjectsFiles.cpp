@@ -1,0 +1,301 @@
+// The project page's work that starts from a file: relocating a read-only project into
+// a writable folder, and opening a legacy scenario file in its project.
+#include "project/FormProjects.h"
+
+#include "common/WindowHelpers.h"
+#include "data/ProjectData.h"
+#include "data/ScenarioData.h"
+#include "data/oldbWrapper.h"
+#include "project/AbstractRecentsProjects.h"
+#include "project/DialogGif.h"
+#include "ui_PageModel.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QtConcurrent>
+
+#include <atomic>
+
+namespace {
+
+/// Whether `inner` is `outer` or lies below it, by the paths' resolved forms (a target
+/// that does not exist yet is taken by its cleaned absolute path).
+bool isSameOrInside(const QString& outer, const QString& inner)
+{
+    const auto resolved = [](const QString& path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    const QString a = resolved(outer);
+    const QString b = resolved(inner);
+    return b == a || b.startsWith(a + QLatin1Char('/'));
+}
+
+int countFiles(const QString& folder)
+{
+    int n = 0;
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- folder copy
+
+QStringList FormProjects::copyFolderFiles(const QString& source, const QString& target)
+{
+    return copyFolderFiles(source, target, {});
+}
+
+QStringList FormProjects::copyFolderFiles(const QString& source, const QString& target,
+                                          const std::function<bool(const QString&)>& onFile)
+{
+    const QDir from(source);
+    // A target inside the source would receive its own copy without end.
+    if (!from.exists() || isSameOrInside(source, target) || !QDir().mkpath(target))
+        return {source};
+    QStringList failed;
+    const QDir to(target);
+    // Links are not followed: a link to a folder could lead out of the project or round
+    // in a circle.
+    const QFileInfoList folders =
+        from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& folder : folders) {
+        const QString sub = to.filePath(folder.fileName());
+        if (!QDir().mkpath(sub)) {
+            failed << folder.absoluteFilePath();
+            continue;
+        }
+        const QStringList inner = copyFolderFiles(folder.absoluteFilePath(), sub, onFile);
+        failed << inner;
+        if (onFile && !inner.isEmpty() && inner.last().isEmpty())
+            return failed;  // stopped
+    }
+    const QFileInfoList files = from.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        const QString path = QDir::toNativeSeparators(source + QDir::separator() + file.fileName());
+        if (onFile && !onFile(path)) {
+            failed << QString();  // the caller's stop, not a failure of a file
+            return failed;
+        }
+        if (!QFile::copy(file.absoluteFilePath(), to.filePath(file.fileName())))
+            failed << path;
+    }
+    return failed;
+}
+
+// ---------------------------------------------------------------- read-only projects
+
+QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
+{
+    const QFileInfo project(path);
+    if (!project.isFile())
+        return QModelIndex();
+    auto* notice = new DialogGif(
+        this, QStringLiteral("Move \"Read Only\" Project"),
+        QStringLiteral("This project is \"read only\"!\n\nIn the next window, select a folder with \"write "
+                       "permission\" to create files with the results of the optimization.\n\nPress OK to continue!"),
+        QStringLiteral(":/res/readOnly-projects.gif"));
+    notice->setObjectName(QStringLiteral("readOnlyNotice"));
+    if (notice->shouldShow())
+        notice->exec();
+
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select writable folder to save project"),
+                                          documentsLocationPath(),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return QModelIndex();
+
+    const QString source = project.absolutePath();
+    const QString target = QDir::toNativeSeparators(chosen + QDir::separator() + project.completeBaseName());
+    // The probe that marks the project as taken must not come along: the copy would be
+    // taken as well.
+    const QString probe = QDir(target).filePath(QStringLiteral("~") + project.baseName());
+    const bool probeThere = QFileInfo::exists(probe);
+
+    // The copy runs on the pool; the page waits with a progress box that can stop it.
+    QProgressDialog progress(QStringLiteral("Copying project files..."), QStringLiteral("Cancel"), 0,
+                             std::max(1, countFiles(source)), this);
+    progress.setObjectName(QStringLiteral("copyProgress"));
+    progress.setWindowTitle(QStringLiteral("Copying project"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    QFutureWatcher<QStringList> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        progress.setValue(std::min(done.load(), progress.maximum() - 1));
+        if (progress.wasCanceled())
+            stop = true;
+    });
+    tick.start(100);
+    watcher.setFuture(QtConcurrent::run([source, target, &stop, &done] {
+        return copyFolderFiles(source, target, [&](const QString&) {
+            ++done;
+            return !stop.load();
+        });
+    }));
+    loop.exec();
+    tick.stop();
+    progress.reset();
+    QStringList failed = watcher.result();
+    if (!probeThere)
+        QFile::remove(probe);
+    const bool stopped = failed.removeAll(QString()) > 0;
+    if (stopped)
+        return QModelIndex();  // the user's choice; what was copied stays
+    if (!failed.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Error copying file(s)"),
+                             QStringLiteral("Failed to copy the following file(s):\n\n") +
+                                 failed.join(QStringLiteral(";\n")));
+        return QModelIndex();
+    }
+
+    const QFileInfo copy(QDir(target).filePath(project.fileName()));
+    if (!copy.exists())
+        return QModelIndex();
+    const QString copied = copy.absoluteFilePath();
+    recents_->addProject(copied);
+    recents_->removeProject(project.absoluteFilePath());
+    if (selectProjectPath(copied))
+        return ui_->recentsViewers->currentIndex();
+    return QModelIndex();
+}
+
+// ---------------------------------------------------------------- scenario files
+
+QString FormProjects::findProjectOfScenarioFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QString();
+    QDir folder = file.absoluteDir();
+    if (!folder.cdUp())
+        return QString();
+    const QFileInfoList found =
+        folder.entryInfoList({QStringLiteral("*.kvprj"), QStringLiteral("*.h5")},
+                             QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    return found.isEmpty() ? QString() : found.first().absoluteFilePath();
+}
+
+bool FormProjects::openFromPath(const QString& path)
+{
+    if (busy_ || !QFileInfo::exists(path))
+        return false;
+    const QString projectFile = findProjectOfScenarioFile(path);
+    if (projectFile.isEmpty()) {
+        warningDialog(QStringLiteral("Error opening scenario"), QStringLiteral("Project not found!"));
+        return false;
+    }
+    const QFileInfo found(projectFile);
+    if (!found.isFile())
+        return false;
+    const QString absolute = found.absoluteFilePath();
+    if (AbstractRecentsProjects::isLegacyProject(absolute)) {
+        // Not converted yet: the conversion brings its scenarios along and opens it.
+        recents_->addProject(absolute);
+        convertKvPrjToH5(absolute);
+        return false;
+    }
+    if (recents_->projectPaths().contains(absolute)) {
+        selectProjectPath(absolute);
+    } else if (!openProjectFile(absolute, true)) {
+        warningDialog(QStringLiteral("Error opening scenario"), QStringLiteral("Project cannot be opened"));
+        return false;
+    }
+    // Not loaded (a copy refused, a damaged file): nothing is imported into it.
+    if (currentPath_.isEmpty())
+        return false;
+
+    // A read-only project was replaced by its copy: the scenario file is the copy's.
+    QString projectPath = absolute;
+    QString scenarioFile = QFileInfo(path).absoluteFilePath();
+    const QString rowPath = ui_->recentsViewers->currentIndex().data(AbstractRecentsProjects::PathRole).toString();
+    if (!rowPath.isEmpty()) {
+        const QFileInfo row(rowPath);
+        if (row.fileName() == found.fileName() && row.absolutePath() != found.absolutePath()) {
+            projectPath = row.absoluteFilePath();
+            const QString relative = found.absoluteDir().relativeFilePath(scenarioFile);
+            scenarioFile = QDir(row.absolutePath()).filePath(relative);
+        }
+    }
+
+    const SharedProject project = recents_->project(projectPath);
+    if (!project || !project->getDatabase())
+        return false;
+    QSharedPointer<oldbWrapper> database = project->getDatabase();
+    if (!database->project)
+        return false;
+    oldb::ScenarioKey key = database->findOldScenario(scenarioFile);
+    if (isInvalidId(key.scenarioId)) {
+        // First opening of this file (or its scenario was deleted since): import it.
+        if (project->getTreeNames().isEmpty())
+            project->createTree(QStringLiteral("Decision tree"));
+        const QList<oldb::Id> trees = project->getTreeIds();
+        if (trees.isEmpty())
+            return false;
+        const oldb::Id id = database->readOldScenario(scenarioFile);
+        if (isInvalidId(id))
+            return false;
+        project->saveProject();
+        key = oldb::ScenarioKey{trees.first(), id};
+    }
+    QCoreApplication::processEvents();
+    return openScenarioInProject(key.treeId, key.scenarioId, project->getPath());
+}
+
+bool FormProjects::openScenarioInProject(unsigned treeId, unsigned scenarioId, const QString& projectPath)
+{
+    if (busy_ || isInvalidId(treeId) || isInvalidId(scenarioId))
+        return false;
+    openProjectFile(projectPath, true);
+    const QModelIndex index = ui_->recentsViewers->currentIndex();
+    const SharedProject project = recents_->project(QFileInfo(projectPath).absoluteFilePath());
+    if (!project)
+        return false;
+    if (!project->acquireLock()) {
+        relocateReadOnlyProject(project->getPath());
+        return false;
+    }
+    const QString rowPath = index.data(AbstractRecentsProjects::PathRole).toString();
+    if (!recents_->projectPaths().contains(rowPath)) {
+        qDebug() << "Error: invalid project name";
+        return false;
+    }
+    if (rowPath != currentPath_) {
+        loadRowNow(index);
+        loadModelFile();
+    }
+    const SharedProject current = currentProject();
+    if (!current || !current->getDatabase())
+        return false;
+    QSharedPointer<oldbWrapper> database = current->getDatabase();
+    if (!database->project || !database->hasTree(treeId) || !database->hasScenario(treeId, scenarioId))
+        return false;
+    const SharedScenario scenario = current->getScenario(treeId, scenarioId);
+    if (!scenario)
+        return false;
+    current->setCurrentScenario(treeId, scenario->getScenarioId());
+    openIndex(index);
+    emit openActiveScenario();
+    return true;
+}

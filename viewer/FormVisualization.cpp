@@ -163,6 +163,9 @@ void FormVisualization::setupUi()
     verticalLayout4->addStretch(1);
     verticalLayout2->addWidget(progressBox_, 1);
     splitter_->addWidget(frame_);
+    // The tree keeps its width; the view takes what the window gains.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
 }
 
 vtkSmartPointer<vtkActor> FormVisualization::pickMarker() const

@@ -74,12 +74,10 @@ FormVisualization::~FormVisualization()
         if (QWindow* window = glWidget_->embeddedOpenGLWindow())
             window->removeEventFilter(this);
     vtkWidget_->removeEventFilter(this);
-    if (colorSwatch)
-        colorSwatch->removeEventFilter(this);
-    if (minFilterSpin)
-        minFilterSpin->removeEventFilter(this);
-    if (maxFilterSpin)
-        maxFilterSpin->removeEventFilter(this);
+    for (QObject* control : {static_cast<QObject*>(colorSwatch.data()), static_cast<QObject*>(minFilterSpin.data()),
+                             static_cast<QObject*>(maxFilterSpin.data())})
+        if (control)
+            control->removeEventFilter(this);
     delete treeModel_;
 }
 

@@ -125,8 +125,8 @@ private:
 
     void setupUi();
     void createControls();
-    QFrame* buildGroupFrame(QWidget* leftColumn, const QString& prefix, QCheckBox*& cutCheck, QComboBox*& axisCombo, QLabel*& valueLabel,
-                            QSlider*& slider);
+    QFrame* buildGroupFrame(QWidget* leftColumn, const QString& prefix, QPointer<QCheckBox>& cutCheck,
+                            QPointer<QComboBox>& axisCombo, QPointer<QLabel>& valueLabel, QPointer<QSlider>& slider);
     void clearViewer();
     /// The cached block object of a field or result-blocks item; null when not read yet.
     QSharedPointer<VtkVolume> cachedBlockObject(ViewerItem* item) const;
@@ -173,23 +173,23 @@ private:
     /// A block item checked or unchecked while a read ran; handled once it ends.
     QPointer<ViewerItem> pendingStatusItem_;
 
-    // ---- display controls
+    // ---- display controls; the ribbon groups own them once built, and may go first
     QPointer<Qtitan::RibbonGroup> filterGroup;
     QPointer<Qtitan::RibbonGroup> surfaceGroup;
-    QDoubleSpinBox* opacitySpin = nullptr;
-    QCheckBox* edgeCheck = nullptr;
-    QLabel* colorSwatch = nullptr;
-    QDoubleSpinBox* minFilterSpin = nullptr;
-    QDoubleSpinBox* maxFilterSpin = nullptr;
-    QPushButton* applyFilterButton = nullptr;
-    QCheckBox* blockCutCheck = nullptr;
-    QComboBox* blockCutAxisCombo = nullptr;
-    QLabel* blockCutValueLabel = nullptr;
-    QSlider* blockCutSlider = nullptr;
-    QCheckBox* surfaceCutCheck = nullptr;
-    QComboBox* surfaceCutAxisCombo = nullptr;
-    QLabel* surfaceCutValueLabel = nullptr;
-    QSlider* surfaceCutSlider = nullptr;
+    QPointer<QDoubleSpinBox> opacitySpin;
+    QPointer<QCheckBox> edgeCheck;
+    QPointer<QLabel> colorSwatch;
+    QPointer<QDoubleSpinBox> minFilterSpin;
+    QPointer<QDoubleSpinBox> maxFilterSpin;
+    QPointer<QPushButton> applyFilterButton;
+    QPointer<QCheckBox> blockCutCheck;
+    QPointer<QComboBox> blockCutAxisCombo;
+    QPointer<QLabel> blockCutValueLabel;
+    QPointer<QSlider> blockCutSlider;
+    QPointer<QCheckBox> surfaceCutCheck;
+    QPointer<QComboBox> surfaceCutAxisCombo;
+    QPointer<QLabel> surfaceCutValueLabel;
+    QPointer<QSlider> surfaceCutSlider;
     QSharedPointer<VtkVolume> selectedBlockObject_;
     QSharedPointer<VtkSurface> selectedSurfaceObject_;
     std::array<double, 6> surfaceBounds{};

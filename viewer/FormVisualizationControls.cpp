@@ -89,7 +89,7 @@ void FormVisualization::createControls()
     edgeCheck = new QCheckBox(tr("Edge visibility"), this);
     edgeCheck->setObjectName(QStringLiteral("edgeCheck"));
     edgeCheck->setToolTip(tr("Edge visibility"));
-    edgeCheck->setMinimumSize(1, 21);
+    edgeCheck->setMinimumSize(edgeCheck->sizeHint().width(), 21);
     connect(edgeCheck, &QCheckBox::stateChanged, this, &FormVisualization::stateEdgeSurfaceChanged);
 
     colorSwatch = new QLabel(this);
@@ -107,7 +107,8 @@ void FormVisualization::createControls()
         spin->setLocale(QLocale::c());
         spin->setDecimals(0);
         spin->setToolTip(tip);
-        spin->setMinimumSize(70, 21);
+        // Wide enough for five decimals of a four-digit value.
+        spin->setMinimumSize(90, 21);
         spin->installEventFilter(this);
         return spin;
     };
@@ -132,8 +133,9 @@ void FormVisualization::createControls()
         w->hide();
 }
 
-QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& prefix, QCheckBox*& cutCheck, QComboBox*& axisCombo,
-                                           QLabel*& valueLabel, QSlider*& slider)
+QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& prefix,
+                                           QPointer<QCheckBox>& cutCheck, QPointer<QComboBox>& axisCombo,
+                                           QPointer<QLabel>& valueLabel, QPointer<QSlider>& slider)
 {
     auto* frame = new QFrame();
     frame->setLineWidth(0);
@@ -153,7 +155,15 @@ QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& p
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(3);
-    makeCutControls(right, prefix, cutCheck, axisCombo, valueLabel, slider);
+    QCheckBox* check = nullptr;
+    QComboBox* combo = nullptr;
+    QLabel* label = nullptr;
+    QSlider* bar = nullptr;
+    makeCutControls(right, prefix, check, combo, label, bar);
+    cutCheck = check;
+    axisCombo = combo;
+    valueLabel = label;
+    slider = bar;
     rightLayout->addStretch(1);
     rightLayout->addWidget(cutCheck);
     auto* axisRow = new QHBoxLayout();

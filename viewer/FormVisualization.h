@@ -54,6 +54,7 @@ public:
     // ---- state the ribbon page and tests read
     QTreeView* treeView() const { return treeView_; }
     AbstractViewerTree* treeModel() const { return treeModel_; }
+    SharedProject getProject() const { return project; }
     std::shared_ptr<Vtk> scene() const { return vtk; }
     /// Null without OpenGL.
     QVTKOpenGLStereoWidget* vtkWidget() const { return glWidget_; }

@@ -9,6 +9,7 @@
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
+#include "viewer/FormVisualization.h"
 #include "wizards/WaitingWizard.h"
 
 namespace pages {
@@ -26,7 +27,7 @@ using DecisionTree = FormDecisionTree;
 using EditModel = StandInFormEditModel;
 using Models = StandInFormModels;
 using QueueMain = FormQueueMain;
-using Visualization = StandInFormVisualization;
+using Visualization = FormVisualization;
 using WaitingWizard = ::WaitingWizard;
 using ExportCsv = StandInWizardExportCsv;
 using ExportRun = StandInWizardExportRun;

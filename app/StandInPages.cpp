@@ -62,7 +62,6 @@ StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject projec
 // ---------------------------------------------------------------- project, queue and viewer pages
 
 #include "common/StaticValues.h"
-#include "platform/RibbonGroup.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -75,65 +74,6 @@ StandInFormModels::StandInFormModels(QWidget* parent, SharedProject project)
 {
 }
 
-StandInFormVisualization::StandInFormVisualization(QWidget* parent) : StandInPage(parent, tr("3-D Viewer")) {}
-
-void StandInFormVisualization::setProject(SharedProject project)
-{
-    calls << QStringLiteral("setProject");
-    projects << project;
-}
-
-void StandInFormVisualization::buildViewerTree()
-{
-    calls << QStringLiteral("buildViewerTree");
-}
-
-void StandInFormVisualization::expandItem(const QString& item)
-{
-    calls << QStringLiteral("expandItem(%1)").arg(item);
-    expandedItems << item;
-}
-
-void StandInFormVisualization::refreshProject()
-{
-    calls << QStringLiteral("refreshProject");
-    ++refreshCount;
-}
-
-namespace {
-
-/// A greyed note in a ribbon group that the viewer's controls will fill.
-void addPendingNote(Qtitan::RibbonGroup* group, const QString& text)
-{
-    auto* note = new QLabel(text);
-    note->setObjectName(QStringLiteral("standInNote"));
-    note->setEnabled(false);
-    group->addWidget(note);
-}
-
-}  // namespace
-
-void StandInFormVisualization::createGroupFilter(Qtitan::RibbonGroup* group)
-{
-    calls << QStringLiteral("createGroupFilter");
-    filterGroups << group;
-    if (group)
-        addPendingNote(group, tr("Block-model controls to come"));
-}
-
-void StandInFormVisualization::createGroupSurface(Qtitan::RibbonGroup* group)
-{
-    calls << QStringLiteral("createGroupSurface");
-    surfaceGroups << group;
-    if (group)
-        addPendingNote(group, tr("Surface controls to come"));
-}
-
-void StandInFormVisualization::setVtkWidgetVisible(bool visible)
-{
-    calls << QStringLiteral("setVtkWidgetVisible");
-    vtkVisibleCalls << visible;
-}
 
 StandInWizardExportCsv::StandInWizardExportCsv(QWidget* parent) : QWizardPage(parent)
 {

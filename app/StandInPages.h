@@ -107,10 +107,6 @@ private:
 class QLabel;
 class QLineEdit;
 
-namespace Qtitan {
-class RibbonGroup;
-}
-
 /// The models page: grid, default density and slope, fields.
 class StandInFormModels : public StandInPage {
     Q_OBJECT
@@ -127,31 +123,6 @@ public slots:
 
 private:
     SharedProject project_;
-};
-
-/// The 3-D viewer. Every call is logged in `calls` by its name (expandItem with its
-/// text in parentheses), so tests see the order; the arguments are kept beside.
-class StandInFormVisualization : public StandInPage {
-    Q_OBJECT
-public:
-    explicit StandInFormVisualization(QWidget* parent);
-    void setProject(SharedProject project);
-    void buildViewerTree();
-    void expandItem(const QString& item);
-
-    QStringList calls;
-    QList<SharedProject> projects;
-    QStringList expandedItems;
-    int refreshCount = 0;
-    QList<Qtitan::RibbonGroup*> filterGroups;
-    QList<Qtitan::RibbonGroup*> surfaceGroups;
-    QList<bool> vtkVisibleCalls;
-
-public slots:
-    void refreshProject();
-    void createGroupFilter(Qtitan::RibbonGroup* group);
-    void createGroupSurface(Qtitan::RibbonGroup* group);
-    void setVtkWidgetVisible(bool visible);
 };
 
 /// The export wizard's first page: block model, target folder and file name.

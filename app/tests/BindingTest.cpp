@@ -258,17 +258,17 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     window->setProject(states.project);
     emit window->scenarioTabs()->decisionTreePage()->sendScenario(states.inState(S::Optimized));
     window->scenarioTabs()->setFocusFormReport();
-    // The binding closed the backstage once already; count from here.
-    window->viewerTab()->formVisualization()->vtkVisibleCalls.clear();
+    QWidget* viewerView = window->viewerTab()->formVisualization()->findChild<QWidget*>(QStringLiteral("vtkWidget"));
+    ASSERT_TRUE(viewerView);
     FormReport* report = window->scenarioTabs()->currentReportForm();
     ASSERT_TRUE(report && report->chartWidget());
     EXPECT_FALSE(report->chartWidget()->isHidden());
     window->backstageView()->open();
     EXPECT_TRUE(report->chartWidget()->isHidden()) << "the chart goes while the backstage covers it";
+    EXPECT_TRUE(viewerView->isHidden());
     window->backstageView()->close();
     EXPECT_FALSE(report->chartWidget()->isHidden());
-    const QList<bool> hideThenShow{false, true};
-    EXPECT_EQ(window->viewerTab()->formVisualization()->vtkVisibleCalls, hideThenShow);
+    EXPECT_FALSE(viewerView->isHidden());
     // Offscreen the decision trees draw their chart without a VTK widget: nothing to hide
     // (the real window's test sees the widget go and come back).
     EXPECT_FALSE(window->scenarioTabs()->decisionTreePage()->chartWidget());
@@ -403,7 +403,11 @@ TEST_F(FinishedRuns, TheTwoSettingsDecideBetweenDialogReportAndNothing)
         EXPECT_EQ(window->ribbonBar()->currentPageIndex() == window->viewerTab()->pageIndex(), c.viewer);
         if (c.viewer) {
             EXPECT_EQ(states->project->currentScenarioId(), optimised->getScenarioId());
-            EXPECT_EQ(window->viewerTab()->formVisualization()->expandedItems.value(0), "Period Mined");
+            FormVisualization* viewer = window->viewerTab()->formVisualization();
+            ASSERT_TRUE(fixtures::waitFor([viewer] { return !viewer->isLoading(); }, 20000));
+            ASSERT_TRUE(viewer->selectedItem());
+            EXPECT_EQ(viewer->selectedItem()->data(0).toString(), "Period Mined");
+            EXPECT_TRUE(viewer->selectedItem()->checked);
         }
         if (window->completionDialog())
             window->completionDialog()->close();

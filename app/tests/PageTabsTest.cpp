@@ -26,12 +26,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -467,54 +469,69 @@ TEST_F(PageTabsTest, TheViewerFillsItsTwoGroupsAndRefreshesFromItsToggle)
     pages::Visualization* form = viewer->formVisualization();
     ASSERT_TRUE(form);
     Qtitan::RibbonPage* page = viewer->ribbonPage();
-    EXPECT_EQ(form->filterGroups, QList<Qtitan::RibbonGroup*>{page->group(1)});
-    EXPECT_EQ(form->surfaceGroups, QList<Qtitan::RibbonGroup*>{page->group(2)});
-    EXPECT_EQ(form->calls, QStringList({"createGroupFilter", "createGroupSurface", "setProject"}));
-    EXPECT_EQ(form->projects, QList<SharedProject>{states.project});
+    // The groups hold the viewer's controls and wait hidden for a selection.
+    EXPECT_TRUE(page->group(1)->findChild<QDoubleSpinBox*>(QStringLiteral("minFilterSpin")));
+    EXPECT_TRUE(page->group(1)->findChild<QPushButton*>(QStringLiteral("applyFilterButton")));
+    EXPECT_TRUE(page->group(2)->findChild<QDoubleSpinBox*>(QStringLiteral("opacitySpin")));
+    EXPECT_TRUE(page->group(2)->findChild<QSlider*>(QStringLiteral("surfaceCutSlider")));
+    EXPECT_TRUE(page->group(1)->isHidden());
+    EXPECT_TRUE(page->group(2)->isHidden());
+    EXPECT_EQ(form->getProject(), states.project);
+    EXPECT_TRUE(form->rebuildOnShow());
     QLayout* layout = containerLayout(viewer->pageIndex());
     ASSERT_EQ(layout->count(), 1);
     EXPECT_EQ(layout->itemAt(0)->widget(), form) << "in place from the start";
 
+    // Each trigger builds the tree anew.
     QAction* refresh = viewer->refreshAction();
     refresh->trigger();
     EXPECT_TRUE(refresh->isChecked());
+    QPointer<AbstractViewerTree> first = form->treeModel();
+    ASSERT_TRUE(first);
     refresh->trigger();
     EXPECT_FALSE(refresh->isChecked());
-    EXPECT_EQ(form->refreshCount, 2);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(form->treeModel());
+    EXPECT_EQ(form->treeModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), states.project->getName());
 }
 
 TEST_F(PageTabsTest, ViewerNavigationRebindsRebuildsAndSelectsThePageInItsOrder)
 {
     pages::Visualization* form = viewer->formVisualization();
+    const SharedScenario optimised = states.inState(S::Optimized);
+    ASSERT_TRUE(optimised);
+    states.project->setCurrentScenario(optimised->getTreeId(), optimised->getScenarioId());
     struct Case {
         const char* name;
         std::function<void()> call;
-        QStringList calls;
-        int callsBeforePageSelected;  // -1: the page is not selected
+        const char* selected;           // the item the viewer shows afterwards, "" none
+        int requestedBeforePageShown;   // the item was asked for before the page came: 1, after: 0, never shown: -1
     };
     const Case cases[] = {
-        {"viewerItem", [&] { viewer->viewerItem("Period Mined"); },
-         {"setProject", "buildViewerTree", "expandItem(Period Mined)"}, 3},
-        {"viewerActiveScenario", [&] { viewer->viewerActiveScenario(true); },
-         {"setProject", "buildViewerTree", "expandItem()"}, 0},
-        {"setFocusFormViewer", [&] { viewer->setFocusFormViewer(); }, {"setProject", "buildViewerTree"}, -1},
+        {"viewerActiveScenario", [&] { viewer->viewerActiveScenario(true); }, "Period Mined", 0},
+        {"viewerItem", [&] { viewer->viewerItem("Destination"); }, "Destination", 1},
+        {"setFocusFormViewer", [&] { viewer->setFocusFormViewer(); }, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.bar->setCurrentPageIndex(model->pageIndex());
-        form->calls.clear();
-        form->projects.clear();
-        int callsAtSelection = -1;
+        int requestedAtSelection = -1;
         QMetaObject::Connection watch = QObject::connect(w.bar, &Qtitan::RibbonBar::currentPageIndexChanged,
                                                          [&](int index) {
                                                              if (index == viewer->pageIndex())
-                                                                 callsAtSelection = form->calls.size();
+                                                                 requestedAtSelection = form->selectedItem() != nullptr;
                                                          });
         c.call();
         QObject::disconnect(watch);
-        EXPECT_EQ(form->calls, c.calls);
-        EXPECT_EQ(form->projects, QList<SharedProject>{states.project});
-        EXPECT_EQ(callsAtSelection, c.callsBeforePageSelected);
+        ASSERT_TRUE(fixtures::waitFor([&] { return !form->isLoading(); }, 20000));
+        EXPECT_EQ(form->getProject(), states.project);
+        ASSERT_TRUE(form->treeModel());
+        EXPECT_FALSE(form->rebuildOnShow());
+        EXPECT_EQ(form->selectedItem() ? form->selectedItem()->data(0).toString() : QString(),
+                  QString::fromLatin1(c.selected));
+        if (form->selectedItem())
+            EXPECT_TRUE(form->selectedItem()->checked);
+        EXPECT_EQ(requestedAtSelection, c.requestedBeforePageShown);
     }
 }
 

@@ -78,6 +78,10 @@ void FormGeometric::setupTable(SharedScenario scenario)
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideLeft);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The short range cells leave their room to the long geometric headers.
+    if (model_)
+        for (int column = OperationalModel::From; column <= OperationalModel::Timeframe; ++column)
+            view->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     view->resizeColumnsToContents();
     ui_->operationalConstraints->setCheckable(true);
     ui_->operationalConstraints->setChecked(true);

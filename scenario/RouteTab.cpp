@@ -3,6 +3,7 @@
 #include "common/CopyPasteTableView.h"
 #include "common/HierarchicalHeaderView.h"
 #include "common/MessageBar.h"
+#include "common/StaticValues.h"
 #include "common/TableRoles.h"
 #include "scenario/PeriodTableKit.h"
 
@@ -13,9 +14,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMinimumSectionSize = 120;
+constexpr int kWordMargin = 12;
 const QString kWarningIcon = QStringLiteral(":/res/warning.png");
 
 }  // namespace
@@ -30,7 +34,9 @@ RouteTab::RouteTab(QAbstractItemModel* model, QAbstractItemDelegate* delegate, Q
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, table_);
     header->setHighlightSections(true);
     header->setSectionsClickable(true);
-    header->setMinimumSectionSize(kMinimumSectionSize);
+    // "<unconstrained>" must fit a column whatever the font.
+    const int wordWidth = table_->fontMetrics().horizontalAdvance(StaticValues::UNCONSTRAINED) + kWordMargin;
+    header->setMinimumSectionSize(std::max(kMinimumSectionSize, wordWidth));
     table_->setHorizontalHeader(header);
     table_->setModel(model);
     table_->setItemDelegate(delegate);

@@ -6,18 +6,21 @@
 #include "results/FormQueueMain.h"
 #include "results/FormReport.h"
 #include "results/FormDecisionTree.h"
+#include "scenario/FormAverage.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
+#include "scenario/FormGeometric.h"
 #include "scenario/FormProduction.h"
+#include "scenario/FormSum.h"
 
 namespace pages {
 
 using Destinations = FormDestinations;
 using Economics = FormEconomics;
 using Production = FormProduction;
-using Average = StandInFormAverage;
-using Sum = StandInFormSum;
-using Geometric = StandInFormGeometric;
+using Average = FormAverage;
+using Sum = FormSum;
+using Geometric = FormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
 using Report = FormReport;

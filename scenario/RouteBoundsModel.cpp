@@ -152,7 +152,7 @@ QVariant RouteBoundsModel::cellData(int row, int column, int role) const
         return QVariant();
     auto* self = const_cast<RouteBoundsModel*>(this);
     switch (role) {
-    case Qt::DisplayRole: return displayText(row, *descriptor);
+    case Qt::DisplayRole: return displayText(row, column, *descriptor);
     case Qt::ToolTipRole: return toolTipText(row, column, *descriptor);
     case TableRoles::Valid:
         switch (descriptor->kind) {
@@ -167,7 +167,7 @@ QVariant RouteBoundsModel::cellData(int row, int column, int role) const
     }
 }
 
-QString RouteBoundsModel::displayText(int row, const Column& column) const
+QString RouteBoundsModel::displayText(int row, int index, const Column& column) const
 {
     auto* self = const_cast<RouteBoundsModel*>(this);
     switch (column.kind) {
@@ -175,9 +175,8 @@ QString RouteBoundsModel::displayText(int row, const Column& column) const
         QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
         if (!ranges)
             return QString();
-        const int rangeColumn = int(&column - columns_.constData());
-        const QString text = ranges->getText(rangeColumn, row);
-        return rangeColumn == Timeframe ? periodtable::timeframeText(text) : text;
+        const QString text = ranges->getText(index, row);
+        return index == Timeframe ? periodtable::timeframeText(text) : text;
     }
     case LowerBound: {
         const double value = self->minimum(row, column.fieldId, column.simulations);

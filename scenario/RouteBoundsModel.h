@@ -97,7 +97,7 @@ private:
     };
 
     QVariant cellData(int row, int column, int role) const;
-    QString displayText(int row, const Column& column) const;
+    QString displayText(int row, int index, const Column& column) const;
     QString toolTipText(int row, int column, const Column& descriptor) const;
     void addColumn(const QString& group, const QString& leaf, const Column& column);
     const Column* columnAt(int column) const;

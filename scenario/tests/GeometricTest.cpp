@@ -12,6 +12,7 @@
 #include "scenario/tests/ConstraintsTestSupport.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
+#include "TempProject.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -292,10 +293,37 @@ TEST_F(GeometricTest, ThePageIsBuiltAsThePagesAre)
     EXPECT_TRUE(form->isValid());
     EXPECT_EQ(s->getStatus(), ScenarioData::Ready);
 
-    // Without a scenario (and so without a block model) there is no table to fill.
-    auto none = open(SharedScenario());
-    EXPECT_EQ(none->model(), nullptr);
-    EXPECT_FALSE(none->isValid());
+}
+
+TEST(GeometricWithoutModel, AScenarioWithoutABlockModelGetsNoTableAndWritesNothing)
+{
+    // A project made by another program before any block model was imported.
+    oldb::testing::TempDir dir;
+    const std::string path = dir.file("bare.h5");
+    Id tree = 0, scenario = 0;
+    {
+        auto project = oldb::createProject(path, "Bare");
+        tree = oldb::createTree(project, "Tree");
+        scenario = oldb::createScenario(project, tree, "Bare");
+        project->push();
+    }
+    QSharedPointer<ProjectData> project(new ProjectData(nullptr, QString::fromStdString(path)));
+    EXPECT_FALSE(project->openProject()) << "open, without a block model to load";
+    SharedScenario bare = project->getScenario(tree, scenario);
+    ASSERT_TRUE(bare);
+    FormGeometric form(nullptr, bare);
+    form.show();
+    EXPECT_EQ(form.model(), nullptr);
+    EXPECT_FALSE(form.isValid());
+    form.table()->setFocus();
+    QTest::keyClick(form.table(), Qt::Key_Delete);
+    form.statusChange();
+    EXPECT_FALSE(form.isValid());
+    EXPECT_TRUE(oldb::readProject(path)->getTree(tree)->getScenario(scenario)->getModelIds().empty()) << "nothing written";
+
+    FormGeometric none(nullptr, SharedScenario());
+    EXPECT_EQ(none.model(), nullptr);
+    EXPECT_FALSE(none.isValid());
 }
 
 TEST_F(GeometricTest, TabOnTheLastCellLeavesTheTable)

@@ -3,12 +3,15 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "results/FormDecisionTree.h"
 #include "results/FormQueueMain.h"
 #include "results/FormReport.h"
-#include "results/FormDecisionTree.h"
+#include "scenario/FormAverage.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
+#include "scenario/FormGeometric.h"
 #include "scenario/FormProduction.h"
+#include "scenario/FormSum.h"
 #include "viewer/FormVisualization.h"
 #include "wizards/WaitingWizard.h"
 
@@ -17,9 +20,9 @@ namespace pages {
 using Destinations = FormDestinations;
 using Economics = FormEconomics;
 using Production = FormProduction;
-using Average = StandInFormAverage;
-using Sum = StandInFormSum;
-using Geometric = StandInFormGeometric;
+using Average = FormAverage;
+using Sum = FormSum;
+using Geometric = FormGeometric;
 using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
 using Report = FormReport;

@@ -29,21 +29,6 @@ StandInScenarioPage::StandInScenarioPage(QWidget* parent, SharedScenario scenari
     new ScenarioEditGuard(this, scenario_);
 }
 
-StandInFormAverage::StandInFormAverage(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Average Constraints"))
-{
-}
-
-StandInFormSum::StandInFormSum(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Sum Constraints"))
-{
-}
-
-StandInFormGeometric::StandInFormGeometric(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Geometric Constraints"))
-{
-}
-
 StandInFormSurfaceLimits::StandInFormSurfaceLimits(QWidget* parent, SharedScenario scenario)
     : StandInScenarioPage(parent, std::move(scenario), tr("Surface Limits"))
 {

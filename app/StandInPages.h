@@ -34,26 +34,6 @@ private:
     SharedScenario scenario_;
 };
 
-class StandInFormAverage : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormAverage(QWidget* parent, SharedScenario scenario);
-signals:
-    void openCalculator();
-};
-
-class StandInFormSum : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormSum(QWidget* parent, SharedScenario scenario);
-};
-
-class StandInFormGeometric : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormGeometric(QWidget* parent, SharedScenario scenario);
-};
-
 class StandInFormSurfaceLimits : public StandInScenarioPage {
     Q_OBJECT
 public:

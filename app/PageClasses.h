@@ -9,6 +9,8 @@
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "scenario/FormProduction.h"
+#include "scenario/FormSchedule.h"
+#include "scenario/FormSurfaceLimits.h"
 
 namespace pages {
 
@@ -18,8 +20,8 @@ using Production = FormProduction;
 using Average = StandInFormAverage;
 using Sum = StandInFormSum;
 using Geometric = StandInFormGeometric;
-using SurfaceLimits = StandInFormSurfaceLimits;
-using Schedule = StandInFormSchedule;
+using SurfaceLimits = FormSurfaceLimits;
+using Schedule = FormSchedule;
 using Report = FormReport;
 using DecisionTree = FormDecisionTree;
 using EditModel = StandInFormEditModel;

@@ -44,16 +44,6 @@ StandInFormGeometric::StandInFormGeometric(QWidget* parent, SharedScenario scena
 {
 }
 
-StandInFormSurfaceLimits::StandInFormSurfaceLimits(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Surface Limits"))
-{
-}
-
-StandInFormSchedule::StandInFormSchedule(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Overview"))
-{
-}
-
 StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)
     : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
 {

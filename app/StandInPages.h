@@ -54,25 +54,6 @@ public:
     StandInFormGeometric(QWidget* parent, SharedScenario scenario);
 };
 
-class StandInFormSurfaceLimits : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormSurfaceLimits(QWidget* parent, SharedScenario scenario);
-    /// Every setVtkVisible call, in order.
-    QList<bool> vtkVisibleCalls;
-public slots:
-    void setVtkVisible(bool visible) { vtkVisibleCalls << visible; }
-};
-
-class StandInFormSchedule : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormSchedule(QWidget* parent, SharedScenario scenario);
-signals:
-    void showDestination(bool hideGroup);
-    void showSurfaceLimits();
-};
-
 /// The block-model editor; mode 1 is the field calculator of the scenario tabs.
 class StandInFormEditModel : public StandInPage {
     Q_OBJECT

@@ -41,6 +41,8 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QVTKOpenGLStereoWidget.h>
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
 #include <QtConcurrent/QtConcurrentRun>
 
 using oldb::Id;
@@ -90,6 +92,14 @@ FormSurfaceLimits::FormSurfaceLimits(QWidget* parent, SharedScenario scenario)
             vtk_->setGridGeometry({uint32_t(sizes.x), uint32_t(sizes.y), uint32_t(sizes.z)},
                                   {spacings.x, spacings.y, spacings.z}, {origins.x, origins.y, origins.z},
                                   modelFile_->getAzimuth());
+            // Seen from the south-west and above, so that a pit shell reads as a shape;
+            // zoomed out for the narrow pane.
+            vtkCamera* camera = vtk_->renderer()->GetActiveCamera();
+            camera->Elevation(-60.0);
+            camera->Azimuth(-30.0);
+            camera->OrthogonalizeViewUp();
+            vtk_->renderer()->ResetCamera();
+            camera->Zoom(0.55);
         }
     });
 
@@ -114,9 +124,7 @@ FormSurfaceLimits::FormSurfaceLimits(QWidget* parent, SharedScenario scenario)
 
     for (int pane = 0; pane < ui_->splitter->count(); ++pane)
         ui_->splitter->setStretchFactor(pane, 1);
-    // Equal shares: the splitter scales them to its width once it is laid out.
-    const int third = std::max(1, ui_->operationalConstraints->width() / 3);
-    ui_->splitter->setSizes({third, third, third});
+    shareSplitter();
 
     periodtable::runGuarded(scenario_.data(), kLimitsTitle, [this] {
         tree_ = new AbstractSurfaceTree(this, modelFile_, scenario_ ? scenario_->getDatabase() : nullptr);
@@ -145,6 +153,16 @@ QTreeView* FormSurfaceLimits::treeView() const
 }
 
 // ---------------------------------------------------------------- 3-D view
+
+void FormSurfaceLimits::shareSplitter()
+{
+    // Nearly thirds; the table takes a little from the tree so that its five columns
+    // of at least 80 pixels fit beside the preview in a 1280-pixel window.
+    const int width = std::max(3, ui_->operationalConstraints->width());
+    const int table = width * 36 / 100;
+    const int tree = width * 28 / 100;
+    ui_->splitter->setSizes({table, tree, width - table - tree});
+}
 
 bool FormSurfaceLimits::canHostVtkWidget()
 {
@@ -575,8 +593,7 @@ bool FormSurfaceLimits::eventFilter(QObject* watched, QEvent* event)
         MessageBar::instance()->showHelp(watched->objectName(), QString());
     if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingStarted_) {
         onboardingStarted_ = true;
-        const int third = std::max(1, ui_->operationalConstraints->width() / 3);
-        ui_->splitter->setSizes({third, third, third});
+        shareSplitter();
         periodtable::scheduleOnboarding(this, kWizard);
     }
     if (watched == ui_->tableOperational)

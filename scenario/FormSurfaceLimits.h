@@ -83,6 +83,7 @@ public slots:
 private:
     void setScenario(SharedScenario scenario);
     void createVtkView();
+    void shareSplitter();
     void clearSelectedCells();
     void assignSurface(SurfaceViewerItem* item);
     void confirmAndRemove(SurfaceViewerItem* item);

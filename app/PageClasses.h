@@ -11,7 +11,9 @@
 #include "scenario/FormEconomics.h"
 #include "scenario/FormGeometric.h"
 #include "scenario/FormProduction.h"
+#include "scenario/FormSchedule.h"
 #include "scenario/FormSum.h"
+#include "scenario/FormSurfaceLimits.h"
 #include "viewer/FormVisualization.h"
 #include "wizards/WaitingWizard.h"
 
@@ -23,8 +25,8 @@ using Production = FormProduction;
 using Average = FormAverage;
 using Sum = FormSum;
 using Geometric = FormGeometric;
-using SurfaceLimits = StandInFormSurfaceLimits;
-using Schedule = StandInFormSchedule;
+using SurfaceLimits = FormSurfaceLimits;
+using Schedule = FormSchedule;
 using Report = FormReport;
 using DecisionTree = FormDecisionTree;
 using EditModel = StandInFormEditModel;

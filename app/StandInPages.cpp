@@ -1,7 +1,5 @@
 #include "app/StandInPages.h"
 
-#include "data/ScenarioEditLock.h"
-
 #include <QFont>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,22 +19,6 @@ StandInPage::StandInPage(QWidget* parent, const QString& title) : QWidget(parent
     note->setObjectName(QStringLiteral("standInNote"));
     layout->addWidget(note);
     layout->addStretch(1);
-}
-
-StandInScenarioPage::StandInScenarioPage(QWidget* parent, SharedScenario scenario, const QString& title)
-    : StandInPage(parent, title), scenario_(std::move(scenario))
-{
-    new ScenarioEditGuard(this, scenario_);
-}
-
-StandInFormSurfaceLimits::StandInFormSurfaceLimits(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Surface Limits"))
-{
-}
-
-StandInFormSchedule::StandInFormSchedule(QWidget* parent, SharedScenario scenario)
-    : StandInScenarioPage(parent, std::move(scenario), tr("Overview"))
-{
 }
 
 StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)

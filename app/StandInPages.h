@@ -1,8 +1,7 @@
 #pragma once
-// Stand-ins for the pages the scenario tabs host before those pages exist: each has the
-// constructor, signals and slots that the tabs use, shows the page's title and says that
-// the page is not available yet. The scenario stand-ins put themselves under the edit
-// lock, as every scenario page does. PageClasses.h says which class serves each page.
+// Stand-ins for the pages and dialogs the main window opens before they exist: each has
+// the constructor, signals and slots that the window uses, shows the page's title and
+// says that it is not available yet. PageClasses.h says which class serves each page.
 
 #include "data/ProjectData.h"
 #include "data/ScenarioData.h"
@@ -21,36 +20,6 @@ public:
 
 private:
     QString title_;
-};
-
-/// A scenario page stand-in: keeps the scenario and guards its widgets with the edit lock.
-class StandInScenarioPage : public StandInPage {
-    Q_OBJECT
-public:
-    StandInScenarioPage(QWidget* parent, SharedScenario scenario, const QString& title);
-    SharedScenario scenario() const { return scenario_; }
-
-private:
-    SharedScenario scenario_;
-};
-
-class StandInFormSurfaceLimits : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormSurfaceLimits(QWidget* parent, SharedScenario scenario);
-    /// Every setVtkVisible call, in order.
-    QList<bool> vtkVisibleCalls;
-public slots:
-    void setVtkVisible(bool visible) { vtkVisibleCalls << visible; }
-};
-
-class StandInFormSchedule : public StandInScenarioPage {
-    Q_OBJECT
-public:
-    StandInFormSchedule(QWidget* parent, SharedScenario scenario);
-signals:
-    void showDestination(bool hideGroup);
-    void showSurfaceLimits();
 };
 
 /// The block-model editor; mode 1 is the field calculator of the scenario tabs.

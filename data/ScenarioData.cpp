@@ -494,9 +494,9 @@ bool ScenarioData::isSectionValid(int section) const
     case InvalidProduction: return !production_ || production_->isComplete();
     case InvalidAverage: return !average_ || average_->isTableValid();
     case InvalidSum: return !sum_ || sum_->isTableValid();
-    // Only the surface cells of an operational table can be invalid: both sections
-    // judge them, the geometric one first.
-    case InvalidGeometric:
+    // The geometric section judges the widths, lengths and rates; the surface limits
+    // their own cells, so that a lost surface shows as a surface-limits fault.
+    case InvalidGeometric: return areGeometricsValid();
     case InvalidSurfaceLimits: return areOperationalsValid();
     default: return true;
     }

@@ -503,7 +503,9 @@ private:
     // ==== end of destinations, groups, recoveries and stockpiles ====
     // ---- parameter tables: operational (one per model), economic, production, average
     // and sum back-ends, built by setupConstraints.
-    /// The geometric section's validity as the operational tables say it.
+    /// The MW, ML, BW and VR cells of every operational table.
+    bool areGeometricsValid() const;
+    /// The surface cells of every operational table.
     bool areOperationalsValid() const;
     void releaseConstraints();
     QMap<oldb::Id, QSharedPointer<ConstraintsOperational>> operationals_;

@@ -42,6 +42,23 @@ bool ScenarioData::isProductionReady() const
     return !production_.isNull();
 }
 
+bool ScenarioData::areGeometricsValid() const
+{
+    for (const QSharedPointer<ConstraintsOperational>& operational : operationals_) {
+        if (!operational)
+            continue;
+        const int rows = operational->rowCount();
+        if (rows == 0)
+            return false;
+        for (int row = 0; row < rows; ++row)
+            for (int column = ConstraintsOperational::MiningWidth; column <= ConstraintsOperational::VerticalAdvance;
+                 ++column)
+                if (!operational->isValid(column, row))
+                    return false;
+    }
+    return true;
+}
+
 bool ScenarioData::areOperationalsValid() const
 {
     for (const QSharedPointer<ConstraintsOperational>& operational : operationals_)

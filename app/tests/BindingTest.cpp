@@ -273,8 +273,13 @@ TEST_F(BindingTest, TheBackstageHidesTheThreeDViewsAndShowsThemAgain)
     // (the real window's test sees the widget go and come back).
     EXPECT_FALSE(window->scenarioTabs()->decisionTreePage()->chartWidget());
     window->scenarioTabs()->setFocusFormSurfaceLimits();
+    FormSurfaceLimits* limits = window->scenarioTabs()->currentSurfaceLimitsForm();
+    ASSERT_TRUE(limits);
+    EXPECT_FALSE(limits->vtkWidget()->isHidden());
     window->backstageView()->open();
-    EXPECT_EQ(window->scenarioTabs()->currentSurfaceLimitsForm()->vtkVisibleCalls, QList<bool>{false});
+    EXPECT_TRUE(limits->vtkWidget()->isHidden()) << "the preview goes while the backstage covers it";
+    window->backstageView()->close();
+    EXPECT_FALSE(limits->vtkWidget()->isHidden());
 }
 
 // ---------------------------------------------------------------- file commands

@@ -235,7 +235,9 @@ TEST_F(ScenarioTabMainTest, ShowAndEditChooseThePageByRunStateWhenTheTabShowedNo
         {3, ProductionForm, ProductionForm},
         {4, AverageForm, AverageForm},
         {5, SumForm, SumForm},
-        {6, GeometricForm, NoForm},
+        // The stored fault of the state-6 scenario, a surface it lacks, shows as state 7
+        // once the tab revalidates it.
+        {6, SurfaceLimitsForm, NoForm},
         {10, NoForm, ScheduleForm},
         {9, NoForm, ScheduleForm},
         {11, ReportForm, ReportForm},

@@ -92,6 +92,8 @@ TEST_F(ScenarioTabTest, ActionsFollowTheRunStateWithAndWithoutAResult)
         auto tab = tabFor(s);
         if (row.state == S::InvalidSurfaceLimits)
             s->updatedSurfacelimits(false);  // as the surface-limits page reports it
+        if (row.state == S::InvalidGeometric)
+            s->updatedGeometrics(false);  // as the geometric page reports it
         ASSERT_EQ(s->getStatus(), row.state);
         EXPECT_EQ(enabledPattern(*tab), QString::fromLatin1(row.enabled));
         tab->removeRibbonGroups();

@@ -126,10 +126,11 @@ TEST_F(TablesTest, EditsMakeASectionInvalidThenValid)
          [&] { s->setAverageMinimum(1, 1, fx.mills, m, fx.cu, true, 0.5); }},
         {"sum", S::InvalidSum, [&] { s->setSumMinimum(2, 0, fx.dump, m, fx.silver, false, std::nan("")); },
          [&] { s->setSumMinimum(2, 0, fx.dump, m, fx.silver, false, 0.0); }},
-        {"geometric",
-         S::InvalidGeometric,
+        {"surface limits",
+         S::InvalidSurfaceLimits,
          [&] {
-             // A surface the scenario does not have, stored behind the back-end's back.
+             // A surface the scenario does not have, stored behind the back-end's back:
+             // a surface-limits fault, not a geometric one.
              oldb::OperationalConstraintSettings r;
              r.forceMiningId = fx.foreignSurface;
              stored(fx.open)->setOperationalConstraintSettings({3, m}, r);

@@ -1,0 +1,175 @@
+// The overview and surface-limits pages in the real program on a virtual display, as a
+// planner uses them on the tutorial: "Plant 10 Mtpa" reviewed on its overview, a CSV pit
+// shell imported, previewed in 3-D and assigned to a range, and the backstage opened
+// over the preview and closed again.
+
+#include "app/tests/RealWindow.h"
+#include "app/tests/ScenarioPagesHarness.h"
+#include "common/CopyPasteTableView.h"
+#include "common/StaticValues.h"
+#include "common/vtk/Vtk.h"
+#include "data/ConstraintsOperational.h"
+#include "data/ModelFileWrapper.h"
+#include "data/ScenarioData.h"
+#include "scenario/AbstractSurfaceTree.h"
+#include "scenario/FormSchedule.h"
+#include "scenario/FormSurfaceLimits.h"
+#include "scenario/PeriodModel.h"
+#include "scenario/SurfaceLimitsModel.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QVTKOpenGLStereoWidget.h>
+#include <vtkActorCollection.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkPNGWriter.h>
+#include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using apptest::RealWindow;
+using apptest::settle;
+
+namespace {
+
+/// A bowl-shaped pit shell over the model's grid, one X, Y, Z row per column of blocks.
+QString writePitShell(const QString& path, ModelFileWrapper& model)
+{
+    const oldb::Vector3s sizes = model.getSizes();
+    const oldb::Vector3d spacing = model.getSpacings();
+    const oldb::Vector3d origin = model.getOrigins();
+    EXPECT_EQ(model.getAzimuth(), 0.0) << "the rows below assume an unturned grid";
+    const double top = origin.z + double(sizes.z) * spacing.z;
+    const double depth = 0.6 * double(sizes.z) * spacing.z;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "X,Y,Z\n";
+    for (size_t j = 0; j < sizes.y; ++j)
+        for (size_t i = 0; i < sizes.x; ++i) {
+            const double u = (double(i) + 0.5) / double(sizes.x) * 2.0 - 1.0;
+            const double v = (double(j) + 0.5) / double(sizes.y) * 2.0 - 1.0;
+            const double z = top - depth * std::max(0.0, 1.0 - u * u - v * v);
+            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
+                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
+                    QByteArray::number(z, 'f', 3) + "\n";
+        }
+    file.write(text);
+    return path;
+}
+
+/// The preview as its render window draws it (a grab of the widget is blank).
+void savePreview(FormSurfaceLimits& form, const QString& step)
+{
+    vtkGenericOpenGLRenderWindow* window = form.scene()->renderWindow();
+    window->Render();
+    auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
+    image->SetInput(window);
+    image->ReadFrontBufferOff();
+    image->Update();
+    auto png = vtkSmartPointer<vtkPNGWriter>::New();
+    const QString path = oltest::screenshotPath(oltest::currentTestName(), step);
+    png->SetFileName(path.toStdString().c_str());
+    png->SetInputConnection(image->GetOutputPort());
+    png->Write();
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
+{
+    for (const char* wizard : {"onboarding_surface_limit", "onboarding_economics"})
+        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
+        ASSERT_TRUE(plant);
+        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
+        ASSERT_TRUE(tab);
+
+        // The overview: every parameter of the scenario on one page.
+        tab->setFocusForm(ScheduleForm);
+        settle();
+        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        ASSERT_TRUE(overview);
+        EXPECT_GE(overview->periodModel()->rowCount(), 1);
+        EXPECT_GT(overview->periodModel()->columnCount(), 9);
+        QTest::qWait(300);
+        real.screenshot("1-overview");
+
+        // The surface-limits page with its 3-D preview.
+        tab->setFocusForm(SurfaceLimitsForm);
+        settle();
+        auto* limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
+        ASSERT_TRUE(limits);
+        ASSERT_TRUE(limits->stereoWidget()) << "the virtual display hosts the VTK widget";
+        const int axesOnly = limits->scene()->renderer()->GetActors()->GetNumberOfItems();
+
+        // Import through the page's own file dialog.
+        const QString csv = writePitShell(QDir(QDir::tempPath()).filePath("Pit shell.csv"), *plant->getModel(0));
+        QTimer chooser;
+        bool chosen = false;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog && !chosen) {
+                chosen = true;
+                // Typed into the file name box and confirmed, as a planner does.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(name);
+                name->setText(csv);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        chooser.start(50);
+        limits->on_importSurface_clicked();
+        chooser.stop();
+        AbstractSurfaceTree* tree = limits->surfaceTree();
+        SurfaceViewerItem* folder = tree->surfacesFolder();
+        ASSERT_GT(folder->childCount(), 0);
+        SurfaceViewerItem* shell = folder->child(folder->childCount() - 1);
+        ASSERT_EQ(shell->text(), "Pit shell");
+        EXPECT_FALSE(shell->isChecked());
+
+        // Checked in the tree: the preview shows it.
+        const QModelIndex node = tree->indexOf(shell);
+        tree->setData(node, Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(limits->scene()->renderer()->GetActors()->GetNumberOfItems(), axesOnly + 1);
+
+        // Assigned to the first range as its force-mining surface.
+        SurfaceLimitsModel* model = limits->model();
+        limits->table()->selectionModel()->select(model->index(0, SurfaceLimitsModel::ForceMining),
+                                                  QItemSelectionModel::ClearAndSelect);
+        limits->on_treeView_doubleClicked(node);
+        settle();
+        EXPECT_EQ(model->index(0, SurfaceLimitsModel::ForceMining).data().toString(), "Pit shell");
+        EXPECT_EQ(plant->getOperational(plant->getModelId())->getSurfaceId(ConstraintsOperational::ForceMining, 0),
+                  shell->id());
+        EXPECT_TRUE(shell->isChecked()) << "the selected cell's surface stays shown";
+        EXPECT_EQ(plant->getStatus(), ScenarioData::Ready);
+        limits->updateVtk();
+        QTest::qWait(500);
+        real.screenshot("2-surface-limits");
+        savePreview(*limits, "3-preview");
+
+        // The backstage covers the page: the preview goes and comes back.
+        real.window.backstageView()->open();
+        settle();
+        EXPECT_TRUE(limits->vtkWidget()->isHidden());
+        real.screenshot("4-backstage");
+        real.window.backstageView()->close();
+        settle();
+        EXPECT_FALSE(limits->vtkWidget()->isHidden());
+        QTest::qWait(300);
+        real.screenshot("5-after-backstage");
+        QFile::remove(csv);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "scenario/PeriodDelegate.h"
+
+#include "common/ComboBoxEconomicValue.h"
+#include "common/NumberTexts.h"
+#include "common/RegExpValidation.h"
+#include "common/StaticValues.h"
+#include "data/ComboBoxTimeframe.h"
+#include "data/ScenarioEditLock.h"
+#include "scenario/PeriodModel.h"
+#include "scenario/PeriodTableKit.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include <limits>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// What an editor showed when it opened: closed unchanged, it writes nothing.
+const char* const kOpenedWith = "openedWith";
+
+bool isBoundKind(int kind, int subColumn)
+{
+    const bool average = kind == PeriodModel::DestinationAverage || kind == PeriodModel::GroupAverage;
+    const bool sum = kind == PeriodModel::DestinationSum || kind == PeriodModel::GroupSum;
+    return (average && subColumn != PeriodModel::Weight) || sum;
+}
+
+bool isWeightKind(int kind, int subColumn)
+{
+    return (kind == PeriodModel::DestinationAverage || kind == PeriodModel::GroupAverage) &&
+           subColumn == PeriodModel::Weight;
+}
+
+}  // namespace
+
+PeriodDelegate::PeriodDelegate(QObject* parent, PeriodModel* model, SharedScenario scenario)
+    : QStyledItemDelegate(parent), model_(model), scenario_(std::move(scenario))
+{
+    if (scenario_) {
+        try {
+            weights_ = scenario_->averageVariableNames(scenario_->getModelId());
+        } catch (...) {
+            weights_.clear();
+        }
+    }
+}
+
+PeriodDelegate::~PeriodDelegate() = default;
+
+QWidget* PeriodDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                      const QModelIndex& index) const
+{
+    if (!model_ || !scenario_ || !ensureWidgetScenarioEditable(parent))
+        return nullptr;
+    auto* self = const_cast<PeriodDelegate*>(this);
+    const int kind = model_->kindAt(index.column());
+    const int sub = model_->subColumnAt(index.column());
+    switch (kind) {
+    case PeriodModel::RangeTo: {
+        QLineEdit* edit = periodtable::createValidatedEditor(parent, RegExpValidation::IntegerTo999);
+        connect(edit, &QLineEdit::textChanged, self, &PeriodDelegate::validatePeriodsTo);
+        return edit;
+    }
+    case PeriodModel::RangeTimeframe: {
+        ComboBoxTimeframe* box = createComboBoxTimeframe(parent, index);
+        connect(box, &ComboBoxTimeframe::sendTextActived, self, &PeriodDelegate::setDataActived);
+        return box;
+    }
+    case PeriodModel::DestinationCapacity:
+    case PeriodModel::GroupCapacity: {
+        QLineEdit* edit = periodtable::createValidatedEditor(parent, RegExpValidation::PositiveNumber);
+        connect(edit, &QLineEdit::textChanged, self, &PeriodDelegate::validateLongDouble);
+        return edit;
+    }
+    case PeriodModel::EconomicValue:
+        return new ComboBoxEconomicValue(parent, index, scenario_->economicVariableNames(scenario_->getModelId()));
+    case PeriodModel::MiningWidth:
+    case PeriodModel::MiningLength:
+    case PeriodModel::BottomWidth:
+    case PeriodModel::VerticalAdvance: return new QLineEdit(parent);
+    default: break;
+    }
+    if (isWeightKind(kind, sub)) {
+        auto* box = new ComboBoxEconomicValue(parent, index, weights_);
+        connect(box, &ComboBoxEconomicValue::sendTextActived, self, &PeriodDelegate::setDataActived);
+        return box;
+    }
+    if (isBoundKind(kind, sub)) {
+        QLineEdit* edit = periodtable::createValidatedEditor(parent, RegExpValidation::SignedNumber);
+        connect(edit, &QLineEdit::textChanged, self, &PeriodDelegate::validateDoubleValues);
+        return edit;
+    }
+    // From and the surfaces are not edited here.
+    return nullptr;
+}
+
+QString PeriodDelegate::unsetWord(const QModelIndex& index) const
+{
+    const int kind = model_->kindAt(index.column());
+    switch (kind) {
+    case PeriodModel::RangeTo: return QStringLiteral("<end>");
+    case PeriodModel::DestinationCapacity:
+        return scenario_->getDestinationType(model_->routeAt(index.column())) == 0 ? StaticValues::NONE
+                                                                                   : StaticValues::UNLIMITED;
+    case PeriodModel::GroupCapacity: return StaticValues::UNLIMITED;
+    case PeriodModel::MiningWidth:
+    case PeriodModel::MiningLength:
+    case PeriodModel::BottomWidth: return StaticValues::NONE;
+    case PeriodModel::VerticalAdvance: return StaticValues::UNLIMITED;
+    default: return StaticValues::UNCONSTRAINED;
+    }
+}
+
+void PeriodDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (!model_ || !scenario_)
+        return;
+    const QString shown = index.data(Qt::DisplayRole).toString();
+    const int kind = model_->kindAt(index.column());
+    if (auto* box = qobject_cast<ComboBoxTimeframe*>(editor)) {
+        const QSignalBlocker quiet(box);
+        periodtable::setTimeframeEditorText(box, shown);
+        box->setProperty(kOpenedWith, box->currentIndex());
+        return;
+    }
+    if (auto* box = qobject_cast<ComboBoxEconomicValue*>(editor)) {
+        const QSignalBlocker quiet(box);
+        const int item = box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (item > 0)
+            box->setCurrentIndex(item);
+        box->setProperty(kOpenedWith, box->currentIndex());
+        return;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        return;
+    QString text;
+    if (kind == PeriodModel::RangeFrom || shown != unsetWord(index))
+        text = periodtable::plainNumberText(shown);
+    edit->setText(text);
+    edit->setProperty(kOpenedWith, text);
+}
+
+void PeriodDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (!model || !model_ || !scenario_)
+        return;
+    const int kind = model_->kindAt(index.column());
+    const int sub = model_->subColumnAt(index.column());
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // A list left where it opened changes nothing.
+        if (box->property(kOpenedWith).isValid() && box->property(kOpenedWith).toInt() == box->currentIndex())
+            return;
+        if (kind == PeriodModel::RangeTimeframe)
+            model->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+        else
+            model->setData(index, box->currentData(Qt::UserRole), Qt::EditRole);
+        return;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        return;
+    const QString text = edit->text().trimmed();
+    if (edit->property(kOpenedWith).isValid() && text == edit->property(kOpenedWith).toString())
+        return;
+    if (kind == PeriodModel::RangeTo || kind == PeriodModel::RangeFrom) {
+        model->setData(index, text, Qt::EditRole);
+        return;
+    }
+    double value = 0.0;
+    if (text.isEmpty()) {
+        const bool unlimited =
+            (kind == PeriodModel::DestinationCapacity &&
+             scenario_->getDestinationType(model_->routeAt(index.column())) != 0) ||
+            kind == PeriodModel::GroupCapacity || kind == PeriodModel::VerticalAdvance ||
+            (isBoundKind(kind, sub) && sub == PeriodModel::UpperBound);
+        value = unlimited ? kInf : -kInf;
+    } else {
+        bool ok = false;
+        value = normalizeNumberText(text).toDouble(&ok);
+        if (!ok)
+            value = 0.0;
+    }
+    model->setData(index, value, Qt::EditRole);
+}
+
+void PeriodDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text == StaticValues::UNCONSTRAINED || text == StaticValues::NONE)
+        periodtable::paintUnsetWord(painter, option, text);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+    periodtable::paintInvalidFrame(painter, option, index);
+}
+
+void PeriodDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void PeriodDelegate::setDataActived(const QString& text, const QModelIndex& index)
+{
+    auto* box = qobject_cast<QComboBox*>(sender());
+    if (text.isEmpty() || !index.isValid() || !box || !model_)
+        return;
+    const int kind = model_->kindAt(index.column());
+    if (kind == PeriodModel::RangeTimeframe)
+        model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+    else if (isWeightKind(kind, model_->subColumnAt(index.column())))
+        model_->setData(index, box->currentData(Qt::UserRole), Qt::EditRole);
+    // The written choice is the editor's new starting point.
+    box->setProperty(kOpenedWith, box->currentIndex());
+}
+
+void PeriodDelegate::validatePeriodsTo(const QString& text)
+{
+    periodtable::validateLineEdit(sender(), periodtable::NumberRule::PeriodsTo, text);
+}
+
+void PeriodDelegate::validateLongDouble(const QString& text)
+{
+    periodtable::validateLineEdit(sender(), periodtable::NumberRule::LongDouble, text);
+}
+
+void PeriodDelegate::validateDoubleValues(const QString& text)
+{
+    periodtable::validateLineEdit(sender(), periodtable::NumberRule::DoubleValue, text);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The delegate of the combined period table: the editor of each column kind, how an
+// editor is filled and committed, and the red frame and grey words of the cells.
+
+#include "data/ScenarioData.h"
+#include "oldb/Types.h"
+
+#include <QList>
+#include <QPair>
+#include <QStyledItemDelegate>
+
+class PeriodModel;
+
+/// No editor opens while the scenario is locked. An editor closed unchanged writes
+/// nothing, so an unset value stays unset. GUI thread only.
+class PeriodDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    PeriodDelegate(QObject* parent, PeriodModel* model, SharedScenario scenario);
+    ~PeriodDelegate() override;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+    /// The weight editor's choices, taken once at construction.
+    QList<QPair<oldb::Id, QString>> weightChoices() const { return weights_; }
+
+public slots:
+    /// A choice of a list editor written at once (weights and timeframes).
+    void setDataActived(const QString& text, const QModelIndex& index);
+    void validatePeriodsTo(const QString& text);
+    void validateLongDouble(const QString& text);
+    void validateDoubleValues(const QString& text);
+
+private:
+    /// The word a line editor opens empty on, for that cell.
+    QString unsetWord(const QModelIndex& index) const;
+
+    PeriodModel* model_;
+    SharedScenario scenario_;
+    QList<QPair<oldb::Id, QString>> weights_;
+};

@@ -1,0 +1,488 @@
+#include "scenario/PeriodModel.h"
+
+#include "common/CustomStandardItem.h"
+#include "common/NumberTexts.h"
+#include "common/StaticValues.h"
+#include "common/TableRoles.h"
+#include "data/ConstraintsOperational.h"
+#include "data/ConstraintsRanges.h"
+#include "data/ModelFileWrapper.h"
+#include "data/ScenarioEditLock.h"
+#include "data/ScenarioWrapper.h"
+#include "scenario/PeriodTableKit.h"
+
+#include <cmath>
+#include <limits>
+
+using oldb::Id;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const QString kCapacityGroup = QStringLiteral("Production capacities");
+const QString kEconomicGroup = QStringLiteral("Economic Value");
+const QString kEmptyName = QStringLiteral("<empty>");
+const QString kReadFailure = QStringLiteral("Error read period table");
+const QString kWriteFailure = QStringLiteral("Error update period table");
+
+bool isRangeKind(int kind)
+{
+    return kind >= PeriodModel::RangeFrom && kind <= PeriodModel::RangeTimeframe;
+}
+
+bool isGeometricKind(int kind)
+{
+    return kind >= PeriodModel::MiningWidth && kind <= PeriodModel::RestrictMining;
+}
+
+bool isAverageKind(int kind)
+{
+    return kind == PeriodModel::DestinationAverage || kind == PeriodModel::GroupAverage;
+}
+
+bool isSumKind(int kind)
+{
+    return kind == PeriodModel::DestinationSum || kind == PeriodModel::GroupSum;
+}
+
+QString orEmptyWord(const QString& name)
+{
+    return name.isEmpty() ? kEmptyName : name;
+}
+
+/// A written number: a double as it is, a text as the table shows numbers ("<unlimited>"
+/// and "<none>" as the infinities they stand for); `fallback` when it is no number.
+double numberOf(const QVariant& value, double fallback)
+{
+    bool ok = false;
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text == StaticValues::UNLIMITED)
+            return kInf;
+        if (text == StaticValues::NONE)
+            return -kInf;
+        const double number = normalizeNumberText(text).toDouble(&ok);
+        return ok && !std::isnan(number) ? number : fallback;
+    }
+    const double number = value.toDouble(&ok);
+    return ok && !std::isnan(number) ? number : fallback;
+}
+
+Id idOf(const QVariant& value)
+{
+    bool ok = false;
+    const qulonglong id = value.toULongLong(&ok);
+    return ok && id <= 0xFFFFFFFFull ? Id(id) : 0;
+}
+
+}  // namespace
+
+PeriodModel::PeriodModel(QObject* parent, SharedScenario scenario)
+    : QAbstractTableModel(parent), scenario_(std::move(scenario)), header_(new CustomStandardItem(this))
+{
+    updateHeaders();
+    if (scenario_)
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
+            connect(ranges.data(), &ConstraintsRanges::dataChanged, this, &PeriodModel::callDataChanged);
+}
+
+PeriodModel::~PeriodModel() = default;
+
+int PeriodModel::routeType(int kind)
+{
+    return kind == GroupCapacity || kind == GroupAverage || kind == GroupSum ? 1 : 0;
+}
+
+int PeriodModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !scenario_)
+        return 0;
+    try {
+        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+        return ranges ? ranges->rowCount() : 0;
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
+        return 0;
+    }
+}
+
+int PeriodModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_.size();
+}
+
+// ---------------------------------------------------------------- columns
+
+void PeriodModel::addColumn(const QString& group, const QString& leaf, const Column& column)
+{
+    columns_.insert(columns_.size(), column);
+    header_->addItem(group, leaf);
+}
+
+void PeriodModel::addBoundColumns(int kind, Id routeId, const QString& routeName, Id modelId,
+                                  const std::vector<Id>& fields, bool average, bool group)
+{
+    QSharedPointer<ModelFileWrapper> model = scenario_->getModel(modelId);
+    QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
+    if (!model || !wrapper)
+        return;
+    for (Id field : fields) {
+        if (!model->hasVariable(field) || !wrapper->hasVariable(modelId, field))
+            continue;
+        const QString title = (average ? QStringLiteral("Average ") : QStringLiteral("Sum ")) + routeName +
+                              QStringLiteral(" - ") + model->getVariableName(field);
+        if (average)
+            addColumn(title, QStringLiteral("Weight"), {kind, Weight, routeId, field, false});
+        const bool simulated = average ? scenario_->isAverageVariableValid(modelId, field)
+                                       : scenario_->isSumVariableValid(modelId, field);
+        if (simulated) {
+            addColumn(title, group ? QStringLiteral("Average min") : QStringLiteral("Average Min"),
+                      {kind, LowerBound, routeId, field, false});
+            addColumn(title, group ? QStringLiteral("Average max") : QStringLiteral("Average Max"),
+                      {kind, UpperBound, routeId, field, false});
+            addColumn(title, QStringLiteral("Simulation min"), {kind, LowerBound, routeId, field, true});
+            addColumn(title, QStringLiteral("Simulation max"), {kind, UpperBound, routeId, field, true});
+        } else {
+            addColumn(title, QStringLiteral("Minimum"), {kind, LowerBound, routeId, field, false});
+            addColumn(title, QStringLiteral("Maximum"), {kind, UpperBound, routeId, field, false});
+        }
+    }
+}
+
+void PeriodModel::updateHeaders()
+{
+    header_->clearItems();
+    columns_.clear();
+    try {
+        if (scenario_) {
+            QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+            const QString rangesTitle = ranges ? ranges->title() : QStringLiteral("Periods ranges");
+            for (int sub = 0; sub <= 2; ++sub)
+                addColumn(rangesTitle, ranges ? ranges->headerText(sub) : QString(), {sub, sub, 0, 0, false});
+
+            QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
+            const std::vector<Id> destinations = wrapper ? wrapper->getDestinationIds() : std::vector<Id>{};
+            const std::vector<Id> groups = wrapper ? wrapper->getGroupIds() : std::vector<Id>{};
+            for (Id d : destinations)
+                addColumn(kCapacityGroup, orEmptyWord(scenario_->getDestinationName(d)),
+                          {DestinationCapacity, -1, d, 0, false});
+            for (Id g : groups)
+                addColumn(kCapacityGroup, orEmptyWord(scenario_->getGroupName(g)), {GroupCapacity, -1, g, 0, false});
+            for (Id d : destinations)
+                addColumn(kEconomicGroup, orEmptyWord(scenario_->getDestinationName(d)),
+                          {EconomicValue, -1, d, 0, false});
+
+            const Id modelId = scenario_->getModelId();
+            QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+            static const QString groupsOf[] = {QStringLiteral("Geometric constraint (m)"),
+                                               QStringLiteral("Surface mining limits")};
+            static const QString leaves[] = {QStringLiteral("MW"), QStringLiteral("ML"), QStringLiteral("BW"),
+                                             QStringLiteral("VR"), QStringLiteral("Force mining"),
+                                             QStringLiteral("Restrict mining")};
+            for (int j = 0; j <= 5; ++j)
+                addColumn(operational ? operational->headerGroup(j) : groupsOf[j / 4],
+                          operational ? operational->headerText(j) : leaves[j], {MiningWidth + j, j, 0, 0, false});
+
+            const std::vector<Id> averages = scenario_->averageVariables(modelId);
+            const std::vector<Id> sums = scenario_->sumVariables(modelId);
+            for (Id d : destinations)
+                addBoundColumns(DestinationAverage, d, scenario_->getDestinationName(d), modelId, averages, true, false);
+            for (Id g : groups)
+                addBoundColumns(GroupAverage, g, scenario_->getGroupName(g), modelId, averages, true, true);
+            for (Id d : destinations)
+                addBoundColumns(DestinationSum, d, scenario_->getDestinationName(d), modelId, sums, false, false);
+            for (Id g : groups)
+                addBoundColumns(GroupSum, g, scenario_->getGroupName(g), modelId, sums, false, true);
+        }
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
+    }
+    header_->buildModel();
+    emit layoutAboutToBeChanged();
+    if (!columns_.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, columns_.size() - 1);
+    emit layoutChanged();
+}
+
+void PeriodModel::signalAllCells()
+{
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+    const int rows = rowCount();
+    if (rows > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(rows - 1, columns_.size() - 1));
+}
+
+void PeriodModel::callDataChanged()
+{
+    // The column count may change: views must hear it as a reset of the columns.
+    beginResetModel();
+    endResetModel();
+    updateHeaders();
+    signalAllCells();
+}
+
+void PeriodModel::rangeChanged()
+{
+    signalAllCells();
+}
+
+// ---------------------------------------------------------------- reading
+
+QVariant PeriodModel::data(const QModelIndex& index, int role) const
+{
+    if (role == TableRoles::HorizontalHeaderModel)
+        return QVariant::fromValue<QObject*>(header_);
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (!index.isValid() || !scenario_)
+        return QVariant();
+    try {
+        return cellData(index.row(), columns_.value(index.column()), role);
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
+        return QVariant();
+    }
+}
+
+QVariant PeriodModel::cellData(int row, const Column& column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole: return displayText(row, column);
+    case Qt::ToolTipRole: return toolTipText(row, column);
+    case TableRoles::Valid: return isValidCell(row, column);
+    default: return QVariant();
+    }
+}
+
+QString PeriodModel::displayText(int row, const Column& c) const
+{
+    if (row >= rowCount())
+        return QString();
+    const Id modelId = scenario_->getModelId();
+    const int route = routeType(c.kind);
+    if (isRangeKind(c.kind)) {
+        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+        if (!ranges)
+            return QString();
+        const QString text = ranges->getText(c.subColumn, row);
+        if (c.kind != RangeTimeframe)
+            return text;
+        bool ok = false;
+        const double years = text.toDouble(&ok);
+        if (ok && years < 0.0)
+            return QString();
+        return periodtable::timeframeText(text);
+    }
+    if (isGeometricKind(c.kind)) {
+        QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+        if (!operational)
+            return QString();
+        if (c.kind >= ForceMining)
+            return operational->getSurfaceName(c.subColumn, row);
+        const double value = operational->getValue(c.subColumn, row);
+        if (c.kind == VerticalAdvance)
+            return value == kInf ? StaticValues::UNLIMITED : doubleToText(value);
+        return value == -kInf ? StaticValues::NONE : doubleToText(value);
+    }
+    switch (c.kind) {
+    case DestinationCapacity:
+    case GroupCapacity: return doubleToText(scenario_->productionCapacity(row, route, c.routeId));
+    case EconomicValue: return scenario_->economicValueName(row, c.routeId, modelId);
+    default: break;
+    }
+    if (isAverageKind(c.kind) && c.subColumn == Weight)
+        return scenario_->averageWeightVariableName(row, route, c.routeId, modelId, c.fieldId);
+    if (isAverageKind(c.kind) || isSumKind(c.kind)) {
+        const bool average = isAverageKind(c.kind);
+        if (c.subColumn == LowerBound) {
+            const double value = average ? scenario_->averageMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations)
+                                         : scenario_->sumMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations);
+            return value == -kInf ? StaticValues::UNCONSTRAINED : doubleToText(value);
+        }
+        const double value = average ? scenario_->averageMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations)
+                                     : scenario_->sumMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations);
+        return value == kInf ? StaticValues::UNCONSTRAINED : doubleToText(value);
+    }
+    return QString();
+}
+
+bool PeriodModel::isValidCell(int row, const Column& c) const
+{
+    const Id modelId = scenario_->getModelId();
+    const int route = routeType(c.kind);
+    if (isRangeKind(c.kind)) {
+        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+        return ranges && ranges->isValid(c.subColumn, row);
+    }
+    if (isGeometricKind(c.kind)) {
+        QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+        // Nothing to judge without the back-end: no frame on empty cells.
+        return !operational || operational->isValid(c.subColumn, row);
+    }
+    switch (c.kind) {
+    case DestinationCapacity:
+    case GroupCapacity: return scenario_->isProductionReady();
+    case EconomicValue: return scenario_->isEconomicValueValid(row, c.routeId, modelId);
+    case DestinationAverage:
+    case GroupAverage:
+        return c.subColumn == Weight ||
+               scenario_->isAverageRangeValid(row, route, c.routeId, modelId, c.fieldId, c.simulations);
+    case DestinationSum:
+    case GroupSum: return scenario_->isSumRangeValid(row, route, c.routeId, modelId, c.fieldId, c.simulations);
+    default: return true;
+    }
+}
+
+QString PeriodModel::toolTipText(int row, const Column& c) const
+{
+    QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+    if (!ranges || c.kind == None)
+        return QString();
+    const Id modelId = scenario_->getModelId();
+    const int route = routeType(c.kind);
+    if (isRangeKind(c.kind))
+        return ranges->getToolTip(c.subColumn, row);
+    QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+    if (isGeometricKind(c.kind) && !operational)
+        return QString();
+    if (c.kind >= MiningWidth && c.kind <= VerticalAdvance)
+        return periodtable::richToolTip(periodtable::kRangeHelpKey, operational->getToolTip(c.subColumn, row));
+    QString help;
+    switch (c.kind) {
+    case DestinationCapacity:
+    case GroupCapacity: help = scenario_->productionToolTip(row, route == 1, c.routeId); break;
+    case EconomicValue: help = scenario_->economicToolTip(row, c.routeId, modelId); break;
+    case ForceMining:
+    case RestrictMining: help = operational->getToolTip(c.subColumn, row); break;
+    case DestinationAverage:
+    case GroupAverage:
+        help = scenario_->averageToolTip(row, route, c.routeId, modelId, c.fieldId, c.subColumn, c.simulations);
+        break;
+    default:
+        help = scenario_->sumToolTip(row, route, c.routeId, modelId, c.fieldId, c.subColumn, c.simulations);
+        break;
+    }
+    const QString phrase = periodtable::rangePhrase(help, ranges->getText(0, row), ranges->getText(1, row));
+    return periodtable::richToolTip(periodtable::kRangeHelpKey, phrase);
+}
+
+Qt::ItemFlags PeriodModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || !scenario_ || readOnly_)
+        return Qt::NoItemFlags;
+    try {
+        return cellFlags(index.row(), columns_.value(index.column()));
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
+        return Qt::NoItemFlags;
+    }
+}
+
+Qt::ItemFlags PeriodModel::cellFlags(int row, const Column& c) const
+{
+    const bool guarded = hasEditGuard(const_cast<PeriodModel*>(this));
+    const Id modelId = scenario_->getModelId();
+    const int route = routeType(c.kind);
+    if (isRangeKind(c.kind) || c.kind == None) {
+        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+        return ranges ? ranges->flags(isRangeKind(c.kind) ? c.subColumn : 0, row, guarded) : Qt::ItemFlags();
+    }
+    if (isGeometricKind(c.kind)) {
+        QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+        if (!operational)
+            return Qt::NoItemFlags;
+        // Surfaces are chosen on the surface-limits page, which a double click opens.
+        if (c.kind >= ForceMining)
+            return Qt::ItemIsEnabled;
+        return operational->flags(row, c.subColumn, guarded);
+    }
+    switch (c.kind) {
+    case DestinationCapacity:
+    case GroupCapacity: return scenario_->productionFlags(row, route, c.routeId, guarded);
+    case EconomicValue: return scenario_->economicFlags(row, c.routeId, modelId, guarded);
+    case DestinationAverage:
+    case GroupAverage: return scenario_->averageFlags(row, guarded);
+    default: return scenario_->sumFlags(row, guarded);
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+void PeriodModel::signalCellChange(const QModelIndex& index)
+{
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+    if (index.isValid())
+        emit dataChanged(index, index);
+}
+
+bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role == Qt::EditRole && !ensureScenarioEditable(scenario_, this, true))
+        return false;
+    if (role != Qt::EditRole || !value.isValid() || !index.isValid() || !scenario_) {
+        signalCellChange(index);
+        return false;
+    }
+    try {
+        writeCell(index.row(), columns_.value(index.column()), value);
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
+        return false;
+    }
+    signalCellChange(index);
+    return true;
+}
+
+void PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
+{
+    const Id modelId = scenario_->getModelId();
+    const int route = routeType(c.kind);
+    if (c.kind == RangeFrom || c.kind == RangeTo) {
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
+            ranges->setData(c.subColumn, row, int(numberOf(value, 0.0)));
+        return;
+    }
+    if (c.kind == RangeTimeframe) {
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
+            ranges->setData(RangeTimeframe, row, periodtable::timeframeValue(numberOf(value, 0.0)));
+        return;
+    }
+    if (isGeometricKind(c.kind)) {
+        QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+        if (!operational)
+            return;
+        if (c.kind >= ForceMining)
+            operational->setSurface(c.subColumn, row, idOf(value));
+        else
+            operational->setValue(c.subColumn, row, numberOf(value, 0.0));
+        return;
+    }
+    switch (c.kind) {
+    case DestinationCapacity:
+    case GroupCapacity: scenario_->setProductionCapacity(row, route, c.routeId, numberOf(value, 0.0)); return;
+    case EconomicValue: scenario_->setEconomicValue(row, c.routeId, modelId, idOf(value)); return;
+    default: break;
+    }
+    const bool average = isAverageKind(c.kind);
+    if (average && c.subColumn == Weight) {
+        scenario_->setAverageWeightVariable(row, route, c.routeId, modelId, c.fieldId, idOf(value));
+        return;
+    }
+    if (!average && !isSumKind(c.kind))
+        return;
+    if (c.subColumn == LowerBound) {
+        const double minimum = numberOf(value, -kInf);
+        if (average)
+            scenario_->setAverageMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
+        else
+            scenario_->setSumMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
+        return;
+    }
+    const double maximum = numberOf(value, kInf);
+    if (average)
+        scenario_->setAverageMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations, maximum);
+    else
+        scenario_->setSumMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations, maximum);
+}

@@ -1,0 +1,322 @@
+// The combined period table of the overview page and its delegate over the
+// parameter-tables project: the columns, what each column kind shows, writes and
+// edits, and how the layout follows the destinations.
+
+#include "scenario/PeriodDelegate.h"
+#include "scenario/PeriodModel.h"
+
+#include "common/ComboBoxEconomicValue.h"
+#include "data/ComboBoxTimeframe.h"
+#include "data/ConstraintsOperational.h"
+#include "scenario/tests/PeriodTablesTest.h"
+#include "testsupport/QtPrinters.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <functional>
+#include <limits>
+
+using fixtures::kInf;
+using oldb::Id;
+using oldb::RouteType;
+using periodtest::GuardedView;
+using periodtest::headerLeaves;
+
+namespace {
+
+const QStringList kBareColumns{"Periods ranges/From",
+                               "Periods ranges/To",
+                               "Periods ranges/Timeframe",
+                               "Geometric constraint (m)/MW",
+                               "Geometric constraint (m)/ML",
+                               "Geometric constraint (m)/BW",
+                               "Geometric constraint (m)/VR",
+                               "Surface mining limits/Force mining",
+                               "Surface mining limits/Restrict mining"};
+
+class PeriodTableTest : public periodtest::PeriodTablesTest {
+protected:
+    PeriodTableTest() : s(loaded(fx.open)) {}
+
+    /// A table as the overview holds it: model and delegate under the page's guard.
+    struct Table {
+        explicit Table(SharedScenario scenario)
+            : guarded(scenario), model(new PeriodModel(guarded.view, scenario)),
+              delegate(new PeriodDelegate(guarded.view, model, scenario))
+        {
+            guarded.view->setModel(model);
+            guarded.view->setItemDelegate(delegate);
+        }
+        /// The column whose header leaf is "group/leaf".
+        int column(const QString& leaf) const { return headerLeaves(model).indexOf(leaf); }
+        QModelIndex cell(int row, const QString& leaf) const { return model->index(row, column(leaf)); }
+        GuardedView guarded;
+        PeriodModel* model;
+        PeriodDelegate* delegate;
+    };
+
+    oldb::OperationalConstraintSettings operational(int row)
+    {
+        return stored(fx.open)->getOperationalConstraintSettings({from(fx.open, row), fx.model});
+    }
+    oldb::AverageConstraintSettings average(int row, RouteType type, Id route, Id field)
+    {
+        return stored(fx.open)->getAverageConstraintSettings({from(fx.open, row), type, route, fx.model, field});
+    }
+    oldb::SumConstraintSettings sum(int row, RouteType type, Id route, Id field)
+    {
+        return stored(fx.open)->getSumConstraintSettings({from(fx.open, row), type, route, fx.model, field});
+    }
+
+    SharedScenario s;
+};
+
+}  // namespace
+
+TEST_F(PeriodTableTest, AScenarioWithoutRoutesHasTheNineBareColumns)
+{
+    SharedScenario fresh = loaded(fx.fresh);
+    PeriodModel model(nullptr, fresh);
+    QAbstractItemModelTester tester(&model);
+    EXPECT_EQ(headerLeaves(&model), kBareColumns);
+    const int kinds[] = {0, 1, 2, 7, 8, 9, 10, 11, 12};
+    for (int column = 0; column < 9; ++column)
+        EXPECT_EQ(model.kindAt(column), kinds[column]) << column;
+    EXPECT_EQ(model.kindAt(9), PeriodModel::None);
+}
+
+TEST_F(PeriodTableTest, RoutesGiveCapacityEconomicAverageAndSumGroups)
+{
+    Table t(s);
+    QAbstractItemModelTester tester(t.model);
+    const QStringList leaves = headerLeaves(t.model);
+    const QStringList routes{"Production capacities/Plant", "Production capacities/Mill", "Production capacities/Dump",
+                             "Production capacities/TOTAL", "Production capacities/Mills", "Economic Value/Plant",
+                             "Economic Value/Mill",         "Economic Value/Dump"};
+    EXPECT_EQ(leaves.mid(3, 8), routes);
+    EXPECT_EQ(leaves.mid(11, 6), kBareColumns.mid(3));
+    // One column: Weight, Minimum, Maximum; simulated: the four bounds.
+    for (const QString& leaf :
+         {"Average Plant - AU/Weight", "Average Plant - AU/Minimum", "Average Plant - AU/Maximum",
+          "Average Plant - CU/Weight", "Average Plant - CU/Average Min", "Average Plant - CU/Average Max",
+          "Average Plant - CU/Simulation min", "Average Plant - CU/Simulation max", "Average Mills - CU/Average min",
+          "Average Mills - CU/Average max", "Sum Dump - ZN_T/Minimum", "Sum TOTAL - AG_T/Maximum"})
+        EXPECT_TRUE(leaves.contains(leaf)) << leaf.toStdString();
+    EXPECT_FALSE(leaves.contains("Sum Plant - ZN_T/Weight")) << "sums have no weight";
+    const int weight = t.column("Average Mills - CU/Weight");
+    ASSERT_GE(weight, 0);
+    EXPECT_EQ(t.column("Average Mills - CU/Average min"), weight + 1) << "the weight comes first";
+    const PeriodModel::Column simulation = t.model->column(t.column("Average Mills - CU/Simulation max"));
+    EXPECT_EQ(simulation.kind, PeriodModel::GroupAverage);
+    EXPECT_EQ(simulation.subColumn, PeriodModel::UpperBound);
+    EXPECT_EQ(simulation.routeId, fx.mills);
+    EXPECT_EQ(simulation.fieldId, fx.cu);
+    EXPECT_TRUE(simulation.simulations);
+}
+
+TEST_F(PeriodTableTest, ADestinationWithoutNameShowsEmpty)
+{
+    const Id unnamed = oldb::createDestination(project_database(), "", oldb::DestinationType::DUMP);
+    stored(fx.open)->attachDestination(unnamed);
+    Table t(s);
+    EXPECT_GE(t.column("Production capacities/<empty>"), 0);
+    EXPECT_GE(t.column("Economic Value/<empty>"), 0);
+}
+
+TEST_F(PeriodTableTest, CellsShowTheirValuesAndUnsetWords)
+{
+    s->getOperational(fx.model)->setValue(ConstraintsOperational::MiningWidth, 0, -kInf);
+    Table t(s);
+    const struct {
+        QString leaf;
+        int row;
+        QString shown;
+    } cases[] = {{"Periods ranges/To", 2, "<end>"},
+                 {"Periods ranges/Timeframe", 0, "Years (1)"},
+                 {"Production capacities/Plant", 0, "50,000"},
+                 {"Production capacities/Mill", 0, "<none>"},
+                 {"Production capacities/Dump", 0, "<unlimited>"},
+                 {"Production capacities/Mills", 0, "<unlimited>"},
+                 {"Economic Value/Mill", 1, "ev2"},
+                 {"Geometric constraint (m)/MW", 0, "<none>"},
+                 {"Geometric constraint (m)/VR", 0, "<unlimited>"},
+                 {"Surface mining limits/Force mining", 0, "<none>"},
+                 {"Average Plant - AU/Minimum", 0, "<unconstrained>"},
+                 {"Average Plant - AU/Maximum", 0, "<unconstrained>"},
+                 {"Sum Dump - ZN_T/Maximum", 2, "<unconstrained>"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t.cell(c.row, c.leaf).data().toString(), c.shown) << c.leaf.toStdString();
+    EXPECT_EQ(int(t.model->flags(t.cell(0, "Surface mining limits/Force mining"))), 32);
+    EXPECT_EQ(int(t.model->flags(t.cell(0, "Periods ranges/From"))), 33);
+    EXPECT_EQ(int(t.model->flags(t.cell(0, "Production capacities/Plant"))), 35);
+    t.model->setReadOnly(true);
+    EXPECT_EQ(int(t.model->flags(t.cell(0, "Production capacities/Plant"))), 0);
+}
+
+TEST_F(PeriodTableTest, ToolTipsNameTheRangeTheyHoldFor)
+{
+    Table t(s);
+    s->getRanges()->setData(1, 1, 3);  // 3-3
+    const auto tip = [&](int row) {
+        QString text = t.cell(row, "Production capacities/Plant").data(Qt::ToolTipRole).toString();
+        return text.remove("<html><body><p>").remove("</p></body><html>");
+    };
+    const QString help = s->productionToolTip(0, false, fx.plant);
+    MessageBar* bar = MessageBar::instance();
+    EXPECT_EQ(tip(0), bar->textFor("tableProduction", "allowedFrom2To").arg(help, "1", "2"));
+    EXPECT_EQ(tip(1), bar->textFor("tableProduction", "allowedFrom2From").arg(help, "3"));
+    EXPECT_EQ(tip(2), bar->textFor("tableProduction", "allowedFrom2End").arg(help, "4"));
+}
+
+TEST_F(PeriodTableTest, WritesReachEachBackEndAndTheFile)
+{
+    Table t(s);
+    struct Case {
+        QString leaf;
+        int row;
+        QVariant value;
+        std::function<void(const std::shared_ptr<oldb::IScenario>&)> check;
+    };
+    const auto at = [](const std::shared_ptr<oldb::IScenario>& f, int row) { return f->getPeriodFroms().at(size_t(row)); };
+    const Case cases[] = {
+        {"Periods ranges/To", 0, 1, [&](auto f) { EXPECT_EQ(f->getPeriodSettings(at(f, 0)).to, 1u); }},
+        {"Periods ranges/Timeframe", 1, 0.25, [&](auto f) { EXPECT_EQ(f->getPeriodSettings(at(f, 1)).timeframe, 0.25); }},
+        {"Production capacities/Mill", 1, 7000.0,
+         [&](auto f) { EXPECT_EQ(f->getProduction({at(f, 1), RouteType::DESTINATION, fx.mill}), 7000.0); }},
+        {"Production capacities/Mills", 2, 9000.0,
+         [&](auto f) { EXPECT_EQ(f->getProduction({at(f, 2), RouteType::GROUP, fx.mills}), 9000.0); }},
+        {"Economic Value/Dump", 0, fx.ev1, [&](auto f) { EXPECT_EQ(f->getEconomicId({at(f, 0), fx.dump, fx.model}), fx.ev1); }},
+        {"Geometric constraint (m)/MW", 0, 30.0,
+         [&](auto f) { EXPECT_EQ(f->getOperationalConstraintSettings({at(f, 0), fx.model}).miningWidth, 30.0); }},
+        {"Geometric constraint (m)/VR", 2, 60.0,
+         [&](auto f) { EXPECT_EQ(f->getOperationalConstraintSettings({at(f, 2), fx.model}).verticalAdvance, 60.0); }},
+        {"Surface mining limits/Restrict mining", 1, fx.topo,
+         [&](auto f) { EXPECT_EQ(f->getOperationalConstraintSettings({at(f, 1), fx.model}).restrictMiningId, fx.topo); }},
+        {"Average Plant - AU/Minimum", 0, 0.2,
+         [&](auto f) {
+             EXPECT_EQ(f->getAverageConstraintSettings({at(f, 0), RouteType::DESTINATION, fx.plant, fx.model, fx.au}).averageMin, 0.2);
+         }},
+        {"Average Mills - CU/Simulation max", 1, 0.9,
+         [&](auto f) {
+             EXPECT_EQ(f->getAverageConstraintSettings({at(f, 1), RouteType::GROUP, fx.mills, fx.model, fx.cu}).simulationsMax, 0.9);
+         }},
+        {"Average Plant - AU/Weight", 2, fx.zinc,
+         [&](auto f) {
+             EXPECT_EQ(f->getAverageConstraintSettings({at(f, 2), RouteType::DESTINATION, fx.plant, fx.model, fx.au}).weightId, fx.zinc);
+         }},
+        {"Sum Dump - ZN_T/Maximum", 0, 12.5,
+         [&](auto f) {
+             EXPECT_EQ(f->getSumConstraintSettings({at(f, 0), RouteType::DESTINATION, fx.dump, fx.model, fx.zinc}).averageMax, 12.5);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(t.column(c.leaf), 0) << c.leaf.toStdString();
+        EXPECT_TRUE(t.model->setData(t.cell(c.row, c.leaf), c.value)) << c.leaf.toStdString();
+    }
+    auto file = savedScenario(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf.toStdString());
+        c.check(file);
+    }
+    EXPECT_FALSE(t.model->setData(t.cell(0, "Production capacities/Plant"), 1.0, Qt::DisplayRole));
+    EXPECT_FALSE(t.model->setData(t.cell(0, "Production capacities/Plant"), QVariant()));
+    EXPECT_EQ(capacity(fx.open, 0, RouteType::DESTINATION, fx.plant), 50000.0);
+}
+
+TEST_F(PeriodTableTest, ATimeframeOfZeroIsTheCustomMarkerAndFramed)
+{
+    Table t(s);
+    for (const QVariant& value : {QVariant(0.0), QVariant(QStringLiteral("weeks"))}) {
+        ASSERT_TRUE(t.model->setData(t.cell(1, "Periods ranges/Timeframe"), 1.0));
+        ASSERT_TRUE(t.model->setData(t.cell(1, "Periods ranges/Timeframe"), value));
+        EXPECT_EQ(period(fx.open, 1).timeframe, -1.0);
+        EXPECT_EQ(t.cell(1, "Periods ranges/Timeframe").data().toString(), "");
+        EXPECT_FALSE(t.cell(1, "Periods ranges/Timeframe").data(TableRoles::Valid).toBool());
+    }
+}
+
+TEST_F(PeriodTableTest, EditorsOnUnsetValuesOpenEmptyAndCloseUnchangedWithoutWriting)
+{
+    Table t(s);
+    t.guarded.page.show();
+    QWidget* parent = t.guarded.view->viewport();
+    s->getOperational(fx.model)->setValue(ConstraintsOperational::MiningWidth, 0, -kInf);
+    const struct {
+        QString leaf;
+        std::function<double()> stored;
+        double unset;
+    } cases[] = {
+        {"Production capacities/Mill", [&] { return capacity(fx.open, 0, RouteType::DESTINATION, fx.mill); }, -kInf},
+        {"Production capacities/Dump", [&] { return capacity(fx.open, 0, RouteType::DESTINATION, fx.dump); }, kInf},
+        {"Production capacities/Mills", [&] { return capacity(fx.open, 0, RouteType::GROUP, fx.mills); }, kInf},
+        {"Geometric constraint (m)/MW", [&] { return operational(0).miningWidth; }, -kInf},
+        {"Geometric constraint (m)/VR", [&] { return operational(0).verticalAdvance; }, kInf},
+        {"Average Plant - AU/Minimum", [&] { return s->averageMinimum(0, 0, fx.plant, fx.model, fx.au, false); }, -kInf},
+        {"Sum Dump - ZN_T/Maximum", [&] { return s->sumMaximum(0, 0, fx.dump, fx.model, fx.zinc, false); }, kInf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf.toStdString());
+        const QModelIndex cell = t.cell(0, c.leaf);
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_TRUE(edit);
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text(), "");
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(c.stored(), c.unset);
+        edit->setText("1,250");
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(c.stored(), 1250.0);
+        // Opened again on the value, emptied and closed: unset again.
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text(), "1250");
+        edit->setText("");
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(c.stored(), c.unset) << "an emptied editor unsets";
+    }
+    // An economic cell closed where its list opened keeps its field.
+    const QModelIndex economic = t.cell(0, "Economic Value/Mill");
+    std::unique_ptr<QWidget> list(t.delegate->createEditor(parent, QStyleOptionViewItem(), economic));
+    auto* box = qobject_cast<ComboBoxEconomicValue*>(list.get());
+    ASSERT_TRUE(box);
+    t.delegate->setEditorData(box, economic);
+    EXPECT_EQ(box->currentText(), "ev2");
+    t.delegate->setModelData(box, t.model, economic);
+    EXPECT_EQ(economicId(fx.open, 0, fx.mill), fx.ev2);
+    box->setCurrentIndex(box->findText("EV10"));
+    t.delegate->setModelData(box, t.model, economic);
+    EXPECT_EQ(economicId(fx.open, 0, fx.mill), fx.ev10);
+    // From and the surfaces open nothing here.
+    EXPECT_EQ(t.delegate->createEditor(parent, QStyleOptionViewItem(), t.cell(0, "Periods ranges/From")), nullptr);
+    EXPECT_EQ(t.delegate->createEditor(parent, QStyleOptionViewItem(), t.cell(0, "Surface mining limits/Force mining")),
+              nullptr);
+}
+
+TEST_F(PeriodTableTest, ATimeframeChoiceIsWrittenAtOnce)
+{
+    Table t(s);
+    t.guarded.page.show();
+    const QModelIndex cell = t.cell(2, "Periods ranges/Timeframe");
+    std::unique_ptr<QWidget> editor(t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell));
+    auto* box = qobject_cast<ComboBoxTimeframe*>(editor.get());
+    ASSERT_TRUE(box);
+    t.delegate->setEditorData(box, cell);
+    EXPECT_EQ(box->currentText(), "Years (1)");
+    EXPECT_EQ(period(fx.open, 2).timeframe, 1.0) << "filling writes nothing";
+    box->setCurrentIndex(box->findText("Quarters (1/4)"));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(period(fx.open, 2).timeframe, 0.25);
+}
+
+TEST_F(PeriodTableTest, ALockedScenarioKeepsItsValuesAndOpensNoEditor)
+{
+    SharedScenario locked = loaded(fx.locked);
+    Table t(locked);
+    const QModelIndex cell = t.cell(0, "Production capacities/Plant");
+    EXPECT_EQ(int(t.model->flags(cell)), 35) << "the guard takes over the edit";
+    EXPECT_FALSE(t.model->setData(cell, 1.0));
+    EXPECT_EQ(capacity(fx.locked, 0, RouteType::DESTINATION, fx.plant), 50000.0);
+    EXPECT_EQ(t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell), nullptr);
+}

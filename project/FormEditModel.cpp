@@ -289,7 +289,7 @@ void FormEditModel::buildForm()
     functions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(functions);
     column->setObjectName(QStringLiteral("verticalLayout_2"));
-    tabLayout->addWidget(functions);
+    tabLayout->addWidget(functions, 60);
 
     QHBoxLayout* nameRow = row(column, QStringLiteral("horizontalLayout_4"));
     auto* nameLabel = new QLabel(tr("Field name:"), functions);
@@ -442,7 +442,7 @@ void FormEditModel::setModelFile(SharedModel model)
     delegate_ = new EditModelDelegate(nullptr, table_);
     table_->setColumnVisible(mode_ != 0, EditModelTable::Type);
     table_->setColumnVisible(false, EditModelTable::Unit);
-    table_->setColumnVisible(false, EditModelTable::Simulations);
+    // Simulations follows the fields, as on every rebuild of the table.
     variables_->setModel(table_);
     variables_->setItemDelegate(delegate_);
     variables_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -782,9 +782,11 @@ void FormEditModel::buildDestinationLabels()
                                  destinationsContainer_);
         label->setObjectName(QStringLiteral("destination%1").arg(position));
         label->setCursor(Qt::PointingHandCursor);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->setProperty(kDestinationPosition, position);
         label->installEventFilter(this);
         destinationsLayout_->addWidget(label);
+        label->show();
     }
     destinationsLayout_->addStretch();
 }

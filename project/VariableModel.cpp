@@ -69,6 +69,8 @@ QVariant VariableModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags VariableModel::flags(const QModelIndex& index) const
 {
+    if (!inRange(index))
+        return Qt::NoItemFlags;
     if (index.column() == 0)
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;

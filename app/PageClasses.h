@@ -3,6 +3,8 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "project/FormEditModel.h"
+#include "project/FormModels.h"
 #include "results/FormQueueMain.h"
 #include "results/FormReport.h"
 #include "results/FormDecisionTree.h"
@@ -22,8 +24,8 @@ using SurfaceLimits = StandInFormSurfaceLimits;
 using Schedule = StandInFormSchedule;
 using Report = FormReport;
 using DecisionTree = FormDecisionTree;
-using EditModel = StandInFormEditModel;
-using Models = StandInFormModels;
+using EditModel = FormEditModel;
+using Models = FormModels;
 using QueueMain = FormQueueMain;
 using Visualization = StandInFormVisualization;
 using WaitingWizard = StandInWaitingWizard;

@@ -54,11 +54,6 @@ StandInFormSchedule::StandInFormSchedule(QWidget* parent, SharedScenario scenari
 {
 }
 
-StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)
-    : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
-{
-}
-
 // ---------------------------------------------------------------- project, queue and viewer pages
 
 #include "common/StaticValues.h"
@@ -69,11 +64,6 @@ StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject projec
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-
-StandInFormModels::StandInFormModels(QWidget* parent, SharedProject project)
-    : StandInPage(parent, tr("Block Model")), project_(std::move(project))
-{
-}
 
 StandInFormVisualization::StandInFormVisualization(QWidget* parent) : StandInPage(parent, tr("3-D Viewer")) {}
 

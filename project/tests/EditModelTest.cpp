@@ -17,6 +17,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -389,6 +392,51 @@ TEST_F(EditModelTest, FailedInsertsExplainThemselves)
     ASSERT_TRUE(box.done());
     EXPECT_EQ(box.answered.at(0).title, "Error");
     EXPECT_EQ(box.answered.at(0).text, "The field could not be stored. (-2)");
+}
+
+namespace {
+
+/// Answers the next question box with the given button, once it is up.
+void answerQuestion(QMessageBox::StandardButton button, QString* asked)
+{
+    QTimer::singleShot(20, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            answerQuestion(button, asked);
+            return;
+        }
+        *asked = box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+TEST_F(EditModelTest, TheProgressCallbacksAskAndCancelFromAnyThread)
+{
+    OpenModel open;
+    ASSERT_TRUE(open.model);
+    FormEditModel form(nullptr, open.project, 0);
+    oldb::ProgressCallbacks& callbacks = form.callbacks;
+
+    // On the GUI thread the question is asked at once; "No" answers 1.
+    QString asked;
+    answerQuestion(QMessageBox::No, &asked);
+    EXPECT_EQ(callbacks.question(callbacks.context, "Overwrite?"), 1);
+    EXPECT_EQ(asked, "Overwrite?");
+
+    // From a job's thread it waits for the GUI's answer; "Yes" answers 0.
+    answerQuestion(QMessageBox::Yes, &asked);
+    QFuture<int> reply = QtConcurrent::run([&] { return callbacks.question(callbacks.context, "Go on?"); });
+    ASSERT_TRUE(waitFor([&] { return reply.isFinished(); }, 10000));
+    EXPECT_EQ(reply.result(), 0);
+    EXPECT_EQ(asked, "Go on?");
+
+    // The cancel poll reads the flag the progress dialog's Cancel sets, never the dialog.
+    auto poll = [&] { return QtConcurrent::run([&] { return callbacks.aborted(callbacks.context); }).result(); };
+    EXPECT_FALSE(poll());
+    emit form.findChild<QProgressDialog*>("insertProgress")->canceled();
+    EXPECT_TRUE(poll());
 }
 
 // ---------------------------------------------------------------- expressions as text

@@ -3,6 +3,8 @@
 // by its stand-in; the change that builds the page points its line here to it.
 
 #include "app/StandInPages.h"
+#include "project/FormEditModel.h"
+#include "project/FormModels.h"
 #include "results/FormDecisionTree.h"
 #include "results/FormQueueMain.h"
 #include "results/FormReport.h"
@@ -29,8 +31,8 @@ using SurfaceLimits = FormSurfaceLimits;
 using Schedule = FormSchedule;
 using Report = FormReport;
 using DecisionTree = FormDecisionTree;
-using EditModel = StandInFormEditModel;
-using Models = StandInFormModels;
+using EditModel = FormEditModel;
+using Models = FormModels;
 using QueueMain = FormQueueMain;
 using Visualization = FormVisualization;
 using WaitingWizard = ::WaitingWizard;

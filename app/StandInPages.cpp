@@ -21,12 +21,7 @@ StandInPage::StandInPage(QWidget* parent, const QString& title) : QWidget(parent
     layout->addStretch(1);
 }
 
-StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject project, int mode)
-    : StandInPage(parent, tr("Field Calculator")), project_(std::move(project)), mode_(mode)
-{
-}
-
-// ---------------------------------------------------------------- project, queue and viewer pages
+// ---------------------------------------------------------------- wizards and dialogs
 
 #include "common/StaticValues.h"
 
@@ -35,12 +30,6 @@ StandInFormEditModel::StandInFormEditModel(QWidget* parent, SharedProject projec
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-
-StandInFormModels::StandInFormModels(QWidget* parent, SharedProject project)
-    : StandInPage(parent, tr("Block Model")), project_(std::move(project))
-{
-}
-
 
 StandInWizardExportCsv::StandInWizardExportCsv(QWidget* parent) : QWizardPage(parent)
 {

@@ -22,30 +22,8 @@ private:
     QString title_;
 };
 
-/// The block-model editor; mode 1 is the field calculator of the scenario tabs.
-class StandInFormEditModel : public StandInPage {
-    Q_OBJECT
-public:
-    StandInFormEditModel(QWidget* parent, SharedProject project, int mode);
-    SharedProject project() const { return project_; }
-    int mode() const { return mode_; }
-    /// How often the page was re-enabled after a queue change.
-    int updateQueueCalls = 0;
-public slots:
-    void updateQueue()
-    {
-        setDisabled(false);
-        ++updateQueueCalls;
-    }
-
-private:
-    SharedProject project_;
-    int mode_;
-};
-
-// ---------------------------------------------------------------- project, queue and viewer pages
-// The pages the project, queue and viewer ribbon pages host, and the wizards, dialogs and
-// assistant the main window opens, until they exist.
+// ---------------------------------------------------------------- wizards and dialogs
+// The wizards, dialogs and assistant the main window opens, until they exist.
 
 #include <QDialog>
 #include <QWizard>
@@ -55,24 +33,6 @@ private:
 
 class QLabel;
 class QLineEdit;
-
-/// The models page: grid, default density and slope, fields.
-class StandInFormModels : public StandInPage {
-    Q_OBJECT
-public:
-    StandInFormModels(QWidget* parent, SharedProject project);
-    SharedProject project() const { return project_; }
-    int updateQueueCalls = 0;
-public slots:
-    void updateQueue()
-    {
-        setDisabled(false);
-        ++updateQueueCalls;
-    }
-
-private:
-    SharedProject project_;
-};
 
 /// The export wizard's first page: block model, target folder and file name.
 class StandInWizardExportCsv : public QWizardPage {

@@ -312,7 +312,7 @@ ErrorCalculator failureResult(bool withPosition)
 }  // namespace
 
 ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::VariableType type,
-                                                 const QString& expression)
+                                                 const QString& expression, std::function<bool()> aborted)
 {
     oldb::ProgressCallbacks callbacks;
     callbacks.context = this;
@@ -322,6 +322,8 @@ ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::Vari
     callbacks.info = [](void* context, const std::string& text) {
         emit static_cast<ModelFileWrapper*>(context)->setInfo(fromUtf8(text));
     };
+    if (aborted)
+        callbacks.aborted = [aborted](void*) { return aborted(); };
 
     const auto types = oldb::VARIABLES_VALID_DATA_TYPES.find(type);
     const oldb::DataType dataType =

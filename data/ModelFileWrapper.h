@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,8 +90,10 @@ public:
 
     /// Sets the unit in memory; the next push of the model stores it.
     void setVariableUnit(oldb::Id id, oldb::VariableUnit unit);
-    /// Evaluates the expression into a new field and stores it. Safe on a pool thread.
-    ErrorCalculator createVariable(const QString& name, oldb::VariableType type, const QString& expression);
+    /// Evaluates the expression into a new field and stores it. Safe on a pool thread;
+    /// `aborted`, asked from that thread, cancels the evaluation when it returns true.
+    ErrorCalculator createVariable(const QString& name, oldb::VariableType type, const QString& expression,
+                                   std::function<bool()> aborted = {});
     ErrorCalculator previewExpression(const oldb::Vector3d& position, const QString& expression);
     bool removeVariable(oldb::Id variableId);
     bool eraseSurface(oldb::Id surfaceId);

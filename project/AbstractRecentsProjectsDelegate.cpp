@@ -29,8 +29,12 @@ void AbstractRecentsProjectsDelegate::paint(QPainter* painter, const QStyleOptio
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     // The grey path would vanish on the selection colour: a light tint reads there.
-    if (item.state & QStyle::State_Selected)
+    // The blue conversion hint is read in the selection's own text colour there.
+    if (item.state & QStyle::State_Selected) {
         item.text.replace(QStringLiteral("color:gray"), QStringLiteral("color:#dde6f3"));
+        item.text.replace(QStringLiteral("color:blue"),
+                          QStringLiteral("color:") + item.palette.color(QPalette::HighlightedText).name());
+    }
     // Laid out as sizeHint measured it; nothing spills into the next cells.
     QTextDocument document;
     layOut(document, item);

@@ -25,7 +25,7 @@ FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent
     ui_->setupUi(this);
     ui_->progressBar->setStyleSheet(QStringLiteral("QProgressBar::chunk {background-color: #1d7745;}"));
     ui_->tv_metadata->setStyleSheet(QStringLiteral(
-        "QTableView::item:selected {background-color: #d7f3e4};QTableView::item {background-color: white};"));
+        "QTableView::item:selected {background-color: #d7f3e4; color: black;} QTableView::item {background-color: white;}"));
     ui_->loz->installEventFilter(this);
     // Emitted on a pool thread: the load runs queued on the GUI thread.
     connect(this, &FormProjects::itemProjectClicked, this, &FormProjects::itemProjectClickedEvent);

@@ -231,19 +231,18 @@ TEST_F(PageTabsTest, ShowingTheSameFormAgainOnlyReappliesTheExportRule)
 {
     model->setFocusFormModels();
     pages::Models* form = model->formModels();
-    const int reEnabled = form->updateQueueCalls;
-    const int editorReEnabled = model->formEditModel()->updateQueueCalls;
+    pages::EditModel* editor = model->formEditModel();
     QSignalSpy updates(model.get(), &ModelTab::sendUpdateQueue);
     model->exportAction()->setEnabled(false);
     form->setEnabled(false);
+    editor->setEnabled(false);
 
     model->setFocusFormModels();
     EXPECT_EQ(containerLayout(model->pageIndex())->count(), 1);
     EXPECT_EQ(updates.count(), 1);
-    EXPECT_EQ(form->updateQueueCalls, reEnabled + 1) << "re-enabled by the signal, not re-added";
-    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isEnabled()) << "re-enabled by the signal, not re-added";
     EXPECT_TRUE(model->exportAction()->isEnabled()) << "no run is active";
-    EXPECT_EQ(model->formEditModel()->updateQueueCalls, editorReEnabled + 1) << "both forms hear the signal";
+    EXPECT_TRUE(editor->isEnabled()) << "both forms hear the signal";
 }
 
 TEST_F(PageTabsTest, ExportIsRefusedWhileARunIsActive)

@@ -505,6 +505,37 @@ TEST_F(RecentsTest, DelegateMeasuresAndDrawsTheRichName)
     }
 }
 
+TEST_F(RecentsTest, TheConversionHintReadsOnTheSelection)
+{
+    const QString legacy = writeLegacyProject(file("west.kvprj"));
+    storeRecentLists({}, {legacy});
+    AbstractRecentsProjects model;
+    AbstractRecentsProjectsDelegate delegate;
+    ASSERT_EQ(model.rowCount(), 1);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 500, 120);
+    option.font = QApplication::font();
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    // A selection text colour of its own, to find the hint by.
+    option.palette.setColor(QPalette::HighlightedText, QColor(0, 128, 0));
+    QImage image(500, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, model.index(0, 1));
+    painter.end();
+    // The hint is drawn in the selection's text colour; no pure blue is left.
+    int blue = 0, green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60 ? 1 : 0;
+            green += c.green() > 90 && c.red() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    EXPECT_EQ(blue, 0);
+    EXPECT_GT(green, 20);
+    EXPECT_TRUE(image.save(oltest::screenshotPath(oltest::currentTestName(), "selected")));
+}
+
 // ---------------------------------------------------------------- as a person sees it
 
 TEST_F(RecentsTest, ListScreenshotWithReadOnlyAndLegacyRows)

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -498,6 +499,26 @@ TEST_F(PageTest, ModelPanelElidesTheNameAndListsTheFields)
     // The rotation field never grows past an origin field.
     page.child<QLineEdit>("loz")->resize(77, 21);
     EXPECT_EQ(page.child<QLineEdit>("lrz")->maximumSize(), QSize(77, 21));
+}
+
+TEST_F(PageTest, ASelectedFieldIsReadInDarkText)
+{
+    listFour();
+    Page page;
+    page.resize(1216, 647);
+    page.show();
+    ASSERT_TRUE(page.selectProjectPath(a));
+    auto* view = page.child<QTableView>("tv_metadata");
+    view->selectRow(0);
+    QApplication::processEvents();
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect cell = view->visualRect(view->model()->index(0, 0));
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 10) << "the selection's pale green needs dark text";
+    oltest::saveScreenshot(view, oltest::currentTestName(), "selected");
 }
 
 TEST_F(PageTest, PanelCollapsesAndExpandsByItsTab)

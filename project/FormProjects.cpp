@@ -14,9 +14,36 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QThread>
 #include <QtConcurrent>
+
+void FormProjects::keepFieldsTableReadable()
+{
+    // At the smallest window the model panel scrolls instead of squeezing the fields
+    // table down to its header: three rows always show.
+    QTabWidget* tabs = ui_->tabModel;
+    QWidget* panel = ui_->tabWidgetPage1;
+    const int index = tabs->indexOf(panel);
+    const QString title = tabs->tabText(index);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("modelPanelScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs->removeTab(index);
+    scroll->setWidget(panel);
+    tabs->insertTab(index, scroll, title);
+    fitThreeFieldRows();
+}
+
+void FormProjects::fitThreeFieldRows()
+{
+    QTableView* fields = ui_->tv_metadata;
+    const int row = fields->verticalHeader()->defaultSectionSize();
+    fields->setMinimumHeight(fields->horizontalHeader()->sizeHint().height() + 3 * row + 2 * fields->frameWidth());
+}
 
 FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent), ui_(new Ui::PageModel)
 {
@@ -27,6 +54,7 @@ FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent
     ui_->tv_metadata->setStyleSheet(QStringLiteral(
         "QTableView::item:selected {background-color: #d7f3e4; color: black;} QTableView::item {background-color: white;}"));
     ui_->loz->installEventFilter(this);
+    keepFieldsTableReadable();
     // Emitted on a pool thread: the load runs queued on the GUI thread.
     connect(this, &FormProjects::itemProjectClicked, this, &FormProjects::itemProjectClickedEvent);
     on_tabModel_tabBarClicked(0);

@@ -151,6 +151,8 @@ protected:
     /// The legacy row's project, given a database object again when a closing took it.
     SharedProject legacyProject(const QString& path);
     void setPanelExpanded(bool expanded);
+    void keepFieldsTableReadable();
+    void fitThreeFieldRows();
 
     std::unique_ptr<Ui::PageModel> ui_;
     QString currentPath_;

@@ -106,6 +106,7 @@ bool FormProjects::loadModelFile()
     // The view sorts as the table already does: by name, A to Z.
     header->setSortIndicator(0, Qt::AscendingOrder);
     ui_->tv_metadata->setSortingEnabled(true);
+    fitThreeFieldRows();
 
     ui_->groupModel->show();
     emit reloadTabBackStage();

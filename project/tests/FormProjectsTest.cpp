@@ -521,6 +521,21 @@ TEST_F(PageTest, ASelectedFieldIsReadInDarkText)
     oltest::saveScreenshot(view, oltest::currentTestName(), "selected");
 }
 
+TEST_F(PageTest, TheFieldsTableKeepsThreeRowsAtTheSmallestWindow)
+{
+    listFour();
+    Page page;
+    // What the backstage leaves the page in an 800 by 480 window.
+    page.resize(660, 400);
+    page.show();
+    ASSERT_TRUE(page.selectProjectPath(a));
+    QApplication::processEvents();
+    auto* view = page.child<QTableView>("tv_metadata");
+    ASSERT_GE(view->model()->rowCount(), 3);
+    EXPECT_GE(view->viewport()->height(), 3 * view->rowHeight(0));
+    oltest::saveScreenshot(&page, oltest::currentTestName(), "small");
+}
+
 TEST_F(PageTest, PanelCollapsesAndExpandsByItsTab)
 {
     listFour();

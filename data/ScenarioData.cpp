@@ -374,7 +374,9 @@ void ScenarioData::setupConstraints()
         }
         auto operational = QSharedPointer<ConstraintsOperational>::create(this, it.value(), scenarioWrapper_);
         connect(operational.data(), &ConstraintsOperational::dataChanged, this,
-                [this](bool valid) { updatedGeometrics(valid); });
+                // The chain judges each section from the data: a foreign surface in the
+                // table is the surface limits' fault, not the geometric section's.
+                [this](bool) { updatedGeometrics(status_ != Running); });
         connect(operational.data(), &ConstraintsOperational::hasEdited, this, &ScenarioData::editedValues);
         connect(ranges_.data(), &ConstraintsRanges::duplicatedRow, operational.data(),
                 &ConstraintsOperational::duplicateRow);

@@ -97,7 +97,7 @@ public:
     virtual std::shared_ptr<IResult> getResult() = 0;
     /// Replaces any result by a new one: per model of the scenario one INT field per
     /// ResultVariableType (0 everywhere), the topography and one surface per period;
-    /// IException 3 for 0 or more than MAX_PERIODS periods. The new result is the
+    /// IException 3 for more than MAX_PERIODS periods (0 is an empty result). The new result is the
     /// scenario's at once, but the file holds the earlier one (or none) until the new one
     /// is published, whole, in one commit: by the result's push, updateResult or the
     /// project's push (which leaves the result of a run in progress, one with a queue

@@ -194,9 +194,11 @@ TEST(HelpCatalog, EveryKeyUsedInCodeExists)
             continue;
         const QString source = QString::fromUtf8(file.readAll());
         for (auto m = call.globalMatch(source); m.hasNext();) {
-            const QString key = m.next().captured(2).remove(QStringLiteral("Label"));
+            // Object names lose their "Label" on the way to the catalog; catalog keys are taken as given.
+            const QString key = m.next().captured(2);
             ++seen;
-            EXPECT_TRUE(keys.contains(key)) << key.toStdString() << " in " << path.toStdString();
+            EXPECT_TRUE(keys.contains(key) || keys.contains(QString(key).remove(QStringLiteral("Label"))))
+                << key.toStdString() << " in " << path.toStdString();
         }
     }
     RecordProperty("keys_checked", seen);

@@ -131,7 +131,7 @@ TEST_F(TablesTest, EditsMakeASectionInvalidThenValid)
          [&] {
              // A surface the scenario does not have, stored behind the back-end's back:
              // a surface-limits fault, not a geometric one.
-             oldb::OperationalConstraintSettings r;
+             oldb::OperationalConstraintSettings r = stored(fx.open)->getOperationalConstraintSettings({3, m});
              r.forceMiningId = fx.foreignSurface;
              stored(fx.open)->setOperationalConstraintSettings({3, m}, r);
              op->setValue(Column::MiningWidth, 0, 10.0);

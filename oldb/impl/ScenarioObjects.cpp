@@ -755,8 +755,9 @@ std::shared_ptr<IResult> ScenarioImpl::getResult()
 void ScenarioImpl::createResult(size_t nPeriods)
 {
     // The engine's horizon: a result of more periods would only fill the disk.
-    if (nPeriods == 0 || nPeriods > MAX_PERIODS)
-        throw IException(ErrorCode::INVALID_ARGUMENT, "A result holds 1 to " + std::to_string(MAX_PERIODS) +
+    // An empty result (nothing scheduled) stays possible: stored files and the viewer know it.
+    if (nPeriods > MAX_PERIODS)
+        throw IException(ErrorCode::INVALID_ARGUMENT, "A result holds at most " + std::to_string(MAX_PERIODS) +
                                                           " periods, not " + std::to_string(nPeriods));
     auto g = core_->lock();
     st();

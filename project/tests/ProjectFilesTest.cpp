@@ -102,8 +102,9 @@ bool chooseFolder(QWidget* modal, const QString& folder)
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     if (!dialog)
         return false;
+    // With nothing typed a folder dialog gives its directory; a selected entry would
+    // depend on when the dialog's file list has loaded.
     dialog->setDirectory(folder);
-    dialog->selectFile(folder);
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     return true;
 }

@@ -268,7 +268,7 @@ class HostileValuesTest(ScratchTest):
                                                           r"4294967295\)$" % end):
                     s.setPeriodSettings(1, E.PeriodSettings(end, 1.0, ""))
         self.assertEqual(s.getPeriodSettings(1).to, 3)
-        with self.assertRaisesRegex(RuntimeError, "A result holds 1 to 100 periods, not 1000000"):
+        with self.assertRaisesRegex(RuntimeError, "A result holds at most 100 periods, not 1000000"):
             s.createResult(10 ** 6)
 
 

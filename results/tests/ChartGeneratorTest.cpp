@@ -175,33 +175,47 @@ TEST_F(ChartTest, MembershipKeysJoinDestinationIdsInNumericOrder)
     auto db = fx.database();
     const Id t = fx.addTree("Keys");
     auto s = db->getTree(t)->getScenario(oldb::createScenario(db, t, "Groups"));
+    // Destinations of one digit and of two, so that numeric and text order differ.
+    std::vector<Id> oneDigit;
+    Id twoDigits = 0;
+    for (int i = 0; !twoDigits; ++i) {
+        const Id d = db->createDestination("D" + std::to_string(i), oldb::DestinationType::PROCESS);
+        s->attachDestination(d);
+        if (d >= 2 && d <= 9)
+            oneDigit.push_back(d);
+        else if (d >= 10 && d <= 19)
+            twoDigits = d;
+    }
+    ASSERT_GE(oneDigit.size(), 2u);
+    const Id low = oneDigit[0], high = oneDigit[1];
     auto group = [&](const char* name, std::vector<Id> members) {
         const Id g = s->createGroup(oldb::GroupSettings(name));
         for (Id d : members)
             s->attachGroupDestination({g, d});
         return g;
     };
-    const Id mixed = group("Mixed", {12, 3, 7});
+    const Id mixed = group("Mixed", {twoDigits, low, high});
     const Id empty = group("Empty", {});
-    const Id single = group("Single", {12});
-    const Id sameAsMixed = group("Same", {7, 12, 3});
+    const Id single = group("Single", {twoDigits});
+    const Id sameAsMixed = group("Same", {high, twoDigits, low});
 
+    const QString mixedKey = QStringLiteral("%1_%2_%3").arg(low).arg(high).arg(twoDigits);
     struct Case {
         const char* name;
         Id group;
-        const char* key;
-    } cases[] = {{"12, 3, 7", mixed, "3_7_12"}, {"no destinations", empty, ""}, {"one", single, "12"},
-                 {"unknown group", 999, ""}};
+        QString key;
+    } cases[] = {{"two digits first", mixed, mixedKey}, {"no destinations", empty, ""},
+                 {"one", single, QString::number(twoDigits)}, {"unknown group", 999, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DecisionTreeChartGenerator::groupMembershipKey(s, c.group), c.key);
     }
     EXPECT_EQ(DecisionTreeChartGenerator::groupMembershipKey(nullptr, mixed), "");
     // The first group in the scenario's order with the key.
-    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, "3_7_12"), mixed);
+    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, mixedKey), mixed);
     EXPECT_NE(sameAsMixed, mixed);
     EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, ""), empty);
-    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, "3_7"), 0u);
+    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, QStringLiteral("%1_%2").arg(low).arg(high)), 0u);
 }
 
 // ---------------------------------------------------------------- attribute collection

@@ -5,6 +5,7 @@
 
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "common/CopyPasteTableView.h"
 #include "common/StaticValues.h"
 #include "data/ScenarioData.h"
@@ -50,16 +51,7 @@ int columnOf(const QAbstractItemModel& model, const QString& group, const QStrin
 /// Opens the cell's editor as a double-click does, types and closes it with Return.
 void typeInto(QTableView* table, const QModelIndex& index, const QString& text)
 {
-    table->setFocus();
-    table->setCurrentIndex(index);
-    table->edit(index);
-    settle();
-    auto* edit = qobject_cast<QLineEdit*>(table->viewport()->focusWidget());
-    ASSERT_TRUE(edit);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    settle();
+    apptest::typeInto(apptest::openEditor(table, index), text);
 }
 
 /// The scenario as another program finds it in the file once it was saved.

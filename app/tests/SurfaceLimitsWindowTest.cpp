@@ -16,6 +16,7 @@
 #include "scenario/FormSurfaceLimits.h"
 #include "scenario/PeriodModel.h"
 #include "scenario/SurfaceLimitsModel.h"
+#include "testsupport/RenderScreenshot.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -27,9 +28,7 @@
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkActorCollection.h>
 #include <vtkGenericOpenGLRenderWindow.h>
-#include <vtkPNGWriter.h>
 #include <vtkRenderer.h>
-#include <vtkWindowToImageFilter.h>
 
 #include <gtest/gtest.h>
 
@@ -70,15 +69,7 @@ void savePreview(FormSurfaceLimits& form, const QString& step)
 {
     vtkGenericOpenGLRenderWindow* window = form.scene()->renderWindow();
     window->Render();
-    auto image = vtkSmartPointer<vtkWindowToImageFilter>::New();
-    image->SetInput(window);
-    image->ReadFrontBufferOff();
-    image->Update();
-    auto png = vtkSmartPointer<vtkPNGWriter>::New();
-    const QString path = oltest::screenshotPath(oltest::currentTestName(), step);
-    png->SetFileName(path.toStdString().c_str());
-    png->SetInputConnection(image->GetOutputPort());
-    png->Write();
+    const QString path = oltest::saveRenderWindow(window, step);
     EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 

@@ -460,7 +460,7 @@ TEST_F(ScenarioTest, OutOfRangePeriodEndsAndResultLengthsAreRefusedWhenWritten)
         s->setPeriodSettings(1, PeriodSettings(end));
         EXPECT_EQ(s->getPeriodSettings(1).to, end);
     }
-    for (size_t periods : {size_t(0), size_t(MAX_PERIODS) + 1, size_t(1000000)}) {
+    for (size_t periods : {size_t(MAX_PERIODS) + 1, size_t(1000000)}) {
         SCOPED_TRACE(periods);
         try {
             s->createResult(periods);
@@ -470,6 +470,9 @@ TEST_F(ScenarioTest, OutOfRangePeriodEndsAndResultLengthsAreRefusedWhenWritten)
         }
     }
     EXPECT_EQ(s->getResult(), nullptr);
+    // An empty result (nothing scheduled) is a result like any other.
+    s->createResult(0);
+    EXPECT_EQ(s->getResult()->getInfo().nPeriods, 0u);
     s->createResult(MAX_PERIODS);
     EXPECT_EQ(s->getResult()->getInfo().nPeriods, MAX_PERIODS);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -175,19 +177,27 @@ TEST_F(ChartTest, MembershipKeysJoinDestinationIdsInNumericOrder)
     auto db = fx.database();
     const Id t = fx.addTree("Keys");
     auto s = db->getTree(t)->getScenario(oldb::createScenario(db, t, "Groups"));
-    // Destinations of one digit and of two, so that numeric and text order differ.
-    std::vector<Id> oneDigit;
-    Id twoDigits = 0;
-    for (int i = 0; !twoDigits; ++i) {
+    // Two destinations whose ids sort one way as numbers and the other way as text
+    // (9 and 10, 99 and 100, ...), and a third; only those three are the scenario's.
+    std::vector<Id> made;
+    Id low = 0, twoDigits = 0;
+    for (int i = 0; i < 200 && !twoDigits; ++i) {
         const Id d = db->createDestination("D" + std::to_string(i), oldb::DestinationType::PROCESS);
-        s->attachDestination(d);
-        if (d >= 2 && d <= 9)
-            oneDigit.push_back(d);
-        else if (d >= 10 && d <= 19)
-            twoDigits = d;
+        for (Id earlier : made)
+            if (QString::number(earlier) > QString::number(d)) {
+                low = earlier;
+                twoDigits = d;
+                break;
+            }
+        made.push_back(d);
     }
-    ASSERT_GE(oneDigit.size(), 2u);
-    const Id low = oneDigit[0], high = oneDigit[1];
+    ASSERT_NE(twoDigits, 0u);
+    const Id other = db->createDestination("Other", oldb::DestinationType::PROCESS);
+    std::vector<Id> three{low, other, twoDigits};
+    std::sort(three.begin(), three.end());
+    for (Id d : three)
+        s->attachDestination(d);
+    const Id high = other;
     auto group = [&](const char* name, std::vector<Id> members) {
         const Id g = s->createGroup(oldb::GroupSettings(name));
         for (Id d : members)
@@ -199,7 +209,7 @@ TEST_F(ChartTest, MembershipKeysJoinDestinationIdsInNumericOrder)
     const Id single = group("Single", {twoDigits});
     const Id sameAsMixed = group("Same", {high, twoDigits, low});
 
-    const QString mixedKey = QStringLiteral("%1_%2_%3").arg(low).arg(high).arg(twoDigits);
+    const QString mixedKey = QStringLiteral("%1_%2_%3").arg(three[0]).arg(three[1]).arg(three[2]);
     struct Case {
         const char* name;
         Id group;
@@ -215,7 +225,7 @@ TEST_F(ChartTest, MembershipKeysJoinDestinationIdsInNumericOrder)
     EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, mixedKey), mixed);
     EXPECT_NE(sameAsMixed, mixed);
     EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, ""), empty);
-    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, QStringLiteral("%1_%2").arg(low).arg(high)), 0u);
+    EXPECT_EQ(DecisionTreeChartGenerator::findGroupByMembership(s, QStringLiteral("%1_%2").arg(three[0]).arg(three[1])), 0u);
 }
 
 // ---------------------------------------------------------------- attribute collection

@@ -359,25 +359,11 @@ void collect(const std::vector<int32_t, V>& valid, const Column& field, BlockSta
             ++out.blocks;
             if (std::isfinite(v)) {
                 out.sumOfMagnitudes += std::fabs(v);
-                if (std::fabs(v) >= MAX_BLOCK_VALUE && out.huge++ == 0) {
-                    out.firstHuge = int64_t(i);
-                    out.firstHugeValue = v;
-                }
-                if (v >= MAX_BLOCK_VALUE && out.hugePositive++ == 0) {
-                    out.firstHugePositive = int64_t(i);
-                    out.firstHugePositiveValue = v;
-                }
+                if (std::fabs(v) >= MAX_BLOCK_VALUE) out.huge.note(i, v);
+                if (v >= MAX_BLOCK_VALUE) out.hugePositive.note(i, v);
             }
-            if (!(v > 0) || !std::isfinite(v)) {
-                if (out.notPositive++ == 0) {
-                    out.firstNotPositive = int64_t(i);
-                    out.firstNotPositiveValue = v;
-                }
-            }
-            if (!(v > 0 && v <= 90) && out.notSlope++ == 0) {
-                out.firstNotSlope = int64_t(i);
-                out.firstNotSlopeValue = v;
-            }
+            if (!(v > 0) || !std::isfinite(v)) out.notPositive.note(i, v);
+            if (!(v > 0 && v <= 90)) out.notSlope.note(i, v);
         }
     };
     if (field.dataType() == DataType::INT) scan(std::get<IntVector>(field.store()));

@@ -34,25 +34,31 @@ private:
 
 /// What a run reads of one column of a field over its model's valid blocks (those whose
 /// "isValid" is 1); cells are the blocks' ids.
+/// Blocks of one kind: how many, and the first of them with its value.
+struct BlockTally {
+    uint64_t count = 0;
+    int64_t first = -1;
+    double firstValue = 0.0;
+    void note(size_t block, double value)
+    {
+        if (count++ == 0) {
+            first = int64_t(block);
+            firstValue = value;
+        }
+    }
+};
+
 struct BlockStats {
     uint64_t blocks = 0;  ///< valid blocks
     /// Finite values of MAX_BLOCK_VALUE or more in magnitude.
-    uint64_t huge = 0;
-    int64_t firstHuge = -1;
-    double firstHugeValue = 0.0;
+    BlockTally huge;
     /// Of those, the positive ones (a density uses them; it falls back on its default for
     /// the others).
-    uint64_t hugePositive = 0;
-    int64_t firstHugePositive = -1;
-    double firstHugePositiveValue = 0.0;
+    BlockTally hugePositive;
     /// Values that are no positive number (densities).
-    uint64_t notPositive = 0;
-    int64_t firstNotPositive = -1;
-    double firstNotPositiveValue = 0.0;
+    BlockTally notPositive;
     /// Values outside (0, 90] (slope angles).
-    uint64_t notSlope = 0;
-    int64_t firstNotSlope = -1;
-    double firstNotSlopeValue = 0.0;
+    BlockTally notSlope;
     double sumOfMagnitudes = 0.0;  ///< of the finite values
 };
 

@@ -360,13 +360,13 @@ ScenarioValidation checkScenario(Core& core, ScenarioState& s)
             auto* v = store::findVariable(*core.working.model(mid), field);
             for (size_t k = 0; k < v->columns.size(); ++k) {
                 const BlockStats b = core.blockStats(mid, field, k);
-                const uint64_t count = positiveOnly ? b.hugePositive : b.huge;
+                const BlockTally& huge = positiveOnly ? b.hugePositive : b.huge;
+                const uint64_t count = huge.count;
                 if (count == 0) continue;
                 add("The " + role + " field '" + v->settings.name + "'" + ofModel + " has " + std::to_string(count) +
                     (count == 1 ? " block" : " blocks") + " beyond the engine's limit of " + num(MAX_BLOCK_VALUE) +
                     " in magnitude, the first block " +
-                    std::to_string(positiveOnly ? b.firstHugePositive : b.firstHuge) + " (" +
-                    num(positiveOnly ? b.firstHugePositiveValue : b.firstHugeValue) + "); a missing value is an empty cell.");
+                    std::to_string(huge.first) + " (" + num(huge.firstValue) + "); a missing value is an empty cell.");
                 return;
             }
         };
@@ -380,16 +380,16 @@ ScenarioValidation checkScenario(Core& core, ScenarioState& s)
             tooLarge(c.densityVariableId, "density", true);
             const BlockStats b = core.blockStats(mid, c.densityVariableId, 0);
             const bool fallback = c.densityValue > 0 && std::isfinite(c.densityValue);
-            if (b.notPositive && !fallback)
-                add("Block " + std::to_string(b.firstNotPositive) + " has the density " + num(b.firstNotPositiveValue) +
+            if (b.notPositive.count && !fallback)
+                add("Block " + std::to_string(b.notPositive.first) + " has the density " + num(b.notPositive.firstValue) +
                     " in field '" + store::findVariable(*m, c.densityVariableId)->settings.name +
                     "' and the model has no valid default density.");
         }
         if (c.slopeVariableId != UNDEFINED_ID) {
             const BlockStats b = core.blockStats(mid, c.slopeVariableId, 0);
             const bool fallback = c.slopeValue > 0 && c.slopeValue <= 90;
-            if (b.notSlope && !fallback)
-                add("Block " + std::to_string(b.firstNotSlope) + " has the slope angle " + num(b.firstNotSlopeValue) +
+            if (b.notSlope.count && !fallback)
+                add("Block " + std::to_string(b.notSlope.first) + " has the slope angle " + num(b.notSlope.firstValue) +
                     " in field '" + store::findVariable(*m, c.slopeVariableId)->settings.name +
                     "', outside (0, 90] degrees.");
         }

@@ -12,6 +12,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
+#include "optcore/bridge/bench/BenchArgs.h"
 #include "optcore/bridge/tests/RunHelpers.h"
 #include "PeriodMap.h"
 
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,39 +33,27 @@ using namespace optcore::bridge;
 
 namespace {
 
-// Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
-int usage(std::FILE* out = stderr)
-{
-    std::fprintf(out,
-                 "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
-                 "[--scenario NAME] [--time-limit S] [--dir D]\n");
-    return out == stderr ? 2 : 0;
-}
+const char* const kUsage = "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
+                           "[--scenario NAME] [--time-limit S] [--dir D]\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
-    if (argc < 2 || argv[1][0] == '-') return usage();
+    if (benchargs::wantsHelp(argc, argv))
+        return benchargs::usage(kUsage, stdout);
+    if (argc < 2 || argv[1][0] == '-') return benchargs::usage(kUsage);
     std::string source = argv[1], rule = "none", scenarioName = "Plant 10 Mtpa", dir = "/tmp";
     unsigned timeLimit = 0;
-    for (int i = 2; i < argc; i += 2) {
-        std::string a = argv[i];
-        if (a != "--rule" && a != "--scenario" && a != "--time-limit" && a != "--dir") {
-            std::fprintf(stderr, "optcore_rules_bench: unknown option %s\n", a.c_str());
-            return usage();
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "optcore_rules_bench: %s needs a value\n", a.c_str());
-            return usage();
-        }
-        if (a == "--rule") rule = argv[i + 1];
-        else if (a == "--scenario") scenarioName = argv[i + 1];
-        else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
-        else dir = argv[i + 1];
-    }
+    const int read = benchargs::readFlags(argc, argv, 2, "optcore_rules_bench", kUsage,
+                                          {"--rule", "--scenario", "--time-limit", "--dir"},
+                                          [&](const std::string& a, const char* value) {
+                                              if (a == "--rule") rule = value;
+                                              else if (a == "--scenario") scenarioName = value;
+                                              else if (a == "--time-limit") timeLimit = unsigned(std::atoi(value));
+                                              else dir = value;
+                                          });
+    if (read >= 0) return read;
     const std::string path = dir + "/rules-bench-" + rule + ".h5";
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path + ".journal");
@@ -105,7 +93,7 @@ int main(int argc, char** argv)
         for (Period r : sc->getPeriodFroms())
             for (Id d : processes) sc->setAverageConstraintSettings({r, RouteType::DESTINATION, d, modelId, grade}, a);
     } else if (rule != "none") {
-        return usage();
+        return benchargs::usage(kUsage);
     }
     if (timeLimit > 0) {
         ScenarioSettings settings = sc->getSettings();

@@ -7,6 +7,7 @@
 // after the request is reported.
 
 #include "optcore/Kavrik.h"
+#include "optcore/bridge/bench/BenchArgs.h"
 
 #include "oldb/oldb.h"
 
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,35 +54,24 @@ int main(int argc, char** argv)
     unsigned timeLimit = 120;
     double cancelAfter = -1.0;
     std::string dir = "/tmp";
-    // Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
-    auto usage = [](std::FILE* out) {
-        std::fprintf(out, "usage: optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]\n"
-                          "                              [--cancel-after S] [--threads N] [--seed N] [--work-limit W]\n");
-        return out == stderr ? 2 : 0;
-    };
-    for (int i = 1; i < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") return usage(stdout);
-        const bool known = a == "--blocks-per-side" || a == "--periods" || a == "--time-limit" || a == "--dir" ||
-                           a == "--cancel-after" || a == "--threads" || a == "--seed" || a == "--work-limit";
-        if (!known) {
-            std::fprintf(stderr, "optcore_scenario_bench: unknown option %s\n", a.c_str());
-            return usage(stderr);
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "optcore_scenario_bench: %s needs a value\n", a.c_str());
-            return usage(stderr);
-        }
-        if (a == "--blocks-per-side") side = std::atoi(argv[i + 1]);
-        else if (a == "--periods") periods = std::atoi(argv[i + 1]);
-        else if (a == "--time-limit") timeLimit = unsigned(std::atoi(argv[i + 1]));
-        else if (a == "--dir") dir = argv[i + 1];
-        else if (a == "--cancel-after") cancelAfter = std::atof(argv[i + 1]);
-        // The engine reads these from the environment, as it does under the desktop program.
-        else if (a == "--threads") ::setenv("OPTCORE_THREADS", argv[i + 1], 1);
-        else if (a == "--seed") ::setenv("OPTCORE_SEED", argv[i + 1], 1);
-        else ::setenv("OPTCORE_WORK_LIMIT", argv[i + 1], 1);
-    }
+    const char* usage = "usage: optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]\n"
+                        "                              [--cancel-after S] [--threads N] [--seed N] [--work-limit W]\n";
+    const int read = benchargs::readFlags(
+        argc, argv, 1, "optcore_scenario_bench", usage,
+        {"--blocks-per-side", "--periods", "--time-limit", "--dir", "--cancel-after", "--threads", "--seed",
+         "--work-limit"},
+        [&](const std::string& a, const char* value) {
+            if (a == "--blocks-per-side") side = std::atoi(value);
+            else if (a == "--periods") periods = std::atoi(value);
+            else if (a == "--time-limit") timeLimit = unsigned(std::atoi(value));
+            else if (a == "--dir") dir = value;
+            else if (a == "--cancel-after") cancelAfter = std::atof(value);
+            // The engine reads these from the environment, as it does under the desktop program.
+            else if (a == "--threads") ::setenv("OPTCORE_THREADS", value, 1);
+            else if (a == "--seed") ::setenv("OPTCORE_SEED", value, 1);
+            else ::setenv("OPTCORE_WORK_LIMIT", value, 1);
+        });
+    if (read >= 0) return read;
     using namespace oldb;
     const size_t nx = side, ny = side, nz = side, n = nx * ny * nz;
     const double dx = 20, dy = 20, dz = 15, density = 2.7, tonnes = dx * dy * dz * density;

@@ -20,6 +20,7 @@
 #include "optcore/WidthTarget.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
+#include "optcore/bridge/bench/BenchArgs.h"
 #include "PeriodMap.h"
 #include "optcore/bridge/tests/RunHelpers.h"
 
@@ -30,7 +31,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -69,13 +69,8 @@ struct Loose {
     }
 };
 
-// Command-line mistakes: the usage on stderr, exit 2; --help: the usage on stdout, exit 0.
-int usage(std::FILE* out = stderr)
-{
-    std::fprintf(out, "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report|target] "
-                      "[--seconds S] [--scenario NAME] [--width CELLS]\n");
-    return out == stderr ? 2 : 0;
-}
+const char* const kUsage = "usage: optcore_shape_replay RESULT.h5 [--mode search|groups|sweep|sweep-only|report|target] "
+                           "[--seconds S] [--scenario NAME] [--width CELLS]\n";
 
 std::chrono::steady_clock::time_point gStart;
 
@@ -136,29 +131,23 @@ void readTargetOptions(const std::string& prefix, WidthTarget::Options& o, doubl
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return usage(stdout);
-    if (argc < 2 || argv[1][0] == '-') return usage();
+    if (benchargs::wantsHelp(argc, argv))
+        return benchargs::usage(kUsage, stdout);
+    if (argc < 2 || argv[1][0] == '-') return benchargs::usage(kUsage);
     std::string source = argv[1], mode = "search", scenarioName = "Plant 10 Mtpa";
     double seconds = 40.0;
     int width = 3;
-    for (int i = 2; i < argc; i += 2) {
-        std::string a = argv[i];
-        if (a != "--mode" && a != "--seconds" && a != "--scenario" && a != "--width") {
-            std::fprintf(stderr, "optcore_shape_replay: unknown option %s\n", a.c_str());
-            return usage();
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "optcore_shape_replay: %s needs a value\n", a.c_str());
-            return usage();
-        }
-        if (a == "--mode") mode = argv[i + 1];
-        else if (a == "--seconds") seconds = std::atof(argv[i + 1]);
-        else if (a == "--scenario") scenarioName = argv[i + 1];
-        else width = std::atoi(argv[i + 1]);
-    }
+    const int read = benchargs::readFlags(argc, argv, 2, "optcore_shape_replay", kUsage,
+                                          {"--mode", "--seconds", "--scenario", "--width"},
+                                          [&](const std::string& a, const char* value) {
+                                              if (a == "--mode") mode = value;
+                                              else if (a == "--seconds") seconds = std::atof(value);
+                                              else if (a == "--scenario") scenarioName = value;
+                                              else width = std::atoi(value);
+                                          });
+    if (read >= 0) return read;
     if (mode != "search" && mode != "groups" && mode != "sweep" && mode != "sweep-only" && mode != "report" && mode != "target")
-        return usage();
+        return benchargs::usage(kUsage);
     // A copy: the rule is set on the scenario, and the original stays as it is.
     const std::string path = std::filesystem::temp_directory_path().string() + "/shape-replay-" +
                              std::to_string(::getpid()) + ".h5";

@@ -4,13 +4,11 @@
 #include "data/FailureText.h"
 #include "data/oldbWrapper.h"
 
-#include <QAtomicInt>
 #include <QDebug>
 #include <QtConcurrent>
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 

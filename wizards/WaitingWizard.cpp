@@ -1,6 +1,5 @@
 #include "wizards/WaitingWizard.h"
 
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPointer>
 
@@ -17,7 +16,7 @@ void WaitingWizard::setCancelCallback(std::function<void()> callback)
     cancelCallback_ = std::move(callback);
 }
 
-void WaitingWizard::waitForJob(QFutureWatcherBase& watcher)
+void WaitingWizard::waitForJob(QFutureWatcherBase& watcher, QEventLoop::ProcessEventsFlags flags)
 {
     // isFinished() turns true only once finished() has been delivered here, so the page
     // has read its job's result when this returns.
@@ -26,7 +25,7 @@ void WaitingWizard::waitForJob(QFutureWatcherBase& watcher)
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
 }
 
 void WaitingWizard::reject()

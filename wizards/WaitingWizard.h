@@ -1,6 +1,7 @@
 #pragma once
 // The wizard base of every wizard whose pages run background jobs.
 
+#include <QEventLoop>
 #include <QWizard>
 
 #include <atomic>
@@ -26,8 +27,10 @@ public:
     std::shared_ptr<const std::atomic<bool>> cancelToken() const { return cancelled_; }
 
     /// Waits until the watcher's job has finished and its finished() was delivered,
-    /// while the window goes on painting. Returns at once for a finished or unset job.
-    static void waitForJob(QFutureWatcherBase& watcher);
+    /// while the window goes on painting; user input waits too unless `flags` let it
+    /// through. Returns at once for a finished or unset job.
+    static void waitForJob(QFutureWatcherBase& watcher,
+                           QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
 
 public slots:
     /// Cancel, Escape, the close box and every programmatic close.

@@ -1,5 +1,6 @@
 #include "wizards/WizardCsvInfo.h"
 
+#include "common/MessageBar.h"
 #include "wizards/WaitingWizard.h"
 
 #include <QDebug>
@@ -19,6 +20,15 @@ QString nameOf(const std::unordered_map<Key, std::string>& table, Key key)
 {
     const auto it = table.find(key);
     return it == table.end() ? QString() : QString::fromStdString(it->second);
+}
+
+/// A link to the documentation search for the page's catalog topic, as the status bar's
+/// help link opens it.
+QString documentationLink(const QString& field, const QString& caption)
+{
+    const QString query = MessageBar::instance()->textFor(QStringLiteral("WizardCsvInfo"), field);
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(MessageBar::documentationUrl(query).toString(QUrl::FullyEncoded).toHtmlEscaped(), caption);
 }
 
 }  // namespace
@@ -100,10 +110,9 @@ void WizardCsvInfo::buildForm()
     tipLabel_->setTextFormat(Qt::RichText);
     tipLabel_->setOpenExternalLinks(true);
     tipLabel_->setWordWrap(true);
-    tipLabel_->setText(tr("<html><body><p><b>Tip:</b> see the guidelines on <a href=\"https://docs.orelane.com/"
-                          "guidelines/csv-format\">formatting a block model</a> and on <a href=\"https://"
-                          "docs.orelane.com/guidelines/import-block-model\">importing block models</a>.</p>"
-                          "</body></html>"));
+    tipLabel_->setText(tr("<html><body><p><b>Tip:</b> see the guidelines on %1 and on %2.</p></body></html>")
+                           .arg(documentationLink(QStringLiteral("query_formatting"), tr("formatting a block model")),
+                                documentationLink(QStringLiteral("query"), tr("importing block models"))));
     layout->addWidget(tipLabel_);
 
     setTabOrder(tableWidget_, warningField_);

@@ -9,13 +9,11 @@
 
 #include <QAbstractButton>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QLabel>
@@ -488,11 +486,8 @@ bool WizardHeadersPicker::validatePage()
 
     // The conversion copies every block: it runs on the pool while the window paints
     // and Cancel stays usable.
-    QEventLoop loop;
-    connect(&conversion_, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     conversion_.setFuture(QtConcurrent::mapped(tasks, convertField));
-    if (!conversion_.isFinished())
-        loop.exec();
+    WaitingWizard::waitForJob(conversion_, QEventLoop::AllEvents);
 
     conversionBar_->hide();
     typeBox_->setEnabled(true);

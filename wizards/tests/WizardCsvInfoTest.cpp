@@ -5,16 +5,19 @@
 #include "wizards/WizardCsvInfo.h"
 
 #include "WizardTestSupport.h"
+#include "common/MessageBar.h"
 #include "testsupport/Screenshot.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +173,22 @@ TEST_F(WizardCsvInfoTest, CancelAtTheFirstProgressReportEndsTheParseAndTheWizard
     EXPECT_TRUE(finishedBeforeClose);
     EXPECT_TRUE(page->variables().empty()) << "the parse stopped instead of finishing";
     EXPECT_FALSE(page->isComplete());
+}
+
+TEST_F(WizardCsvInfoTest, TipLinksOpenTheDocumentationSearchOfTheirCatalogTopics)
+{
+    auto* tip = page->findChild<QLabel*>(QStringLiteral("label_2"));
+    ASSERT_TRUE(tip);
+    EXPECT_TRUE(tip->openExternalLinks());
+    QList<QUrl> links;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(tip->text());
+    while (it.hasNext())
+        links << QUrl(it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+
+    MessageBar* bar = MessageBar::instance();
+    const QString formatting = bar->textFor(QStringLiteral("WizardCsvInfo"), QStringLiteral("query_formatting"));
+    const QString importing = bar->textFor(QStringLiteral("WizardCsvInfo"), QStringLiteral("query"));
+    EXPECT_FALSE(formatting.isEmpty());
+    EXPECT_FALSE(importing.isEmpty());
+    EXPECT_EQ(links, (QList<QUrl>{MessageBar::documentationUrl(formatting), MessageBar::documentationUrl(importing)}));
 }

@@ -154,11 +154,7 @@ Qt::ItemFlags OperationalModel::flags(const QModelIndex& index) const
 
 bool OperationalModel::isTableValid() const
 {
-    for (int row = 0; row < rowCount(); ++row)
-        for (int column = 0; column < kColumns; ++column)
-            if (!index(row, column).data(TableRoles::Valid).toBool())
-                return false;
-    return true;
+    return periodtable::isTableValid(this);
 }
 
 // ---------------------------------------------------------------- writing
@@ -196,7 +192,7 @@ bool OperationalModel::mayWrite()
 bool OperationalModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     if (!index.isValid() || index.column() >= kColumns || !operational_ || !ranges_)
@@ -216,16 +212,8 @@ bool OperationalModel::setData(const QModelIndex& index, const QVariant& value, 
         reportFailure();
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
-}
-
-void OperationalModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid() && index.model() == this)
-        emit dataChanged(index, index);
 }
 
 void OperationalModel::raiseMiningLengths()

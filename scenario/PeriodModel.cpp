@@ -95,15 +95,7 @@ int PeriodModel::routeType(int kind)
 
 int PeriodModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int PeriodModel::columnCount(const QModelIndex& parent) const
@@ -409,20 +401,12 @@ Qt::ItemFlags PeriodModel::cellFlags(int row, const Column& c) const
 
 // ---------------------------------------------------------------- writing
 
-void PeriodModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid())
-        emit dataChanged(index, index);
-}
-
 bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role == Qt::EditRole && !ensureScenarioEditable(scenario_, this, true))
         return false;
     if (role != Qt::EditRole || !value.isValid() || !index.isValid() || !scenario_) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     try {
@@ -431,7 +415,7 @@ bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int r
         periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
 }
 

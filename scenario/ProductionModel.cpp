@@ -48,15 +48,7 @@ ProductionModel::~ProductionModel() = default;
 
 int ProductionModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int ProductionModel::columnCount(const QModelIndex& parent) const

@@ -1,7 +1,6 @@
 #include "scenario/OperationalModel.h"
 
 #include "common/CustomStandardItem.h"
-#include "common/NumberTexts.h"
 #include "common/StaticValues.h"
 #include "common/TableRoles.h"
 #include "data/ConstraintsOperational.h"
@@ -161,14 +160,7 @@ bool OperationalModel::isTableValid() const
 
 double OperationalModel::lengthOf(const QVariant& value, int column)
 {
-    const double unset = column == VerticalAdvance ? kInf : -kInf;
-    bool ok = false;
-    double number = 0.0;
-    if (value.userType() == QMetaType::QString)
-        number = normalizeNumberText(value.toString().trimmed()).toDouble(&ok);
-    else
-        number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : unset;
+    return periodtable::numberOr(value, column == VerticalAdvance ? kInf : -kInf);
 }
 
 bool OperationalModel::mayEdit() const

@@ -54,18 +54,14 @@ QString orEmptyWord(const QString& name)
 /// and "<none>" as the infinities they stand for); `fallback` when it is no number.
 double numberOf(const QVariant& value, double fallback)
 {
-    bool ok = false;
     if (value.userType() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
         if (text == StaticValues::UNLIMITED)
             return kInf;
         if (text == StaticValues::NONE)
             return -kInf;
-        const double number = normalizeNumberText(text).toDouble(&ok);
-        return ok && !std::isnan(number) ? number : fallback;
     }
-    const double number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : fallback;
+    return periodtable::numberOr(value, fallback);
 }
 
 Id idOf(const QVariant& value)

@@ -163,6 +163,15 @@ QString plainNumberText(const QString& shown)
     return plain.isEmpty() ? shown : plain;
 }
 
+double numberOr(const QVariant& value, double fallback)
+{
+    bool ok = false;
+    const double number = value.userType() == QMetaType::QString
+                              ? normalizeNumberText(value.toString().trimmed()).toDouble(&ok)
+                              : value.toDouble(&ok);
+    return ok && !std::isnan(number) ? number : fallback;
+}
+
 QString toEditorText(const QString& shown, const QString& endText)
 {
     return shown == endText ? QString() : plainNumberText(shown);

@@ -99,6 +99,10 @@ QString toEditorText(const QString& shown, const QString& endText);
 /// The plain number of a shown number, the shown text when it is no number.
 QString plainNumberText(const QString& shown);
 
+/// A written number: a text as the table shows numbers (group separators allowed), any
+/// other value as a double; `fallback` when it is no number or NaN.
+double numberOr(const QVariant& value, double fallback);
+
 /// Selects the Timeframe editor's item for the shown text; a custom value (or the
 /// custom entry itself) goes into the editable custom entry.
 void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown);

@@ -223,14 +223,7 @@ Qt::ItemFlags RouteBoundsModel::flags(const QModelIndex& index) const
 
 double RouteBoundsModel::boundOf(const QVariant& value, int kind)
 {
-    const double unset = kind == UpperBound ? kInf : -kInf;
-    bool ok = false;
-    double number = 0.0;
-    if (value.userType() == QMetaType::QString)
-        number = normalizeNumberText(value.toString().trimmed()).toDouble(&ok);
-    else
-        number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : unset;
+    return periodtable::numberOr(value, kind == UpperBound ? kInf : -kInf);
 }
 
 bool RouteBoundsModel::setData(const QModelIndex& index, const QVariant& value, int role)

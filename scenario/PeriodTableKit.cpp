@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace periodtable {
 
@@ -170,6 +171,18 @@ double numberOr(const QVariant& value, double fallback)
                               ? normalizeNumberText(value.toString().trimmed()).toDouble(&ok)
                               : value.toDouble(&ok);
     return ok && !std::isnan(number) ? number : fallback;
+}
+
+double shownNumberOr(const QVariant& value, double fallback)
+{
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text == StaticValues::UNLIMITED)
+            return std::numeric_limits<double>::infinity();
+        if (text == StaticValues::NONE)
+            return -std::numeric_limits<double>::infinity();
+    }
+    return numberOr(value, fallback);
 }
 
 QString toEditorText(const QString& shown, const QString& endText)

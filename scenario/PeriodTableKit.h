@@ -103,6 +103,9 @@ QString plainNumberText(const QString& shown);
 /// other value as a double; `fallback` when it is no number or NaN.
 double numberOr(const QVariant& value, double fallback);
 
+/// `numberOr`, with "<unlimited>" and "<none>" read as the infinities they stand for.
+double shownNumberOr(const QVariant& value, double fallback);
+
 /// Selects the Timeframe editor's item for the shown text; a custom value (or the
 /// custom entry itself) goes into the editable custom entry.
 void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown);

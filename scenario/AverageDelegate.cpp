@@ -2,6 +2,7 @@
 
 #include "common/ComboBoxEconomicValue.h"
 #include "scenario/AverageModel.h"
+#include "scenario/PeriodTableKit.h"
 
 AverageDelegate::AverageDelegate(AverageModel* model, QObject* parent) : RouteBoundsDelegate(model, parent) {}
 
@@ -27,15 +28,7 @@ void AverageDelegate::setWeightEditorData(QWidget* editor, const QModelIndex& in
     auto* box = qobject_cast<ComboBoxEconomicValue*>(editor);
     if (!box)
         return;
-    const QString shown = index.data(Qt::DisplayRole).toString();
-    // Only the fields are looked at; "<none>" follows them.
-    const int fields = box->fields().size();
-    int item = fields;
-    for (int i = 0; i < fields; ++i)
-        if (box->itemText(i) == shown) {
-            item = i;
-            break;
-        }
+    const int item = periodtable::fieldItemOf(box, index.data(Qt::DisplayRole).toString());
     // The editor opens on the stored weight without asking for a new field.
     const bool blocked = box->blockSignals(true);
     box->setCurrentIndex(item);

@@ -17,7 +17,7 @@ enum RangeColumn { To = 1, Timeframe = 2 };
 }  // namespace
 
 EconomicsDelegate::EconomicsDelegate(EconomicsModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model)
+    : PeriodTableDelegate(parent), model_(model)
 {
 }
 
@@ -61,17 +61,8 @@ void EconomicsDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     const QString shown = index.data(Qt::DisplayRole).toString();
     switch (model_->rangeColumnAt(index.column())) {
     case EconomicsModel::kEconomicColumn:
-        if (auto* box = qobject_cast<ComboBoxEconomicValue*>(editor)) {
-            // Only the fields are looked at: "<none>" and "Add New" come after them.
-            const int fields = box->fields().size();
-            int item = fields;
-            for (int i = 0; i < fields; ++i)
-                if (box->itemText(i) == shown) {
-                    item = i;
-                    break;
-                }
-            box->setCurrentIndex(item);
-        }
+        if (auto* box = qobject_cast<ComboBoxEconomicValue*>(editor))
+            box->setCurrentIndex(periodtable::fieldItemOf(box, shown));
         return;
     case To:
         if (auto* edit = qobject_cast<QLineEdit*>(editor))
@@ -105,36 +96,9 @@ void EconomicsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
 }
 
-void EconomicsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    periodtable::paintInvalidFrame(painter, option, index);
-}
-
-void EconomicsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                             const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void EconomicsDelegate::onAddNewRequested()
 {
     emit addNewRequest();
-}
-
-void EconomicsDelegate::validatePeriodsTo(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::PeriodsTo, text);
-}
-
-void EconomicsDelegate::validateDoubleValues(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::DoubleValue, text);
-}
-
-void EconomicsDelegate::validateLongDouble(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::LongDouble, text);
 }
 
 void EconomicsDelegate::setDataActived(const QString& text, const QModelIndex& index)

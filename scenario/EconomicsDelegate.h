@@ -1,10 +1,11 @@
 #pragma once
 // Cell editors and painting of the economic values table.
 
+#include "scenario/PeriodTableDelegate.h"
+
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
-#include <QStyledItemDelegate>
 
 class EconomicsModel;
 
@@ -12,7 +13,7 @@ class EconomicsModel;
 /// the field choice for a destination's cell, plain line edits for From and
 /// Description. No editor opens while the scenario is locked. Invalid cells get a red
 /// frame. GUI thread only.
-class EconomicsDelegate : public QStyledItemDelegate {
+class EconomicsDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
     EconomicsDelegate(EconomicsModel* model, QObject* parent);
@@ -22,9 +23,6 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     /// `endText` is what the To cell of the open last range shows; this table has no
     /// unlimited values and keeps `unlimitedText` only for the forms' common call.
@@ -38,9 +36,6 @@ signals:
 
 public slots:
     void onAddNewRequested();
-    void validatePeriodsTo(const QString& text);
-    void validateDoubleValues(const QString& text);
-    void validateLongDouble(const QString& text);
     /// A timeframe choice takes effect at once.
     void setDataActived(const QString& text, const QModelIndex& index);
 

@@ -42,15 +42,7 @@ EconomicsModel::~EconomicsModel() = default;
 
 int EconomicsModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int EconomicsModel::columnCount(const QModelIndex& parent) const

@@ -12,25 +12,18 @@
 #include "data/ConstraintsGeneral.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "platform/ToolTip.h"
 #include "scenario/EconomicsDelegate.h"
 #include "scenario/EconomicsModel.h"
 #include "scenario/PeriodTableKit.h"
 
-#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPersistentModelIndex>
-#include <QPointer>
 #include <QSignalBlocker>
 
 namespace {
 
 const QString kWizard = QStringLiteral("onboarding_economics");
 const QString kEndText = QStringLiteral("<end>");
-const QString kRemoveQuestion = QStringLiteral("Are you sure to remove the selected row?");
-const QString kSelectRow = QStringLiteral("Please select the row to be removed.");
 const QString kDialogTitle = QStringLiteral("Kavrik - Dialog Box");
 const QString kRangesTitle = QStringLiteral("Period ranges");
 const QString kEconomicsTitle = QStringLiteral("Economics");
@@ -220,22 +213,8 @@ void FormEconomics::on_removePeriods_clicked()
 
 void FormEconomics::removeRange()
 {
-    if (!ensureScenarioEditable(scenario_, this, true))
+    if (!periodtable::removeCurrentRange(this, scenario_, ui_->tableEconomics, model_->rowCount(), kDialogTitle))
         return;
-    const int row = ui_->tableEconomics->currentIndex().row();
-    if (row < 0 || row >= model_->rowCount()) {
-        QMessageBox::information(this, kDialogTitle, kSelectRow, QMessageBox::Ok);
-        return;
-    }
-    // The page may be closed while the question is open.
-    QPointer<FormEconomics> self(this);
-    const bool confirmed = askInformationBox(this, kRemoveQuestion);
-    if (!self)
-        return;
-    // The scenario may have been queued while the question was open.
-    if (confirmed && ensureScenarioEditable(scenario_, this, true))
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->removeRow(row);
     emit formStatusChanged();
     scenario_->updatedGeneral(true);
 }
@@ -297,15 +276,8 @@ void FormEconomics::handleTableEvent(QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Delete && view->selectionModel()) {
-        // Persistent: each write may rebuild the columns.
-        QList<QPersistentModelIndex> cells;
-        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-            cells << index;
-        for (const QPersistentModelIndex& cell : cells)
-            if (cell.isValid())
-                model_->setData(cell, QString(), Qt::EditRole);
-    }
+    if (key->key() == Qt::Key_Delete)
+        periodtable::clearSelectedCells(view);
     handleTableTabKey(view, key);
 }
 
@@ -315,13 +287,7 @@ bool FormEconomics::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && (type == QEvent::FocusIn || type == QEvent::FocusOut) && !isScenarioEditable(scenario_))
         return QWidget::eventFilter(watched, event);
-    if (type == QEvent::ChildPolished &&
-        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
-    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingShown_) {
-        onboardingShown_ = true;
-        periodtable::scheduleOnboarding(this, kWizard);
-    }
+    periodtable::followPageEvent(this, watched, event, ui_->scrollArea, onboardingShown_, kWizard);
     periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
         if (watched == ui_->discountRate)
             fixZeroEditOnFocus(ui_->discountRate, event);

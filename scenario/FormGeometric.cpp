@@ -9,14 +9,11 @@
 #include "data/ConstraintsOperational.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "platform/ToolTip.h"
 #include "scenario/OperationalDelegate.h"
 #include "scenario/OperationalModel.h"
 #include "scenario/PeriodTableKit.h"
 
-#include <QChildEvent>
 #include <QKeyEvent>
-#include <QPersistentModelIndex>
 
 namespace {
 
@@ -109,27 +106,15 @@ void FormGeometric::statusChange()
 void FormGeometric::handleTableKey(QKeyEvent* key)
 {
     CopyPasteTableView* view = ui_->tableOperational;
-    if (key->key() == Qt::Key_Delete && model_ && view->selectionModel()) {
-        QList<QPersistentModelIndex> cells;
-        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-            cells << index;
-        for (const QPersistentModelIndex& cell : cells)
-            if (cell.isValid())
-                model_->setData(cell, QString(), Qt::EditRole);
-    }
+    if (key->key() == Qt::Key_Delete && model_)
+        periodtable::clearSelectedCells(view);
     handleTableTabKey(view, key);
 }
 
 bool FormGeometric::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildPolished && qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
-    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingShown_) {
-        onboardingShown_ = true;
-        periodtable::scheduleOnboarding(this, kWizard);
-    }
-    if (watched == ui_->tableOperational && type == QEvent::KeyPress)
+    periodtable::followPageEvent(this, watched, event, ui_->scrollArea, onboardingShown_, kWizard);
+    if (watched == ui_->tableOperational && event->type() == QEvent::KeyPress)
         periodtable::runGuarded(scenario_.data(), kTitle, [&] { handleTableKey(static_cast<QKeyEvent*>(event)); });
     return QWidget::eventFilter(watched, event);
 }

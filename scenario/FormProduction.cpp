@@ -9,12 +9,10 @@
 #include "common/WindowHelpers.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "platform/ToolTip.h"
 #include "scenario/PeriodTableKit.h"
 #include "scenario/ProductionDelegate.h"
 #include "scenario/ProductionModel.h"
 
-#include <QChildEvent>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
 
@@ -108,11 +106,8 @@ void FormProduction::handleTableEvent(QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Delete && view->selectionModel()) {
-        QList<QPersistentModelIndex> cells;
-        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-            cells << index;
-        for (const QPersistentModelIndex& cell : cells) {
+    if (key->key() == Qt::Key_Delete) {
+        for (const QPersistentModelIndex& cell : periodtable::selectedCells(view)) {
             if (!cell.isValid())
                 continue;
             // A cleared capacity is unlimited; a cleared To is the open end, a cleared
@@ -128,14 +123,7 @@ void FormProduction::handleTableEvent(QEvent* event)
 
 bool FormProduction::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildPolished &&
-        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
-    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingShown_) {
-        onboardingShown_ = true;
-        periodtable::scheduleOnboarding(this, kWizard);
-    }
+    periodtable::followPageEvent(this, watched, event, ui_->scrollArea, onboardingShown_, kWizard);
     if (watched == ui_->tableProduction)
         periodtable::runGuarded(scenario_.data(), kProductionTitle, [&] { handleTableEvent(event); });
     return QWidget::eventFilter(watched, event);

@@ -12,14 +12,12 @@
 #include "data/ConstraintsGeneral.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "platform/ToolTip.h"
 #include "scenario/DestinationDelegate.h"
 #include "scenario/DestinationModel.h"
 #include "scenario/PeriodDelegate.h"
 #include "scenario/PeriodModel.h"
 #include "scenario/PeriodTableKit.h"
 
-#include <QChildEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -30,8 +28,6 @@ namespace {
 
 const QString kFill = QStringLiteral("<fill>");
 const QString kNone = QStringLiteral("<none>");
-const QString kRemoveQuestion = QStringLiteral("Are you sure to remove the selected row?");
-const QString kSelectRow = QStringLiteral("Please select the row to be removed.");
 const QString kOverviewTitle = QStringLiteral("Overview");
 const QString kRangesTitle = QStringLiteral("Period ranges");
 const QString kEmptyTableStyle = QStringLiteral("QTableView{border : 1px solid red}");
@@ -190,84 +186,64 @@ void FormSchedule::loadGeneral()
     });
 }
 
-void FormSchedule::on_discountRate_textChanged(const QString& text)
+bool FormSchedule::writeGeneral(const std::function<void(ConstraintsGeneral&)>& write)
 {
     if (!isScenarioEditable(scenario_))
-        return;
+        return false;
     periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-            general->discountRate_textChanged(text);
+            write(*general);
     });
+    return true;
+}
+
+void FormSchedule::on_discountRate_textChanged(const QString& text)
+{
+    writeGeneral([&](ConstraintsGeneral& general) { general.discountRate_textChanged(text); });
 }
 
 void FormSchedule::on_miningCost_textChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral()) {
-            general->miningCost_textChanged(normalizeNumberText(text));
-            setLineStyle(ui_->miningCost, general->isMiningCostValid());
-        }
+    writeGeneral([&](ConstraintsGeneral& general) {
+        general.miningCost_textChanged(normalizeNumberText(text));
+        setLineStyle(ui_->miningCost, general.isMiningCostValid());
     });
 }
 
 void FormSchedule::on_rehandlingStock_textChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral()) {
-            general->rehandlingStock_textChanged(normalizeNumberText(text));
-            setLineStyle(ui_->rehandlingStock, general->isRehandlingCostValid());
-        }
+    writeGeneral([&](ConstraintsGeneral& general) {
+        general.rehandlingStock_textChanged(normalizeNumberText(text));
+        setLineStyle(ui_->rehandlingStock, general.isRehandlingCostValid());
     });
 }
 
 void FormSchedule::densityDefault_textChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral()) {
-            general->densityDefault_textChanged(text);
-            setLineStyle(ui_->densityDefault, general->isDensityDefaultValid());
-        }
+    writeGeneral([&](ConstraintsGeneral& general) {
+        general.densityDefault_textChanged(text);
+        setLineStyle(ui_->densityDefault, general.isDensityDefaultValid());
     });
 }
 
 void FormSchedule::slopeDefault_textChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral()) {
-            general->slopeDefault_textChanged(text);
-            setLineStyle(ui_->slopeDefault, general->isSlopeDefaultValid());
-        }
+    writeGeneral([&](ConstraintsGeneral& general) {
+        general.slopeDefault_textChanged(text);
+        setLineStyle(ui_->slopeDefault, general.isSlopeDefaultValid());
     });
 }
 
 void FormSchedule::densityField_currentIndexChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-            general->densityField_currentIndexChanged(text);
-    });
-    emit formStatusChanged();
+    if (writeGeneral([&](ConstraintsGeneral& general) { general.densityField_currentIndexChanged(text); }))
+        emit formStatusChanged();
 }
 
 void FormSchedule::slopeField_currentIndexChanged(const QString& text)
 {
-    if (!isScenarioEditable(scenario_))
-        return;
-    periodtable::runGuarded(scenario_.data(), kOverviewTitle, [&] {
-        if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-            general->slopeField_currentIndexChanged(text);
-    });
-    emit formStatusChanged();
+    if (writeGeneral([&](ConstraintsGeneral& general) { general.slopeField_currentIndexChanged(text); }))
+        emit formStatusChanged();
 }
 
 // ---------------------------------------------------------------- destinations
@@ -451,22 +427,10 @@ void FormSchedule::on_removePeriods_clicked()
 
 void FormSchedule::removeRange()
 {
-    if (!periodModel_ || !ensureScenarioEditable(scenario_, this, true))
+    if (!periodModel_ ||
+        !periodtable::removeCurrentRange(this, scenario_, ui_->tableConstraint, periodModel_->rowCount(),
+                                         StaticValues::APPLICATION_NAME + QLatin1Char(' ') + StaticValues::VERSION))
         return;
-    const int row = ui_->tableConstraint->selectionModel()->currentIndex().row();
-    if (row < 0 || row >= periodModel_->rowCount()) {
-        QMessageBox::information(this, StaticValues::APPLICATION_NAME + QLatin1Char(' ') + StaticValues::VERSION,
-                                 tr("Please select the row to be removed."), QMessageBox::Ok);
-        return;
-    }
-    QPointer<FormSchedule> self(this);
-    const bool confirmed = askInformationBox(this, tr("Are you sure to remove the selected row?"));
-    if (!self)
-        return;
-    // The scenario may have been queued while the question was open.
-    if (confirmed && ensureScenarioEditable(scenario_, this, true))
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->removeRow(row);
     emit formStatusChanged();
     scenario_->updatedGeneral(true);
 }
@@ -504,8 +468,6 @@ bool FormSchedule::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == ui_->miningCost || watched == ui_->rehandlingStock) {
         reformatNumberEdit(static_cast<QLineEdit*>(watched), event);
     }
-    if (type == QEvent::ChildPolished &&
-        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
+    periodtable::showPolishedToolTipHelp(watched, event);
     return QWidget::eventFilter(watched, event);
 }

@@ -7,8 +7,10 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class ConstraintsGeneral;
 class DestinationDelegate;
 class DestinationModel;
 class PeriodDelegate;
@@ -74,6 +76,9 @@ private:
     void addRange();
     void removeRange();
     void setLineStyle(QLineEdit* edit, bool valid);
+    /// Writes a general setting, false when the scenario may not be edited; a failure is
+    /// warned.
+    bool writeGeneral(const std::function<void(ConstraintsGeneral&)>& write);
     int economicFieldCount() const;
 
     std::unique_ptr<Ui::FormSchedule> ui_;

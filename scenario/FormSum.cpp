@@ -3,16 +3,11 @@
 #include "ui_FormSum.h"
 
 #include "common/CopyPasteTableView.h"
-#include "common/MessageBar.h"
-#include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "data/ScenarioWrapper.h"
-#include "platform/ToolTip.h"
 #include "scenario/PeriodTableKit.h"
 #include "scenario/SumDelegate.h"
 #include "scenario/SumModel.h"
 
-#include <QChildEvent>
 #include <QTabWidget>
 
 namespace {
@@ -40,19 +35,8 @@ FormSum::FormSum(QWidget* parent, SharedScenario scenario)
     setObjectName(QStringLiteral("Sum Parameters"));
     tabs_ = routetabs::addTabWidget(this, ui_->gridLayoutGroup);
 
-    periodtable::runGuarded(scenario_.data(), kTitle, [this] {
-        if (!scenario_)
-            return;
-        if (!scenario_->isLoaded())
-            scenario_->setupConstraints();
-        QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
-        if (!wrapper)
-            return;
-        for (oldb::Id destination : wrapper->getDestinationIds())
-            addRouteTab(destination, int(oldb::RouteType::DESTINATION));
-        for (oldb::Id group : wrapper->getGroupIds())
-            addRouteTab(group, int(oldb::RouteType::GROUP));
-    });
+    routetabs::addScenarioRoutes(scenario_.data(), kTitle,
+                                 [this](oldb::Id routeId, int routeType) { addRouteTab(routeId, routeType); });
     changeStatus();
     if (scenario_) {
         connect(scenario_.data(), &ScenarioData::updatedStatus, this, &FormSum::changeStatus);
@@ -74,9 +58,7 @@ void FormSum::addRouteTab(oldb::Id routeId, int routeType)
 {
     auto* model = new SumModel(this, scenario_, routeId, routeType);
     delegate_ = std::make_shared<SumDelegate>(model, nullptr);
-    if (scenario_)
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::dataChanged, model, &SumModel::rangeChanged);
+    routetabs::followRanges(scenario_.data(), model);
     auto* tab = new TabSum(model, delegate_, this);
     routetabs::appendTab(tabs_, tab, scenario_.data(), routeId, routeType);
 }
@@ -101,12 +83,6 @@ void FormSum::changeStatus()
 
 bool FormSum::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildPolished && qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
-    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingShown_) {
-        onboardingShown_ = true;
-        periodtable::scheduleOnboarding(this, kWizard);
-    }
+    periodtable::followPageEvent(this, watched, event, ui_->scrollArea, onboardingShown_, kWizard);
     return QWidget::eventFilter(watched, event);
 }

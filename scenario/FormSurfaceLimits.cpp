@@ -6,7 +6,6 @@
 #include "common/HierarchicalHeaderView.h"
 #include "common/MessageBar.h"
 #include "common/StaticValues.h"
-#include "common/TableRoles.h"
 #include "common/WindowHelpers.h"
 #include "common/vtk/Vtk.h"
 #include "common/vtk/VtkSurface.h"
@@ -18,13 +17,11 @@
 #include "data/SurfaceView.h"
 #include "data/oldbWrapper.h"
 #include "oldb/oldb.h"
-#include "platform/ToolTip.h"
 #include "scenario/AbstractSurfaceTree.h"
 #include "scenario/PeriodTableKit.h"
 #include "scenario/SurfaceLimitsDelegate.h"
 #include "scenario/SurfaceLimitsModel.h"
 
-#include <QChildEvent>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -279,10 +276,7 @@ void FormSurfaceLimits::statusChange()
         tableValid_ = false;
         return;
     }
-    bool valid = true;
-    for (int row = 0; row < model_->rowCount() && valid; ++row)
-        for (int column = 0; column < model_->columnCount() && valid; ++column)
-            valid = model_->index(row, column).data(TableRoles::Valid).toBool();
+    const bool valid = periodtable::isTableValid(model_);
     if (valid != tableValid_) {
         tableValid_ = valid;
         emit formStatusChanged();
@@ -347,16 +341,10 @@ void FormSurfaceLimits::on_clearCell_clicked()
 
 void FormSurfaceLimits::clearSelectedCells()
 {
-    if (!model_ || !ui_->tableOperational->selectionModel())
+    if (!model_)
         return;
-    QList<QPersistentModelIndex> cells;
-    for (const QModelIndex& index : ui_->tableOperational->selectionModel()->selectedIndexes())
-        cells << index;
-    periodtable::runGuarded(scenario_.data(), kLimitsTitle, [&] {
-        for (const QPersistentModelIndex& cell : cells)
-            if (cell.isValid())
-                model_->setData(cell, QString(), Qt::EditRole);
-    });
+    periodtable::runGuarded(scenario_.data(), kLimitsTitle,
+                            [this] { periodtable::clearSelectedCells(ui_->tableOperational); });
 }
 
 // ---------------------------------------------------------------- tree
@@ -587,15 +575,8 @@ void FormSurfaceLimits::handleTableEvent(QEvent* event)
 
 bool FormSurfaceLimits::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ChildPolished &&
-        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
-    if (watched == ui_->scrollArea && type == QEvent::Show && !onboardingStarted_) {
-        onboardingStarted_ = true;
+    if (periodtable::followPageEvent(this, watched, event, ui_->scrollArea, onboardingStarted_, kWizard))
         shareSplitter();
-        periodtable::scheduleOnboarding(this, kWizard);
-    }
     if (watched == ui_->tableOperational)
         periodtable::runGuarded(scenario_.data(), kLimitsTitle, [&] { handleTableEvent(event); });
     return QWidget::eventFilter(watched, event);

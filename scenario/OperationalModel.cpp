@@ -1,7 +1,6 @@
 #include "scenario/OperationalModel.h"
 
 #include "common/CustomStandardItem.h"
-#include "common/NumberTexts.h"
 #include "common/StaticValues.h"
 #include "common/TableRoles.h"
 #include "data/ConstraintsOperational.h"
@@ -154,25 +153,14 @@ Qt::ItemFlags OperationalModel::flags(const QModelIndex& index) const
 
 bool OperationalModel::isTableValid() const
 {
-    for (int row = 0; row < rowCount(); ++row)
-        for (int column = 0; column < kColumns; ++column)
-            if (!index(row, column).data(TableRoles::Valid).toBool())
-                return false;
-    return true;
+    return periodtable::isTableValid(this);
 }
 
 // ---------------------------------------------------------------- writing
 
 double OperationalModel::lengthOf(const QVariant& value, int column)
 {
-    const double unset = column == VerticalAdvance ? kInf : -kInf;
-    bool ok = false;
-    double number = 0.0;
-    if (value.userType() == QMetaType::QString)
-        number = normalizeNumberText(value.toString().trimmed()).toDouble(&ok);
-    else
-        number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : unset;
+    return periodtable::numberOr(value, column == VerticalAdvance ? kInf : -kInf);
 }
 
 bool OperationalModel::mayEdit() const
@@ -196,7 +184,7 @@ bool OperationalModel::mayWrite()
 bool OperationalModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     if (!index.isValid() || index.column() >= kColumns || !operational_ || !ranges_)
@@ -216,16 +204,8 @@ bool OperationalModel::setData(const QModelIndex& index, const QVariant& value, 
         reportFailure();
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
-}
-
-void OperationalModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid() && index.model() == this)
-        emit dataChanged(index, index);
 }
 
 void OperationalModel::raiseMiningLengths()

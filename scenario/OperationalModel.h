@@ -64,7 +64,6 @@ private:
     void raiseMiningLengths();
     bool mayEdit() const;
     bool mayWrite();
-    void signalCellChange(const QModelIndex& index);
     void reportFailure() const;
 
     QSharedPointer<ConstraintsOperational> operational_;

@@ -36,7 +36,7 @@ bool isWeightKind(int kind, int subColumn)
 }  // namespace
 
 PeriodDelegate::PeriodDelegate(QObject* parent, PeriodModel* model, SharedScenario scenario)
-    : QStyledItemDelegate(parent), model_(model), scenario_(std::move(scenario))
+    : PeriodTableDelegate(parent), model_(model), scenario_(std::move(scenario))
 {
     if (scenario_) {
         try {
@@ -196,12 +196,6 @@ void PeriodDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     periodtable::paintInvalidFrame(painter, option, index);
 }
 
-void PeriodDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                          const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
-}
-
 void PeriodDelegate::setDataActived(const QString& text, const QModelIndex& index)
 {
     auto* box = qobject_cast<QComboBox*>(sender());
@@ -216,17 +210,3 @@ void PeriodDelegate::setDataActived(const QString& text, const QModelIndex& inde
     box->setProperty(kOpenedWith, box->currentIndex());
 }
 
-void PeriodDelegate::validatePeriodsTo(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::PeriodsTo, text);
-}
-
-void PeriodDelegate::validateLongDouble(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::LongDouble, text);
-}
-
-void PeriodDelegate::validateDoubleValues(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::DoubleValue, text);
-}

@@ -4,16 +4,16 @@
 
 #include "data/ScenarioData.h"
 #include "oldb/Types.h"
+#include "scenario/PeriodTableDelegate.h"
 
 #include <QList>
 #include <QPair>
-#include <QStyledItemDelegate>
 
 class PeriodModel;
 
 /// No editor opens while the scenario is locked. An editor closed unchanged writes
 /// nothing, so an unset value stays unset. GUI thread only.
-class PeriodDelegate : public QStyledItemDelegate {
+class PeriodDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
     PeriodDelegate(QObject* parent, PeriodModel* model, SharedScenario scenario);
@@ -24,8 +24,6 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     /// The weight editor's choices, taken once at construction.
     QList<QPair<oldb::Id, QString>> weightChoices() const { return weights_; }
@@ -33,9 +31,6 @@ public:
 public slots:
     /// A choice of a list editor written at once (weights and timeframes).
     void setDataActived(const QString& text, const QModelIndex& index);
-    void validatePeriodsTo(const QString& text);
-    void validateLongDouble(const QString& text);
-    void validateDoubleValues(const QString& text);
 
 private:
     /// The word a line editor opens empty on, for that cell.

@@ -16,6 +16,8 @@
 
 using oldb::Id;
 
+using periodtable::shownNumberOr;
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -50,24 +52,6 @@ QString orEmptyWord(const QString& name)
     return name.isEmpty() ? kEmptyName : name;
 }
 
-/// A written number: a double as it is, a text as the table shows numbers ("<unlimited>"
-/// and "<none>" as the infinities they stand for); `fallback` when it is no number.
-double numberOf(const QVariant& value, double fallback)
-{
-    bool ok = false;
-    if (value.userType() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text == StaticValues::UNLIMITED)
-            return kInf;
-        if (text == StaticValues::NONE)
-            return -kInf;
-        const double number = normalizeNumberText(text).toDouble(&ok);
-        return ok && !std::isnan(number) ? number : fallback;
-    }
-    const double number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : fallback;
-}
-
 Id idOf(const QVariant& value)
 {
     bool ok = false;
@@ -95,15 +79,7 @@ int PeriodModel::routeType(int kind)
 
 int PeriodModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int PeriodModel::columnCount(const QModelIndex& parent) const
@@ -409,20 +385,12 @@ Qt::ItemFlags PeriodModel::cellFlags(int row, const Column& c) const
 
 // ---------------------------------------------------------------- writing
 
-void PeriodModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid())
-        emit dataChanged(index, index);
-}
-
 bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role == Qt::EditRole && !ensureScenarioEditable(scenario_, this, true))
         return false;
     if (role != Qt::EditRole || !value.isValid() || !index.isValid() || !scenario_) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     try {
@@ -431,7 +399,7 @@ bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int r
         periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
 }
 
@@ -441,12 +409,12 @@ void PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
     const int route = routeType(c.kind);
     if (c.kind == RangeFrom || c.kind == RangeTo) {
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->setData(c.subColumn, row, int(numberOf(value, 0.0)));
+            ranges->setData(c.subColumn, row, int(shownNumberOr(value, 0.0)));
         return;
     }
     if (c.kind == RangeTimeframe) {
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->setData(RangeTimeframe, row, periodtable::timeframeValue(numberOf(value, 0.0)));
+            ranges->setData(RangeTimeframe, row, periodtable::timeframeValue(shownNumberOr(value, 0.0)));
         return;
     }
     if (isGeometricKind(c.kind)) {
@@ -456,12 +424,12 @@ void PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
         if (c.kind >= ForceMining)
             operational->setSurface(c.subColumn, row, idOf(value));
         else
-            operational->setValue(c.subColumn, row, numberOf(value, 0.0));
+            operational->setValue(c.subColumn, row, shownNumberOr(value, 0.0));
         return;
     }
     switch (c.kind) {
     case DestinationCapacity:
-    case GroupCapacity: scenario_->setProductionCapacity(row, route, c.routeId, numberOf(value, 0.0)); return;
+    case GroupCapacity: scenario_->setProductionCapacity(row, route, c.routeId, shownNumberOr(value, 0.0)); return;
     case EconomicValue: scenario_->setEconomicValue(row, c.routeId, modelId, idOf(value)); return;
     default: break;
     }
@@ -473,14 +441,14 @@ void PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
     if (!average && !isSumKind(c.kind))
         return;
     if (c.subColumn == LowerBound) {
-        const double minimum = numberOf(value, -kInf);
+        const double minimum = shownNumberOr(value, -kInf);
         if (average)
             scenario_->setAverageMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
         else
             scenario_->setSumMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
         return;
     }
-    const double maximum = numberOf(value, kInf);
+    const double maximum = shownNumberOr(value, kInf);
     if (average)
         scenario_->setAverageMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations, maximum);
     else

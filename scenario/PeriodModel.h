@@ -89,7 +89,6 @@ private:
     QString toolTipText(int row, const Column& column) const;
     Qt::ItemFlags cellFlags(int row, const Column& column) const;
     void writeCell(int row, const Column& column, const QVariant& value);
-    void signalCellChange(const QModelIndex& index);
     void signalAllCells();
 
     SharedScenario scenario_;

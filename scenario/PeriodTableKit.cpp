@@ -1,17 +1,25 @@
 #include "scenario/PeriodTableKit.h"
 
 #include "common/AsynchronousToolTip.h"
+#include "common/ComboBoxEconomicValue.h"
 #include "common/MessageBar.h"
 #include "common/NumberTexts.h"
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
 #include "common/TableRoles.h"
+#include "common/WindowHelpers.h"
 #include "data/ComboBoxTimeframe.h"
+#include "data/ConstraintsRanges.h"
 #include "data/ScenarioData.h"
+#include "data/ScenarioEditLock.h"
+#include "platform/ToolTip.h"
 
+#include <QAbstractItemView>
+#include <QChildEvent>
 #include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionViewItem>
@@ -19,6 +27,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace periodtable {
 
@@ -155,6 +164,27 @@ QString plainNumberText(const QString& shown)
     return plain.isEmpty() ? shown : plain;
 }
 
+double numberOr(const QVariant& value, double fallback)
+{
+    bool ok = false;
+    const double number = value.userType() == QMetaType::QString
+                              ? normalizeNumberText(value.toString().trimmed()).toDouble(&ok)
+                              : value.toDouble(&ok);
+    return ok && !std::isnan(number) ? number : fallback;
+}
+
+double shownNumberOr(const QVariant& value, double fallback)
+{
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text == StaticValues::UNLIMITED)
+            return std::numeric_limits<double>::infinity();
+        if (text == StaticValues::NONE)
+            return -std::numeric_limits<double>::infinity();
+    }
+    return numberOr(value, fallback);
+}
+
 QString toEditorText(const QString& shown, const QString& endText)
 {
     return shown == endText ? QString() : plainNumberText(shown);
@@ -171,6 +201,15 @@ void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown)
         return;
     }
     editor->setCurrentIndex(item);
+}
+
+int fieldItemOf(const ComboBoxEconomicValue* box, const QString& shown)
+{
+    const int fields = box->fields().size();
+    for (int i = 0; i < fields; ++i)
+        if (box->itemText(i) == shown)
+            return i;
+    return fields;
 }
 
 QString timeframeEditorValue(const QComboBox* editor)
@@ -211,6 +250,100 @@ void leaveFromColumn(QTableView* table)
     const QModelIndex current = table->currentIndex();
     if (current.isValid() && current.column() == 0 && table->model()->columnCount() > 1)
         table->setCurrentIndex(table->model()->index(current.row(), 1));
+}
+
+bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
+                        const QString& noRowTitle)
+{
+    if (!ensureScenarioEditable(scenario, page, true))
+        return false;
+    const int row = table->currentIndex().row();
+    if (row < 0 || row >= rowCount) {
+        QMessageBox::information(page, noRowTitle, QObject::tr("Please select the row to be removed."),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    // The page may be closed while the question is open.
+    QPointer<QWidget> self(page);
+    const bool confirmed = askInformationBox(page, QObject::tr("Are you sure to remove the selected row?"));
+    if (!self)
+        return false;
+    // The scenario may have been queued while the question was open.
+    if (confirmed && ensureScenarioEditable(scenario, page, true))
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario->getRanges())
+            ranges->removeRow(row);
+    return true;
+}
+
+void showPolishedToolTipHelp(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished &&
+        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
+        MessageBar::instance()->showHelp(watched->objectName(), QString());
+}
+
+bool followPageEvent(QObject* page, QObject* watched, QEvent* event, const QObject* scrollArea,
+                     bool& onboardingStarted, const QString& wizardType)
+{
+    showPolishedToolTipHelp(watched, event);
+    if (watched != scrollArea || event->type() != QEvent::Show || onboardingStarted)
+        return false;
+    onboardingStarted = true;
+    scheduleOnboarding(page, wizardType);
+    return true;
+}
+
+QList<QPersistentModelIndex> selectedCells(const QAbstractItemView* view)
+{
+    QList<QPersistentModelIndex> cells;
+    if (!view || !view->selectionModel())
+        return cells;
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+        cells << index;
+    return cells;
+}
+
+void clearSelectedCells(QAbstractItemView* view)
+{
+    if (!view || !view->model())
+        return;
+    for (const QPersistentModelIndex& cell : selectedCells(view))
+        if (cell.isValid())
+            view->model()->setData(cell, QString(), Qt::EditRole);
+}
+
+// ---------------------------------------------------------------- models
+
+int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title)
+{
+    if (!scenario)
+        return 0;
+    try {
+        QSharedPointer<ConstraintsRanges> ranges = scenario->getRanges();
+        return ranges ? ranges->rowCount() : 0;
+    } catch (...) {
+        reportReadFailure(scenario, filter, title);
+        return 0;
+    }
+}
+
+bool isTableValid(const QAbstractItemModel* model)
+{
+    if (!model)
+        return true;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (!model->index(row, column).data(TableRoles::Valid).toBool())
+                return false;
+    return true;
+}
+
+void announceCellChange(QAbstractItemModel* model, const QModelIndex& index)
+{
+    emit model->layoutAboutToBeChanged();
+    emit model->layoutChanged();
+    if (index.isValid() && index.model() == model)
+        emit model->dataChanged(index, index);
 }
 
 void reportReadFailure(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title)

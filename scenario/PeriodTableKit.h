@@ -6,20 +6,27 @@
 // GUI thread only.
 
 #include "data/FailureText.h"
+#include "data/ScenarioData.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 
 class AsynchronousToolTip;
+class ComboBoxEconomicValue;
 class ComboBoxTimeframe;
+class QAbstractItemModel;
+class QAbstractItemView;
+class QEvent;
 class QComboBox;
 class QLineEdit;
 class QModelIndex;
 class QObject;
 class QPainter;
+class QPersistentModelIndex;
 class QStyleOptionViewItem;
 class QTableView;
 class QWidget;
@@ -92,9 +99,20 @@ QString toEditorText(const QString& shown, const QString& endText);
 /// The plain number of a shown number, the shown text when it is no number.
 QString plainNumberText(const QString& shown);
 
+/// A written number: a text as the table shows numbers (group separators allowed), any
+/// other value as a double; `fallback` when it is no number or NaN.
+double numberOr(const QVariant& value, double fallback);
+
+/// `numberOr`, with "<unlimited>" and "<none>" read as the infinities they stand for.
+double shownNumberOr(const QVariant& value, double fallback);
+
 /// Selects the Timeframe editor's item for the shown text; a custom value (or the
 /// custom entry itself) goes into the editable custom entry.
 void setTimeframeEditorText(ComboBoxTimeframe* editor, const QString& shown);
+
+/// The field choice's item of the shown field; for any other text the item after the
+/// fields ("<none>"), so "Add New" is never chosen on opening.
+int fieldItemOf(const ComboBoxEconomicValue* box, const QString& shown);
 
 /// What a Timeframe editor writes: the custom entry's text, else the preset's value.
 QString timeframeEditorValue(const QComboBox* editor);
@@ -108,8 +126,41 @@ void scheduleOnboarding(QObject* context, const QString& wizardType);
 /// Shows `text` at the table's current cell (below the header) for two seconds.
 void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString& text);
 
+/// Removes the table's current period range once the user confirms it; without a current
+/// range an information box titled `noRowTitle` asks for one. False when it ended before
+/// the question or the page went while the question was open; else the caller announces
+/// the change.
+bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
+                        const QString& noRowTitle);
+
 /// Moves the current cell from the read-only From column to the To column.
 void leaveFromColumn(QTableView* table);
+
+/// A ribbon tool tip polished on a watched widget shows that widget's help in the status bar.
+void showPolishedToolTipHelp(QObject* watched, QEvent* event);
+
+/// The pages' share of their event filter: a ribbon tool tip polished on a watched widget
+/// shows that widget's help in the status bar, and the first show of the scroll area
+/// schedules the onboarding. True for that first show.
+bool followPageEvent(QObject* page, QObject* watched, QEvent* event, const QObject* scrollArea,
+                     bool& onboardingStarted, const QString& wizardType);
+
+/// The view's selected cells, kept valid across writes that rebuild the columns.
+QList<QPersistentModelIndex> selectedCells(const QAbstractItemView* view);
+
+/// Delete on a table: every selected cell receives an empty text through the view's model.
+void clearSelectedCells(QAbstractItemView* view);
+
+// ---------------------------------------------------------------- models
+
+/// The number of period ranges of the scenario; 0, reported once, when they cannot be read.
+int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title);
+
+/// Whether every cell of the model answers true for the validity role.
+bool isTableValid(const QAbstractItemModel* model);
+
+/// What a table model announces after writing one cell: a layout change, then the cell.
+void announceCellChange(QAbstractItemModel* model, const QModelIndex& index);
 
 /// Reports a failed read of a table model once per distinct failure through the
 /// scenario's warning; call inside a catch block only.

@@ -19,7 +19,7 @@ enum RangeColumn { From = 0, To = 1, Timeframe = 2 };
 }  // namespace
 
 ProductionDelegate::ProductionDelegate(ProductionModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model)
+    : PeriodTableDelegate(parent), model_(model)
 {
 }
 
@@ -109,33 +109,6 @@ void ProductionDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     bool ok = false;
     const double tonnes = normalizeNumberText(text).toDouble(&ok);
     model->setData(index, ok ? tonnes : 0.0, Qt::EditRole);
-}
-
-void ProductionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    periodtable::paintInvalidFrame(painter, option, index);
-}
-
-void ProductionDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                              const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
-}
-
-void ProductionDelegate::validatePeriodsTo(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::PeriodsTo, text);
-}
-
-void ProductionDelegate::validateDoubleValues(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::DoubleValue, text);
-}
-
-void ProductionDelegate::validateLongDouble(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::LongDouble, text);
 }
 
 void ProductionDelegate::setDataActived(const QString& text, const QModelIndex& index)

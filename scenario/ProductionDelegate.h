@@ -1,17 +1,18 @@
 #pragma once
 // Cell editors and painting of the production table.
 
+#include "scenario/PeriodTableDelegate.h"
+
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
-#include <QStyledItemDelegate>
 
 class ProductionModel;
 
 /// Editors by column: a line edit of periods for To, the timeframe choice for
 /// Timeframe, a line edit of tonnes for a capacity (empty for unlimited). No editor opens
 /// while the scenario is locked. Invalid cells get a red frame. GUI thread only.
-class ProductionDelegate : public QStyledItemDelegate {
+class ProductionDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
     ProductionDelegate(ProductionModel* model, QObject* parent);
@@ -23,9 +24,6 @@ public:
     /// A capacity editor closed without a change writes nothing, so an unset capacity
     /// ("<none>") stays unset; an emptied one writes plus infinity (unlimited).
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     /// `unlimitedText`: a capacity shown so opens empty, as "<unlimited>" does; `endText`:
     /// what the To cell of the open last range shows.
@@ -37,9 +35,6 @@ public:
     QString capacityEditorText(const QString& shown) const;
 
 public slots:
-    void validatePeriodsTo(const QString& text);
-    void validateDoubleValues(const QString& text);
-    void validateLongDouble(const QString& text);
     /// A timeframe choice takes effect at once.
     void setDataActived(const QString& text, const QModelIndex& index);
 

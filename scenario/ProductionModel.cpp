@@ -9,8 +9,6 @@
 #include "data/ScenarioWrapper.h"
 #include "scenario/PeriodTableKit.h"
 
-#include <cmath>
-#include <limits>
 
 using oldb::Id;
 
@@ -19,18 +17,11 @@ namespace {
 enum RangeColumn { From = 0, To = 1, Timeframe = 2 };
 enum RouteType { DestinationRoute = 0, GroupRoute = 1 };
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const QString kCapacityGroup = QStringLiteral("Production capacities (t)");
 const QString kReadFailure = QStringLiteral("Error read production");
 const QString kWriteFailure = QStringLiteral("Error update production");
 // A column past the built ones: editable and enabled, never selected.
 constexpr Qt::ItemFlags kUnknownColumnFlags = Qt::ItemIsEditable | Qt::ItemIsEnabled;
-
-/// NaN is no capacity: it is read as a number that is no number.
-double numberOrZero(double value)
-{
-    return std::isnan(value) ? 0.0 : value;
-}
 
 }  // namespace
 
@@ -48,15 +39,7 @@ ProductionModel::~ProductionModel() = default;
 
 int ProductionModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int ProductionModel::columnCount(const QModelIndex& parent) const
@@ -85,19 +68,8 @@ std::optional<double> ProductionModel::capacityOf(const QVariant& value)
 {
     if (!value.isValid())
         return std::nullopt;
-    bool ok = false;
-    if (value.userType() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text == StaticValues::UNLIMITED)
-            return kInf;
-        // A copied unset capacity stays unset.
-        if (text == StaticValues::NONE)
-            return -kInf;
-        const double number = normalizeNumberText(text).toDouble(&ok);
-        return ok ? numberOrZero(number) : 0.0;
-    }
-    const double number = value.toDouble(&ok);
-    return ok ? numberOrZero(number) : 0.0;
+    // A copied unset capacity ("<none>") stays unset.
+    return periodtable::shownNumberOr(value, 0.0);
 }
 
 // ---------------------------------------------------------------- reading

@@ -13,7 +13,7 @@
 #include <limits>
 
 RouteBoundsDelegate::RouteBoundsDelegate(RouteBoundsModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model)
+    : PeriodTableDelegate(parent), model_(model)
 {
 }
 
@@ -92,12 +92,6 @@ void RouteBoundsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     else
         QStyledItemDelegate::paint(painter, option, index);
     periodtable::paintInvalidFrame(painter, option, index);
-}
-
-void RouteBoundsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                               const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
 }
 
 void RouteBoundsDelegate::validateDouble(const QString& text)

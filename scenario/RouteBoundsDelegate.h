@@ -1,10 +1,11 @@
 #pragma once
 // Cell editors and painting of the average and sum constraint tables.
 
+#include "scenario/PeriodTableDelegate.h"
+
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
-#include <QStyledItemDelegate>
 
 class RouteBoundsModel;
 
@@ -12,7 +13,7 @@ class RouteBoundsModel;
 /// or unreadable editor unsets the bound, an unchanged one writes nothing. No editor
 /// opens while the scenario is locked. "<unconstrained>" is painted grey, invalid cells
 /// get a red frame. GUI thread only.
-class RouteBoundsDelegate : public QStyledItemDelegate {
+class RouteBoundsDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
     RouteBoundsDelegate(RouteBoundsModel* model, QObject* parent);
@@ -23,8 +24,6 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     /// The text a bound's editor opens with for the shown text.
     static QString boundEditorText(const QString& shown);

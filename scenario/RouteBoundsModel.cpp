@@ -111,15 +111,7 @@ Id RouteBoundsModel::fieldAt(int column) const
 
 int RouteBoundsModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        reportFailure();
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, failureTitle_);
 }
 
 int RouteBoundsModel::columnCount(const QModelIndex& parent) const
@@ -231,20 +223,13 @@ Qt::ItemFlags RouteBoundsModel::flags(const QModelIndex& index) const
 
 double RouteBoundsModel::boundOf(const QVariant& value, int kind)
 {
-    const double unset = kind == UpperBound ? kInf : -kInf;
-    bool ok = false;
-    double number = 0.0;
-    if (value.userType() == QMetaType::QString)
-        number = normalizeNumberText(value.toString().trimmed()).toDouble(&ok);
-    else
-        number = value.toDouble(&ok);
-    return ok && !std::isnan(number) ? number : unset;
+    return periodtable::numberOr(value, kind == UpperBound ? kInf : -kInf);
 }
 
 bool RouteBoundsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     if (!index.isValid() || !scenario_ || !columnAt(index.column()))
@@ -263,16 +248,8 @@ bool RouteBoundsModel::setData(const QModelIndex& index, const QVariant& value, 
         reportFailure();
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
-}
-
-void RouteBoundsModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid() && index.model() == this)
-        emit dataChanged(index, index);
 }
 
 QString RouteBoundsModel::weightText(int, Id)

@@ -68,7 +68,6 @@ protected:
 
     /// Lays the columns out again over these fields, then signals a layout change.
     void buildColumns(const std::vector<oldb::Id>& fields);
-    void signalCellChange(const QModelIndex& index);
     void reportFailure() const;
 
     // What each table reads and writes through its own back-end of the scenario.

@@ -4,13 +4,14 @@
 #include "common/HierarchicalHeaderView.h"
 #include "common/MessageBar.h"
 #include "common/StaticValues.h"
-#include "common/TableRoles.h"
+#include "data/ConstraintsRanges.h"
+#include "data/ScenarioWrapper.h"
 #include "scenario/PeriodTableKit.h"
+#include "scenario/RouteBoundsModel.h"
 
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QPersistentModelIndex>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -52,28 +53,15 @@ RouteTab::~RouteTab() = default;
 
 bool RouteTab::isTableValid() const
 {
-    const QAbstractItemModel* model = table_->model();
-    if (!model)
-        return true;
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int column = 0; column < model->columnCount(); ++column)
-            if (!model->index(row, column).data(TableRoles::Valid).toBool())
-                return false;
-    return true;
+    return periodtable::isTableValid(table_->model());
 }
 
 bool RouteTab::eventFilter(QObject* watched, QEvent* event)
 {
+    // The models catch their own failures; nothing of a cell reaches the event loop.
     if (watched == table_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && table_->selectionModel() && table_->model()) {
-        QList<QPersistentModelIndex> cells;
-        for (const QModelIndex& index : table_->selectionModel()->selectedIndexes())
-            cells << index;
-        // The models catch their own failures; nothing of a cell reaches the event loop.
-        for (const QPersistentModelIndex& cell : cells)
-            if (cell.isValid())
-                table_->model()->setData(cell, QString(), Qt::EditRole);
-    }
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete)
+        periodtable::clearSelectedCells(table_);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -100,6 +88,32 @@ QTabWidget* addTabWidget(QWidget* form, QGridLayout* layout)
     tabs->setObjectName(QStringLiteral("constraintDestinationTabs"));
     layout->addWidget(tabs);
     return tabs;
+}
+
+void addScenarioRoutes(ScenarioData* scenario, const QString& title,
+                       const std::function<void(oldb::Id, int)>& addRouteTab)
+{
+    periodtable::runGuarded(scenario, title, [&] {
+        if (!scenario)
+            return;
+        if (!scenario->isLoaded())
+            scenario->setupConstraints();
+        QSharedPointer<ScenarioWrapper> wrapper = scenario->getScenarioWrapper();
+        if (!wrapper)
+            return;
+        for (oldb::Id destination : wrapper->getDestinationIds())
+            addRouteTab(destination, int(oldb::RouteType::DESTINATION));
+        for (oldb::Id group : wrapper->getGroupIds())
+            addRouteTab(group, int(oldb::RouteType::GROUP));
+    });
+}
+
+void followRanges(ScenarioData* scenario, RouteBoundsModel* model)
+{
+    if (!scenario)
+        return;
+    if (QSharedPointer<ConstraintsRanges> ranges = scenario->getRanges())
+        QObject::connect(ranges.data(), &ConstraintsRanges::dataChanged, model, &RouteBoundsModel::rangeChanged);
 }
 
 void appendTab(QTabWidget* tabs, RouteTab* tab, ScenarioData* scenario, oldb::Id routeId, int routeType)

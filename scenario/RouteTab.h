@@ -8,11 +8,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class CopyPasteTableView;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QGridLayout;
 class QTabWidget;
+class RouteBoundsModel;
 
 /// The table (a copy-and-paste view named after its catalog key) alone in a box layout,
 /// with a two-level header. Delete gives every selected cell an empty text: bounds
@@ -43,6 +46,12 @@ QString tabWidgetStyleSheet();
 
 /// The pages' tab widget "constraintDestinationTabs", put into the group box's layout.
 QTabWidget* addTabWidget(QWidget* form, QGridLayout* layout);
+/// Calls `addRouteTab` (route id, route type) for every destination, then every group of
+/// the scenario, each in the scenario's order; a failure goes out through the warning.
+void addScenarioRoutes(ScenarioData* scenario, const QString& title,
+                       const std::function<void(oldb::Id, int)>& addRouteTab);
+/// The model lays its rows out again whenever the scenario's period ranges change.
+void followRanges(ScenarioData* scenario, RouteBoundsModel* model);
 /// Appends the route's tab titled with the destination's or the group's name.
 void appendTab(QTabWidget* tabs, RouteTab* tab, ScenarioData* scenario, oldb::Id routeId, int routeType);
 /// Gives each tab whose table holds an invalid cell the warning icon, the others none;

@@ -15,7 +15,7 @@
 #include <QSettings>
 
 SurfaceLimitsDelegate::SurfaceLimitsDelegate(SurfaceLimitsModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model)
+    : PeriodTableDelegate(parent), model_(model)
 {
 }
 
@@ -42,19 +42,6 @@ void SurfaceLimitsDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     auto* chooser = qobject_cast<GetSurfaceFile*>(editor);
     if (chooser && model && index.isValid())
         model->setData(index, chooser->lineEdit()->text(), Qt::EditRole);
-}
-
-void SurfaceLimitsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    periodtable::paintInvalidFrame(painter, option, index);
-}
-
-void SurfaceLimitsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                                 const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
 }
 
 void SurfaceLimitsDelegate::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)

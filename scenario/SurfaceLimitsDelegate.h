@@ -1,8 +1,9 @@
 #pragma once
 // The delegate of the surface-limits table and its file-chooser editor.
 
+#include "scenario/PeriodTableDelegate.h"
+
 #include <QAbstractItemDelegate>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QLineEdit;
@@ -11,7 +12,7 @@ class SurfaceLimitsModel;
 
 /// Paints invalid cells with a red frame. The table opens no editor (no cell is
 /// editable); an editor made anyway is a file chooser that commits what it shows.
-class SurfaceLimitsDelegate : public QStyledItemDelegate {
+class SurfaceLimitsDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
     SurfaceLimitsDelegate(SurfaceLimitsModel* model, QObject* parent);
@@ -21,9 +22,6 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
 public slots:
     /// Closes the editor with the hint, then applies the hint once more without one.

@@ -147,18 +147,10 @@ Qt::ItemFlags SurfaceLimitsModel::flags(const QModelIndex& index) const
 
 // ---------------------------------------------------------------- writing
 
-void SurfaceLimitsModel::signalCellChange(const QModelIndex& index)
-{
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
-    if (index.isValid())
-        emit dataChanged(index, index);
-}
-
 bool SurfaceLimitsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole) {
-        signalCellChange(index);
+        periodtable::announceCellChange(this, index);
         return false;
     }
     if (!index.isValid() || !operational_ || !ensureWidgetScenarioEditable(qobject_cast<QWidget*>(parent())))
@@ -176,7 +168,7 @@ bool SurfaceLimitsModel::setData(const QModelIndex& index, const QVariant& value
         periodtable::reportReadFailure(nullptr, readFailures_, kReadFailure);
         return false;
     }
-    signalCellChange(index);
+    periodtable::announceCellChange(this, index);
     return true;
 }
 

@@ -48,7 +48,6 @@ private:
     void buildHeader();
     QVariant cellData(int row, int column, int role) const;
     QString toolTipText(int row, int column) const;
-    void signalCellChange(const QModelIndex& index);
 
     CustomStandardItem* header_ = nullptr;
     QMap<int, int> rangeColumns_;        // table column -> ConstraintsRanges column

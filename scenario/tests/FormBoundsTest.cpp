@@ -256,18 +256,7 @@ TYPED_TEST(FormBoundsTest, TabsWithAnInvalidPairCarryTheWarningMarkAndTheRunStat
 TYPED_TEST(FormBoundsTest, TheOnboardingLinkComesOnTheFirstShowOnly)
 {
     using P = Page<TypeParam>;
-    MessageBar* bar = MessageBar::instance();
-    bar->showHelperLinkOnly("before");
-    auto form = this->open(this->s);
-    form->show();
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "before") << "not before 300 ms";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == P::kWizard; }, 2000));
-    bar->showHelperLinkOnly("later");
-    form->hide();
-    form->show();
-    QTest::qWait(500);
-    EXPECT_EQ(bar->currentQuery(), "later");
+    periodtest::expectOnboardingOnFirstShowOnly([this] { return this->open(this->s); }, P::kWizard);
 }
 
 TYPED_TEST(FormBoundsTest, PagesComeAndGoCleanly)

@@ -349,20 +349,9 @@ TEST_F(FormEconomicsTest, FocusingTheTableOnFromMovesToTo)
 
 TEST_F(FormEconomicsTest, TheOnboardingLinkComesOnTheFirstShowOnly)
 {
-    MessageBar* bar = MessageBar::instance();
-    bar->showHelperLinkOnly("before");
-    auto form = open(s);
-    form->show();
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "before") << "not before 300 ms";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == "onboarding_economics"; }, 2000));
-    EXPECT_FALSE(bar->isInputBlocked()) << "the wizard is switched off";
-
-    bar->showHelperLinkOnly("later");
-    form->hide();
-    form->show();
-    QTest::qWait(500);
-    EXPECT_EQ(bar->currentQuery(), "later");
+    periodtest::expectOnboardingOnFirstShowOnly([this] { return open(s); }, "onboarding_economics", [] {
+        EXPECT_FALSE(MessageBar::instance()->isInputBlocked()) << "the wizard is switched off";
+    });
 }
 
 TEST_F(FormEconomicsTest, TooltipsGoToTheCellOrToTheOverview)

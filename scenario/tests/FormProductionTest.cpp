@@ -122,19 +122,8 @@ TEST_F(FormProductionTest, FocusingTheTableOnFromMovesToTo)
 
 TEST_F(FormProductionTest, TheOnboardingLinkComesOnTheFirstShowOnly)
 {
-    MessageBar* bar = MessageBar::instance();
-    bar->showHelperLinkOnly("before");
-    auto form = open(s);
-    form->show();
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "before");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == "onboarding_material_flow"; }, 2000));
-    EXPECT_FALSE(bar->isInputBlocked());
-    bar->showHelperLinkOnly("later");
-    form->hide();
-    form->show();
-    QTest::qWait(500);
-    EXPECT_EQ(bar->currentQuery(), "later");
+    periodtest::expectOnboardingOnFirstShowOnly([this] { return open(s); }, "onboarding_material_flow",
+                                                [] { EXPECT_FALSE(MessageBar::instance()->isInputBlocked()); });
 }
 
 TEST_F(FormProductionTest, TheFirstRangeIsStoredOnlyWhereTheScenarioMayBeEdited)

@@ -351,16 +351,5 @@ TEST_F(GeometricTest, TabOnTheLastCellLeavesTheTable)
 
 TEST_F(GeometricTest, TheOnboardingLinkComesOnTheFirstShowOnly)
 {
-    MessageBar* bar = MessageBar::instance();
-    bar->showHelperLinkOnly("before");
-    auto form = open(s);
-    form->show();
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "before");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == "onboarding_geometrics"; }, 2000));
-    bar->showHelperLinkOnly("later");
-    form->hide();
-    form->show();
-    QTest::qWait(500);
-    EXPECT_EQ(bar->currentQuery(), "later");
+    periodtest::expectOnboardingOnFirstShowOnly([this] { return open(s); }, "onboarding_geometrics");
 }

@@ -17,10 +17,12 @@
 #include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace periodtest {
@@ -61,6 +63,27 @@ inline void hideOnboardingWizards()
 {
     for (const char* wizard : {"onboarding_economics", "onboarding_material_flow"})
         StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+}
+
+/// Opens a page through `open` and shows it twice: the onboarding link `wizard` comes
+/// after the first show (not at once) and never again; `atLink` checks more once it came.
+template <class Open>
+void expectOnboardingOnFirstShowOnly(Open open, const QString& wizard, const std::function<void()>& atLink = {})
+{
+    MessageBar* bar = MessageBar::instance();
+    bar->showHelperLinkOnly("before");
+    auto form = open();
+    form->show();
+    QTest::qWait(100);
+    EXPECT_EQ(bar->currentQuery(), "before") << "not before 300 ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == wizard; }, 2000));
+    if (atLink)
+        atLink();
+    bar->showHelperLinkOnly("later");
+    form->hide();
+    form->show();
+    QTest::qWait(500);
+    EXPECT_EQ(bar->currentQuery(), "later");
 }
 
 /// A page holding a table view under an edit guard of the scenario, as the forms hold

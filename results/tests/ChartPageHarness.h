@@ -44,10 +44,15 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         QMutexLocker lock(&mutex());
-        if (current() && type != QtDebugMsg && type != QtInfoMsg)
+        if (current() && type != QtDebugMsg && type != QtInfoMsg && !isPlatformNotice(text))
             current()->messages_ << text;
         if (current() && current()->previous_)
             current()->previous_(type, context, text);
+    }
+    /// What the offscreen platform says of window features it lacks.
+    static bool isPlatformNotice(const QString& text)
+    {
+        return text.startsWith(QLatin1String("This plugin does not support"));
     }
     static QMutex& mutex()
     {

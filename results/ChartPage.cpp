@@ -30,7 +30,8 @@ QQuickWidget* createView(QWidget* parent)
     auto* view = new QQuickWidget(parent);
     view->setResizeMode(QQuickWidget::SizeRootObjectToView);
     view->setClearColor(Qt::white);
-    view->setMinimumHeight(160);
+    // A Quick view has no size hint of its own: without a minimum a layout may leave it none.
+    view->setMinimumSize(240, 160);
     return view;
 }
 

@@ -255,6 +255,8 @@ TEST_F(DashboardTest, AReloadReplacesTheModelAndTheChartAndThePageDrawsIt)
     EXPECT_EQ(form.treeView()->model(), form.model());
     ASSERT_TRUE(charttest::waitForDrawnChart(form.chartView()));
     EXPECT_EQ(log.messages(), QStringList());
+    const QJSValue sets = charttest::drawnChart(form.chartView()).property("data").property("datasets");
+    EXPECT_EQ(sets.property(0).property("pointRadius").toInt(), 0) << "an empty line keeps its radius";
     form.expandChildren(form.model()->index(0, 0));
     EXPECT_FALSE(oltest::saveScreenshot(&form, oltest::currentTestName(), "dashboard").isEmpty());
 }
@@ -388,4 +390,21 @@ TEST_F(DashboardTest, TheTabSitsOnItsRibbonPageReloadsAndSwitchesToIt)
 
     delete tab;
     EXPECT_EQ(bar->pageCount(), 1) << "the page goes with the tab";
+}
+
+TEST_F(DashboardTest, ALonePointIsMarkedAndStandsInTheMiddle)
+{
+    fx.addScenario(fx.addTree("Solo"), fx.plain("Alone", {5 * M}));
+    project()->eraseTree(fx.tree);
+    project()->eraseTree(fx.comparison);
+    FormDashboard form(nullptr, project());
+    form.resize(800, 480);
+    form.show();
+    ASSERT_TRUE(charttest::waitForDrawnChart(form.chartView()));
+    const QJSValue drawn = charttest::drawnChart(form.chartView());
+    EXPECT_EQ(charttest::drawnLabels(form.chartView()), QStringList{"Alone"});
+    EXPECT_EQ(drawn.property("data").property("datasets").property(0).property("pointRadius").toInt(), 3);
+    EXPECT_TRUE(drawn.property("options").property("scales").property("xAxes").property(0).property("offset").toBool());
+    EXPECT_EQ(log.messages(), QStringList());
+    EXPECT_FALSE(oltest::saveScreenshot(&form, oltest::currentTestName(), "alone").isEmpty());
 }

@@ -31,6 +31,10 @@ Rectangle {
             // The object states these as texts; the library wants numbers.
             parsed[i].pointRadius = numberOf(parsed[i].pointRadius, 0);
             parsed[i].lineTension = numberOf(parsed[i].lineTension, 0);
+            // A line of one point is no line: without a mark it would not show at all.
+            var points = parsed[i].data || [];
+            if (points.length === 1 && parsed[i].pointRadius < 3)
+                parsed[i].pointRadius = 3;
         }
         return parsed;
     }
@@ -66,9 +70,10 @@ Rectangle {
         var title = textOf(source.title);
         var xLabel = textOf(source.xLabel);
         var yLabel = textOf(source.yLabel);
+        var labels = categories(source, dataSets);
         return {
             type: textOf(source.chartType) || "line",
-            data: { labels: categories(source, dataSets), datasets: dataSets },
+            data: { labels: labels, datasets: dataSets },
             options: {
                 animation: { duration: 0 },
                 hover: { animationDuration: 0 },
@@ -79,6 +84,8 @@ Rectangle {
                 scales: {
                     xAxes: [{
                         type: "category",
+                        // A single category stands in the middle rather than on the axis.
+                        offset: labels.length === 1,
                         scaleLabel: { display: xLabel.length > 0, labelString: xLabel }
                     }],
                     yAxes: [{

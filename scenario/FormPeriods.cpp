@@ -91,7 +91,12 @@ FormPeriods::FormPeriods(QWidget* parent, SharedScenario scenario)
     new ScenarioEditGuard(this, scenario_);
 }
 
-FormPeriods::~FormPeriods() = default;
+FormPeriods::~FormPeriods()
+{
+    // The view goes before the chart it reads.
+    delete chartView_;
+    chartView_ = nullptr;
+}
 
 QTableView* FormPeriods::table() const
 {

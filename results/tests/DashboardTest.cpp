@@ -394,7 +394,8 @@ TEST_F(DashboardTest, TheTabSitsOnItsRibbonPageReloadsAndSwitchesToIt)
 
 TEST_F(DashboardTest, ALonePointIsMarkedAndStandsInTheMiddle)
 {
-    fx.addScenario(fx.addTree("Solo"), fx.plain("Alone", {5 * M}));
+    // Its name beyond ASCII: the page reads the datasets as UTF-8.
+    fx.addScenario(fx.addTree("Solo"), fx.plain("\xc3\x89tape \xc3\xbc", {5 * M}));
     project()->eraseTree(fx.tree);
     project()->eraseTree(fx.comparison);
     FormDashboard form(nullptr, project());
@@ -402,7 +403,7 @@ TEST_F(DashboardTest, ALonePointIsMarkedAndStandsInTheMiddle)
     form.show();
     ASSERT_TRUE(charttest::waitForDrawnChart(form.chartView()));
     const QJSValue drawn = charttest::drawnChart(form.chartView());
-    EXPECT_EQ(charttest::drawnLabels(form.chartView()), QStringList{"Alone"});
+    EXPECT_EQ(charttest::drawnLabels(form.chartView()), QStringList{QString::fromUtf8("\xc3\x89tape \xc3\xbc")});
     EXPECT_EQ(drawn.property("data").property("datasets").property(0).property("pointRadius").toInt(), 3);
     EXPECT_TRUE(drawn.property("options").property("scales").property("xAxes").property(0).property("offset").toBool());
     EXPECT_EQ(log.messages(), QStringList());

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using periodtest::headerLeaves;
 using periodtest::rowTexts;
 using periodtest::settle;
@@ -323,4 +325,34 @@ TEST_F(FormPeriodsTest, AScenarioWithoutRangesGetsItsFirstOnOpeningAndALockedOne
     auto locked = open(loaded(lockedBare));
     EXPECT_EQ(periodCount(lockedBare), 0u) << "never written";
     EXPECT_EQ(locked->model()->rowCount(), 1) << "the open range it stands for";
+}
+
+TEST_F(FormPeriodsTest, DeleteClearsTheSelectedCells)
+{
+    auto form = open(s);
+    form->show();
+    QTableView* table = form->table();
+    PeriodsModel* model = form->model();
+    ASSERT_TRUE(model->setData(model->index(2, 3), QStringLiteral("late years")));
+    struct Case {
+        const char* name;
+        int row, column;
+        std::function<bool()> cleared;
+    };
+    const Case cases[] = {
+        {"a middle To", 0, 1, [&] { return period(fx.open, 0).to == 1u; }},
+        {"the last To", 2, 1, [&] { return period(fx.open, 2).to == oldb::UNDEFINED_PERIOD; }},
+        {"a timeframe", 1, 2, [&] { return period(fx.open, 1).timeframe == -1.0; }},
+        {"a description", 2, 3, [&] { return period(fx.open, 2).description.empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->setCurrentIndex(model->index(c.row, c.column));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Delete);
+        EXPECT_TRUE(c.cleared());
+    }
+    EXPECT_EQ(model->index(1, 2).data().toString(), "Custom");
+    EXPECT_EQ(model->index(1, 2).data(TableRoles::Valid), QVariant(false));
+    EXPECT_FALSE(form->isValid());
 }

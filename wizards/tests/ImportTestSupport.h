@@ -121,7 +121,10 @@ inline int expectModelHoldsCsv(const std::shared_ptr<oldb::IModel>& model, const
         const size_t cell = grid->getIndex(oldb::Vector3d{values[0].toDouble(), values[1].toDouble(), values[2].toDouble()});
         EXPECT_LT(cell, grid->get3DSize()) << values.join(',').toStdString();
         for (int c = 0; c < names.size(); ++c) {
-            const auto it = columns.find(names[c].toStdString());
+            // A leading type prefix ("%CU") is not part of the field's name.
+            auto it = columns.find(names[c].toStdString());
+            if (it == columns.end())
+                it = columns.find(names[c].mid(1).toStdString());
             if (it == columns.end()) {
                 ADD_FAILURE() << "no field " << names[c].toStdString();
                 continue;

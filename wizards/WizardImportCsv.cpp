@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 WizardImportCsv::WizardImportCsv(QWidget* parent) : WaitingWizard(parent)
 {
@@ -50,8 +51,8 @@ WizardImportCsv::WizardImportCsv(QWidget* parent) : WaitingWizard(parent)
     connect(filePage_, &WizardNewProject::createProject, this, &WizardImportCsv::saveProject);
     connect(statisticsPage_, &WizardCsvInfo::sendParserCsv, typesPage_, &WizardHeadersPicker::setParserCsv);
     connect(typesPage_, &WizardHeadersPicker::sendParserCsv, gridPage_, &WizardModelInfo::setParserCsv);
-    connect(gridPage_, &WizardModelInfo::sendParserCsv, importPage_.data(), &WizardImportingData::setParserCsv);
-    connect(gridPage_, &WizardModelInfo::sendModelInfo, importPage_.data(), &WizardImportingData::setModelInfo);
+    connect(gridPage_, &WizardModelInfo::sendParserCsv, importPage_, &WizardImportingData::setParserCsv);
+    connect(gridPage_, &WizardModelInfo::sendModelInfo, importPage_, &WizardImportingData::setModelInfo);
     connect(finalPage_, &WizardModel::runViewModel, this, &WizardImportCsv::prepareToRunViewModel);
     wizardChangeLayout(FilePage);
 }
@@ -79,8 +80,26 @@ void WizardImportCsv::prepareToRunViewModel()
     done(2);
 }
 
+void WizardImportCsv::keepOnScreen()
+{
+    // A page wider than the wizard widens it to the right; the whole of it stays visible.
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !isVisible())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    if (frame.right() > available.right())
+        to.setX(qMax(available.left(), available.right() - frame.width() + 1));
+    if (frame.bottom() > available.bottom())
+        to.setY(qMax(available.top(), available.bottom() - frame.height() + 1));
+    if (to != frame.topLeft())
+        move(to);
+}
+
 void WizardImportCsv::wizardChangeLayout(int pageId)
 {
+    QTimer::singleShot(0, this, &WizardImportCsv::keepOnScreen);
     if (pageId == UnitsPage) {
         setButtonText(QWizard::CustomButton1, tr("View &Model"));
         button(QWizard::CustomButton1)->setObjectName(QStringLiteral("wizardViewModel"));

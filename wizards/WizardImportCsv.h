@@ -45,11 +45,13 @@ public slots:
     void wizardChangeLayout(int pageId);
 
 private:
+    void keepOnScreen();
+
     WizardNewProject* filePage_ = nullptr;
     WizardCsvInfo* statisticsPage_ = nullptr;
     WizardHeadersPicker* typesPage_ = nullptr;
     WizardModelInfo* gridPage_ = nullptr;
-    QPointer<WizardImportingData> importPage_;  ///< owned by the wizard, as every page
+    WizardImportingData* importPage_ = nullptr;  ///< owned by the wizard, as every page
     WizardModel* finalPage_ = nullptr;
     QString projectPath_;
 };

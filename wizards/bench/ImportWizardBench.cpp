@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,6 +197,14 @@ public:
 
         scroll(wizard);
 
+        // The 17 values become averages, so that page 5 asks for and saves 17 units.
+        begin("page 2 types");
+        for (int c = 3; c < wizard.typesPage()->model()->columnCount(); ++c) {
+            wizard.typesPage()->table()->selectColumn(c);
+            wizard.typesPage()->findChild<QRadioButton*>("rb_average")->click();
+        }
+        end("page 2: 17 columns made averages");
+
         begin("page 2 -> 3");
         next(wizard);
         if (!waitUntil([&] { return wizard.currentId() == WizardImportCsv::GridPage; }, 3600000))
@@ -221,8 +230,10 @@ public:
 
         begin("page 5");
         VariableModel* units = wizard.unitsPage()->variableModel();
-        for (int r = 0; units && r < units->rowCount(); ++r)
+        const int rows = units ? units->rowCount() : 0;
+        for (int r = 0; r < rows; ++r)
             units->setData(units->index(r, 1), VariableModel::Ppm);
+        std::printf("  page 5: %d average fields given a unit\n", rows);
         wizard.button(QWizard::FinishButton)->click();
         if (!waitUntil([&] { return result != -1; }, 600000))
             return false;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using fixtures::ModalAnswers;
 using oldb::VariableType;
 
@@ -312,17 +314,25 @@ namespace {
 /// A coordinate field whose values cannot be read, as a damaged store would give.
 class UnreadableField : public oldb::IVariable {
 public:
-    explicit UnreadableField(std::shared_ptr<oldb::IVariable> inner) : inner_(std::move(inner)) {}
+    explicit UnreadableField(std::shared_ptr<oldb::IVariable> inner, bool broken = true)
+        : broken(broken), inner_(std::move(inner))
+    {
+    }
+    std::atomic<bool> broken;
     oldb::VariableInfo getInfo() override { return inner_->getInfo(); }
     oldb::VariableSettings getSettings() override { return inner_->getSettings(); }
     void setSettings(const oldb::VariableSettings& s) override { inner_->setSettings(s); }
-    std::shared_ptr<oldb::IColumn> readColumn(size_t) override
+    std::shared_ptr<oldb::IColumn> readColumn(size_t index) override
     {
-        throw oldb::IException(oldb::ErrorCode::FILE_IO, "coordinate store unreadable");
+        if (broken)
+            throw oldb::IException(oldb::ErrorCode::FILE_IO, "coordinate store unreadable");
+        return inner_->readColumn(index);
     }
-    std::shared_ptr<oldb::IColumn> readColumnRange(size_t, size_t, size_t) override
+    std::shared_ptr<oldb::IColumn> readColumnRange(size_t index, size_t first, size_t count) override
     {
-        throw oldb::IException(oldb::ErrorCode::FILE_IO, "coordinate store unreadable");
+        if (broken)
+            throw oldb::IException(oldb::ErrorCode::FILE_IO, "coordinate store unreadable");
+        return inner_->readColumnRange(index, first, count);
     }
     void pushColumn(size_t, std::shared_ptr<oldb::IColumn>) override {}
     bool push() override { return false; }
@@ -346,6 +356,29 @@ TEST(WizardModelInfoTest, ALibraryErrorWhileInferringMeansManualEntry)
     EXPECT_EQ(answers.answered[0].title, "Model Geometry");
     EXPECT_TRUE(g.page->isManual());
     EXPECT_FALSE(g.page->isComplete());
+}
+
+TEST(WizardModelInfoTest, ALibraryErrorWhileCheckingAnEditMeansTheGridDoesNotFit)
+{
+    auto fields = wiztest::typedFields("grid_regular.csv");
+    auto x = std::make_shared<UnreadableField>(fields[0], false);
+    fields[0] = x;
+    GeometryPage g(fields);
+    g.host.enter();
+    ASSERT_TRUE(g.settled());
+    ASSERT_TRUE(g.page->isComplete());
+    x->broken = true;
+    g.type("leDx", "10.0");
+    ASSERT_TRUE(g.settled());
+    EXPECT_FALSE(g.page->isManual());
+    EXPECT_TRUE(g.text("leNx").isEmpty());
+    EXPECT_TRUE(g.marked("leNx"));
+    EXPECT_FALSE(g.page->isComplete());
+    x->broken = false;
+    g.type("leDx", "10");
+    ASSERT_TRUE(g.settled());
+    EXPECT_EQ(g.text("leNx"), "3");
+    EXPECT_TRUE(g.page->isComplete());
 }
 
 TEST(WizardModelInfoTest, AnEditWhileCheckingRestartsTheCheckWithTheNewestValues)

@@ -18,6 +18,7 @@
 #include "scenario/FormSurfaceLimits.h"
 #include "viewer/FormVisualization.h"
 #include "wizards/WaitingWizard.h"
+#include "wizards/WizardImportCsv.h"
 
 namespace pages {
 
@@ -39,7 +40,7 @@ using WaitingWizard = ::WaitingWizard;
 using ExportCsv = StandInWizardExportCsv;
 using ExportRun = StandInWizardExportRun;
 using ScenarioAssist = StandInScenarioAssist;
-using ImportCsv = StandInWizardImportCsv;
+using ImportCsv = WizardImportCsv;
 using Help = StandInDialogHelp;
 
 }  // namespace pages

@@ -93,20 +93,6 @@ StandInScenarioAssist::StandInScenarioAssist(QWidget* parent, SharedProject proj
     hide();
 }
 
-StandInWizardImportCsv::StandInWizardImportCsv(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("standInImportCsv"));
-    setWindowTitle(tr("New Project from CSV File"));
-    auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(tr("The import of a block model from a CSV file is not available in this version."), this);
-    note->setObjectName(QStringLiteral("standInNote"));
-    layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    layout->addWidget(buttons);
-    // Closed is cancelled: the caller opens no project.
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
 StandInDialogHelp::StandInDialogHelp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("standInDialogHelp"));

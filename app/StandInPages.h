@@ -92,16 +92,6 @@ private:
     SharedProject project_;
 };
 
-/// The wizard that makes a project from a CSV block model: says it is not there yet and
-/// ends as a cancelled wizard (0), without a project.
-class StandInWizardImportCsv : public QDialog {
-    Q_OBJECT
-public:
-    explicit StandInWizardImportCsv(QWidget* parent);
-    QString getProjectPath() const { return QString(); }
-    std::shared_ptr<oldb::IProject> getProject() { return nullptr; }
-};
-
 /// The about box: product and version; shown non-modally.
 class StandInDialogHelp : public QDialog {
     Q_OBJECT

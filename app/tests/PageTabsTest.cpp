@@ -600,18 +600,16 @@ TEST_F(PageTabsTest, Screenshots)
 
 // ---------------------------------------------------------------- stand-in dialogs
 
-TEST(StandInDialogsTest, TheImportWizardAndTheAboutBoxSayWhatIsMissing)
+TEST(StandInDialogsTest, TheImportWizardEndsCancelledWithoutAProjectAndTheAboutBoxSaysWhatIsMissing)
 {
     QWidget window;
     pages::ImportCsv import(&window);
     QString shot;
     QTimer::singleShot(0, [&] {
         shot = oltest::saveScreenshot(&import, oltest::currentTestName(), "import");
-        auto* close = import.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
-        ASSERT_TRUE(close);
-        close->click();
+        import.button(QWizard::CancelButton)->click();
     });
-    EXPECT_EQ(import.exec(), 0) << "closed is cancelled";
+    EXPECT_EQ(import.exec(), 0) << "cancelled on the first page";
     EXPECT_EQ(import.windowTitle(), "New Project from CSV File");
     EXPECT_TRUE(import.getProjectPath().isEmpty());
     EXPECT_FALSE(import.getProject());

@@ -1,0 +1,121 @@
+// The new-project wizard from the backstage's "New Project" in the real program window
+// on a virtual display, over the tutorial's CSV: "&Setup" binds the new project and
+// starts the assistant, "View &Model" shows the viewer.
+
+#include "app/ViewerTab.h"
+#include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
+#include "common/FreezeTableView.h"
+#include "common/TutorialInstaller.h"
+#include "data/ProjectData.h"
+#include "project/VariableModel.h"
+#include "wizards/DataCsv.h"
+#include "wizards/WizardCsvInfo.h"
+#include "wizards/WizardHeadersPicker.h"
+#include "wizards/WizardImportCsv.h"
+#include "wizards/WizardModel.h"
+#include "wizards/WizardModelInfo.h"
+#include "wizards/WizardNewProject.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixtures::waitFor;
+
+/// Drives the wizard the backstage opened from the CSV to its last page, then ends it
+/// with `ending` (Finish or the "View &Model" button). Screenshots of pages 3 to 5.
+void driveWizard(apptest::RealWindow& real, QWidget* modal, const QString& csv, const QString& projectName,
+                 QWizard::WizardButton ending, const QString& prefix)
+{
+    auto* wizard = qobject_cast<WizardImportCsv*>(modal);
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(wizard->windowTitle(), "New Project from CSV File");
+    const auto next = [&] {
+        QAbstractButton* forward = wizard->button(QWizard::NextButton);
+        if (!forward->isVisible())
+            forward = wizard->button(QWizard::CommitButton);
+        QTest::mouseClick(forward, Qt::LeftButton);
+    };
+    wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
+    wizard->filePage()->findChild<QLineEdit*>("projectName")->setText(projectName);
+    next();
+    ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 120000));
+    next();
+    ASSERT_EQ(wizard->currentId(), 2);
+    DataCsv* model = wizard->typesPage()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->index(0, c).data().toString().compare("ROCK", Qt::CaseInsensitive) == 0) {
+            wizard->typesPage()->table()->selectColumn(c);
+            QTest::mouseClick(wizard->typesPage()->findChild<QRadioButton*>("rb_sum"), Qt::LeftButton);
+        }
+    next();
+    ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+    ASSERT_TRUE(wizard->gridPage()->isComplete());
+    real.screenshot(prefix + "-3-grid");
+    next();
+    ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 5; }, 120000));
+    VariableModel* units = wizard->unitsPage()->variableModel();
+    for (int r = 0; r < units->rowCount(); ++r)
+        units->setData(units->index(r, 1), r % 2 ? VariableModel::Percent : VariableModel::Ppm);
+    wizard->unitsPage()->table()->setCurrentIndex(units->index(0, 0));
+    real.screenshot(prefix + "-5-units");
+    // Page 4 is gone by now; its state is seen again by stepping back to it.
+    wizard->back();
+    ASSERT_EQ(wizard->currentId(), 4);
+    real.screenshot(prefix + "-4-import");
+    next();
+    ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 5; }, 30000));
+    for (int r = 0; r < wizard->unitsPage()->variableModel()->rowCount(); ++r)
+        wizard->unitsPage()->variableModel()->setData(wizard->unitsPage()->variableModel()->index(r, 1),
+                                                      VariableModel::Ppm);
+    QAbstractButton* end = wizard->button(ending);
+    ASSERT_TRUE(end->isEnabled());
+    QTest::mouseClick(end, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(ImportWindow, NewProjectFromTheTutorialCsvEndsWithSetupAndThenWithViewModel)
+{
+    const int code = apptest::RealWindow::run([](apptest::RealWindow& real) {
+        OlWindow& window = real.window;
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("Rivazu.csv");
+        ASSERT_TRUE(QFile::copy(QDir(tutorialTargetDir()).filePath(TUTORIAL_MODEL_FILE), csv));
+
+        // First run: "&Setup" binds the new project and starts the assistant.
+        apptest::whenModal([&](QWidget* modal) {
+            driveWizard(real, modal, csv, "Rivazu setup", QWizard::FinishButton, "setup");
+        });
+        window.newProjectAction()->trigger();
+        const QString setupPath = dir.filePath("Rivazu setup/Rivazu setup.h5");
+        ASSERT_TRUE(waitFor([&] { return window.project() && window.project()->getPath() == setupPath; }, 60000))
+            << (window.project() ? window.project()->getPath().toStdString() : std::string("no project"));
+        ASSERT_TRUE(window.scenarioAssist());
+        EXPECT_GE(window.scenarioAssist()->startWizardsCalls, 1) << "a project without scenarios starts the assistant";
+        EXPECT_EQ(window.titleDetail(), "Rivazu setup");
+        QTest::qWait(500);
+        real.screenshot("setup-6-window");
+
+        // Second run: "View &Model" ends on the viewer.
+        apptest::whenModal([&](QWidget* modal) {
+            driveWizard(real, modal, csv, "Rivazu view", QWizard::CustomButton1, "view");
+        });
+        window.newProjectAction()->trigger();
+        const QString viewPath = dir.filePath("Rivazu view/Rivazu view.h5");
+        ASSERT_TRUE(waitFor([&] { return window.project() && window.project()->getPath() == viewPath; }, 60000));
+        ASSERT_TRUE(window.viewerTab());
+        EXPECT_TRUE(waitFor([&] { return window.ribbonBar()->currentPageIndex() == window.viewerTab()->pageIndex(); },
+                            30000));
+        QTest::qWait(1000);
+        real.screenshot("view-6-window");
+        real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+}

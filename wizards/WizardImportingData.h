@@ -1,0 +1,75 @@
+#pragma once
+// Page 4 of the new-project wizard: creates the project file with its block model and
+// fields in the background.
+
+#include "data/ProgressHelper.h"
+#include "oldb/IGrid.h"
+#include "oldb/IVariable.h"
+
+#include <QString>
+#include <QWizardPage>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+
+/// How one import ended; the job never throws.
+struct ImportOutcome {
+    bool ok = false;
+    bool cancelled = false;
+    QString error;  ///< the library's message, or why the project could not be placed
+};
+
+/// Builds the project under a temporary name beside the target, closes it and only then
+/// moves it onto the project path, so that a failed or cancelled import leaves nothing
+/// of its own and any older project untouched. A file already at the path is replaced
+/// only when the user agreed to it on the first page (`setReplaceableProject`).
+class WizardImportingData : public QWizardPage, public ProgressHelper<ImportOutcome> {
+    Q_OBJECT
+public:
+    explicit WizardImportingData(QWidget* parent = nullptr);
+    /// Waits for a running job: its callbacks point into this page.
+    ~WizardImportingData() override;
+
+    void initializePage() override;
+    bool isComplete() const override;
+
+    /// The project file the user agreed to replace; empty for none.
+    void setReplaceableProject(const QString& path);
+    bool isImporting() const { return watcher.isRunning(); }
+    /// The project path of the last entry (folder + name + ".h5").
+    QString projectPath() const { return projectPath_; }
+
+    /// The import itself, blocking, for a pool thread. `mayReplace` allows replacing a
+    /// file at `projectPath`; the temporary file is removed whatever happens to it.
+    static ImportOutcome runImport(const QString& projectPath, const QString& modelName,
+                                   const std::vector<std::shared_ptr<oldb::IVariable>>& variables,
+                                   const std::shared_ptr<oldb::IGrid>& grid, bool mayReplace,
+                                   oldb::ProgressCallbacks* callbacks);
+
+public slots:
+    void setParserCsv(std::vector<std::shared_ptr<oldb::IVariable>> variables);
+    void setModelInfo(std::shared_ptr<oldb::IGrid> grid);
+    void setProgressBar(double value);
+    void setInfoLabel(const QString& text);
+    void importingComplete();
+
+signals:
+    void setProgress(double value);
+    void setInfo(QString text);
+
+private:
+    bool wizardCancelled() const;
+
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    std::vector<std::shared_ptr<oldb::IVariable>> variables_;
+    std::shared_ptr<oldb::IGrid> grid_;
+    bool complete_ = false;
+    QString projectPath_;
+    QString replaceable_;  ///< agreed on the first page; used up by a successful import
+    std::shared_ptr<const std::atomic<bool>> cancelToken_;
+};

@@ -1,11 +1,9 @@
 #include "project/DialogExportData.h"
 
-#include "data/FailureText.h"
 #include "oldb/IProject.h"
 #include "project/ScenarioCheckTree.h"
 #include "ui_DialogExportData.h"
 
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -29,7 +27,7 @@ QString withSuffix(const QString& path)
 DialogExportData::DialogExportData(std::shared_ptr<oldb::IProject> project,
                                    const QMap<oldb::Id, QList<oldb::Id>>& preselection, bool exportScenariosWithResults,
                                    bool exportModelData, QWidget* parent)
-    : QDialog(parent),
+    : ScenarioSelectionDialog(parent),
       ui_(new Ui::DialogExportData),
       project_(std::move(project)),
       preselection_(preselection),
@@ -43,14 +41,7 @@ DialogExportData::DialogExportData(std::shared_ptr<oldb::IProject> project,
     ui_->exportScenariosWithResults->setChecked(withResults_);
 
     connect(ui_->browseButton, &QPushButton::clicked, this, &DialogExportData::onBrowseClicked);
-    connect(ui_->selectAllButton, &QPushButton::clicked, this, &DialogExportData::onSelectAllClicked);
-    connect(ui_->deselectAllButton, &QPushButton::clicked, this, &DialogExportData::onDeselectAllClicked);
-    connect(ui_->invertSelectionButton, &QPushButton::clicked, this, &DialogExportData::onInvertSelectionClicked);
-    connect(ui_->expandAllButton, &QPushButton::clicked, this, &DialogExportData::expandAllTrees);
-    connect(ui_->collapseAllButton, &QPushButton::clicked, this, &DialogExportData::collapseAllTrees);
-    connect(ui_->filterEdit, &QLineEdit::textChanged, this, &DialogExportData::onFilterTextChanged);
-    connect(ui_->showOnlySelected, &QCheckBox::stateChanged, this, &DialogExportData::onShowOnlySelectedChanged);
-    connect(ui_->scenarioTree, &QTreeWidget::itemChanged, this, &DialogExportData::onTreeItemChanged);
+    bindControls(controlsOf(ui_));
     connect(ui_->exportButton, &QPushButton::clicked, this, &DialogExportData::onAccept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->pathEdit, &QLineEdit::textChanged, this, &DialogExportData::validateForm);
@@ -66,11 +57,6 @@ DialogExportData::DialogExportData(std::shared_ptr<oldb::IProject> project,
 DialogExportData::~DialogExportData()
 {
     delete ui_;
-}
-
-oldb::Selection DialogExportData::selection() const
-{
-    return ui_->scenarioTree->selection();
 }
 
 void DialogExportData::showExportResult(QWidget* parent, bool ok, const QString& path)
@@ -92,47 +78,13 @@ void DialogExportData::showExportResult(QWidget* parent, bool ok, const QString&
 void DialogExportData::onBrowseClicked()
 {
     const QString chosen =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Select Export File"), projectFolder(), QString::fromLatin1(kFileFilter));
+        QFileDialog::getSaveFileName(this, QStringLiteral("Select Export File"), projectFolder(project_), QString::fromLatin1(kFileFilter));
     if (chosen.isEmpty())
         return;
     const QString path = withSuffix(chosen);
     // The file dialog asked about the file it returned, not about one we add ".h5" to.
     confirmedFile_ = path == chosen && QFileInfo::exists(chosen) ? QFileInfo(chosen).absoluteFilePath() : QString();
     ui_->pathEdit->setText(path);
-}
-
-void DialogExportData::onSelectAllClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::All);
-    updateCounters();
-}
-
-void DialogExportData::onDeselectAllClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::None);
-    updateCounters();
-}
-
-void DialogExportData::onInvertSelectionClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::Invert);
-    updateCounters();
-}
-
-void DialogExportData::onFilterTextChanged(const QString&)
-{
-    applyFilter();
-}
-
-void DialogExportData::onShowOnlySelectedChanged(int)
-{
-    applyFilter();
-}
-
-void DialogExportData::onTreeItemChanged(QTreeWidgetItem* item, int column)
-{
-    if (ui_->scenarioTree->followCheckChange(item, column))
-        updateCounters();
 }
 
 void DialogExportData::onAccept()
@@ -158,24 +110,6 @@ void DialogExportData::onAccept()
     accept();
 }
 
-void DialogExportData::updateCounters()
-{
-    ui_->counterLabel->setText(QStringLiteral("Selected: %1 / %2 scenarios")
-                                   .arg(ui_->scenarioTree->checkedScenarioCount())
-                                   .arg(ui_->scenarioTree->scenarioCount()));
-    validateForm();
-}
-
-void DialogExportData::expandAllTrees()
-{
-    ui_->scenarioTree->expandAll();
-}
-
-void DialogExportData::collapseAllTrees()
-{
-    ui_->scenarioTree->collapseAll();
-}
-
 void DialogExportData::validateForm()
 {
     const bool validPath = !ui_->pathEdit->text().trimmed().isEmpty();
@@ -184,26 +118,9 @@ void DialogExportData::validateForm()
         validPath && (ui_->scenarioTree->checkedScenarioCount() > 0 || ui_->exportModelData->isChecked()));
 }
 
-void DialogExportData::applyFilter()
-{
-    ui_->scenarioTree->applyFilter(ui_->filterEdit->text(), ui_->showOnlySelected->isChecked());
-}
-
-QString DialogExportData::projectFolder() const
-{
-    if (!project_)
-        return QString();
-    try {
-        return QFileInfo(QString::fromStdString(project_->getInfo().filePath)).absolutePath();
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Error get project info: ") + failure::currentText();
-        return QString();
-    }
-}
-
 QString DialogExportData::targetFile(const QString& path) const
 {
-    const QString folder = projectFolder();
+    const QString folder = projectFolder(project_);
     if (QFileInfo(path).isRelative() && !folder.isEmpty())
         return QFileInfo(QDir(folder).absoluteFilePath(path)).absoluteFilePath();
     return QFileInfo(path).absoluteFilePath();

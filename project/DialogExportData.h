@@ -4,8 +4,8 @@
 // then shows showExportResult.
 
 #include "oldb/Types.h"
+#include "project/ScenarioSelectionDialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -18,13 +18,12 @@ class IProject;
 namespace Ui {
 class DialogExportData;
 }
-class QTreeWidgetItem;
 
 /// Created on the caller's stack and run with exec(); the results are read once it
 /// returned QDialog::Accepted. A path typed or chosen that names an existing file is
 /// confirmed before the dialog accepts (relative paths are taken from the project's
 /// folder, where the file dialog starts). GUI thread only; no exception leaves a slot.
-class DialogExportData : public QDialog {
+class DialogExportData : public ScenarioSelectionDialog {
     Q_OBJECT
 public:
     /// `preselection`: tree id to the scenario ids that start checked (copied); with at
@@ -38,30 +37,16 @@ public:
     QString exportPath() const { return exportPath_; }
     bool exportScenariosWithResults() const { return withResults_; }
     bool exportModelData() const { return modelData_; }
-    /// Tree id to the checked scenario ids; trees without a checked scenario left out.
-    oldb::Selection selection() const;
 
     /// "Export Successful" with an "Open Folder" button, or "Export Failed".
     static void showExportResult(QWidget* parent, bool ok, const QString& path);
 
 public slots:
     void onBrowseClicked();
-    void onSelectAllClicked();
-    void onDeselectAllClicked();
-    void onInvertSelectionClicked();
-    void onFilterTextChanged(const QString& text);
-    void onShowOnlySelectedChanged(int state);
-    void onTreeItemChanged(QTreeWidgetItem* item, int column);
     void onAccept();
-    void updateCounters();
-    void expandAllTrees();
-    void collapseAllTrees();
-    void validateForm();
+    void validateForm() override;
 
 private:
-    void applyFilter();
-    /// The folder of the project's file; empty without a project or when it cannot be read.
-    QString projectFolder() const;
     /// The file a path stands for: relative paths from the project's folder.
     QString targetFile(const QString& path) const;
     /// False when the target exists, was not confirmed in the file dialog, and the user

@@ -1,12 +1,10 @@
 #include "project/DialogImportData.h"
 
-#include "data/FailureText.h"
 #include "oldb/oldb.h"
 #include "project/ScenarioCheckTree.h"
 #include "ui_DialogImportData.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -15,21 +13,14 @@
 #include <exception>
 
 DialogImportData::DialogImportData(std::shared_ptr<oldb::IProject> targetProject, QWidget* parent)
-    : QDialog(parent), ui_(new Ui::DialogImportData), target_(std::move(targetProject))
+    : ScenarioSelectionDialog(parent), ui_(new Ui::DialogImportData), target_(std::move(targetProject))
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Partial Project Import"));
     resize(900, 650);
 
     connect(ui_->browseButton, &QPushButton::clicked, this, &DialogImportData::onBrowseClicked);
-    connect(ui_->selectAllButton, &QPushButton::clicked, this, &DialogImportData::onSelectAllClicked);
-    connect(ui_->deselectAllButton, &QPushButton::clicked, this, &DialogImportData::onDeselectAllClicked);
-    connect(ui_->invertSelectionButton, &QPushButton::clicked, this, &DialogImportData::onInvertSelectionClicked);
-    connect(ui_->expandAllButton, &QPushButton::clicked, this, &DialogImportData::expandAllTrees);
-    connect(ui_->collapseAllButton, &QPushButton::clicked, this, &DialogImportData::collapseAllTrees);
-    connect(ui_->filterEdit, &QLineEdit::textChanged, this, &DialogImportData::onFilterTextChanged);
-    connect(ui_->showOnlySelected, &QCheckBox::stateChanged, this, &DialogImportData::onShowOnlySelectedChanged);
-    connect(ui_->scenarioTree, &QTreeWidget::itemChanged, this, &DialogImportData::onTreeItemChanged);
+    bindControls(controlsOf(ui_));
     connect(ui_->importButton, &QPushButton::clicked, this, &DialogImportData::onAccept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -37,11 +28,6 @@ DialogImportData::DialogImportData(std::shared_ptr<oldb::IProject> targetProject
 DialogImportData::~DialogImportData()
 {
     delete ui_;
-}
-
-oldb::Selection DialogImportData::selection() const
-{
-    return ui_->scenarioTree->selection();
 }
 
 void DialogImportData::showImportResult(QWidget* parent, bool ok)
@@ -58,15 +44,7 @@ void DialogImportData::showImportResult(QWidget* parent, bool ok)
 
 void DialogImportData::onBrowseClicked()
 {
-    QString folder;
-    if (target_) {
-        try {
-            folder = QFileInfo(QString::fromStdString(target_->getInfo().filePath)).absolutePath();
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Error get project info: ") + failure::currentText();
-        }
-    }
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Source File"), folder,
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Select Source File"), projectFolder(target_),
                                                       QStringLiteral("HDF5 Files (*.h5);;All Files (*)"));
     if (path.isEmpty())
         return;
@@ -106,40 +84,6 @@ std::shared_ptr<oldb::IProject> DialogImportData::load(const QString& path)
     return {};
 }
 
-void DialogImportData::onSelectAllClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::All);
-    updateCounters();
-}
-
-void DialogImportData::onDeselectAllClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::None);
-    updateCounters();
-}
-
-void DialogImportData::onInvertSelectionClicked()
-{
-    ui_->scenarioTree->checkAllScenarios(ScenarioCheckTree::BulkCheck::Invert);
-    updateCounters();
-}
-
-void DialogImportData::onFilterTextChanged(const QString&)
-{
-    applyFilter();
-}
-
-void DialogImportData::onShowOnlySelectedChanged(int)
-{
-    applyFilter();
-}
-
-void DialogImportData::onTreeItemChanged(QTreeWidgetItem* item, int column)
-{
-    if (ui_->scenarioTree->followCheckChange(item, column))
-        updateCounters();
-}
-
 void DialogImportData::onAccept()
 {
     if (!sourcePath_.isEmpty() && ui_->scenarioTree->checkedScenarioCount() > 0)
@@ -149,29 +93,6 @@ void DialogImportData::onAccept()
 void DialogImportData::validateForm()
 {
     ui_->importButton->setEnabled(!sourcePath_.isEmpty() && ui_->scenarioTree->checkedScenarioCount() > 0);
-}
-
-void DialogImportData::updateCounters()
-{
-    ui_->counterLabel->setText(QStringLiteral("Selected: %1 / %2 scenarios")
-                                   .arg(ui_->scenarioTree->checkedScenarioCount())
-                                   .arg(ui_->scenarioTree->scenarioCount()));
-    validateForm();
-}
-
-void DialogImportData::expandAllTrees()
-{
-    ui_->scenarioTree->expandAll();
-}
-
-void DialogImportData::collapseAllTrees()
-{
-    ui_->scenarioTree->collapseAll();
-}
-
-void DialogImportData::applyFilter()
-{
-    ui_->scenarioTree->applyFilter(ui_->filterEdit->text(), ui_->showOnlySelected->isChecked());
 }
 
 void DialogImportData::setStatus(const QString& text, const QString& styleSheet)

@@ -1,5 +1,6 @@
 // The fields table of a block model over a real project file.
 
+#include "OpenFile.h"
 #include "ProjectFiles.h"
 #include "data/ProjectData.h"
 #include "data/oldbWrapper.h"
@@ -23,21 +24,7 @@ using namespace projecttest;
 
 namespace {
 
-/// A project file opened through the data layer, with its model's wrapper.
-struct OpenModel {
-    oldb::testing::TempDir dir;
-    ProjectFile file;
-    SharedProject project;
-    SharedModel model;
-
-    explicit OpenModel(const ProjectSpec& spec = {}) : file(dir.file("pit.h5"), spec)
-    {
-        project.reset(new ProjectData(nullptr, file.qpath()));
-        if (project->openProject())
-            model = project->getModel(0);
-    }
-    std::shared_ptr<oldb::IProject> database() const { return project->getDatabase()->project; }
-};
+using OpenModel = OpenFile<ProjectFile, ProjectSpec>;
 
 QStringList column(const EditModelTable& table, int key, int role = Qt::DisplayRole)
 {

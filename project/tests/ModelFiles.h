@@ -5,6 +5,7 @@
 // scenario that needs the density field; and grids that exercise the page's texts and a
 // rotated grid.
 
+#include "OpenFile.h"
 #include "TempProject.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ProjectData.h"
@@ -116,19 +117,6 @@ private:
 };
 
 /// A model file opened through the data layer.
-struct OpenModel {
-    oldb::testing::TempDir dir;
-    ModelFile file;
-    SharedProject project;
-    SharedModel model;
-
-    explicit OpenModel(const GridSpec& spec = {}) : file(dir.file("pit.h5"), spec)
-    {
-        project.reset(new ProjectData(nullptr, file.qpath()));
-        if (project->openProject())
-            model = project->getModel(0);
-    }
-    std::shared_ptr<oldb::IProject> database() const { return project->getDatabase()->project; }
-};
+using OpenModel = projecttest::OpenFile<ModelFile, GridSpec>;
 
 }  // namespace modeltest

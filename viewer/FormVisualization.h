@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSplitter;
+class QVBoxLayout;
 class QTreeView;
 class QVTKOpenGLStereoWidget;
 class Vtk;
@@ -126,8 +127,11 @@ private:
 
     void setupUi();
     void createControls();
-    QFrame* buildGroupFrame(QWidget* leftColumn, const QString& prefix, QPointer<QCheckBox>& cutCheck,
-                            QPointer<QComboBox>& axisCombo, QPointer<QLabel>& valueLabel, QPointer<QSlider>& slider);
+    /// Closes the group's left column, adds the cut controls on its right and hides the
+    /// group until an item of its kind is selected.
+    void fillGroup(Qtitan::RibbonGroup* group, QWidget* left, QVBoxLayout* column, const QString& prefix,
+                   QPointer<QCheckBox>& cutCheck, QPointer<QComboBox>& axisCombo, QPointer<QLabel>& valueLabel,
+                   QPointer<QSlider>& slider);
     void clearViewer();
     /// The cached block object of a field or result-blocks item; null when not read yet.
     QSharedPointer<VtkVolume> cachedBlockObject(ViewerItem* item) const;

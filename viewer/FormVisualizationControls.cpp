@@ -46,8 +46,8 @@ QFont smallFont()
 }
 
 /// The cut controls of both groups: "Enable cut", the axis, the position and a slider.
-void makeCutControls(QWidget* parent, const QString& prefix, QCheckBox*& check, QComboBox*& combo, QLabel*& label,
-                     QSlider*& slider)
+void makeCutControls(QWidget* parent, const QString& prefix, QPointer<QCheckBox>& check, QPointer<QComboBox>& combo,
+                     QPointer<QLabel>& label, QPointer<QSlider>& slider)
 {
     check = new QCheckBox(QObject::tr("Enable cut"), parent);
     check->setObjectName(prefix + QStringLiteral("CutCheck"));
@@ -69,6 +69,16 @@ void makeCutControls(QWidget* parent, const QString& prefix, QCheckBox*& check, 
     slider->setValue(50);
     slider->setMaximumWidth(120);
     slider->setEnabled(false);
+}
+
+/// The left column of a ribbon group; fillGroup closes it.
+QVBoxLayout* newColumn(QWidget* left)
+{
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    column->addStretch(1);
+    return column;
 }
 
 }  // namespace
@@ -133,18 +143,24 @@ void FormVisualization::createControls()
         w->hide();
 }
 
-QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& prefix,
-                                           QPointer<QCheckBox>& cutCheck, QPointer<QComboBox>& axisCombo,
-                                           QPointer<QLabel>& valueLabel, QPointer<QSlider>& slider)
+void FormVisualization::fillGroup(Qtitan::RibbonGroup* group, QWidget* left, QVBoxLayout* column,
+                                  const QString& prefix, QPointer<QCheckBox>& cutCheck, QPointer<QComboBox>& axisCombo,
+                                  QPointer<QLabel>& valueLabel, QPointer<QSlider>& slider)
 {
+    group->setControlsCentering(true);
+    column->addStretch(1);
+    // The page's controls were hidden until a group took them.
+    for (QWidget* w : left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        w->show();
+
     auto* frame = new QFrame();
     frame->setLineWidth(0);
     frame->setMidLineWidth(0);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    leftColumn->setParent(frame);
-    layout->addWidget(leftColumn, 1);
+    left->setParent(frame);
+    layout->addWidget(left, 1);
     auto* line = new QFrame(frame);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -155,15 +171,7 @@ QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& p
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(3);
-    QCheckBox* check = nullptr;
-    QComboBox* combo = nullptr;
-    QLabel* label = nullptr;
-    QSlider* bar = nullptr;
-    makeCutControls(right, prefix, check, combo, label, bar);
-    cutCheck = check;
-    axisCombo = combo;
-    valueLabel = label;
-    slider = bar;
+    makeCutControls(right, prefix, cutCheck, axisCombo, valueLabel, slider);
     rightLayout->addStretch(1);
     rightLayout->addWidget(cutCheck);
     auto* axisRow = new QHBoxLayout();
@@ -177,7 +185,10 @@ QFrame* FormVisualization::buildGroupFrame(QWidget* leftColumn, const QString& p
     rightLayout->addWidget(slider);
     rightLayout->addStretch(1);
     layout->addWidget(right, 1);
-    return frame;
+
+    group->clear();
+    group->addWidget(frame);
+    group->hide();
 }
 
 void FormVisualization::createGroupFilter(Qtitan::RibbonGroup* group)
@@ -185,12 +196,8 @@ void FormVisualization::createGroupFilter(Qtitan::RibbonGroup* group)
     if (!group)
         return;
     filterGroup = group;
-    group->setControlsCentering(true);
     auto* left = new QWidget();
-    auto* column = new QVBoxLayout(left);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    column->addStretch(1);
+    QVBoxLayout* column = newColumn(left);
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(tr("Min"), left));
     minFilterSpin->setParent(left);
@@ -202,19 +209,13 @@ void FormVisualization::createGroupFilter(Qtitan::RibbonGroup* group)
     column->addLayout(row);
     applyFilterButton->setParent(left);
     column->addWidget(applyFilterButton);
-    column->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(minFilterSpin), static_cast<QWidget*>(maxFilterSpin),
-                       static_cast<QWidget*>(applyFilterButton)})
-        w->show();
 
-    QFrame* frame = buildGroupFrame(left, QStringLiteral("block"), blockCutCheck, blockCutAxisCombo, blockCutValueLabel, blockCutSlider);
+    fillGroup(group, left, column, QStringLiteral("block"), blockCutCheck, blockCutAxisCombo, blockCutValueLabel,
+              blockCutSlider);
     connect(blockCutCheck, &QCheckBox::toggled, this, &FormVisualization::onCuttingToggled);
     connect(blockCutAxisCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &FormVisualization::onAxisChanged);
     connect(blockCutSlider, &QSlider::valueChanged, this, &FormVisualization::onValueChanged);
-    group->clear();
-    group->addWidget(frame);
-    group->hide();
 }
 
 void FormVisualization::createGroupSurface(Qtitan::RibbonGroup* group)
@@ -222,12 +223,8 @@ void FormVisualization::createGroupSurface(Qtitan::RibbonGroup* group)
     if (!group)
         return;
     surfaceGroup = group;
-    group->setControlsCentering(true);
     auto* left = new QWidget();
-    auto* column = new QVBoxLayout(left);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    column->addStretch(1);
+    QVBoxLayout* column = newColumn(left);
     auto* opacityRow = new QHBoxLayout();
     opacityRow->addWidget(new QLabel(tr("Opacity"), left));
     opacitySpin->setParent(left);
@@ -240,20 +237,13 @@ void FormVisualization::createGroupSurface(Qtitan::RibbonGroup* group)
     column->addLayout(colorRow);
     edgeCheck->setParent(left);
     column->addWidget(edgeCheck);
-    column->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(opacitySpin), static_cast<QWidget*>(colorSwatch),
-                       static_cast<QWidget*>(edgeCheck)})
-        w->show();
 
-    QFrame* frame =
-        buildGroupFrame(left, QStringLiteral("surface"), surfaceCutCheck, surfaceCutAxisCombo, surfaceCutValueLabel, surfaceCutSlider);
+    fillGroup(group, left, column, QStringLiteral("surface"), surfaceCutCheck, surfaceCutAxisCombo,
+              surfaceCutValueLabel, surfaceCutSlider);
     connect(surfaceCutCheck, &QCheckBox::toggled, this, &FormVisualization::onCuttingSurfaceToggled);
     connect(surfaceCutAxisCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &FormVisualization::onAxisSurfaceChanged);
     connect(surfaceCutSlider, &QSlider::valueChanged, this, &FormVisualization::onValueSurfaceChanged);
-    group->clear();
-    group->addWidget(frame);
-    group->hide();
 }
 
 // ---------------------------------------------------------------- selection

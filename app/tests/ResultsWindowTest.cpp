@@ -6,6 +6,7 @@
 #include "app/CompletionDialog.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "data/ScenarioData.h"
 #include "data/oldbWrapper.h"
 #include "platform/RibbonBackstageView.h"
@@ -53,13 +54,9 @@ TEST(ResultsWindow, APlannerStudiesTheRunOfPlant10MtpaAndWritesItsReport)
 {
     apptest::OpenedUrls opened;
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(apptest::runTutorialScenario(real, "Plant 10 Mtpa", plant));
         OlWindow& window = real.window;
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ASSERT_TRUE(real.runToResult(plant, 5)) << "status " << plant->getStatus();
-        if (window.completionDialog())
-            window.completionDialog()->close();
 
         // Its tab went with the run: opened again, on its results.
         plant = real.openScenario("Plant 10 Mtpa");

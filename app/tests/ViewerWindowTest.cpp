@@ -6,6 +6,7 @@
 #include "app/ViewerTab.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "common/vtk/Vtk.h"
 #include "common/vtk/VtkVolume.h"
 #include "platform/RibbonBar.h"
@@ -48,13 +49,9 @@ T* control(Qtitan::RibbonBar* bar, const char* name)
 TEST(ViewerWindow, APlannerLooksAtTheGradesAndTheMinedPeriodsOfPlant10Mtpa)
 {
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(apptest::runTutorialScenario(real, "Plant 10 Mtpa", plant));
         OlWindow& window = real.window;
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ASSERT_TRUE(real.runToResult(plant, 5)) << "status " << plant->getStatus();
-        if (window.completionDialog())
-            window.completionDialog()->close();
         settle();
 
         // The VIEWER page, as its tab is clicked.

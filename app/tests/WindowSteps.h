@@ -1,7 +1,9 @@
 #pragma once
-// Steps the real-window tests share: answering a modal widget, editing a table cell as a
-// planner does, and finding a destination's row or column by name.
+// Steps the real-window tests share: running a tutorial scenario to a result, answering a
+// modal widget, editing a table cell as a planner does, and finding a destination's row or
+// column by name.
 
+#include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
@@ -20,6 +22,18 @@
 #include <functional>
 
 namespace apptest {
+
+/// Opens the tutorial and runs the named scenario to a result under a 5 s limit, then
+/// closes the completion dialog; `scenario` is the scenario that ran.
+inline void runTutorialScenario(RealWindow& real, const QString& name, SharedScenario& scenario)
+{
+    ASSERT_TRUE(real.openTutorial());
+    scenario = real.openScenario(name);
+    ASSERT_TRUE(scenario);
+    ASSERT_TRUE(real.runToResult(scenario, 5)) << "status " << scenario->getStatus();
+    if (real.window.completionDialog())
+        real.window.completionDialog()->close();
+}
 
 /// Runs the step once the modal widget it waits for is up; the step closes it.
 inline void whenModal(std::function<void(QWidget*)> step)

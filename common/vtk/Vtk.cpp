@@ -82,21 +82,17 @@ void Vtk::createCubeAxes()
     cubeAxes_->SetBounds(bounds_.data());
     cubeAxes_->SetFlyModeToOuterEdges();
 
-    cubeAxes_->SetXLabelFormat("%6.1f");
-    cubeAxes_->GetXAxesLinesProperty()->SetColor(0, 0, 0);
-    cubeAxes_->GetTitleTextProperty(0)->SetColor(0, 0, 0);
-    cubeAxes_->GetLabelTextProperty(0)->SetColor(0, 0, 0);
-
-    cubeAxes_->SetYLabelFormat("%6.1f");
-    cubeAxes_->GetXAxesLinesProperty()->SetColor(0, 0, 0);
-    cubeAxes_->GetYAxesLinesProperty()->SetColor(0, 0, 0);
-    cubeAxes_->GetTitleTextProperty(1)->SetColor(0, 0, 0);
-    cubeAxes_->GetLabelTextProperty(1)->SetColor(0, 0, 0);
-
-    cubeAxes_->SetZLabelFormat("%6.1f");
-    cubeAxes_->GetZAxesLinesProperty()->SetColor(0, 0, 0);
-    cubeAxes_->GetTitleTextProperty(2)->SetColor(0, 0, 0);
-    cubeAxes_->GetLabelTextProperty(2)->SetColor(0, 0, 0);
+    const char* const labelFormat = "%6.1f";
+    cubeAxes_->SetXLabelFormat(labelFormat);
+    cubeAxes_->SetYLabelFormat(labelFormat);
+    cubeAxes_->SetZLabelFormat(labelFormat);
+    for (vtkProperty* lines :
+         {cubeAxes_->GetXAxesLinesProperty(), cubeAxes_->GetYAxesLinesProperty(), cubeAxes_->GetZAxesLinesProperty()})
+        lines->SetColor(0, 0, 0);
+    for (int axis = 0; axis < 3; ++axis) {
+        cubeAxes_->GetTitleTextProperty(axis)->SetColor(0, 0, 0);
+        cubeAxes_->GetLabelTextProperty(axis)->SetColor(0, 0, 0);
+    }
     cubeAxes_->GetLabelTextProperty(2)->SetOrientation(90);
 
     cubeAxes_->SetCamera(renderer_->GetActiveCamera());

@@ -1,6 +1,6 @@
 #include "ViewerFixture.h"
 
-#include "optcore/Kavrik.h"
+#include "testsupport/fixtures/EngineRun.h"
 
 #include <filesystem>
 #include <memory>
@@ -64,7 +64,7 @@ void mining(IScenario& s, Period from, Id model, Id force, Id restrict)
     s.setOperationalConstraintSettings(PeriodOperationalKey{from, model}, settings);
 }
 
-void runEngine(const P& project, const ViewerIds& ids)
+void runBeta(const P& project, const ViewerIds& ids)
 {
     auto s = project->getTree(ids.plans)->getScenario(ids.beta);
     const Period first = s->createPeriod(PeriodSettings(UNDEFINED_PERIOD, 1.0, ""));
@@ -83,13 +83,7 @@ void runEngine(const P& project, const ViewerIds& ids)
     project->push();
     oldb::testing::ScopedEnv seed("OPTCORE_SEED", "7");
     oldb::testing::ScopedEnv work("OPTCORE_WORK_LIMIT", "200000");
-    Kavrik* run = createKavrikH5(project, ids.plans, ids.beta, nullptr, KavrikMode::PlainRun);
-    if (!run)
-        throw std::runtime_error("the viewer fixture's run could not be created");
-    const int code = runMineOptimization(run, nullptr);
-    destroyKavrik(run);
-    if (code != KavrikResult::Success && code != KavrikResult::SuccessWithViolations)
-        throw std::runtime_error("the viewer fixture's run failed");
+    fixtures::runEngine(project, ids.plans, ids.beta, "viewer fixture");
 }
 
 void writeAlphaResult(const P& project, const ViewerIds& ids)
@@ -221,7 +215,7 @@ ViewerIds buildInto(const std::string& path)
     }
     project->push();
     writeAlphaResult(project, ids);
-    runEngine(project, ids);
+    runBeta(project, ids);
     // alpha2's second range still names it: a stale id the model no longer has.
     eraseSurface(project, ModelSurfaceKey{ids.pit, ids.gone});
     project->push();

@@ -109,7 +109,10 @@ bool AbstractQueueDelegate::paintProgress(QPainter* painter, const QStyleOptionV
         text = value < 0 || value > 100 ? info : info + QStringLiteral(": ") + QString::number(value) + QLatin1Char('%');
     const QRect bounds(int(cell.left() + cell.width() * 0.1), int(cell.top() + 17.5), int(cell.width() * 0.8),
                        int(cell.height() - 35));
-    const QStyleOptionProgressBar bar = AbstractProgressDelegate::barOption(bounds, option, option.palette, value, text);
+    // The queue page's view has a transparent background; with its palette the bar's
+    // groove vanishes and a short run shows no end to reach.
+    const QStyleOptionProgressBar bar =
+        AbstractProgressDelegate::barOption(bounds, option, QApplication::palette(), value, text);
 
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);

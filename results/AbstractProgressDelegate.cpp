@@ -35,24 +35,32 @@ void AbstractProgressDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         const QVariant stored = index.data(AbstractProgressTable::ValueRole);
         const double value = stored.isValid() ? stored.toDouble() : 0.0;
         const int percent = std::isnan(value) ? 0 : int(std::lround(std::clamp(value, 0.0, 1.0) * 100.0));
-        QStyleOptionProgressBar bar;
-        bar.rect = opt.rect.adjusted(4, 3, -4, -3);
-        bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-        bar.direction = opt.direction;
-        bar.palette = opt.palette;
-        bar.fontMetrics = opt.fontMetrics;
-        bar.minimum = 0;
-        bar.maximum = 100;
-        bar.progress = percent;
-        bar.textAlignment = Qt::AlignCenter;
-        bar.textVisible = true;
-        bar.text = QString::number(percent) + QLatin1Char('%');
+        const QStyleOptionProgressBar bar = barOption(opt.rect.adjusted(4, 3, -4, -3), opt, opt.palette, percent,
+                                                      QString::number(percent) + QLatin1Char('%'));
         style->drawControl(QStyle::CE_ProgressBar, &bar, painter, opt.widget);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Progress list: painting row" << index.row() << "failed:" << e.what();
     } catch (...) {
         qWarning().noquote() << "Progress list: painting row" << index.row() << "failed: unknown error.";
     }
+}
+
+QStyleOptionProgressBar AbstractProgressDelegate::barOption(const QRect& rect, const QStyleOptionViewItem& item,
+                                                            const QPalette& palette, int progress, const QString& text)
+{
+    QStyleOptionProgressBar bar;
+    bar.rect = rect;
+    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    bar.direction = item.direction;
+    bar.palette = palette;
+    bar.fontMetrics = item.fontMetrics;
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = progress;
+    bar.textAlignment = Qt::AlignCenter;
+    bar.textVisible = !text.isEmpty();
+    bar.text = text;
+    return bar;
 }
 
 QSize AbstractProgressDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

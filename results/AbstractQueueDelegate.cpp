@@ -1,6 +1,7 @@
 #include "results/AbstractQueueDelegate.h"
 
 #include "common/SavedPainter.h"
+#include "results/AbstractProgressDelegate.h"
 #include "results/AbstractQueueTable.h"
 
 #include <QApplication>
@@ -103,20 +104,15 @@ bool AbstractQueueDelegate::paintProgress(QPainter* painter, const QStyleOptionV
                           : int(std::clamp(std::isnan(progress) ? 0.0 : progress, -1e6, 1e6) * 100.0);
 
     const QRect cell = option.rect;
-    QStyleOptionProgressBar bar;
-    bar.rect = QRect(int(cell.left() + cell.width() * 0.1), int(cell.top() + 17.5), int(cell.width() * 0.8),
-                     int(cell.height() - 35));
-    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-    bar.direction = option.direction;
-    bar.palette = option.palette;
-    bar.fontMetrics = option.fontMetrics;
-    bar.minimum = 0;
-    bar.maximum = 100;
-    bar.progress = value;
-    bar.textAlignment = Qt::AlignCenter;
-    bar.textVisible = !info.isEmpty();
-    if (bar.textVisible)
-        bar.text = value < 0 || value > 100 ? info : info + QStringLiteral(": ") + QString::number(value) + QLatin1Char('%');
+    QString text;
+    if (!info.isEmpty())
+        text = value < 0 || value > 100 ? info : info + QStringLiteral(": ") + QString::number(value) + QLatin1Char('%');
+    const QRect bounds(int(cell.left() + cell.width() * 0.1), int(cell.top() + 17.5), int(cell.width() * 0.8),
+                       int(cell.height() - 35));
+    // The queue page's view has a transparent background; with its palette the bar's
+    // groove vanishes and a short run shows no end to reach.
+    const QStyleOptionProgressBar bar =
+        AbstractProgressDelegate::barOption(bounds, option, QApplication::palette(), value, text);
 
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);

@@ -7,15 +7,14 @@
 
 #include "common/MessageBar.h"
 #include "common/WindowHelpers.h"
-#include "data/FailureText.h"
 #include "data/oldbWrapper.h"
 #include "platform/ToolTip.h"
 #include "results/DecisionTreeChartGenerator.h"
+#include "results/GuardedSlot.h"
 #include "results/ScenarioDelegate.h"
 #include "results/ScenarioTable.h"
 
 #include <QChildEvent>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,6 +29,7 @@
 #include <QVBoxLayout>
 
 using oldb::Id;
+using results::guarded;
 
 namespace {
 
@@ -37,17 +37,6 @@ const char* const kTreeIdProperty = "treeId";
 const QString kAddTabText = QStringLiteral("+");
 constexpr int kRefreshMs = 1000;
 constexpr int kAbandonedAddDelayMs = 10;
-
-/// Every slot's body: nothing thrown reaches the event loop.
-template <class Body>
-void guarded(const char* what, Body body)
-{
-    try {
-        body();
-    } catch (...) {
-        qWarning().noquote() << QString::fromLatin1(what) + QStringLiteral(": ") + failure::currentText();
-    }
-}
 
 }  // namespace
 

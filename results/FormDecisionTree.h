@@ -247,6 +247,8 @@ private:
     void releaseChartView();
     bool isChartWidgetObject(QObject* watched) const;
     void showTreeChart(oldb::Id treeId);
+    /// Shows the record; its attribute becomes the one a refresh draws again.
+    void showAndKeepChart(const DecisionTreeChartData& record);
     void buildChartTable(const DecisionTreeChartData& record);
     void buildParameterChart();
     void buildCumulativeChart();

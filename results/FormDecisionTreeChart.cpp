@@ -7,10 +7,9 @@
 #include "ui_FormDecisionTree.h"
 
 #include "common/WindowHelpers.h"
-#include "data/FailureText.h"
 #include "results/DecisionTreeChartGenerator.h"
+#include "results/GuardedSlot.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -40,6 +39,7 @@
 #include <limits>
 
 using oldb::Id;
+using results::guarded;
 
 const QString FormDecisionTree::kCumulativeTitle = QStringLiteral("Cumulative NPV by Scenario");
 
@@ -223,42 +223,36 @@ void FormDecisionTree::showTreeChart(Id treeId)
         selectedTreeId = 0;
         selectedScenarioId = 0;
     }
-    const DecisionTreeChartData record = generator_->autoChart(treeId);
+    showAndKeepChart(generator_->autoChart(treeId));
+    simulateScrollDown();
+}
+
+void FormDecisionTree::showAndKeepChart(const DecisionTreeChartData& record)
+{
     if (!record.key.isEmpty())
         currentAttribute = record.key;
     showChart(record);
-    simulateScrollDown();
 }
 
 void FormDecisionTree::onAttributeSelected(const QString& attributeId)
 {
-    try {
+    guarded("Error drawing the decision tree chart", [&] {
         const Id tree = currentTabTreeId();
         if (isInvalidId(tree))
             return;
-        const DecisionTreeChartData record = generator_->chartForAttribute(attributeId, tree);
-        if (!record.key.isEmpty())
-            currentAttribute = record.key;
-        showChart(record);
+        showAndKeepChart(generator_->chartForAttribute(attributeId, tree));
         simulateScrollDown();
-    } catch (...) {
-        qWarning().noquote() << "Error drawing the decision tree chart: " + failure::currentText();
-    }
+    });
 }
 
 void FormDecisionTree::refreshChart()
 {
-    try {
+    guarded("Error refreshing the decision tree chart", [&] {
         const Id tree = currentTabTreeId();
         if (isInvalidId(tree))
             return;
-        const DecisionTreeChartData record = generator_->chartForAttribute(currentAttribute, tree);
-        if (!record.key.isEmpty())
-            currentAttribute = record.key;
-        showChart(record);
-    } catch (...) {
-        qWarning().noquote() << "Error refreshing the decision tree chart: " + failure::currentText();
-    }
+        showAndKeepChart(generator_->chartForAttribute(currentAttribute, tree));
+    });
 }
 
 // ---------------------------------------------------------------- drawing

@@ -8,9 +8,9 @@
 
 #include "common/WindowHelpers.h"
 #include "data/DialogConfirmOverwrite.h"
-#include "data/FailureText.h"
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
+#include "results/GuardedSlot.h"
 #include "results/ScenarioTable.h"
 #include "scenario/DialogScenario.h"
 
@@ -31,22 +31,13 @@
 #include <exception>
 
 using oldb::Id;
+using results::guarded;
 
 namespace {
 
 const QString kDefaultTreeName = QStringLiteral("Decision tree");
 const QString kRunTitle = QStringLiteral("Run Selected Scenarios");
 const char* const kTargetTreeProperty = "targetTreeId";
-
-template <class Body>
-void guarded(const char* what, Body body)
-{
-    try {
-        body();
-    } catch (...) {
-        qWarning().noquote() << QString::fromLatin1(what) + QStringLiteral(": ") + failure::currentText();
-    }
-}
 
 /// The first "<prefix>NN" (two digits at least, from 1) that no name takes.
 QString firstFreeNumbered(const QString& prefix, const QStringList& taken)

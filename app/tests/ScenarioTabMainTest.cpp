@@ -533,8 +533,7 @@ TEST_F(ScenarioTabMainTest, EnteringThePageShowsTheOverviewOfAScenarioWithAGener
 
 }  // namespace
 
-// Waits for ever when the process runs on two cores; disabled until that is found.
-TEST_F(ScenarioTabMainTest, DISABLED_TheDecisionTreePagesExportAndImportGoThroughTheirDialogs)
+TEST_F(ScenarioTabMainTest, TheDecisionTreePagesExportAndImportGoThroughTheirDialogs)
 {
     main->setFocusFormDecisionTree();
     QWidget* page = main->decisionTreePage();
@@ -587,9 +586,12 @@ TEST_F(ScenarioTabMainTest, DISABLED_TheDecisionTreePagesExportAndImportGoThroug
             return false;
         whenModal([written](QWidget* f) {
             auto* files = qobject_cast<QFileDialog*>(f);
-            if (!files)
+            auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name)
                 return false;
-            files->selectFile(written);
+            // Typed, as a planner does: selectFile() leaves the name box alone once the
+            // dialog has given it the focus, and the dialog would then wait for ever.
+            name->setText(written);
             QMetaObject::invokeMethod(files, "accept");
             return true;
         });

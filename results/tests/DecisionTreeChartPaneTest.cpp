@@ -42,6 +42,7 @@
 #include <memory>
 
 using dttest::MenuPick;
+using dttest::settle;
 using fixtures::ChartFixture;
 using fixtures::ChartProject;
 using fixtures::waitFor;
@@ -51,11 +52,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void settle(int turns = 5)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 enum class Kind { Line, Points, Bar };
 
@@ -160,8 +156,7 @@ protected:
             page_->resize(1000, 800);
             page_->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-            QTabBar* bar = page_->findChild<QTabWidget*>("tabScenario")->tabBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page_->tabIndexOfTree(fx.comparison)).center());
+            dttest::clickTreeTab(*page_, fx.comparison);
             settle();
         }
         return *page_;
@@ -170,17 +165,8 @@ protected:
     /// Makes the scenario active as a click on its row does.
     void activate(Id scenarioId)
     {
-        QTableView* view = page().viewOfTree(fx.comparison);
-        for (int row = 0; row < view->model()->rowCount(); ++row) {
-            const QModelIndex index = view->model()->index(row, 0);
-            if (index.data(ScenarioTable::ScenarioIdRole).toUInt() != scenarioId)
-                continue;
-            project()->setCurrentScenario(0, 0);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            EXPECT_TRUE(waitFor([&] { return project()->currentScenarioId() == scenarioId; }, 5000));
-            return;
-        }
-        ADD_FAILURE() << "no row for " << scenarioId;
+        if (!dttest::clickScenarioRow(page(), project(), fx.comparison, scenarioId))
+            ADD_FAILURE() << "no row for " << scenarioId;
     }
     vtkChartXY* chart() { return page().chart(); }
     QSplitter* splitter() { return page().findChild<QSplitter*>("splitter"); }

@@ -35,6 +35,7 @@ using dttest::cancel;
 using dttest::MenuPick;
 using dttest::ModalScript;
 using dttest::press;
+using dttest::settle;
 using dttest::typeText;
 using fixtures::ProjectFixture;
 using fixtures::ScenarioFixture;
@@ -44,12 +45,6 @@ using oldb::Id;
 using S = ScenarioData::Status;
 
 namespace {
-
-void settle(int turns = 5)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 QTabWidget* tabsOf(FormDecisionTree& page)
 {

@@ -29,18 +29,13 @@
 #include <memory>
 
 using dttest::MenuPick;
+using dttest::settle;
 using fixtures::ChartFixture;
 using fixtures::ChartProject;
 using fixtures::waitFor;
 using oldb::Id;
 
 namespace {
-
-void settle(int turns = 10)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 /// Writes what the render window shows (a grab of the widget comes out blank) and
 /// returns it as an image.
@@ -73,23 +68,13 @@ protected:
         page->resize(1100, 850);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QTabBar* bar = page->findChild<QTabWidget*>("tabScenario")->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page->tabIndexOfTree(fx.comparison)).center());
-        settle();
+        dttest::clickTreeTab(*page, fx.comparison);
+        settle(10);
     }
     void activate(Id scenarioId)
     {
-        QTableView* view = page->viewOfTree(fx.comparison);
-        for (int row = 0; row < view->model()->rowCount(); ++row) {
-            const QModelIndex index = view->model()->index(row, 0);
-            if (index.data(ScenarioTable::ScenarioIdRole).toUInt() != scenarioId)
-                continue;
-            open_->project->setCurrentScenario(0, 0);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            EXPECT_TRUE(waitFor([&] { return open_->project->currentScenarioId() == scenarioId; }, 5000));
-            settle();
-            return;
-        }
+        if (dttest::clickScenarioRow(*page, open_->project, fx.comparison, scenarioId))
+            settle(10);
     }
 
     ChartFixture fx;
@@ -142,7 +127,7 @@ TEST_F(DecisionTreeRenderTest, ARightClickOpensTheChartMenuAndARightDragDoesNot)
         MenuPick pick;
         rightButton(QEvent::MouseButtonPress, centre);
         rightButton(QEvent::MouseButtonRelease, centre + QPoint(1, 1));
-        settle();
+        settle(10);
         EXPECT_TRUE(pick.shown);
         EXPECT_EQ(pick.entries.value(0), "Cumulative NPV");
         EXPECT_EQ(pick.entries.last(), "Refresh");
@@ -151,7 +136,7 @@ TEST_F(DecisionTreeRenderTest, ARightClickOpensTheChartMenuAndARightDragDoesNot)
         MenuPick pick;
         rightButton(QEvent::MouseButtonPress, centre);
         rightButton(QEvent::MouseButtonRelease, centre + QPoint(2, 1));
-        settle();
+        settle(10);
         EXPECT_FALSE(pick.shown) << "a drag of three pixels";
     }
 

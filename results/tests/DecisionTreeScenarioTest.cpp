@@ -37,6 +37,7 @@ using dttest::clickAfter;
 using dttest::MenuPick;
 using dttest::ModalScript;
 using dttest::press;
+using dttest::settle;
 using fixtures::ScenarioFixture;
 using fixtures::ScenarioStates;
 using fixtures::waitFor;
@@ -44,12 +45,6 @@ using oldb::Id;
 using S = ScenarioData::Status;
 
 namespace {
-
-void settle(int turns = 5)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 /// Long enough for a pending single click to be carried out.
 void waitPastDoubleClick()

@@ -8,6 +8,7 @@
 #include "results/ChartTableModel.h"
 #include "results/ResultSeries.h"
 #include "results/tests/OpenedFiles.h"
+#include "results/tests/PageDriver.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/ResultsFixture.h"
@@ -45,18 +46,13 @@
 #include <utility>
 #include <vector>
 
+using dttest::settle;
 using fixtures::ResultsFixture;
 using oldb::Id;
 
 namespace {
 
 QString num(Id id) { return QString::number(id); }
-
-void settle(int turns = 5)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 class FormReportTest : public ::testing::Test {
 protected:

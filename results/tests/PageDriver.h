@@ -1,8 +1,12 @@
 #pragma once
-// Drives what the decision-tree page opens from a test: its modal dialogs and boxes
-// (answered in order by handlers) and its popup menus (an entry picked by its path).
+// Drives the results pages from a test: clicks on the decision-tree page's tabs and rows,
+// what it opens (modal dialogs and boxes answered in order by handlers, popup menus with
+// an entry picked by its path), and turns of the event loop.
 
+#include "results/FormDecisionTree.h"
+#include "results/ScenarioTable.h"
 #include "testsupport/fixtures/OpenedUrls.h"
+#include "testsupport/fixtures/Waiting.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
@@ -18,14 +22,51 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace dttest {
+
+/// A few turns of the event loop, for what was posted to be carried out.
+inline void settle(int turns = 5)
+{
+    for (int i = 0; i < turns; ++i)
+        QCoreApplication::processEvents();
+}
+
+/// Shows the tree's tab as a click on it does.
+inline void clickTreeTab(FormDecisionTree& page, oldb::Id tree)
+{
+    QTabBar* bar = page.findChild<QTabWidget*>(QStringLiteral("tabScenario"))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page.tabIndexOfTree(tree)).center());
+}
+
+/// Makes the scenario active as a click on its row in the tree's table does; false when
+/// the table has no row for it.
+inline bool clickScenarioRow(FormDecisionTree& page, const SharedProject& project, oldb::Id tree, oldb::Id scenario)
+{
+    QTableView* view = page.viewOfTree(tree);
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        if (index.data(ScenarioTable::ScenarioIdRole).toUInt() != scenario)
+            continue;
+        project->setCurrentScenario(0, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        EXPECT_TRUE(fixtures::waitFor([&] { return project->currentScenarioId() == scenario; }, 5000));
+        return true;
+    }
+    return false;
+}
 
 /// What a modal widget showed when it was answered.
 struct SeenModal {

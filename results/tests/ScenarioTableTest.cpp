@@ -9,6 +9,7 @@
 #include "data/QueueManager.h"
 #include "data/ScenarioData.h"
 #include "data/oldbWrapper.h"
+#include "results/tests/PageDriver.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
@@ -39,6 +40,7 @@ static void loadIcons()
     Q_INIT_RESOURCE(icons);
 }
 
+using dttest::settle;
 using fixtures::ScenarioFixture;
 using fixtures::ScenarioStates;
 using oldb::Id;
@@ -120,12 +122,6 @@ void setUpView(QTableView& view, QAbstractItemModel* model, QAbstractItemDelegat
     view.horizontalHeader()->setMinimumSectionSize(100);
     view.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view.horizontalHeader()->setSectionResizeMode(ScenarioTable::DescriptionColumn, QHeaderView::Stretch);
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 }  // namespace

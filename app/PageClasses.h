@@ -18,6 +18,8 @@
 #include "scenario/FormSurfaceLimits.h"
 #include "viewer/FormVisualization.h"
 #include "wizards/WaitingWizard.h"
+#include "wizards/WizardExportCsv.h"
+#include "wizards/WizardExportRun.h"
 
 namespace pages {
 
@@ -36,8 +38,8 @@ using Models = FormModels;
 using QueueMain = FormQueueMain;
 using Visualization = FormVisualization;
 using WaitingWizard = ::WaitingWizard;
-using ExportCsv = StandInWizardExportCsv;
-using ExportRun = StandInWizardExportRun;
+using ExportCsv = WizardExportCsv;
+using ExportRun = WizardExportRun;
 using ScenarioAssist = StandInScenarioAssist;
 using ImportCsv = StandInWizardImportCsv;
 using Help = StandInDialogHelp;

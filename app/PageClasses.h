@@ -17,6 +17,7 @@
 #include "scenario/FormSum.h"
 #include "scenario/FormSurfaceLimits.h"
 #include "viewer/FormVisualization.h"
+#include "wizards/ScenarioAssist.h"
 #include "wizards/WaitingWizard.h"
 #include "wizards/WizardExportCsv.h"
 #include "wizards/WizardExportRun.h"
@@ -40,7 +41,7 @@ using Visualization = FormVisualization;
 using WaitingWizard = ::WaitingWizard;
 using ExportCsv = WizardExportCsv;
 using ExportRun = WizardExportRun;
-using ScenarioAssist = StandInScenarioAssist;
+using ScenarioAssist = ::ScenarioAssist;
 using ImportCsv = StandInWizardImportCsv;
 using Help = StandInDialogHelp;
 

@@ -31,12 +31,6 @@ StandInPage::StandInPage(QWidget* parent, const QString& title) : QWidget(parent
 #include <QFormLayout>
 #include <QLineEdit>
 
-StandInScenarioAssist::StandInScenarioAssist(QWidget* parent, SharedProject project)
-    : QWidget(parent), project_(std::move(project))
-{
-    hide();
-}
-
 StandInWizardImportCsv::StandInWizardImportCsv(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("standInImportCsv"));

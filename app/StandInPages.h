@@ -34,23 +34,6 @@ private:
 class QLabel;
 class QLineEdit;
 
-/// The main window's scenario assistant; never shown.
-class StandInScenarioAssist : public QWidget {
-    Q_OBJECT
-public:
-    StandInScenarioAssist(QWidget* parent, SharedProject project);
-    SharedProject project() const { return project_; }
-    int startWizardsCalls = 0;
-public slots:
-    void startWizards() { ++startWizardsCalls; }
-signals:
-    void sendToQueue();
-    void validationAccepted(oldb::Id treeId, oldb::Id scenarioId);
-
-private:
-    SharedProject project_;
-};
-
 /// The wizard that makes a project from a CSV block model: says it is not there yet and
 /// ends as a cancelled wizard (0), without a project.
 class StandInWizardImportCsv : public QDialog {

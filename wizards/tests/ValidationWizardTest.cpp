@@ -6,6 +6,7 @@
 #include "data/ConstraintsModel.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ModelFileWrapper.h"
+#include "common/StaticValues.h"
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 #include "project/DefaultsWidgets.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSettings>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -81,6 +83,9 @@ struct Opened {
     explicit Opened(const QString& path) : project(new ProjectData(nullptr, path))
     {
         registerDataMetaTypes();
+        // The embedded forms' first-use guides are the Python side's, not under test.
+        for (const char* guide : {"onboarding_destinations", "onboarding_economics"})
+            StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + QLatin1Char('/') + QLatin1String(guide), true);
         EXPECT_TRUE(project->openProject());
     }
     ~Opened() { project->closeProject(); }

@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
@@ -141,6 +143,34 @@ TEST(ExportCsvPage, StartsAtTheStoredFolderAndIgnoresAMissingOne)
     EXPECT_EQ(w.edit("le_location")->text(), QDir::toNativeSeparators(small.outDir()));
     EXPECT_EQ(w.csv->folder(), QDir::toNativeSeparators(small.outDir()));
     EXPECT_TRUE(w.nextEnabled());
+}
+
+TEST(ExportCsvPage, AFolderPickedInTheChooserTakesTheFile)
+{
+    SmallProject small;
+    const QString picked = small.outDir() + QStringLiteral("/picked");
+    ASSERT_TRUE(QDir().mkpath(picked));
+    fixtures::OpenedUrls opened;
+    ExportWizard w(small.project, unsigned(small.fx.model));
+    w.csv->setModelName(QStringLiteral("Blocks"));
+    w.csv->setFolder(small.outDir());
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Open folder");
+        dialog->setDirectory(small.outDir());
+        dialog->selectFile(picked);
+        chosen = true;
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    // A double click on the folder field opens the chooser as the button does.
+    QTest::mouseDClick(w.edit("le_location"), Qt::LeftButton);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(w.edit("le_location")->text(), QDir::toNativeSeparators(picked));
+    w.nextAndWait();
+    EXPECT_EQ(w.run->csvFullFileName(), picked + QStringLiteral("/Blocks.csv"));
+    EXPECT_TRUE(QFileInfo(picked + QStringLiteral("/Blocks.csv")).isFile());
 }
 
 TEST(ExportCsvPage, NamesWithDotsAndSlashesAndTheStoredFolder)

@@ -12,6 +12,7 @@
 #include "project/DefaultsWidgets.h"
 #include "project/FormEditModel.h"
 #include "scenario/DestinationModel.h"
+#include "scenario/EconomicsModel.h"
 #include "scenario/FormDestinations.h"
 #include "scenario/FormEconomics.h"
 #include "testsupport/Screenshot.h"
@@ -376,6 +377,30 @@ TEST(ValidationWizard, PagesFollowTheRealStatus)
     EXPECT_EQ(w.wizard.destinationsPage()->isComplete(), s->getStatus() > 1);
     EXPECT_LE(s->getStatus(), 2);
     EXPECT_FALSE(w.wizard.economicValuesPage()->isComplete());
+}
+
+TEST(ValidationWizard, ADestinationAddedOnPage2ShowsOnPage3)
+{
+    BareProject bare;
+    Opened opened(bare.qpath());
+    Wizard w(opened.project);
+    w.next();
+    w.next();
+    w.next();
+    ASSERT_EQ(w.wizard.currentId(), int(WizardValidation::EconomicValues));
+    FormEconomics* form = w.wizard.economicValuesPage()->form();
+    ASSERT_TRUE(form);
+    const int columns = form->model()->columnCount();
+    w.back();
+    SharedScenario s = w.wizard.destinationsPage()->scenario();
+    ASSERT_NE(s->addDestination(QStringLiteral("Mill"), oldb::DestinationType::PROCESS), 0u);
+    QApplication::processEvents();
+    w.next();
+    ASSERT_EQ(w.wizard.currentId(), int(WizardValidation::EconomicValues));
+    EXPECT_EQ(w.wizard.economicValuesPage()->form(), form);
+    EXPECT_EQ(form->model()->columnCount(), columns + 1);
+    // The general groups stay hidden after the refresh.
+    EXPECT_TRUE(form->findChild<QGroupBox*>("economicGroup")->isHidden());
 }
 
 TEST(ValidationWizard, AFailedDefaultsWriteIsShownAndNextGoesOn)

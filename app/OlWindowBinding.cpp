@@ -170,6 +170,10 @@ void OlWindow::showDecisionTree()
     if (modelTab_ && modelTab_->currentFormKind() == 0 &&
         ribbonBar()->currentPageIndex() == modelTab_->pageIndex())
         return;
+    // The scenario assistant queued its validation scenario inside the binding and
+    // brought the queue forward: the planner watches that run.
+    if (queueTab_ && ribbonBar()->currentPageIndex() == queueTab_->pageIndex())
+        return;
     scenarioTabs_->setFocusFormDecisionTree();
 }
 

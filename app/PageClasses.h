@@ -17,8 +17,11 @@
 #include "scenario/FormSum.h"
 #include "scenario/FormSurfaceLimits.h"
 #include "viewer/FormVisualization.h"
+#include "wizards/ScenarioAssist.h"
 #include "wizards/WaitingWizard.h"
 #include "wizards/WizardImportCsv.h"
+#include "wizards/WizardExportCsv.h"
+#include "wizards/WizardExportRun.h"
 
 namespace pages {
 
@@ -37,9 +40,9 @@ using Models = FormModels;
 using QueueMain = FormQueueMain;
 using Visualization = FormVisualization;
 using WaitingWizard = ::WaitingWizard;
-using ExportCsv = StandInWizardExportCsv;
-using ExportRun = StandInWizardExportRun;
-using ScenarioAssist = StandInScenarioAssist;
+using ExportCsv = WizardExportCsv;
+using ExportRun = WizardExportRun;
+using ScenarioAssist = ::ScenarioAssist;
 using ImportCsv = WizardImportCsv;
 using Help = StandInDialogHelp;
 

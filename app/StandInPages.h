@@ -34,62 +34,6 @@ private:
 class QLabel;
 class QLineEdit;
 
-/// The export wizard's first page: block model, target folder and file name.
-class StandInWizardExportCsv : public QWizardPage {
-    Q_OBJECT
-public:
-    explicit StandInWizardExportCsv(QWidget* parent);
-    /// Kept only when the folder exists: its absolute path in native separators.
-    void setFolder(const QString& path);
-    /// Shown, and proposed as the CSV file's name.
-    void setModelName(const QString& name);
-    QString folder() const { return folder_; }
-    QString modelName() const { return modelName_; }
-    QString fileName() const;
-    bool validatePage() override;
-signals:
-    void sendCsvFullFileName(QString fileName);
-
-private:
-    QString folder_;
-    QString modelName_;
-    QLabel* modelLabel_ = nullptr;
-    QLineEdit* folderEdit_ = nullptr;
-    QLineEdit* fileEdit_ = nullptr;
-};
-
-/// The export wizard's last page, which would write the file.
-class StandInWizardExportRun : public QWizardPage {
-    Q_OBJECT
-public:
-    StandInWizardExportRun(std::shared_ptr<oldb::IProject> project, unsigned modelId, QWidget* parent);
-    std::shared_ptr<oldb::IProject> project() const { return project_; }
-    unsigned modelId() const { return modelId_; }
-    /// Every file name received, in order.
-    QStringList csvFullFileNames;
-public slots:
-    void setCsvFullFileName(const QString& fileName) { csvFullFileNames << fileName; }
-
-private:
-    std::shared_ptr<oldb::IProject> project_;
-    unsigned modelId_;
-};
-
-/// The main window's scenario assistant; never shown.
-class StandInScenarioAssist : public QWidget {
-    Q_OBJECT
-public:
-    StandInScenarioAssist(QWidget* parent, SharedProject project);
-    SharedProject project() const { return project_; }
-    int startWizardsCalls = 0;
-public slots:
-    void startWizards() { ++startWizardsCalls; }
-signals:
-    void sendToQueue();
-    void validationAccepted(oldb::Id treeId, oldb::Id scenarioId);
-
-private:
-    SharedProject project_;
 };
 
 /// The about box: product and version; shown non-modally.

@@ -151,6 +151,8 @@ TEST_F(BindingTest, TheFirstPageFollowsTheModel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmallProject small(c.flags);
+        // The assistant's wizard, when it comes, is cancelled at its first page.
+        ModalAnswers answers(c.assistantStarts ? QStringList{"wizardCancel"} : QStringList{});
         // As a planner opens it: the page's double-click path, which asks for the
         // decision trees right after handing the project over.
         ASSERT_TRUE(window->projectPage()->openProjectFile(small.qpath(), true));
@@ -159,7 +161,11 @@ TEST_F(BindingTest, TheFirstPageFollowsTheModel)
         EXPECT_EQ(window->modelTab()->currentFormKind(), c.modelsPage ? 0 : 2);
         if (!c.modelsPage)
             EXPECT_EQ(window->scenarioTabs()->centralMode(), ScenarioTabMain::DecisionTreeMode);
-        EXPECT_EQ(window->scenarioAssist()->startWizardsCalls, c.assistantStarts);
+        ASSERT_EQ(int(answers.answered.size()), c.assistantStarts);
+        if (c.assistantStarts)
+            EXPECT_EQ(answers.answered[0].title, "Data Validation");
+        EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+        EXPECT_EQ(window->scenarioAssist()->project(), window->project());
         EXPECT_FALSE(window->backstageView()->isVisible());
         window->cleanAllForms();
     }

@@ -328,7 +328,7 @@ TEST_F(PageTabsTest, ExportOpensTheWizardCentredWithTheModelAndFolderFilledIn)
         QString modelName, folder, fileName;
         unsigned modelId = 0;
         std::shared_ptr<oldb::IProject> project;
-        QStringList forwarded;
+        QString forwarded;
         QString screenshot;
     } seen;
     QPointer<QWidget> shown;
@@ -355,7 +355,7 @@ TEST_F(PageTabsTest, ExportOpensTheWizardCentredWithTheModelAndFolderFilledIn)
         seen.modelId = run->modelId();
         seen.project = run->project();
         emit csv->sendCsvFullFileName("/data/Blocks.csv");
-        seen.forwarded = run->csvFullFileNames;
+        seen.forwarded = run->csvFullFileName();
         seen.screenshot = oltest::saveScreenshot(wizard, oltest::currentTestName(), "wizard");
         wizard->reject();
     });
@@ -373,7 +373,7 @@ TEST_F(PageTabsTest, ExportOpensTheWizardCentredWithTheModelAndFolderFilledIn)
     EXPECT_EQ(seen.folder, QDir::toNativeSeparators(QFileInfo(fx.qpath()).absolutePath()));
     EXPECT_EQ(seen.modelId, unsigned(states.project->currentModelId()));
     EXPECT_EQ(seen.project, states.project->getDatabase()->project);
-    EXPECT_EQ(seen.forwarded, QStringList{"/data/Blocks.csv"});
+    EXPECT_EQ(seen.forwarded, "/data/Blocks.csv");
     EXPECT_FALSE(seen.screenshot.isEmpty());
     EXPECT_TRUE(shown.isNull()) << "deleted after its run";
 }

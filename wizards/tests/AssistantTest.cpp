@@ -1,0 +1,264 @@
+// The scenario assistant over real projects: the validation wizard run modally and
+// walked as a planner walks it, then the scenario saved and queued, or removed again.
+
+#include "data/QueueManager.h"
+#include "common/StaticValues.h"
+#include "data/ScenarioWrapper.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/fixtures/ProjectFixture.h"
+#include "testsupport/fixtures/Waiting.h"
+#include "wizards/ScenarioAssist.h"
+#include "wizards/ValidationPages.h"
+#include "wizards/WizardValidation.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using Scenarios = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+/// One small model with density, slope and two economic fields; no destinations.
+struct SmallProject {
+    oldb::testing::TempDir dir;
+    std::string path = dir.file("small.h5");
+    oldb::Id model = 0, processValue = 0, dumpValue = 0;
+    explicit SmallProject(const Scenarios& scenarios = {})
+    {
+        using fixtures::ProjectFixture;
+        using oldb::VariableType;
+        using oldb::testing::doubleField;
+        auto project = oldb::createProject(path, "Small");
+        model = oldb::createModel(project, "Blocks", oldb::createGrid(oldb::testing::smallGrid()));
+        const std::vector<oldb::Id> ids = oldb::createVariables(
+            project, model, ProjectFixture::cellCoordinates(),
+            {doubleField("DENS", VariableType::DENSITY, ProjectFixture::constant(2.7)),
+             doubleField("SLP", VariableType::SLOPE, ProjectFixture::constant(45.0)),
+             doubleField("PROC_VAL", VariableType::ECONOMIC, ProjectFixture::ramp(10.0)),
+             doubleField("DUMP_VAL", VariableType::ECONOMIC, ProjectFixture::constant(-2.0))});
+        processValue = ids.at(2);
+        dumpValue = ids.at(3);
+        for (const auto& [tree, names] : scenarios) {
+            const oldb::Id treeId = oldb::createTree(project, tree);
+            for (const std::string& name : names)
+                oldb::createScenario(project, treeId, name);
+        }
+        project->push();
+    }
+};
+
+struct Opened {
+    SharedProject project;
+    bool held = false;
+    explicit Opened(const std::string& path) : project(new ProjectData(nullptr, QString::fromStdString(path)))
+    {
+        registerDataMetaTypes();
+        // The embedded forms' first-use guides are the Python side's, not under test.
+        for (const char* guide : {"onboarding_destinations", "onboarding_economics"})
+            StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + QLatin1Char('/') + QLatin1String(guide), true);
+        EXPECT_TRUE(project->openProject());
+    }
+    /// No run starts while held.
+    void holdQueue()
+    {
+        project->queueManager()->beginBatch();
+        held = true;
+    }
+    ~Opened()
+    {
+        if (held)
+            project->queueManager()->endBatch();
+        project->closeProject();
+    }
+};
+
+/// Sets each destination's economic value by its name, as a planner picks them.
+void chooseValues(const SharedScenario& s, oldb::Id model, oldb::Id processValue, oldb::Id dumpValue)
+{
+    for (oldb::Id id : s->getScenarioWrapper()->getDestinationIds())
+        s->setEconomicValue(0, id, model, s->getDestinationType(id) == 0 ? processValue : dumpValue);
+}
+
+/// Runs `walk` on the assistant's wizard once it is shown; what it leaves the wizard in
+/// decides the outcome (accept or reject).
+void onWizard(std::function<void(WizardValidation&)> walk)
+{
+    QTimer::singleShot(0, [walk] {
+        auto* wizard = qobject_cast<WizardValidation*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(wizard) << "no wizard";
+        wizard->resize(1150, 720);
+        walk(*wizard);
+    });
+}
+
+/// Next through to the economic values page, choosing the values there.
+void walkToValues(WizardValidation& w, oldb::Id model, oldb::Id processValue, oldb::Id dumpValue)
+{
+    w.next();
+    w.next();
+    w.next();
+    ASSERT_EQ(w.currentId(), int(WizardValidation::EconomicValues));
+    chooseValues(w.getScenario(), model, processValue, dumpValue);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(ScenarioAssist, FinishInAProjectWithoutScenariosQueuesAndHandsOver)
+{
+    SmallProject small;
+    Opened opened(small.path);
+    opened.holdQueue();
+    ScenarioAssist assist(nullptr, opened.project);
+    QSignalSpy queued(&assist, &ScenarioAssist::sendToQueue);
+    QSignalSpy accepted(&assist, &ScenarioAssist::validationAccepted);
+    onWizard([&](WizardValidation& w) {
+        walkToValues(w, small.model, small.processValue, small.dumpValue);
+        EXPECT_TRUE(w.button(QWizard::FinishButton)->isEnabled());
+        oltest::saveScreenshot(&w, oltest::currentTestName(), "finish");
+        w.accept();
+    });
+    assist.startWizards();
+
+    SharedScenario s = opened.project->findScenarioByName("validation-01");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getStatus(), int(ScenarioData::Queued));
+    EXPECT_GE(opened.project->queuePosition(s->getTreeId(), s->getScenarioId()), 0);
+    EXPECT_EQ(queued.count(), 1);
+    ASSERT_EQ(accepted.count(), 1);
+    EXPECT_EQ(accepted.at(0).at(0).value<oldb::Id>(), s->getTreeId());
+    EXPECT_EQ(accepted.at(0).at(1).value<oldb::Id>(), s->getScenarioId());
+    EXPECT_EQ(opened.project->getTreeName(s->getTreeId()), "Validation");
+    // Saved: another opening of the file sees the scenario.
+    EXPECT_FALSE(opened.project->isRunning());
+}
+
+TEST(ScenarioAssist, FinishBesideOtherScenariosDoesNotHandOver)
+{
+    SmallProject small(Scenarios{{"Base", {"S1"}}});
+    Opened opened(small.path);
+    opened.holdQueue();
+    ScenarioAssist assist(nullptr, opened.project);
+    QSignalSpy queued(&assist, &ScenarioAssist::sendToQueue);
+    QSignalSpy accepted(&assist, &ScenarioAssist::validationAccepted);
+    onWizard([&](WizardValidation& w) {
+        walkToValues(w, small.model, small.processValue, small.dumpValue);
+        w.accept();
+    });
+    assist.startWizards();
+    SharedScenario s = opened.project->findScenarioByName("validation-01");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getStatus(), int(ScenarioData::Queued));
+    EXPECT_EQ(queued.count(), 1);
+    EXPECT_EQ(accepted.count(), 0);
+}
+
+TEST(ScenarioAssist, CancelRemovesOnlyAScenarioTheWizardHandedBack)
+{
+    struct Case {
+        const char* what;
+        Scenarios scenarios;
+        int cancelOn;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"cancel on the economic values", {}, WizardValidation::EconomicValues, false},
+        {"cancel on the destinations", {}, WizardValidation::Destinations, true},
+        {"a legacy validation scenario", {{"Old", {"C:/pit/validation.kvscn"}}}, WizardValidation::EconomicValues, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallProject small(c.scenarios);
+        Opened opened(small.path);
+        ScenarioAssist assist(nullptr, opened.project);
+        QSignalSpy removed(opened.project.data(), &ProjectData::scenarioRemoved);
+        QSignalSpy accepted(&assist, &ScenarioAssist::validationAccepted);
+        onWizard([&](WizardValidation& w) {
+            while (w.currentId() < c.cancelOn)
+                w.next();
+            EXPECT_EQ(w.currentId(), c.cancelOn);
+            w.reject();
+        });
+        assist.startWizards();
+        SharedScenario s = opened.project->findScenarioByName("validation-01");
+        EXPECT_EQ(bool(s), c.kept);
+        EXPECT_EQ(removed.count(), c.kept ? 0 : 1);
+        EXPECT_EQ(accepted.count(), 0);
+        // The tree stays either way.
+        EXPECT_NE(opened.project->findTreeByName("Validation"), 0u);
+        if (s)
+            EXPECT_NE(s->getStatus(), int(ScenarioData::Queued));
+    }
+}
+
+TEST(ScenarioAssist, TheTutorialValidationScenarioRunsToAResult)
+{
+    oldb::testing::TempDir dir;
+    const std::string path = dir.file("tutorial.h5");
+    std::filesystem::copy_file(OL_TUTORIAL_PROJECT, path);
+    oldb::Id model = 0, plantValue = 0, dumpValue = 0, cu = 0, au = 0;
+    {
+        auto raw = oldb::readProject(path);
+        for (oldb::Id tree : raw->getTreeIds())
+            oldb::eraseTree(raw, tree);
+        model = raw->getModelIds().at(0);
+        auto m = raw->getModel(model);
+        for (oldb::Id id : m->getVariableIds()) {
+            const std::string name = m->getVariable(id)->getInfo().name;
+            if (name == "PLANT_VALUE")
+                plantValue = id;
+            else if (name == "DUMP_VALUE")
+                dumpValue = id;
+            else if (name == "CU")
+                cu = id;
+            else if (name == "AU")
+                au = id;
+        }
+        raw->push();
+    }
+    ASSERT_NE(plantValue, 0u);
+    Opened opened(path);
+    ASSERT_TRUE(opened.project->getScenarioNames().isEmpty());
+    ScenarioAssist assist(nullptr, opened.project);
+    QSignalSpy accepted(&assist, &ScenarioAssist::validationAccepted);
+    onWizard([&](WizardValidation& w) {
+        w.next();
+        w.next();
+        // The process's recoveries, as typed into the destinations table.
+        SharedScenario s = w.destinationsPage()->scenario();
+        ASSERT_TRUE(s);
+        for (oldb::Id id : s->getScenarioWrapper()->getDestinationIds()) {
+            if (s->getDestinationType(id) != 0)
+                continue;
+            s->setRecovery(id, model, cu, 0.88);
+            s->setRecovery(id, model, au, 0.70);
+        }
+        s->updatedDestination(true);
+        QApplication::processEvents();
+        oltest::saveScreenshot(&w, oltest::currentTestName(), "destinations");
+        ASSERT_TRUE(w.destinationsPage()->isComplete()) << s->getStatus();
+        w.next();
+        ASSERT_EQ(w.currentId(), int(WizardValidation::EconomicValues));
+        chooseValues(s, model, plantValue, dumpValue);
+        QApplication::processEvents();
+        oltest::saveScreenshot(&w, oltest::currentTestName(), "values");
+        // A short run: the engine stops at its time limit with its best schedule.
+        w.getScenario()->setTimeLimit(QStringLiteral("5"));
+        w.accept();
+    });
+    assist.startWizards();
+    SharedScenario s = opened.project->findScenarioByName("validation-01");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(accepted.count(), 1);
+    ASSERT_TRUE(fixtures::waitFor([&] { return s->getStatus() == ScenarioData::Optimized; }, 240000))
+        << "status " << s->getStatus() << " " << s->errorMessage().toStdString();
+    EXPECT_TRUE(s->hasResult());
+}

@@ -31,8 +31,6 @@ StandInPage::StandInPage(QWidget* parent, const QString& title) : QWidget(parent
 #include <QFormLayout>
 #include <QLineEdit>
 
-}
-
 StandInDialogHelp::StandInDialogHelp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("standInDialogHelp"));

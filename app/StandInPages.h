@@ -34,8 +34,6 @@ private:
 class QLabel;
 class QLineEdit;
 
-};
-
 /// The about box: product and version; shown non-modally.
 class StandInDialogHelp : public QDialog {
     Q_OBJECT

@@ -16,11 +16,14 @@
 #include "wizards/WizardModel.h"
 #include "wizards/WizardModelInfo.h"
 #include "wizards/WizardNewProject.h"
+#include "wizards/WizardValidation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,12 +96,27 @@ TEST(ImportWindow, NewProjectFromTheTutorialCsvEndsWithSetupAndThenWithViewModel
         apptest::whenModal([&](QWidget* modal) {
             driveWizard(real, modal, csv, "Rivazu setup", QWizard::FinishButton, "setup");
         });
+        // The assistant's wizard comes up inside the binding: seen, then cancelled.
+        bool assistantShown = false;
+        auto* watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, [&] {
+            auto* assistant = qobject_cast<WizardValidation*>(QApplication::activeModalWidget());
+            if (!assistant)
+                return;
+            if (!assistantShown) {
+                apptest::settle();
+                real.screenshot("setup-7-assistant");
+            }
+            assistantShown = true;
+            assistant->reject();
+        });
+        watch->start(50);
         window.newProjectAction()->trigger();
         const QString setupPath = dir.filePath("Rivazu setup/Rivazu setup.h5");
         ASSERT_TRUE(waitFor([&] { return window.project() && window.project()->getPath() == setupPath; }, 60000))
             << (window.project() ? window.project()->getPath().toStdString() : std::string("no project"));
         ASSERT_TRUE(window.scenarioAssist());
-        EXPECT_GE(window.scenarioAssist()->startWizardsCalls, 1) << "a project without scenarios starts the assistant";
+        EXPECT_TRUE(waitFor([&] { return assistantShown; }, 30000)) << "a project without scenarios starts the assistant";
         EXPECT_EQ(window.titleDetail(), "Rivazu setup");
         QTest::qWait(500);
         real.screenshot("setup-6-window");

@@ -86,6 +86,9 @@ void Vtk::createCubeAxes()
     cubeAxes_->SetXLabelFormat(labelFormat);
     cubeAxes_->SetYLabelFormat(labelFormat);
     cubeAxes_->SetZLabelFormat(labelFormat);
+    // Mine coordinates run in the thousands: scaled by a power of ten, neighbouring ticks
+    // would all read alike ("1.0 1.0 1.1"), so the labels keep whole metres.
+    cubeAxes_->SetLabelScaling(false, 0, 0, 0);
     for (vtkProperty* lines :
          {cubeAxes_->GetXAxesLinesProperty(), cubeAxes_->GetYAxesLinesProperty(), cubeAxes_->GetZAxesLinesProperty()})
         lines->SetColor(0, 0, 0);

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <stdexcept>
 
 using failure::CodeSpacing;
 using oldb::Id;
@@ -69,6 +70,13 @@ oldbWrapper::oldbWrapper(QObject* parent, const QString& path, bool* cancelFlag,
 }
 
 oldbWrapper::~oldbWrapper() = default;
+
+oldb::IProject& oldbWrapper::opened() const
+{
+    if (!project)
+        throw std::runtime_error("no project is open");
+    return *project;
+}
 
 // ---------------------------------------------------------------- project
 
@@ -160,13 +168,13 @@ QString oldbWrapper::getName()
 {
     if (!project)
         return QString();
-    return logged(QStringLiteral("Error get name: "), QString(), [&] { return fromUtf8(project->getInfo().name); });
+    return logged(QStringLiteral("Error get name: "), QString(), [&] { return fromUtf8(opened().getInfo().name); });
 }
 
 void oldbWrapper::updateProject()
 {
     try {
-        project->push();
+        opened().push();
     } catch (...) {
         emit warning(QStringLiteral("Error update project: "), failure::currentText());
     }
@@ -176,7 +184,7 @@ bool oldbWrapper::exportPartialProject(const QString& filePath, const Selection&
 {
     const QString title = QStringLiteral("Error export partial project: ");
     try {
-        project->exportTo(utf8(filePath), selection);
+        opened().exportTo(utf8(filePath), selection);
         return true;
     } catch (const oldb::IException& e) {
         qDebug().noquote() << QString::fromStdString(e.message());
@@ -194,7 +202,7 @@ bool oldbWrapper::exportPartialProject(const QString& filePath, const Selection&
 bool oldbWrapper::importPartialProject(std::shared_ptr<oldb::IProject> source, const Selection& selection)
 {
     try {
-        project->importFrom(std::move(source), selection);
+        opened().importFrom(std::move(source), selection);
         return true;
     } catch (...) {
         // The import reports under the export's title: one dialog serves both.
@@ -207,19 +215,19 @@ bool oldbWrapper::importPartialProject(std::shared_ptr<oldb::IProject> source, c
 
 std::vector<Id> oldbWrapper::getTrees()
 {
-    return logged(QStringLiteral("Error get trees: "), std::vector<Id>{}, [&] { return project->getTreeIds(); });
+    return logged(QStringLiteral("Error get trees: "), std::vector<Id>{}, [&] { return opened().getTreeIds(); });
 }
 
 bool oldbWrapper::hasTree(Id treeId)
 {
-    return logged(QStringLiteral("Error get tree: "), false, [&] { return project->hasTree(treeId); });
+    return logged(QStringLiteral("Error get tree: "), false, [&] { return opened().hasTree(treeId); });
 }
 
 std::shared_ptr<oldb::ITree> oldbWrapper::getTree(Id treeId)
 {
     try {
-        if (project->hasTree(treeId))
-            return project->getTree(treeId);
+        if (opened().hasTree(treeId))
+            return opened().getTree(treeId);
         qDebug() << "Error get tree: tree not found!";
         return {};
     } catch (...) {
@@ -252,9 +260,9 @@ void oldbWrapper::eraseTree(Id treeId)
 bool oldbWrapper::hasScenario(Id treeId, Id scenarioId)
 {
     try {
-        if (!project->hasTree(treeId))
+        if (!opened().hasTree(treeId))
             return false;
-        return project->getTree(treeId)->hasScenario(scenarioId);
+        return opened().getTree(treeId)->hasScenario(scenarioId);
     } catch (...) {
         logFailure(QStringLiteral("Error get tree: "), failure::currentText());
         return false;
@@ -301,7 +309,7 @@ void oldbWrapper::eraseScenario(Id scenarioId, Id treeId)
 Id oldbWrapper::readOldScenario(const QString& filePath)
 {
     try {
-        const std::vector<Id> trees = project->getTreeIds();
+        const std::vector<Id> trees = opened().getTreeIds();
         const Id firstTree = trees.empty() ? oldb::UNDEFINED_ID : trees.front();
         return oldb::readOldScenario(project, firstTree, utf8(absolutePath(filePath)));
     } catch (...) {
@@ -325,23 +333,23 @@ std::vector<Id> oldbWrapper::getModels()
 {
     if (!project)
         return {};
-    return logged(QStringLiteral("Error get models: "), std::vector<Id>{}, [&] { return project->getModelIds(); });
+    return logged(QStringLiteral("Error get models: "), std::vector<Id>{}, [&] { return opened().getModelIds(); });
 }
 
 bool oldbWrapper::hasModel(Id modelId)
 {
-    return logged(QStringLiteral("Error get model: "), false, [&] { return project->hasModel(modelId); });
+    return logged(QStringLiteral("Error get model: "), false, [&] { return opened().hasModel(modelId); });
 }
 
 std::shared_ptr<oldb::IModel> oldbWrapper::getModel(Id modelId)
 {
-    return logged(QStringLiteral("Error get model: "), std::shared_ptr<oldb::IModel>{}, [&] { return project->getModel(modelId); });
+    return logged(QStringLiteral("Error get model: "), std::shared_ptr<oldb::IModel>{}, [&] { return opened().getModel(modelId); });
 }
 
 void oldbWrapper::updateModel(Id modelId)
 {
     try {
-        project->getModel(modelId)->push();
+        opened().getModel(modelId)->push();
     } catch (...) {
         emit warning(QStringLiteral("Error update model: "), failure::currentText());
     }
@@ -374,9 +382,9 @@ std::vector<Id> oldbWrapper::getDestinations(int type)
 {
     try {
         if (type != int(oldb::DestinationType::PROCESS) && type != int(oldb::DestinationType::DUMP))
-            return project->getDestinationIds();
+            return opened().getDestinationIds();
         const auto wanted = oldb::DestinationType(type);
-        return project->getDestinationIds(
+        return opened().getDestinationIds(
             [wanted](std::shared_ptr<oldb::IDestination> d) { return d->getInfo().type == wanted; });
     } catch (...) {
         logFailure(QStringLiteral("Error get destinations: "), failure::currentText());
@@ -387,13 +395,13 @@ std::vector<Id> oldbWrapper::getDestinations(int type)
 bool oldbWrapper::hasDestination(Id destinationId)
 {
     return logged(QStringLiteral("Error get model: "), false,
-                  [&] { return project->hasDestination(destinationId); });
+                  [&] { return opened().hasDestination(destinationId); });
 }
 
 std::shared_ptr<oldb::IDestination> oldbWrapper::getDestination(Id destinationId)
 {
     return logged(QStringLiteral("Error get destination: "), std::shared_ptr<oldb::IDestination>{},
-                  [&] { return project->getDestination(destinationId); });
+                  [&] { return opened().getDestination(destinationId); });
 }
 
 Id oldbWrapper::createDestination(const QString& name, oldb::DestinationType type)

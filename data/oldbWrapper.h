@@ -116,6 +116,9 @@ private:
     static bool isAborted(void* context);
     /// An erase of a field or surface: announced when done, warned when it fails.
     bool eraseModelObject(const std::function<bool()>& erase);
+    /// The open project; throws when none is, so that a call after a failed open takes
+    /// the failure path of its operation instead of following a null pointer.
+    oldb::IProject& opened() const;
 
     QString path_;
     bool* cancelFlag_;

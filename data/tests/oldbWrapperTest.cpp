@@ -273,3 +273,33 @@ TEST(oldbWrapper, FindsTheScenarioImportedFromALegacyFile)
     oldbWrapper closed(nullptr, qstr(fx.dir.file("none.h5")), &cancel, false);
     EXPECT_EQ(closed.findOldScenario(qstr(file)), none);
 }
+
+TEST(oldbWrapper, WithoutAProjectEveryCallTakesItsFailurePath)
+{
+    // A project whose file went away fails to open again; what the program asks of the
+    // wrapper afterwards must fail like any database error, not follow a null project.
+    ProjectFixture fx;
+    bool cancel = false;
+    oldbWrapper w(nullptr, qstr(fx.dir.file("gone.kvprj")), &cancel, true);
+    ASSERT_FALSE(w.project);
+    QSignalSpy warnings(&w, &oldbWrapper::warning);
+    MessageLog log;
+
+    EXPECT_EQ(w.getName(), QString());
+    EXPECT_TRUE(w.getTrees().empty());
+    EXPECT_FALSE(w.hasTree(1));
+    EXPECT_FALSE(w.getTree(1));
+    EXPECT_TRUE(w.getModels().empty());
+    EXPECT_FALSE(w.hasModel(1));
+    EXPECT_FALSE(w.getModel(1));
+    EXPECT_TRUE(w.getDestinations(0).empty());
+    EXPECT_FALSE(w.hasDestination(1));
+    EXPECT_FALSE(w.getDestination(1));
+    EXPECT_TRUE(warnings.isEmpty()) << "queries only log";
+    EXPECT_TRUE(log.contains("no project is open"));
+
+    w.updateProject();
+    EXPECT_EQ(w.readOldScenario(qstr(fx.dir.file("S9.kvscn"))), 0u);
+    EXPECT_FALSE(w.exportPartialProject(qstr(fx.dir.file("part.h5")), {}));
+    EXPECT_EQ(warnings.count(), 3) << "each change warns once";
+}

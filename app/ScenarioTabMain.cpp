@@ -708,9 +708,11 @@ void ScenarioTabMain::queueScenarios(const QList<oldb::Id>& scnList, oldb::Id tr
         return;
     }
     emit project_->projectUpdated();
-    emit callQueue();
     if (decisionTreePage_)
         decisionTreePage_->ensureTreeTabExists(treeId);
+    // Closing the last tab brings the decision trees forward: it goes first, so that the
+    // queue page is what the planner sees afterwards.
     if (current)
         removeScnTabBar(0, current->getScenarioId());
+    emit callQueue();
 }

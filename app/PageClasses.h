@@ -2,6 +2,7 @@
 // The class that serves each page the ribbon pages host. A page still to come is served
 // by its stand-in; the change that builds the page points its line here to it.
 
+#include "app/DialogHelp.h"
 #include "app/StandInPages.h"
 #include "project/FormEditModel.h"
 #include "project/FormModels.h"
@@ -40,6 +41,6 @@ using ExportCsv = StandInWizardExportCsv;
 using ExportRun = StandInWizardExportRun;
 using ScenarioAssist = StandInScenarioAssist;
 using ImportCsv = StandInWizardImportCsv;
-using Help = StandInDialogHelp;
+using Help = DialogHelp;
 
 }  // namespace pages

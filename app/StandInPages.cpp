@@ -106,24 +106,3 @@ StandInWizardImportCsv::StandInWizardImportCsv(QWidget* parent) : QDialog(parent
     // Closed is cancelled: the caller opens no project.
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
-
-StandInDialogHelp::StandInDialogHelp(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("standInDialogHelp"));
-    setWindowTitle(tr("About"));
-    setModal(false);
-    auto* layout = new QVBoxLayout(this);
-    auto* product = new QLabel(StaticValues::APPLICATION_NAME + QLatin1Char(' ') + StaticValues::VERSION, this);
-    product->setObjectName(QStringLiteral("productVersion"));
-    QFont font = product->font();
-    font.setPointSize(font.pointSize() + 6);
-    font.setBold(true);
-    product->setFont(font);
-    layout->addWidget(product);
-    auto* note = new QLabel(tr("The full about box is not available in this version."), this);
-    note->setObjectName(QStringLiteral("standInNote"));
-    layout->addWidget(note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-}

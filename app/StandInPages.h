@@ -102,9 +102,3 @@ public:
     std::shared_ptr<oldb::IProject> getProject() { return nullptr; }
 };
 
-/// The about box: product and version; shown non-modally.
-class StandInDialogHelp : public QDialog {
-    Q_OBJECT
-public:
-    explicit StandInDialogHelp(QWidget* parent);
-};

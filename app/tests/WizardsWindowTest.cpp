@@ -8,6 +8,7 @@
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/MessageBar.h"
+#include "app/DialogHelp.h"
 #include "data/QueueManager.h"
 #include "data/ScenarioData.h"
 #include "platform/RibbonBar.h"
@@ -104,6 +105,25 @@ TEST(WizardsWindow, RunBatchSendsBothTutorialScenariosToTheQueue)
         project->queueManager()->endBatch();
         EXPECT_EQ(project->queueCount(), 0);
         settle();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(WizardsWindow, TheAboutBoxOverTheTutorial)
+{
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        OlWindow& window = real.window;
+        window.aboutEntry()->trigger();
+        QPointer<pages::Help> first = window.aboutBox();
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+        EXPECT_FALSE(first->isModal());
+        settle();
+        real.screenshot("about-box");
+        window.aboutEntry()->trigger();
+        EXPECT_FALSE(first) << "the next \"&About\" replaces it";
+        EXPECT_TRUE(window.aboutBox() && window.aboutBox()->isVisible());
     });
     EXPECT_EQ(code, 0);
 }

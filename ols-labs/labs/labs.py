@@ -48,27 +48,33 @@ def _window_class():
     return Ui_LabsWindow
 
 
-def main(argv):
-    from PyQt5 import QtWidgets
+class LabsWindow:
+    """The labs' window: a project file's trees, scenarios and NPVs."""
 
-    app = QtWidgets.QApplication(argv)
-    window = QtWidgets.QMainWindow()
-    ui = _window_class()()
-    ui.setupUi(window)
-    if len(argv) >= 3:
-        ui.statusLabel.setText("Labs prepared in %s." % argv[1])
+    def __init__(self, note=""):
+        from PyQt5 import QtWidgets
+        self.window = QtWidgets.QMainWindow()
+        self.ui = _window_class()()
+        self.ui.setupUi(self.window)
+        self.ui.statusLabel.setText(note)
+        self.ui.openButton.clicked.connect(self.choose_project)
 
-    def open_project():
+    def choose_project(self):
+        from PyQt5 import QtWidgets
         path, _ = QtWidgets.QFileDialog.getOpenFileName(
-            window, "Open Project", os.path.expanduser("~"), "Projects (*.h5)")
-        if not path:
-            return
+            self.window, "Open Project", os.path.expanduser("~"), "Projects (*.h5)")
+        if path:
+            self.show_project(path)
+
+    def show_project(self, path):
+        from PyQt5 import QtWidgets
+        ui = self.ui
         ui.scenarioTree.clear()
         try:
             trees = read_trees(path)
         except Exception as error:  # shown, never fatal: the labs stay open
             ui.statusLabel.setText("The project cannot be read: %s" % error)
-            return
+            return False
         ui.projectLabel.setText(path)
         for name, rows in trees:
             item = QtWidgets.QTreeWidgetItem([name, ""])
@@ -79,9 +85,16 @@ def main(argv):
             item.setExpanded(True)
         ui.scenarioTree.resizeColumnToContents(0)
         ui.statusLabel.setText("%d decision tree(s)." % len(trees))
+        return True
 
-    ui.openButton.clicked.connect(open_project)
-    window.show()
+
+def main(argv):
+    from PyQt5 import QtWidgets
+
+    app = QtWidgets.QApplication(argv)
+    note = "Labs prepared in %s." % argv[1] if len(argv) >= 3 else ""
+    labs = LabsWindow(note)
+    labs.window.show()
     return app.exec_()
 
 

@@ -111,6 +111,9 @@ public:
     QString labsProgramFolder() const;
     /// "Python3/bin/python3" in the program folder when present, else the system's python3.
     static QString labsBaseInterpreter(const QString& programFolder);
+    /// How long one preparation step may take; 30 s unless changed.
+    void setLabsStepTimeout(int ms) { labsStepTimeoutMs_ = ms; }
+    int labsStepTimeout() const { return labsStepTimeoutMs_; }
     /// The failures of the preparation steps since the last call; any thread.
     QStringList takeLabsFailures();
 
@@ -235,6 +238,7 @@ private:
     std::mutex labsMutex_;
     QStringList labsFailures_;
     std::atomic<bool> labsCancel_{false};
+    std::atomic<int> labsStepTimeoutMs_{30000};
     QPointer<QObject> labsProgress_;
 
     // appearance

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kStepTimeoutMs = 30000;
 const QString kLabsFolder = QStringLiteral("ols-labs");
 const QString kStartScript = QStringLiteral("labs/labs.py");
 
@@ -104,11 +103,12 @@ OlWindow::LabsStep OlWindow::runLabsStep(const QString& program, const QStringLi
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning)
             return {false, process.errorString()};
-        if (labsCancel_ || clock.elapsed() >= kStepTimeoutMs) {
+        const int timeout = labsStepTimeoutMs_;
+        if (labsCancel_ || clock.elapsed() >= timeout) {
             process.kill();
             process.waitForFinished(5000);
             return {false, labsCancel_ ? QStringLiteral("cancelled by the user")
-                                       : QStringLiteral("no answer within %1 s").arg(kStepTimeoutMs / 1000)};
+                                       : QStringLiteral("no answer within %1 s").arg(timeout / 1000.0)};
         }
     }
     const QByteArray output = process.readAll();
@@ -136,6 +136,9 @@ void OlWindow::createVenv(const QFileInfo& labsFolder, const QString& baseInterp
     }
     qDebug() << "Error creating virtual environment:" << step.error;
     addLabsFailure(QStringLiteral("Creating the virtual environment: ") + step.error);
+    // A stopped creation leaves an interpreter without its installer: gone, so that the
+    // next preparation makes the environment again.
+    QDir(venv).removeRecursively();
 }
 
 void OlWindow::installRequirements(const QFileInfo& labsFolder, const QString& baseInterpreter)
@@ -144,7 +147,7 @@ void OlWindow::installRequirements(const QFileInfo& labsFolder, const QString& b
     if (!QFileInfo(venvPython(venv)).isFile())
         createVenv(labsFolder, baseInterpreter);
     // Without its environment nothing further can work; the failure is recorded already.
-    if (!QFileInfo(venvPython(venv)).isFile())
+    if (!QFileInfo(venvPython(venv)).isFile() || labsCancel_)
         return;
     const QDir folder(labsFolder.absoluteFilePath());
     const QString requirements = folder.absoluteFilePath(QStringLiteral("requirements.txt"));

@@ -128,6 +128,8 @@ protected:
         QDir().mkpath(program + "/share/orelane/python");
         StaticValues::settings->remove(StaticValues::LABS_DIR);
         window.setLabsProgramFolder(program);
+        // A loaded test machine may need more than the 30 s a planner's machine gets.
+        window.setLabsStepTimeout(240000);
     }
     void runLabs() { ASSERT_TRUE(QMetaObject::invokeMethod(&window, "olLabs")); }
     /// The start script's record, once it is there; empty when none came.
@@ -161,6 +163,7 @@ TEST(LabsInterpreter, TheProgramsOwnPythonComesFirst)
     write(bundled, "#!/bin/sh\n");
     QFile::setPermissions(bundled, QFile::permissions(bundled) | QFile::ExeOwner);
     EXPECT_EQ(OlWindow::labsBaseInterpreter(folder.path()), bundled);
+    EXPECT_EQ(OlWindow().labsStepTimeout(), 30000) << "each step's limit";
 }
 
 TEST_F(Labs, TheFirstCallCopiesAndPreparesTheSecondOnlyStarts)
@@ -260,6 +263,19 @@ TEST_F(Labs, CopyFailuresAreListedAndAFailedStepIsReportedAndPreparedAgain)
     EXPECT_EQ(again.folderDialogs, 1);
 }
 
+TEST_F(Labs, AStepWithoutAnswerIsStoppedAndReported)
+{
+    window.setLabsStepTimeout(200);  // far below what making an environment takes
+    LabsDialogs dialogs(user);
+    runLabs();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0], "Error preparing OLS LABS|The labs could not be prepared:\n\n"
+                                "Creating the virtual environment: no answer within 0.2 s")
+        << dialogs.boxes[0].toStdString();
+    EXPECT_TRUE(labsDir().isEmpty());
+    EXPECT_FALSE(QDir(user + "/ols-labs/labs/venv").exists()) << "a stopped environment is not kept";
+}
+
 TEST_F(Labs, CancellingThePreparationStopsItsStepAndForgetsTheCopy)
 {
     LabsDialogs dialogs(user);
@@ -273,7 +289,8 @@ TEST_F(Labs, CancellingThePreparationStopsItsStepAndForgetsTheCopy)
     EXPECT_TRUE(dialogs.progressSeen);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0], "Error preparing OLS LABS|The labs could not be prepared:\n\n"
-                                "Creating the virtual environment: cancelled by the user");
+                                "Creating the virtual environment: cancelled by the user")
+        << dialogs.boxes[0].toStdString();
     EXPECT_TRUE(labsDir().isEmpty());
     EXPECT_TRUE(started(1500).isEmpty());
     EXPECT_TRUE(window.isEnabled());

@@ -30,7 +30,9 @@ import gc, threading
 import ol_interface.window as _olw
 driven = []
 def pick_window():
-    found = [o for o in gc.get_objects() if isinstance(o, _olw.ScenarioPickWindow) and not o.done]
+    # A window still being built on the wizard host's thread has no ticks yet.
+    found = [o for o in gc.get_objects()
+             if isinstance(o, _olw.ScenarioPickWindow) and not o.done and getattr(o, "vars", None)]
     return found[0] if found else None
 def pick_window_shown():
     w = pick_window()

@@ -7,11 +7,16 @@
 #include "data/ProjectData.h"
 #include "platform/RibbonMainWindow.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
 #include <QRect>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
 
 class FormProjects;
 class ModelTab;
@@ -100,6 +105,18 @@ public:
     QAction* quickAccessBelowAction() const { return showBelowAction_; }
     QAction* quickAccessAboveAction() const { return showAboveAction_; }
 
+    // ---- labs
+    /// The folder that holds "ols-labs" and "Python3"; the program's own folder unless changed.
+    void setLabsProgramFolder(const QString& folder) { labsProgramFolder_ = folder; }
+    QString labsProgramFolder() const;
+    /// "Python3/bin/python3" in the program folder when present, else the system's python3.
+    static QString labsBaseInterpreter(const QString& programFolder);
+    /// How long one preparation step may take; 30 s unless changed.
+    void setLabsStepTimeout(int ms) { labsStepTimeoutMs_ = ms; }
+    int labsStepTimeout() const { return labsStepTimeoutMs_; }
+    /// The failures of the preparation steps since the last call; any thread.
+    QStringList takeLabsFailures();
+
 public slots:
     // ---- binding and navigation
     void setProject(SharedProject project);
@@ -122,6 +139,18 @@ public slots:
     void openScenarioXlsx(SharedScenario scenario);
     void openAbout();
     void openHelp();
+
+    // ---- labs
+    /// Copies the labs to a writable folder when needed, prepares their environment and
+    /// starts them as a process of their own.
+    void olLabs();
+    /// Creates the labs' virtual environment unless it has its interpreter.
+    void createVenv(const QFileInfo& labsFolder, const QString& baseInterpreter);
+    /// Creates the environment when missing, installs the requirements from the labs'
+    /// own wheel folder, then compiles the interface files.
+    void installRequirements(const QFileInfo& labsFolder, const QString& baseInterpreter);
+    /// Compiles every "*.ui" of the labs folder to "ui_<name>.py".
+    void compileUiFiles(const QFileInfo& labsFolder);
 
     void showBackstage();
     void hideBackstage();
@@ -195,6 +224,22 @@ private:
     SharedProject project_;
     QPointer<pages::ScenarioAssist> scenarioAssist_;
     QPointer<pages::Help> aboutBox_;
+
+    // labs
+    struct LabsStep {
+        bool ok = false;
+        QString error;  ///< why it failed, for the debug output and the warning
+    };
+    /// Runs one preparation step's process for at most 30 s (less when cancelled).
+    LabsStep runLabsStep(const QString& program, const QStringList& arguments, const QString& folder);
+    void addLabsFailure(const QString& text);
+    void showLabsStep(const QString& text);
+    QString labsProgramFolder_;
+    std::mutex labsMutex_;
+    QStringList labsFailures_;
+    std::atomic<bool> labsCancel_{false};
+    std::atomic<int> labsStepTimeoutMs_{30000};
+    QPointer<QObject> labsProgress_;
 
     // appearance
     QString styleName_ = QStringLiteral("Default");

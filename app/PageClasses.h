@@ -1,8 +1,9 @@
 #pragma once
-// The class that serves each page the ribbon pages host. A page still to come is served
-// by its stand-in; the change that builds the page points its line here to it.
+// The class that serves each page and dialog the main window hosts, in one place.
 
-#include "app/StandInPages.h"
+#include "app/DialogHelp.h"
+#include "data/ProjectData.h"
+#include "data/ScenarioData.h"
 #include "project/FormEditModel.h"
 #include "project/FormModels.h"
 #include "results/FormDecisionTree.h"
@@ -44,6 +45,6 @@ using ExportCsv = WizardExportCsv;
 using ExportRun = WizardExportRun;
 using ScenarioAssist = ::ScenarioAssist;
 using ImportCsv = WizardImportCsv;
-using Help = StandInDialogHelp;
+using Help = DialogHelp;
 
 }  // namespace pages

@@ -3,6 +3,8 @@
 #include "app/DialogRunOptions.h"
 #include "common/CallFormButton.h"
 #include "common/MessageBar.h"
+#include "common/PythonBridge.h"
+#include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
 #include "platform/RibbonPage.h"
 
@@ -430,11 +432,33 @@ void ScenarioTab::runOptions()
 
 void ScenarioTab::runBatchWizard()
 {
-    // The batch wizard belongs to the Python side, which this version does not start here.
-    QMessageBox::information(this, QStringLiteral("Run Batch"),
-                             tr("The batch wizard is not available in this version. Queue the scenarios one "
-                                "by one from their pages or the decision trees."),
-                             QMessageBox::Ok);
+    const SharedScenario scenario = scenario_;
+    const oldb::Id treeId = scenario ? scenario->getTreeId() : 0;
+    const oldb::Id scenarioId = scenario ? scenario->getScenarioId() : 0;
+    pythonwizards::launch(
+        pythonwizards::Kind::Batch, this, treeId, scenarioId,
+        [scenario]() -> std::shared_ptr<oldb::IProject> {
+            QSharedPointer<oldbWrapper> database = scenario ? scenario->getDatabase() : nullptr;
+            return database ? database->project : nullptr;
+        },
+        &ScenarioTab::onWizardResult);
+}
+
+void ScenarioTab::onWizardResult(const WizardLaunch& launch, const pybind11::object& result)
+{
+    pythonwizards::deliverResult(launch, result, [](QWidget* launcher, const WizardOutcome& outcome) {
+        if (auto* tab = qobject_cast<ScenarioTab*>(launcher))
+            tab->finishWizard(outcome.success, outcome.message, outcome.tree, outcome.scenarioIds,
+                              outcome.windowClosed);
+    });
+}
+
+void ScenarioTab::finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
+                               const QList<oldb::Id>& scenarioIds, bool windowClosed)
+{
+    if (success && treeId != 0 && !scenarioIds.isEmpty())
+        emit runScnFromBatch(scenarioIds, treeId);
+    pythonwizards::reportEnd(this, {success, message, windowClosed, treeId, scenarioIds});
 }
 
 // ---------------------------------------------------------------- forwarding

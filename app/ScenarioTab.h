@@ -4,6 +4,7 @@
 // "&SCENARIOS" ribbon page while the tab is the current one.
 
 #include "app/PageClasses.h"
+#include "app/PythonWizards.h"
 #include "data/ScenarioEditLock.h"
 #include "platform/RibbonPage.h"
 
@@ -74,7 +75,14 @@ public:
     /// Puts the page's five groups on the ribbon page; nothing while they are there.
     void buildRibbonGroups();
     void removeRibbonGroups();
+    /// Opens the Python side's batch wizard over the page's scenario; the scenarios it
+    /// returns are queued as plain runs through runScnFromBatch.
     void runBatchWizard();
+    /// The batch wizard's answer, on the Python thread that completes it.
+    static void onWizardResult(const WizardLaunch& launch, const pybind11::object& result);
+    /// The GUI end of the batch wizard.
+    void finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
+                      const QList<oldb::Id>& scenarioIds, bool windowClosed);
 
 signals:
     void scenarioEditReady(SharedScenario scenario, ScenarioEditLocation location);

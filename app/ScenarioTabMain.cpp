@@ -1,6 +1,7 @@
 #include "app/ScenarioTabMain.h"
 
 #include "common/CallFormButton.h"
+#include "common/PythonBridge.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
 #include "data/QueueManager.h"
@@ -639,12 +640,33 @@ void ScenarioTabMain::calculator()
     dialog.exec();
 }
 
-void ScenarioTabMain::runSBCWizard(oldb::Id, oldb::Id)
+void ScenarioTabMain::runSBCWizard(oldb::Id treeId, oldb::Id scnId)
 {
-    // The super-best-case wizard belongs to the Python side, which this version does not
-    // start here.
-    QMessageBox::information(this, QStringLiteral("Run Super Best Case"),
-                             tr("The super best case wizard is not available in this version."), QMessageBox::Ok);
+    const SharedProject project = project_;
+    pythonwizards::launch(
+        pythonwizards::Kind::SuperBestCase, this, treeId, scnId,
+        [project]() -> std::shared_ptr<oldb::IProject> {
+            QSharedPointer<oldbWrapper> database = project ? project->getDatabase() : nullptr;
+            return database ? database->project : nullptr;
+        },
+        &ScenarioTabMain::onWizardResult);
+}
+
+void ScenarioTabMain::onWizardResult(const WizardLaunch& launch, const pybind11::object& result)
+{
+    pythonwizards::deliverResult(launch, result, [](QWidget* launcher, const WizardOutcome& outcome) {
+        if (auto* main = qobject_cast<ScenarioTabMain*>(launcher))
+            main->finishWizard(outcome.success, outcome.message, outcome.tree, outcome.scenarioIds,
+                               outcome.windowClosed);
+    });
+}
+
+void ScenarioTabMain::finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
+                                   const QList<oldb::Id>& scenarioIds, bool windowClosed)
+{
+    if (success && treeId != 0 && !scenarioIds.isEmpty())
+        queueScenarios(scenarioIds, treeId, ScenarioData::ModeSuperBestCase);
+    pythonwizards::reportEnd(this, {success, message, windowClosed, treeId, scenarioIds});
 }
 
 void ScenarioTabMain::runScenariosFromBatch(const QList<oldb::Id>& scnList, oldb::Id treeId)
@@ -686,9 +708,11 @@ void ScenarioTabMain::queueScenarios(const QList<oldb::Id>& scnList, oldb::Id tr
         return;
     }
     emit project_->projectUpdated();
-    emit callQueue();
     if (decisionTreePage_)
         decisionTreePage_->ensureTreeTabExists(treeId);
+    // Closing the last tab brings the decision trees forward: it goes first, so that the
+    // queue page is what the planner sees afterwards.
     if (current)
         removeScnTabBar(0, current->getScenarioId());
+    emit callQueue();
 }

@@ -19,6 +19,11 @@ const QString StaticValues::VERSION = QStringLiteral("v3.1.3-insider");
 const QString StaticValues::ORGANIZATION_NAME = QStringLiteral("Orelane");
 const QString StaticValues::APPLICATION_NAME = QStringLiteral("Orelane");
 const QString StaticValues::ORGANIZATION_DOMAIN = QStringLiteral("orelane.com");
+const QString StaticValues::MAKER_NAME = QStringLiteral("Orelane Mining Software");
+const QString StaticValues::WEBSITE_URL = QStringLiteral("https://www.orelane.com");
+const QString StaticValues::SUPPORT_URL = QStringLiteral("https://www.orelane.com/support");
+const QString StaticValues::SUPPORT_EMAIL = QStringLiteral("support@orelane.com");
+const QString StaticValues::VERSION_URL = QStringLiteral("http://version.orelane.com/version/latest");
 
 const QString StaticValues::DEFAULT_DIR = QStringLiteral("default_dir");
 const QString StaticValues::RECENT_FILE_LIST = QStringLiteral("recentFileList");

@@ -30,6 +30,11 @@ public:
     static const QString ORGANIZATION_NAME;
     static const QString APPLICATION_NAME;
     static const QString ORGANIZATION_DOMAIN;  ///< the application object's organisation domain
+    static const QString MAKER_NAME;           ///< who makes the program, as the about box names it
+    static const QString WEBSITE_URL;
+    static const QString SUPPORT_URL;          ///< the support page; also the text of its links
+    static const QString SUPPORT_EMAIL;
+    static const QString VERSION_URL;          ///< plain HTTP: its body is the latest version, "3.1.4"
 
     // Settings keys.
     static const QString DEFAULT_DIR;

@@ -7,6 +7,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev libqt5svg5-dev libqt5opengl5-dev
   libvtk9-dev libvtk9-qt-dev libhdf5-dev
   pybind11-dev python3-dev python3-numpy python3-tk python3-h5py python3-openpyxl
+  python3-venv python3-pyqt5
   libboost-filesystem-dev libxlsxwriter-dev libfast-float-dev libdeflate-dev
   libexpat1-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxcb1-dev

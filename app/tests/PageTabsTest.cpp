@@ -600,7 +600,7 @@ TEST_F(PageTabsTest, Screenshots)
 
 // ---------------------------------------------------------------- stand-in dialogs
 
-TEST(StandInDialogsTest, TheImportWizardEndsCancelledWithoutAProjectAndTheAboutBoxSaysWhatIsMissing)
+TEST(MainWindowDialogsTest, TheImportWizardEndsCancelledWithoutAProjectAndTheAboutBoxShows)
 {
     QWidget window;
     pages::ImportCsv import(&window);
@@ -615,16 +615,16 @@ TEST(StandInDialogsTest, TheImportWizardEndsCancelledWithoutAProjectAndTheAboutB
     EXPECT_FALSE(import.getProject());
     EXPECT_FALSE(shot.isEmpty());
 
+    // The about box is the real one now: its product, version and non-modal show.
     pages::Help about(&window);
     about.show();
     EXPECT_FALSE(about.isModal());
-    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.windowTitle(), "Help");
     QStringList texts;
     for (QLabel* label : about.findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.join('\n').contains("Orelane " + StaticValues::VERSION)) << texts.join('\n').toStdString();
-    EXPECT_FALSE(oltest::saveScreenshot(&about, oltest::currentTestName(), "about").isEmpty());
-    about.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    about.close();
     EXPECT_FALSE(about.isVisible());
 }
 

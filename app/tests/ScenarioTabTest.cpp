@@ -252,7 +252,7 @@ TEST_F(ScenarioTabTest, RunActionsRequestRunsAndLeaveTheLastFormAlone)
     EXPECT_EQ(superBest.count(), 2);
 }
 
-TEST_F(ScenarioTabTest, DashboardAndBatchTellWhatTheyCannotDoYet)
+TEST_F(ScenarioTabTest, TheDashboardTellsWhatItCannotDoYetAndBatchOpensTheWizard)
 {
     auto tab = tabFor(states.inState(S::Ready));
     {
@@ -265,9 +265,11 @@ TEST_F(ScenarioTabTest, DashboardAndBatchTellWhatTheyCannotDoYet)
     }
     {
         ModalAnswers answers({ModalAnswers::kMessageBoxOk});
+        // The batch wizard opens over the largest window, and no window shows here.
         tab->setFocusForm(BatchAction);
         ASSERT_EQ(answers.answered.size(), 1u);
-        EXPECT_EQ(answers.answered[0].title, "Run Batch");
+        EXPECT_EQ(answers.answered[0].title, "Warning");
+        EXPECT_EQ(answers.answered[0].text, "No active window found");
     }
     EXPECT_EQ(tab->getLastForm(), NoForm);
 }

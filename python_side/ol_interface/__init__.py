@@ -19,6 +19,13 @@ Importing the package also installs the dispatcher ``sys._oldb_infra``.
 
 import oldb_infra  # noqa: F401  (installs sys._oldb_infra)
 
+try:
+    # The program hands its open project to the project wizards as the project module's
+    # IProject; the type must be registered before the first request arrives.
+    import pyoldb  # noqa: F401
+except ImportError:  # scripts without the module still get the onboarding wizards
+    pass
+
 from . import server as _server
 from . import wizards as _wizards
 

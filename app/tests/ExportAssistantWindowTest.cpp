@@ -5,8 +5,11 @@
 #include "app/CompletionDialog.h"
 #include "app/ModelTab.h"
 #include "app/QueueTab.h"
+#include "app/tests/PickWindowDriver.h"
+#include "app/tests/PythonStandIns.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/WindowSteps.h"
+#include "common/MessageBar.h"
 #include "common/TutorialInstaller.h"
 #include "data/ScenarioWrapper.h"
 #include "platform/RibbonBar.h"
@@ -102,7 +105,7 @@ TEST(ExportAssistantWindow, AProjectWithoutScenariosEndsOnTheQueue)
         const QString path = projectWithoutScenarios();
         ASSERT_FALSE(path.isEmpty());
 
-        bool finished = false, offered = false;
+        bool finished = false;
         // The assistant's wizard comes up inside the opening; it is walked from its own loop.
         auto* watch = new QTimer(&window);
         QObject::connect(watch, &QTimer::timeout, [&, watch] {
@@ -144,23 +147,22 @@ TEST(ExportAssistantWindow, AProjectWithoutScenariosEndsOnTheQueue)
             ASSERT_TRUE(w->button(QWizard::FinishButton)->isEnabled());
             s->setTimeLimit(QStringLiteral("5"));
             finished = true;
-            // The validation scenario is the only one: the super best case is offered next.
-            auto* offer = new QTimer(&window);
-            QObject::connect(offer, &QTimer::timeout, [offer, &offered, &real] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (!box || box->windowTitle() != QStringLiteral("Run Super Best Case"))
-                    return;
-                offer->stop();
-                offered = true;
-                real.screenshot(QStringLiteral("5-super-best-case"));
-                box->button(QMessageBox::Ok)->click();
-            });
-            offer->start(50);
             QTest::mouseClick(w->button(QWizard::FinishButton), Qt::LeftButton);
         });
         watch->start(50);
         ASSERT_TRUE(window.projectPage()->openProjectFile(path, true));
-        ASSERT_TRUE(waitFor([&] { return finished && offered && !QApplication::activeModalWidget(); }, 120000));
+        ASSERT_TRUE(finished);
+
+        // The validation scenario is the only one: the super best case is offered next, in
+        // the Python side's own window; closing it declines.
+        apptest::pythonExec(apptest::kPickWindowDriver);
+        ASSERT_TRUE(waitFor([] { return apptest::pythonEval<bool>("pick_window_shown()"); }, 30000));
+        apptest::settle();
+        QTest::qWait(300);  // let the window draw
+        real.screenshot(QStringLiteral("5-super-best-case"));
+        apptest::pythonExec("on_wizard_thread(press_cancel)");
+        EXPECT_TRUE(waitFor([] { return !MessageBar::instance()->isInputBlocked(); }, 10000));
+        EXPECT_TRUE(waitFor([] { return !QApplication::activeModalWidget(); }, 10000));
         apptest::settle();
         ASSERT_TRUE(window.queueTab());
         EXPECT_EQ(window.ribbonBar()->currentPageIndex(), window.queueTab()->pageIndex());

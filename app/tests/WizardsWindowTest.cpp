@@ -4,6 +4,7 @@
 
 #include "app/ScenarioTab.h"
 #include "app/QueueTab.h"
+#include "app/tests/PickWindowDriver.h"
 #include "app/tests/PythonStandIns.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using apptest::kPickWindowDriver;
 using apptest::pythonEval;
 using apptest::pythonExec;
 using apptest::RealWindow;
@@ -23,39 +25,6 @@ using fixtures::waitFor;
 
 namespace {
 
-// Reaches the wizard's window from the test. Tk lives on the wizard host's thread:
-// every touch of a widget is handed to that thread with after().
-const char* kWizardDriver = R"(
-import gc, threading
-import ol_interface.window as _olw
-driven = []
-def pick_window():
-    # A window still being built on the wizard host's thread has no ticks yet.
-    found = [o for o in gc.get_objects()
-             if isinstance(o, _olw.ScenarioPickWindow) and not o.done and getattr(o, "vars", None)]
-    return found[0] if found else None
-def pick_window_shown():
-    w = pick_window()
-    return w is not None and bool(w.top.winfo_viewable())
-def on_wizard_thread(action):
-    w = pick_window()
-    done = threading.Event()
-    def work():
-        try:
-            driven.append(action(w))
-        finally:
-            done.set()
-    w.top.after(0, work)
-    done.wait(10)
-def tick_all(w):
-    for box in w.list_frame.winfo_children():
-        if not box.instate(["selected"]):
-            box.invoke()
-    return sorted(w.session.selected)
-def press_run(w):
-    w.run_button.invoke()
-    return "run"
-)";
 
 TEST(WizardsWindow, RunBatchSendsBothTutorialScenariosToTheQueue)
 {
@@ -77,7 +46,7 @@ TEST(WizardsWindow, RunBatchSendsBothTutorialScenariosToTheQueue)
         tab->action(BatchAction)->trigger();
         EXPECT_TRUE(MessageBar::instance()->isInputBlocked());
 
-        pythonExec(kWizardDriver);
+        pythonExec(kPickWindowDriver);
         ASSERT_TRUE(waitFor([] { return pythonEval<bool>("pick_window_shown()"); }, 30000));
         pythonExec("on_wizard_thread(tick_all)");
         EXPECT_EQ(pythonEval<int>("len(driven[-1])"), 2) << "both scenarios ticked";

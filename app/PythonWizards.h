@@ -62,6 +62,20 @@ bool keepsProject(const WizardOutcome& outcome);
 void deliverResult(const WizardLaunch& launch, const pybind11::object& result,
                    const std::function<void(QWidget* launcher, const WizardOutcome&)>& finish);
 
+/// The result callback for `launch` that ends in `finish` of the launching widget, a
+/// `Launcher`, on the GUI thread; nothing once that widget is gone.
+template <class Launcher>
+std::function<void(const WizardLaunch&, const pybind11::object&)> finishingOn(
+    void (Launcher::*finish)(const WizardOutcome&))
+{
+    return [finish](const WizardLaunch& launch, const pybind11::object& result) {
+        deliverResult(launch, result, [finish](QWidget* launcher, const WizardOutcome& outcome) {
+            if (auto* widget = qobject_cast<Launcher*>(launcher))
+                (widget->*finish)(outcome);
+        });
+    };
+}
+
 /// Opens a wizard over the largest top-level window with the application's input
 /// blocked. `project` is asked for the project to hand over (with the interpreter lock
 /// held); `onResult` is called on the Python thread with the launch and the result.

@@ -437,10 +437,7 @@ void ScenarioTab::runBatchWizard()
     const oldb::Id scenarioId = scenario ? scenario->getScenarioId() : 0;
     pythonwizards::launch(
         pythonwizards::Kind::Batch, this, treeId, scenarioId,
-        [scenario]() -> std::shared_ptr<oldb::IProject> {
-            QSharedPointer<oldbWrapper> database = scenario ? scenario->getDatabase() : nullptr;
-            return database ? database->project : nullptr;
-        },
+        [scenario]() { return pythonwizards::projectOf(scenario ? scenario->getDatabase() : nullptr); },
         pythonwizards::finishingOn(&ScenarioTab::finishWizard));
 }
 

@@ -645,10 +645,7 @@ void ScenarioTabMain::runSBCWizard(oldb::Id treeId, oldb::Id scnId)
     const SharedProject project = project_;
     pythonwizards::launch(
         pythonwizards::Kind::SuperBestCase, this, treeId, scnId,
-        [project]() -> std::shared_ptr<oldb::IProject> {
-            QSharedPointer<oldbWrapper> database = project ? project->getDatabase() : nullptr;
-            return database ? database->project : nullptr;
-        },
+        [project]() { return pythonwizards::projectOf(project ? project->getDatabase() : nullptr); },
         pythonwizards::finishingOn(&ScenarioTabMain::finishWizard));
 }
 

@@ -3,6 +3,7 @@
 #include "common/MessageBar.h"
 #include "common/PythonBridge.h"
 #include "common/WindowHelpers.h"
+#include "data/oldbWrapper.h"
 #include "oldb/IProject.h"
 #include "oldb/python/PythonEngine.h"
 
@@ -181,6 +182,11 @@ void launch(Kind kind, QWidget* launcher, oldb::Id treeId, oldb::Id scenarioId,
         qDebug().noquote() << "Wizard Error: Unknow";
         fail(QStringLiteral("Unknow"));
     }
+}
+
+std::shared_ptr<oldb::IProject> projectOf(const QSharedPointer<oldbWrapper>& database)
+{
+    return database ? database->project : nullptr;
 }
 
 void reportEnd(QWidget* launcher, const WizardOutcome& outcome)

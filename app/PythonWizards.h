@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class IProject;
 namespace pybind11 {
 class object;
 }
+class oldbWrapper;
 
 /// What a wizard launch leaves for its callbacks, which run on a Python thread: they may
 /// only copy these pointers, never dereference the widgets.
@@ -61,6 +63,23 @@ bool keepsProject(const WizardOutcome& outcome);
 /// error callback.
 void deliverResult(const WizardLaunch& launch, const pybind11::object& result,
                    const std::function<void(QWidget* launcher, const WizardOutcome&)>& finish);
+
+/// The project a wizard is handed: the one the database holds; null without a database.
+std::shared_ptr<oldb::IProject> projectOf(const QSharedPointer<oldbWrapper>& database);
+
+/// The result callback for `launch` that ends in `finish` of the launching widget, a
+/// `Launcher`, on the GUI thread; nothing once that widget is gone.
+template <class Launcher>
+std::function<void(const WizardLaunch&, const pybind11::object&)> finishingOn(
+    void (Launcher::*finish)(const WizardOutcome&))
+{
+    return [finish](const WizardLaunch& launch, const pybind11::object& result) {
+        deliverResult(launch, result, [finish](QWidget* launcher, const WizardOutcome& outcome) {
+            if (auto* widget = qobject_cast<Launcher*>(launcher))
+                (widget->*finish)(outcome);
+        });
+    };
+}
 
 /// Opens a wizard over the largest top-level window with the application's input
 /// blocked. `project` is asked for the project to hand over (with the interpreter lock

@@ -437,28 +437,15 @@ void ScenarioTab::runBatchWizard()
     const oldb::Id scenarioId = scenario ? scenario->getScenarioId() : 0;
     pythonwizards::launch(
         pythonwizards::Kind::Batch, this, treeId, scenarioId,
-        [scenario]() -> std::shared_ptr<oldb::IProject> {
-            QSharedPointer<oldbWrapper> database = scenario ? scenario->getDatabase() : nullptr;
-            return database ? database->project : nullptr;
-        },
-        &ScenarioTab::onWizardResult);
+        [scenario]() { return pythonwizards::projectOf(scenario ? scenario->getDatabase() : nullptr); },
+        pythonwizards::finishingOn(&ScenarioTab::finishWizard));
 }
 
-void ScenarioTab::onWizardResult(const WizardLaunch& launch, const pybind11::object& result)
+void ScenarioTab::finishWizard(const WizardOutcome& outcome)
 {
-    pythonwizards::deliverResult(launch, result, [](QWidget* launcher, const WizardOutcome& outcome) {
-        if (auto* tab = qobject_cast<ScenarioTab*>(launcher))
-            tab->finishWizard(outcome.success, outcome.message, outcome.tree, outcome.scenarioIds,
-                              outcome.windowClosed);
-    });
-}
-
-void ScenarioTab::finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
-                               const QList<oldb::Id>& scenarioIds, bool windowClosed)
-{
-    if (success && treeId != 0 && !scenarioIds.isEmpty())
-        emit runScnFromBatch(scenarioIds, treeId);
-    pythonwizards::reportEnd(this, {success, message, windowClosed, treeId, scenarioIds});
+    if (outcome.success && outcome.tree != 0 && !outcome.scenarioIds.isEmpty())
+        emit runScnFromBatch(outcome.scenarioIds, outcome.tree);
+    pythonwizards::reportEnd(this, outcome);
 }
 
 // ---------------------------------------------------------------- forwarding

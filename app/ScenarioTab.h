@@ -78,11 +78,8 @@ public:
     /// Opens the Python side's batch wizard over the page's scenario; the scenarios it
     /// returns are queued as plain runs through runScnFromBatch.
     void runBatchWizard();
-    /// The batch wizard's answer, on the Python thread that completes it.
-    static void onWizardResult(const WizardLaunch& launch, const pybind11::object& result);
     /// The GUI end of the batch wizard.
-    void finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
-                      const QList<oldb::Id>& scenarioIds, bool windowClosed);
+    void finishWizard(const WizardOutcome& outcome);
 
 signals:
     void scenarioEditReady(SharedScenario scenario, ScenarioEditLocation location);

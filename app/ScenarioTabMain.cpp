@@ -645,28 +645,15 @@ void ScenarioTabMain::runSBCWizard(oldb::Id treeId, oldb::Id scnId)
     const SharedProject project = project_;
     pythonwizards::launch(
         pythonwizards::Kind::SuperBestCase, this, treeId, scnId,
-        [project]() -> std::shared_ptr<oldb::IProject> {
-            QSharedPointer<oldbWrapper> database = project ? project->getDatabase() : nullptr;
-            return database ? database->project : nullptr;
-        },
-        &ScenarioTabMain::onWizardResult);
+        [project]() { return pythonwizards::projectOf(project ? project->getDatabase() : nullptr); },
+        pythonwizards::finishingOn(&ScenarioTabMain::finishWizard));
 }
 
-void ScenarioTabMain::onWizardResult(const WizardLaunch& launch, const pybind11::object& result)
+void ScenarioTabMain::finishWizard(const WizardOutcome& outcome)
 {
-    pythonwizards::deliverResult(launch, result, [](QWidget* launcher, const WizardOutcome& outcome) {
-        if (auto* main = qobject_cast<ScenarioTabMain*>(launcher))
-            main->finishWizard(outcome.success, outcome.message, outcome.tree, outcome.scenarioIds,
-                               outcome.windowClosed);
-    });
-}
-
-void ScenarioTabMain::finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
-                                   const QList<oldb::Id>& scenarioIds, bool windowClosed)
-{
-    if (success && treeId != 0 && !scenarioIds.isEmpty())
-        queueScenarios(scenarioIds, treeId, ScenarioData::ModeSuperBestCase);
-    pythonwizards::reportEnd(this, {success, message, windowClosed, treeId, scenarioIds});
+    if (outcome.success && outcome.tree != 0 && !outcome.scenarioIds.isEmpty())
+        queueScenarios(outcome.scenarioIds, outcome.tree, ScenarioData::ModeSuperBestCase);
+    pythonwizards::reportEnd(this, outcome);
 }
 
 void ScenarioTabMain::runScenariosFromBatch(const QList<oldb::Id>& scnList, oldb::Id treeId)

@@ -41,11 +41,8 @@ public:
     pages::SurfaceLimits* currentSurfaceLimitsForm() const;
     /// Queues the scenarios of one tree in one batch with the run mode.
     void queueScenarios(const QList<oldb::Id>& scnList, oldb::Id treeId, int runMode);
-    /// The super-best-case wizard's answer, on the Python thread that completes it.
-    static void onWizardResult(const WizardLaunch& launch, const pybind11::object& result);
     /// The GUI end of the super-best-case wizard: its scenarios are queued with run mode 0.
-    void finishWizard(bool success, const QByteArray& message, oldb::Id treeId,
-                      const QList<oldb::Id>& scenarioIds, bool windowClosed);
+    void finishWizard(const WizardOutcome& outcome);
 
     SharedProject project() const { return project_; }
     QTabWidget* tabs() const { return tabs_.data(); }

@@ -2,6 +2,7 @@
 
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
+#include "wizards/FieldMarks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -21,22 +22,9 @@
 #include <QStandardPaths>
 #include <QValidator>
 
+using namespace wizardfields;
+
 namespace {
-
-const QString kShortName = QStringLiteral("Please, insert at least 3 characters.");
-const QString kShortFolder = QStringLiteral("Please, insert at least 2 characters.");
-
-void markInvalid(QWidget* widget, const QString& tip)
-{
-    widget->setStyleSheet(StaticValues::LINE_EDIT_ERROR_STYLE);
-    widget->setToolTip(tip);
-}
-
-void markValid(QWidget* widget)
-{
-    widget->setStyleSheet(QString());
-    widget->setToolTip(QString());
-}
 
 QString storedFolder(const QString& fallback)
 {
@@ -159,11 +147,7 @@ void WizardExportCsv::validateFields()
         return;
     }
 
-    QString name = leName_->text();
-    int pos = 0;
-    const QValidator* validator = leName_->validator();
-    const bool accepted = validator && validator->validate(name, pos) == QValidator::Acceptable;
-    if (accepted && name.size() >= 3) {
+    if (nameAccepted(leName_)) {
         markValid(leName_);
     } else {
         markInvalid(leName_, kShortName);

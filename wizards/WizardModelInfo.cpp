@@ -551,19 +551,25 @@ void WizardModelInfo::validateBlockCountEditor(QLineEdit* editor, const QString&
     }
 }
 
-void WizardModelInfo::on_leRz_textChanged(const QString& text)
+void WizardModelInfo::applyGridEdit(const QString& text, GridCheckKind kind,
+                                    const std::function<void(oldb::GridInfo&, double)>& set)
 {
-    if (writing_)
-        return;
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (ok && grid_) {
         oldb::GridInfo info = grid_->getInfo();
-        info.azimuth = value;
+        set(info, value);
         setGridInfo(info);
         if (!manual_)
-            startCheck(GridCheckKind::Rotation);
+            startCheck(kind);
     }
+}
+
+void WizardModelInfo::on_leRz_textChanged(const QString& text)
+{
+    if (writing_)
+        return;
+    applyGridEdit(text, GridCheckKind::Rotation, [](oldb::GridInfo& info, double value) { info.azimuth = value; });
     validateRotationEditor(leRz_, text);
 }
 
@@ -571,15 +577,8 @@ void WizardModelInfo::originEdited(int axis, const QString& text)
 {
     if (writing_)
         return;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (ok && grid_) {
-        oldb::GridInfo info = grid_->getInfo();
-        axisOf(info.origins, axis) = value;
-        setGridInfo(info);
-        if (!manual_)
-            startCheck(GridCheckKind::Origin);
-    }
+    applyGridEdit(text, GridCheckKind::Origin,
+                  [axis](oldb::GridInfo& info, double value) { axisOf(info.origins, axis) = value; });
     validateOriginEditor(origin_[size_t(axis)], text);
 }
 
@@ -587,15 +586,8 @@ void WizardModelInfo::dimensionEdited(int axis, const QString& text)
 {
     if (writing_)
         return;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (ok && grid_) {
-        oldb::GridInfo info = grid_->getInfo();
-        axisOf(info.spacings, axis) = value;
-        setGridInfo(info);
-        if (!manual_)
-            startCheck(GridCheckKind::Size);
-    }
+    applyGridEdit(text, GridCheckKind::Size,
+                  [axis](oldb::GridInfo& info, double value) { axisOf(info.spacings, axis) = value; });
     validateDimensionEditor(spacing_[size_t(axis)], text);
 }
 
@@ -606,29 +598,17 @@ void WizardModelInfo::on_leDx_textChanged(const QString& text) { dimensionEdited
 void WizardModelInfo::on_leDy_textChanged(const QString& text) { dimensionEdited(1, text); }
 void WizardModelInfo::on_leDz_textChanged(const QString& text) { dimensionEdited(2, text); }
 
-void WizardModelInfo::on_leNx_textChanged(const QString& text)
+void WizardModelInfo::countEdited(int axis, const QString& text)
 {
     if (writing_)
         return;
-    validateBlockCountEditor(count_[0], text);
+    validateBlockCountEditor(count_[size_t(axis)], text);
     updateComplete();
 }
 
-void WizardModelInfo::on_leNy_textChanged(const QString& text)
-{
-    if (writing_)
-        return;
-    validateBlockCountEditor(count_[1], text);
-    updateComplete();
-}
-
-void WizardModelInfo::on_leNz_textChanged(const QString& text)
-{
-    if (writing_)
-        return;
-    validateBlockCountEditor(count_[2], text);
-    updateComplete();
-}
+void WizardModelInfo::on_leNx_textChanged(const QString& text) { countEdited(0, text); }
+void WizardModelInfo::on_leNy_textChanged(const QString& text) { countEdited(1, text); }
+void WizardModelInfo::on_leNz_textChanged(const QString& text) { countEdited(2, text); }
 
 void WizardModelInfo::updateComplete()
 {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,8 +95,13 @@ private:
     void checkFinished();
     void startManualEntry(const QString& reason);
     void setGridInfo(const oldb::GridInfo& info);
+    /// Writes a typed grid value through `set` and checks the grid again unless it is
+    /// entered by hand; text that is no number leaves the grid as it is.
+    void applyGridEdit(const QString& text, GridCheckKind kind,
+                       const std::function<void(oldb::GridInfo&, double)>& set);
     void originEdited(int axis, const QString& text);
     void dimensionEdited(int axis, const QString& text);
+    void countEdited(int axis, const QString& text);
     void showSpacings();
     void showOrigins();
     void showBlockCounts();

@@ -3,6 +3,7 @@
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
 #include "data/DialogConfirmOverwrite.h"
+#include "wizards/FieldMarks.h"
 
 #include <QDebug>
 #include <QDir>
@@ -22,26 +23,14 @@
 #include <QTextStream>
 #include <QWizard>
 
+using namespace wizardfields;
+
 namespace {
 
 const QString kCsvWarning =
     QStringLiteral("The CSV file must have, at least, the following fields: X, Y, Z and ONE DATA COLUMN.");
-const QString kShortName = QStringLiteral("Please, insert at least 3 characters.");
-const QString kShortFolder = QStringLiteral("Please, insert at least 2 characters.");
 const QString kUnwritableFolder = QStringLiteral("Please, select folder writable.");
 const QString kNameIsPath = QStringLiteral("The project name cannot contain a folder separator or be only dots.");
-
-void markInvalid(QWidget* widget, const QString& tip)
-{
-    widget->setStyleSheet(StaticValues::LINE_EDIT_ERROR_STYLE);
-    widget->setToolTip(tip);
-}
-
-void markValid(QWidget* widget)
-{
-    widget->setStyleSheet(QString());
-    widget->setToolTip(QString());
-}
 
 /// The validator accepts "/" and ".", which would make the project name a path.
 bool nameIsPath(const QString& name)
@@ -249,13 +238,10 @@ void WizardNewProject::validateFields()
         complete_ = false;
 
     for (QLineEdit* edit : {modelName_, projectName_}) {
-        QString text = edit->text();
-        int pos = 0;
-        const bool accepted = edit->validator() && edit->validator()->validate(text, pos) == QValidator::Acceptable;
-        if (!accepted || text.size() < 3) {
+        if (!nameAccepted(edit)) {
             markInvalid(edit, kShortName);
             complete_ = false;
-        } else if (edit == projectName_ && nameIsPath(text)) {
+        } else if (edit == projectName_ && nameIsPath(edit->text())) {
             markInvalid(edit, kNameIsPath);
             complete_ = false;
         } else {

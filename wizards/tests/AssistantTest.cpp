@@ -7,6 +7,7 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/fixtures/Waiting.h"
+#include "ValidationTestSupport.h"
 #include "wizards/ScenarioAssist.h"
 #include "wizards/ValidationPages.h"
 #include "wizards/WizardValidation.h"
@@ -24,36 +25,8 @@
 
 namespace {
 
-using Scenarios = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-/// One small model with density, slope and two economic fields; no destinations.
-struct SmallProject {
-    oldb::testing::TempDir dir;
-    std::string path = dir.file("small.h5");
-    oldb::Id model = 0, processValue = 0, dumpValue = 0;
-    explicit SmallProject(const Scenarios& scenarios = {})
-    {
-        using fixtures::ProjectFixture;
-        using oldb::VariableType;
-        using oldb::testing::doubleField;
-        auto project = oldb::createProject(path, "Small");
-        model = oldb::createModel(project, "Blocks", oldb::createGrid(oldb::testing::smallGrid()));
-        const std::vector<oldb::Id> ids = oldb::createVariables(
-            project, model, ProjectFixture::cellCoordinates(),
-            {doubleField("DENS", VariableType::DENSITY, ProjectFixture::constant(2.7)),
-             doubleField("SLP", VariableType::SLOPE, ProjectFixture::constant(45.0)),
-             doubleField("PROC_VAL", VariableType::ECONOMIC, ProjectFixture::ramp(10.0)),
-             doubleField("DUMP_VAL", VariableType::ECONOMIC, ProjectFixture::constant(-2.0))});
-        processValue = ids.at(2);
-        dumpValue = ids.at(3);
-        for (const auto& [tree, names] : scenarios) {
-            const oldb::Id treeId = oldb::createTree(project, tree);
-            for (const std::string& name : names)
-                oldb::createScenario(project, treeId, name);
-        }
-        project->push();
-    }
-};
+using valtest::BareProject;
+using valtest::Scenarios;
 
 struct Opened {
     SharedProject project;
@@ -114,7 +87,7 @@ void walkToValues(WizardValidation& w, oldb::Id model, oldb::Id processValue, ol
 
 TEST(ScenarioAssist, FinishInAProjectWithoutScenariosQueuesAndHandsOver)
 {
-    SmallProject small;
+    BareProject small;
     Opened opened(small.path);
     opened.holdQueue();
     ScenarioAssist assist(nullptr, opened.project);
@@ -143,7 +116,7 @@ TEST(ScenarioAssist, FinishInAProjectWithoutScenariosQueuesAndHandsOver)
 
 TEST(ScenarioAssist, FinishBesideOtherScenariosDoesNotHandOver)
 {
-    SmallProject small(Scenarios{{"Base", {"S1"}}});
+    BareProject small(Scenarios{{"Base", {"S1"}}});
     Opened opened(small.path);
     opened.holdQueue();
     ScenarioAssist assist(nullptr, opened.project);
@@ -176,7 +149,7 @@ TEST(ScenarioAssist, CancelRemovesOnlyAScenarioTheWizardHandedBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SmallProject small(c.scenarios);
+        BareProject small(c.scenarios);
         Opened opened(small.path);
         ScenarioAssist assist(nullptr, opened.project);
         QSignalSpy removed(opened.project.data(), &ProjectData::scenarioRemoved);

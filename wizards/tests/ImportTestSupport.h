@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cmath>
@@ -138,6 +140,23 @@ inline int expectModelHoldsCsv(const std::shared_ptr<oldb::IModel>& model, const
         }
     }
     return compared;
+}
+
+/// The grid of grid_regular.csv.
+inline std::shared_ptr<oldb::IGrid> regularGrid()
+{
+    return oldb::createGrid(oldb::GridInfo(0.0, {10, 20, 5}, {1000, 2000, 300}, {3, 2, 2}));
+}
+
+/// An older project at the path, its folder made, with one model of grid_regular.csv.
+inline void writeOlderProject(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto project = oldb::createProject(path.toStdString(), "Older");
+    const oldb::Id model = oldb::createModel(project, "Older model", regularGrid());
+    auto fields = typedFields("grid_regular.csv");
+    oldb::createVariables(project, model, {fields[0], fields[1], fields[2]}, fields);
+    oldb::updateProject(project);
 }
 
 }  // namespace wiztest

@@ -18,6 +18,7 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/ProjectFixture.h"
+#include "ValidationTestSupport.h"
 #include "wizards/ValidationPages.h"
 #include "wizards/WizardValidation.h"
 
@@ -39,44 +40,9 @@
 #include <cmath>
 
 using fixtures::ModalAnswers;
+using valtest::BareProject;
 
 namespace {
-
-/// A project of one small model (density, slope and two economic fields) without
-/// destinations; trees and scenarios as asked.
-struct BareProject {
-    oldb::testing::TempDir dir;
-    std::string path = dir.file("bare.h5");
-    oldb::Id model = 0, density = 0, slope = 0, processValue = 0, dumpValue = 0;
-
-    /// `scenarios`: tree name -> scenario names.
-    explicit BareProject(const std::vector<std::pair<std::string, std::vector<std::string>>>& scenarios = {})
-    {
-        using fixtures::ProjectFixture;
-        using oldb::VariableType;
-        using oldb::testing::doubleField;
-        auto project = oldb::createProject(path, "Bare");
-        model = oldb::createModel(project, "Blocks", oldb::createGrid(oldb::testing::smallGrid()));
-        std::vector<double> dumpCost(ProjectFixture::kCells, -2.0);
-        const std::vector<oldb::Id> ids = oldb::createVariables(
-            project, model, ProjectFixture::cellCoordinates(),
-            {doubleField("DENS", VariableType::DENSITY, ProjectFixture::constant(2.7)),
-             doubleField("SLP", VariableType::SLOPE, ProjectFixture::constant(45.0)),
-             doubleField("PROC_VAL", VariableType::ECONOMIC, ProjectFixture::ramp(10.0)),
-             doubleField("DUMP_VAL", VariableType::ECONOMIC, dumpCost)});
-        density = ids.at(0);
-        slope = ids.at(1);
-        processValue = ids.at(2);
-        dumpValue = ids.at(3);
-        for (const auto& [tree, names] : scenarios) {
-            const oldb::Id treeId = oldb::createTree(project, tree);
-            for (const std::string& name : names)
-                oldb::createScenario(project, treeId, name);
-        }
-        project->push();
-    }
-    QString qpath() const { return QString::fromStdString(path); }
-};
 
 /// The project opened as the main window opens it.
 struct Opened {
@@ -431,7 +397,7 @@ TEST(ValidationWizard, NoScenarioFromTheProjectLayer)
 {
     // A project that has scenarios already: page 1 writes nothing, so nothing opens the
     // closed project again before page 2 asks for its tree.
-    BareProject bare(std::vector<std::pair<std::string, std::vector<std::string>>>{{"Base", {"S1"}}});
+    BareProject bare(valtest::Scenarios{{"Base", {"S1"}}});
     Opened opened(bare.qpath());
     Wizard w(opened.project);
     w.next();

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 using fixtures::ModalAnswers;
+using wiztest::writeOlderProject;
 
 namespace {
 
@@ -140,18 +141,6 @@ struct WizardRun {
 QString tutorialCsv()
 {
     return QStringLiteral(TUTORIAL_CSV);
-}
-
-void writeOlderProject(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto project = oldb::createProject(path.toStdString(), "Older");
-    const oldb::Id model =
-        oldb::createModel(project, "Older model",
-                          oldb::createGrid(oldb::GridInfo(0.0, {10, 20, 5}, {1000, 2000, 300}, {3, 2, 2})));
-    auto fields = wiztest::typedFields("grid_regular.csv");
-    oldb::createVariables(project, model, {fields[0], fields[1], fields[2]}, fields);
-    oldb::updateProject(project);
 }
 
 void expectOlderProjectIntact(const QString& path)

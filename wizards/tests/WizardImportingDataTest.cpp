@@ -17,14 +17,10 @@
 
 using fixtures::ModalAnswers;
 using oldb::VariableType;
+using wiztest::regularGrid;
+using wiztest::writeOlderProject;
 
 namespace {
-
-/// The grid of grid_regular.csv.
-std::shared_ptr<oldb::IGrid> regularGrid()
-{
-    return oldb::createGrid(oldb::GridInfo(0.0, {10, 20, 5}, {1000, 2000, 300}, {3, 2, 2}));
-}
 
 class ImportingDataTest : public ::testing::Test {
 protected:
@@ -57,16 +53,6 @@ protected:
         return fixtures::waitFor([this] { return !page->isImporting(); }, 60000);
     }
 };
-
-/// An older project at the path, with one model of grid_regular.csv.
-void writeOlderProject(const QString& path)
-{
-    auto project = oldb::createProject(path.toStdString(), "Older");
-    const oldb::Id model = oldb::createModel(project, "Older model", regularGrid());
-    auto fields = wiztest::typedFields("grid_regular.csv");
-    oldb::createVariables(project, model, {fields[0], fields[1], fields[2]}, fields);
-    oldb::updateProject(project);
-}
 
 void expectOlderProjectIntact(const QString& path)
 {

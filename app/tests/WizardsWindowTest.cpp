@@ -25,7 +25,6 @@ using fixtures::waitFor;
 
 namespace {
 
-
 TEST(WizardsWindow, RunBatchSendsBothTutorialScenariosToTheQueue)
 {
     const int code = RealWindow::run([&](RealWindow& real) {

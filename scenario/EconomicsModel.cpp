@@ -184,13 +184,7 @@ void EconomicsModel::writeCell(int row, int column, const QVariant& value)
         scenario_->setEconomicValue(row, destinationAt(column), scenario_->getModelId(), fieldIdOf(value));
         return;
     }
-    QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-    if (!ranges)
-        return;
-    if (rangeColumn == Timeframe)
-        ranges->setData(Timeframe, row, periodtable::timeframeValue(value));
-    else
-        ranges->setData(rangeColumn, row, value);
+    periodtable::writeRangeCell(scenario_.data(), rangeColumn, row, value);
 }
 
 // ---------------------------------------------------------------- columns and refreshes

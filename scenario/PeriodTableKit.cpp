@@ -39,6 +39,7 @@ const QString kInvalidValue = QStringLiteral("Invalid value!");
 const QString kCustomData = QStringLiteral("-1");
 constexpr int kOnboardingDelayMs = 300;
 constexpr int kCentred = Qt::AlignCenter;  // 132
+constexpr int kTimeframeColumn = 2;
 
 }  // namespace
 
@@ -325,6 +326,17 @@ int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const Q
         reportReadFailure(scenario, filter, title);
         return 0;
     }
+}
+
+void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant& value)
+{
+    QSharedPointer<ConstraintsRanges> ranges = scenario ? scenario->getRanges() : nullptr;
+    if (!ranges)
+        return;
+    if (column == kTimeframeColumn)
+        ranges->setData(kTimeframeColumn, row, timeframeValue(value));
+    else
+        ranges->setData(column, row, value);
 }
 
 bool isTableValid(const QAbstractItemModel* model)

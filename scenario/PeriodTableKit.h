@@ -156,6 +156,10 @@ void clearSelectedCells(QAbstractItemView* view);
 /// The number of period ranges of the scenario; 0, reported once, when they cannot be read.
 int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title);
 
+/// Writes one cell of the scenario's ranges (From 0, To 1, Timeframe 2, Description 3);
+/// a Timeframe cell takes years as `timeframeValue` reads them. Nothing without ranges.
+void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant& value);
+
 /// Whether every cell of the model answers true for the validity role.
 bool isTableValid(const QAbstractItemModel* model);
 

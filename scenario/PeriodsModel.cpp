@@ -31,15 +31,7 @@ PeriodsModel::~PeriodsModel() = default;
 
 int PeriodsModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int PeriodsModel::columnCount(const QModelIndex& parent) const
@@ -122,13 +114,9 @@ bool PeriodsModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!ensureScenarioEditable(scenario_, this, true))
         return false;
     try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        if (!ranges)
+        if (!scenario_->getRanges())
             return false;
-        if (index.column() == Timeframe)
-            ranges->setData(Timeframe, index.row(), periodtable::timeframeValue(value));
-        else
-            ranges->setData(index.column(), index.row(), value);
+        periodtable::writeRangeCell(scenario_.data(), index.column(), index.row(), value);
     } catch (...) {
         periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
         return false;

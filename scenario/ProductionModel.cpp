@@ -187,13 +187,7 @@ bool ProductionModel::setData(const QModelIndex& index, const QVariant& value, i
 void ProductionModel::writeCell(int row, int column, const QVariant& value)
 {
     if (column < kRangeColumns) {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        if (!ranges)
-            return;
-        if (column == Timeframe)
-            ranges->setData(Timeframe, row, periodtable::timeframeValue(value));
-        else
-            ranges->setData(column, row, value);
+        periodtable::writeRangeCell(scenario_.data(), column, row, value);
         return;
     }
     const std::optional<double> capacity = capacityOf(value);

@@ -49,12 +49,7 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
     ui_->rehandlingStock->setValidator(validation_->validator(RegExpValidation::PositiveNumber));
 
     periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] {
-        if (scenario_ && !scenario_->isLoaded())
-            scenario_->setupConstraints();
-        // A scenario made elsewhere may hold no range yet: the table shows one, and the
-        // scenario must validate with it. A locked scenario is never written.
-        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-            scenario_->getRanges()->ensureFirstRange();
+        periodtable::prepareRanges(scenario_);
         loadGeneralFields();
     });
 

@@ -36,14 +36,7 @@ FormPeriods::FormPeriods(QWidget* parent, SharedScenario scenario)
                             static_cast<QWidget*>(ui_->removePeriods)})
         bar->setLabelToolTip(widget, this);
 
-    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] {
-        if (scenario_ && !scenario_->isLoaded())
-            scenario_->setupConstraints();
-        // A scenario made elsewhere may hold no range yet: the table shows one, and the
-        // scenario must validate with it. A locked scenario is never written.
-        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-            scenario_->getRanges()->ensureFirstRange();
-    });
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { periodtable::prepareRanges(scenario_); });
 
     QTableView* view = ui_->tableRange;
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);

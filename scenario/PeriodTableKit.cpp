@@ -253,6 +253,16 @@ void leaveFromColumn(QTableView* table)
         table->setCurrentIndex(table->model()->index(current.row(), 1));
 }
 
+void prepareRanges(const SharedScenario& scenario)
+{
+    if (!scenario)
+        return;
+    if (!scenario->isLoaded())
+        scenario->setupConstraints();
+    if (scenario->getRanges() && isScenarioEditable(scenario))
+        scenario->getRanges()->ensureFirstRange();
+}
+
 bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
                         const QString& noRowTitle)
 {

@@ -126,6 +126,11 @@ void scheduleOnboarding(QObject* context, const QString& wizardType);
 /// Shows `text` at the table's current cell (below the header) for two seconds.
 void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString& text);
 
+/// Loads the scenario's constraints when they are not yet, and stores the first range
+/// that a scenario made elsewhere may lack (the table shows one, and the scenario must
+/// validate with it). A locked scenario is never written.
+void prepareRanges(const SharedScenario& scenario);
+
 /// Removes the table's current period range once the user confirms it; without a current
 /// range an information box titled `noRowTitle` asks for one. False when it ended before
 /// the question or the page went while the question was open; else the caller announces

@@ -349,6 +349,22 @@ void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant&
         ranges->setData(column, row, value);
 }
 
+bool writeUnderLock(QAbstractItemModel* model, const SharedScenario& scenario, failure::RepeatFilter& filter,
+                    const QString& failureTitle, const std::function<bool()>& write)
+{
+    if (!ensureScenarioEditable(scenario, model, true))
+        return false;
+    try {
+        if (!write())
+            return false;
+    } catch (...) {
+        reportReadFailure(scenario.data(), filter, failureTitle);
+        return false;
+    }
+    announceCellChange(model, QModelIndex());
+    return true;
+}
+
 bool isTableValid(const QAbstractItemModel* model)
 {
     if (!model)

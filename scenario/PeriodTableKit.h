@@ -165,6 +165,12 @@ int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const Q
 /// a Timeframe cell takes years as `timeframeValue` reads them. Nothing without ranges.
 void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant& value);
 
+/// A table model's write of one cell once the edit lock allowed it: false when locked,
+/// when `write` fails (reported once per distinct failure under `failureTitle`) or
+/// answers false; after a write the model announces a layout change.
+bool writeUnderLock(QAbstractItemModel* model, const SharedScenario& scenario, failure::RepeatFilter& filter,
+                    const QString& failureTitle, const std::function<bool()>& write);
+
 /// Whether every cell of the model answers true for the validity role.
 bool isTableValid(const QAbstractItemModel* model);
 

@@ -111,18 +111,12 @@ bool PeriodsModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     if (!index.isValid() || !scenario_ || index.column() >= kColumns)
         return false;
-    if (!ensureScenarioEditable(scenario_, this, true))
-        return false;
-    try {
+    return periodtable::writeUnderLock(this, scenario_, readFailures_, kWriteFailure, [&] {
         if (!scenario_->getRanges())
             return false;
         periodtable::writeRangeCell(scenario_.data(), index.column(), index.row(), value);
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
-        return false;
-    }
-    signalLayoutChange();
-    return true;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- header and refreshes

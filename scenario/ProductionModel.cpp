@@ -172,16 +172,10 @@ bool ProductionModel::setData(const QModelIndex& index, const QVariant& value, i
     }
     if (!index.isValid() || !scenario_)
         return false;
-    if (!ensureScenarioEditable(scenario_, this, true))
-        return false;
-    try {
+    return periodtable::writeUnderLock(this, scenario_, readFailures_, kWriteFailure, [&] {
         writeCell(index.row(), index.column(), value);
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
-        return false;
-    }
-    signalLayoutChange();
-    return true;
+        return true;
+    });
 }
 
 void ProductionModel::writeCell(int row, int column, const QVariant& value)

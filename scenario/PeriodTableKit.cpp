@@ -221,6 +221,15 @@ QString timeframeEditorValue(const QComboBox* editor)
     return data.toString() == kCustomData ? editor->currentText() : data.toString();
 }
 
+void writeTimeframeChoice(QObject* sender, QAbstractItemModel* model, const QString& text,
+                          const QModelIndex& index)
+{
+    auto* box = qobject_cast<QComboBox*>(sender);
+    if (text.isEmpty() || !index.isValid() || !box || !model)
+        return;
+    model->setData(index, timeframeEditorValue(box), Qt::EditRole);
+}
+
 // ---------------------------------------------------------------- pages
 
 void scheduleOnboarding(QObject* context, const QString& wizardType)

@@ -117,6 +117,12 @@ int fieldItemOf(const ComboBoxEconomicValue* box, const QString& shown);
 /// What a Timeframe editor writes: the custom entry's text, else the preset's value.
 QString timeframeEditorValue(const QComboBox* editor);
 
+/// A timeframe choice taking effect at once: the choosing editor's value goes into the
+/// cell; nothing for an empty text, an invalid index, a sender that is no choice or a
+/// gone model.
+void writeTimeframeChoice(QObject* sender, QAbstractItemModel* model, const QString& text,
+                          const QModelIndex& index);
+
 // ---------------------------------------------------------------- pages
 
 /// 300 ms from now: the status bar's link to the page's onboarding wizard, and the

@@ -74,8 +74,5 @@ void PeriodsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
 
 void PeriodsDelegate::setDataActived(const QString& text, const QModelIndex& index)
 {
-    auto* box = qobject_cast<QComboBox*>(sender());
-    if (text.isEmpty() || !index.isValid() || !box || !model_)
-        return;
-    model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+    periodtable::writeTimeframeChoice(sender(), model_, text, index);
 }

@@ -77,9 +77,7 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] { scenario_->updatedGeneral(true); });
         // Refusals of the back-ends reach the user as the scenario's other warnings do.
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
             connect(general.data(), &ConstraintsGeneral::warningText, this,
                     [this](const QString& text) { emit scenario_->callWarning(kEconomicsTitle, text); });

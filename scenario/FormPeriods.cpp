@@ -67,12 +67,9 @@ FormPeriods::FormPeriods(QWidget* parent, SharedScenario scenario)
 
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { scenario_->updatedGeneral(true); });
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges()) {
-            // Refusals of the back-end reach the user as the scenario's other warnings do.
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             connect(ranges.data(), &ConstraintsRanges::dataChanged, this, &FormPeriods::followRanges);
-        }
     }
     valid_ = model_->isTableValid();
     new ScenarioEditGuard(this, scenario_);

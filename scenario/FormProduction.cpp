@@ -59,9 +59,7 @@ FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
     delegate_->setMarkerTexts(QString(), kEndText);
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kProductionTitle, [this] { scenario_->updatedGeneral(true); });
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
     }
 
     view->installEventFilter(this);

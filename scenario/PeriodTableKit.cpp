@@ -272,6 +272,17 @@ void prepareRanges(const SharedScenario& scenario)
         scenario->getRanges()->ensureFirstRange();
 }
 
+void forwardRangeWarnings(QObject* page, const SharedScenario& scenario, const QString& title)
+{
+    QSharedPointer<ConstraintsRanges> ranges = scenario ? scenario->getRanges() : nullptr;
+    if (!ranges)
+        return;
+    // The page holds the scenario, so it outlives the connection.
+    ScenarioData* data = scenario.data();
+    QObject::connect(ranges.data(), &ConstraintsRanges::warningText, page,
+                     [data, title](const QString& text) { emit data->callWarning(title, text); });
+}
+
 bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
                         const QString& noRowTitle)
 {

@@ -137,6 +137,10 @@ void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString&
 /// validate with it). A locked scenario is never written.
 void prepareRanges(const SharedScenario& scenario);
 
+/// Refusals of the scenario's ranges reach the user as its other warnings do: through
+/// its warning under `title`, for as long as `page` lives.
+void forwardRangeWarnings(QObject* page, const SharedScenario& scenario, const QString& title);
+
 /// Removes the table's current period range once the user confirms it; without a current
 /// range an information box titled `noRowTitle` asks for one. False when it ended before
 /// the question or the page went while the question was open; else the caller announces

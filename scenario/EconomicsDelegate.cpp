@@ -103,8 +103,5 @@ void EconomicsDelegate::onAddNewRequested()
 
 void EconomicsDelegate::setDataActived(const QString& text, const QModelIndex& index)
 {
-    auto* box = qobject_cast<QComboBox*>(sender());
-    if (text.isEmpty() || !index.isValid() || !box || !model_)
-        return;
-    model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+    periodtable::writeTimeframeChoice(sender(), model_, text, index);
 }

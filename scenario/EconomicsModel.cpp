@@ -152,16 +152,10 @@ bool EconomicsModel::setData(const QModelIndex& index, const QVariant& value, in
     }
     if (!index.isValid() || !scenario_ || !rangeColumnOf_.contains(index.column()))
         return false;
-    if (!ensureScenarioEditable(scenario_, this, true))
-        return false;
-    try {
+    return periodtable::writeUnderLock(this, scenario_, readFailures_, kWriteFailure, [&] {
         writeCell(index.row(), index.column(), value);
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
-        return false;
-    }
-    signalLayoutChange();
-    return true;
+        return true;
+    });
 }
 
 Id EconomicsModel::fieldIdOf(const QVariant& value) const
@@ -184,13 +178,7 @@ void EconomicsModel::writeCell(int row, int column, const QVariant& value)
         scenario_->setEconomicValue(row, destinationAt(column), scenario_->getModelId(), fieldIdOf(value));
         return;
     }
-    QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-    if (!ranges)
-        return;
-    if (rangeColumn == Timeframe)
-        ranges->setData(Timeframe, row, periodtable::timeframeValue(value));
-    else
-        ranges->setData(rangeColumn, row, value);
+    periodtable::writeRangeCell(scenario_.data(), rangeColumn, row, value);
 }
 
 // ---------------------------------------------------------------- columns and refreshes

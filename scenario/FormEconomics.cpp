@@ -49,12 +49,7 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
     ui_->rehandlingStock->setValidator(validation_->validator(RegExpValidation::PositiveNumber));
 
     periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] {
-        if (scenario_ && !scenario_->isLoaded())
-            scenario_->setupConstraints();
-        // A scenario made elsewhere may hold no range yet: the table shows one, and the
-        // scenario must validate with it. A locked scenario is never written.
-        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-            scenario_->getRanges()->ensureFirstRange();
+        periodtable::prepareRanges(scenario_);
         loadGeneralFields();
     });
 
@@ -82,9 +77,7 @@ FormEconomics::FormEconomics(QWidget* parent, SharedScenario scenario)
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [this] { scenario_->updatedGeneral(true); });
         // Refusals of the back-ends reach the user as the scenario's other warnings do.
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
             connect(general.data(), &ConstraintsGeneral::warningText, this,
                     [this](const QString& text) { emit scenario_->callWarning(kEconomicsTitle, text); });

@@ -8,24 +8,18 @@
 #include "common/WindowHelpers.h"
 #include "data/ConstraintsRanges.h"
 #include "data/ScenarioEditLock.h"
-#include "platform/ToolTip.h"
 #include "results/ChartPage.h"
 #include "results/PeriodChart.h"
 #include "scenario/PeriodTableKit.h"
 #include "scenario/PeriodsDelegate.h"
 #include "scenario/PeriodsModel.h"
 
-#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPersistentModelIndex>
 #include <QQuickWidget>
 
 namespace {
 
-const QString kRemoveQuestion = QStringLiteral("Are you sure to remove the selected row?");
-const QString kSelectRow = QStringLiteral("Please select the row to be removed.");
 const QString kDialogTitle = QStringLiteral("Kavrik - Dialog Box");
 const QString kRangesTitle = QStringLiteral("Period ranges");
 constexpr int kMinimumSectionSize = 80;
@@ -42,14 +36,7 @@ FormPeriods::FormPeriods(QWidget* parent, SharedScenario scenario)
                             static_cast<QWidget*>(ui_->removePeriods)})
         bar->setLabelToolTip(widget, this);
 
-    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] {
-        if (scenario_ && !scenario_->isLoaded())
-            scenario_->setupConstraints();
-        // A scenario made elsewhere may hold no range yet: the table shows one, and the
-        // scenario must validate with it. A locked scenario is never written.
-        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-            scenario_->getRanges()->ensureFirstRange();
-    });
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { periodtable::prepareRanges(scenario_); });
 
     QTableView* view = ui_->tableRange;
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);
@@ -80,12 +67,9 @@ FormPeriods::FormPeriods(QWidget* parent, SharedScenario scenario)
 
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { scenario_->updatedGeneral(true); });
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges()) {
-            // Refusals of the back-end reach the user as the scenario's other warnings do.
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
+        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             connect(ranges.data(), &ConstraintsRanges::dataChanged, this, &FormPeriods::followRanges);
-        }
     }
     valid_ = model_->isTableValid();
     new ScenarioEditGuard(this, scenario_);
@@ -144,22 +128,8 @@ void FormPeriods::on_removePeriods_clicked()
 
 void FormPeriods::removeRange()
 {
-    if (!ensureScenarioEditable(scenario_, this, true))
+    if (!periodtable::removeCurrentRange(this, scenario_, ui_->tableRange, model_->rowCount(), kDialogTitle))
         return;
-    const int row = ui_->tableRange->currentIndex().row();
-    if (row < 0 || row >= model_->rowCount()) {
-        QMessageBox::information(this, kDialogTitle, kSelectRow, QMessageBox::Ok);
-        return;
-    }
-    // The form may be closed while the question is open.
-    QPointer<FormPeriods> self(this);
-    const bool confirmed = askInformationBox(this, kRemoveQuestion);
-    if (!self)
-        return;
-    // The scenario may have been queued while the question was open.
-    if (confirmed && ensureScenarioEditable(scenario_, this, true))
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->removeRow(row);
     emit formStatusChanged();
     scenario_->updatedGeneral(true);
 }
@@ -215,23 +185,14 @@ void FormPeriods::handleTableEvent(QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Delete && view->selectionModel()) {
-        // Persistent: each write may change the rows.
-        QList<QPersistentModelIndex> cells;
-        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-            cells << index;
-        for (const QPersistentModelIndex& cell : cells)
-            if (cell.isValid())
-                model_->setData(cell, QString(), Qt::EditRole);
-    }
+    if (key->key() == Qt::Key_Delete)
+        periodtable::clearSelectedCells(view);
     handleTableTabKey(view, key);
 }
 
 bool FormPeriods::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ChildPolished &&
-        qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
-        MessageBar::instance()->showHelp(watched->objectName(), QString());
+    periodtable::showPolishedToolTipHelp(watched, event);
     if (watched == ui_->tableRange)
         periodtable::runGuarded(scenario_.data(), kRangesTitle, [&] { handleTableEvent(event); });
     return QWidget::eventFilter(watched, event);

@@ -35,13 +35,7 @@ FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
     setObjectName(QStringLiteral("Production Parameters"));
     MessageBar::instance()->setLabelToolTip(ui_->tableProduction, this);
 
-    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] {
-        if (scenario_ && !scenario_->isLoaded())
-            scenario_->setupConstraints();
-        // As on the economics page: the shown first range is stored unless the scenario is locked.
-        if (scenario_ && scenario_->getRanges() && isScenarioEditable(scenario_))
-            scenario_->getRanges()->ensureFirstRange();
-    });
+    periodtable::runGuarded(scenario_.data(), kRangesTitle, [this] { periodtable::prepareRanges(scenario_); });
 
     CopyPasteTableView* view = ui_->tableProduction;
     auto* header = new HierarchicalHeaderView(Qt::Horizontal, view);
@@ -65,9 +59,7 @@ FormProduction::FormProduction(QWidget* parent, SharedScenario scenario)
     delegate_->setMarkerTexts(QString(), kEndText);
     if (scenario_) {
         periodtable::runGuarded(scenario_.data(), kProductionTitle, [this] { scenario_->updatedGeneral(true); });
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
     }
 
     view->installEventFilter(this);

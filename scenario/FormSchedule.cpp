@@ -94,9 +94,7 @@ FormSchedule::FormSchedule(QWidget* parent, SharedScenario scenario)
     if (scenario_) {
         updateStatus(scenario_->getStatus());
         connect(scenario_.data(), &ScenarioData::updatedStatus, this, &FormSchedule::updateStatus);
-        if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            connect(ranges.data(), &ConstraintsRanges::warningText, this,
-                    [this](const QString& text) { emit scenario_->callWarning(kRangesTitle, text); });
+        periodtable::forwardRangeWarnings(this, scenario_, kRangesTitle);
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
             connect(general.data(), &ConstraintsGeneral::warningText, this,
                     [this](const QString& text) { emit scenario_->callWarning(kOverviewTitle, text); });

@@ -39,6 +39,7 @@ const QString kInvalidValue = QStringLiteral("Invalid value!");
 const QString kCustomData = QStringLiteral("-1");
 constexpr int kOnboardingDelayMs = 300;
 constexpr int kCentred = Qt::AlignCenter;  // 132
+constexpr int kTimeframeColumn = 2;
 
 }  // namespace
 
@@ -220,6 +221,15 @@ QString timeframeEditorValue(const QComboBox* editor)
     return data.toString() == kCustomData ? editor->currentText() : data.toString();
 }
 
+void writeTimeframeChoice(QObject* sender, QAbstractItemModel* model, const QString& text,
+                          const QModelIndex& index)
+{
+    auto* box = qobject_cast<QComboBox*>(sender);
+    if (text.isEmpty() || !index.isValid() || !box || !model)
+        return;
+    model->setData(index, timeframeEditorValue(box), Qt::EditRole);
+}
+
 // ---------------------------------------------------------------- pages
 
 void scheduleOnboarding(QObject* context, const QString& wizardType)
@@ -250,6 +260,27 @@ void leaveFromColumn(QTableView* table)
     const QModelIndex current = table->currentIndex();
     if (current.isValid() && current.column() == 0 && table->model()->columnCount() > 1)
         table->setCurrentIndex(table->model()->index(current.row(), 1));
+}
+
+void prepareRanges(const SharedScenario& scenario)
+{
+    if (!scenario)
+        return;
+    if (!scenario->isLoaded())
+        scenario->setupConstraints();
+    if (scenario->getRanges() && isScenarioEditable(scenario))
+        scenario->getRanges()->ensureFirstRange();
+}
+
+void forwardRangeWarnings(QObject* page, const SharedScenario& scenario, const QString& title)
+{
+    QSharedPointer<ConstraintsRanges> ranges = scenario ? scenario->getRanges() : nullptr;
+    if (!ranges)
+        return;
+    // The page holds the scenario, so it outlives the connection.
+    ScenarioData* data = scenario.data();
+    QObject::connect(ranges.data(), &ConstraintsRanges::warningText, page,
+                     [data, title](const QString& text) { emit data->callWarning(title, text); });
 }
 
 bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
@@ -325,6 +356,33 @@ int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const Q
         reportReadFailure(scenario, filter, title);
         return 0;
     }
+}
+
+void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant& value)
+{
+    QSharedPointer<ConstraintsRanges> ranges = scenario ? scenario->getRanges() : nullptr;
+    if (!ranges)
+        return;
+    if (column == kTimeframeColumn)
+        ranges->setData(kTimeframeColumn, row, timeframeValue(value));
+    else
+        ranges->setData(column, row, value);
+}
+
+bool writeUnderLock(QAbstractItemModel* model, const SharedScenario& scenario, failure::RepeatFilter& filter,
+                    const QString& failureTitle, const std::function<bool()>& write)
+{
+    if (!ensureScenarioEditable(scenario, model, true))
+        return false;
+    try {
+        if (!write())
+            return false;
+    } catch (...) {
+        reportReadFailure(scenario.data(), filter, failureTitle);
+        return false;
+    }
+    announceCellChange(model, QModelIndex());
+    return true;
 }
 
 bool isTableValid(const QAbstractItemModel* model)

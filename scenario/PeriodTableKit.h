@@ -117,6 +117,12 @@ int fieldItemOf(const ComboBoxEconomicValue* box, const QString& shown);
 /// What a Timeframe editor writes: the custom entry's text, else the preset's value.
 QString timeframeEditorValue(const QComboBox* editor);
 
+/// A timeframe choice taking effect at once: the choosing editor's value goes into the
+/// cell; nothing for an empty text, an invalid index, a sender that is no choice or a
+/// gone model.
+void writeTimeframeChoice(QObject* sender, QAbstractItemModel* model, const QString& text,
+                          const QModelIndex& index);
+
 // ---------------------------------------------------------------- pages
 
 /// 300 ms from now: the status bar's link to the page's onboarding wizard, and the
@@ -125,6 +131,15 @@ void scheduleOnboarding(QObject* context, const QString& wizardType);
 
 /// Shows `text` at the table's current cell (below the header) for two seconds.
 void showCellToolTip(AsynchronousToolTip* tip, QTableView* table, const QString& text);
+
+/// Loads the scenario's constraints when they are not yet, and stores the first range
+/// that a scenario made elsewhere may lack (the table shows one, and the scenario must
+/// validate with it). A locked scenario is never written.
+void prepareRanges(const SharedScenario& scenario);
+
+/// Refusals of the scenario's ranges reach the user as its other warnings do: through
+/// its warning under `title`, for as long as `page` lives.
+void forwardRangeWarnings(QObject* page, const SharedScenario& scenario, const QString& title);
 
 /// Removes the table's current period range once the user confirms it; without a current
 /// range an information box titled `noRowTitle` asks for one. False when it ended before
@@ -155,6 +170,16 @@ void clearSelectedCells(QAbstractItemView* view);
 
 /// The number of period ranges of the scenario; 0, reported once, when they cannot be read.
 int rangeRowCount(ScenarioData* scenario, failure::RepeatFilter& filter, const QString& title);
+
+/// Writes one cell of the scenario's ranges (From 0, To 1, Timeframe 2, Description 3);
+/// a Timeframe cell takes years as `timeframeValue` reads them. Nothing without ranges.
+void writeRangeCell(ScenarioData* scenario, int column, int row, const QVariant& value);
+
+/// A table model's write of one cell once the edit lock allowed it: false when locked,
+/// when `write` fails (reported once per distinct failure under `failureTitle`) or
+/// answers false; after a write the model announces a layout change.
+bool writeUnderLock(QAbstractItemModel* model, const SharedScenario& scenario, failure::RepeatFilter& filter,
+                    const QString& failureTitle, const std::function<bool()>& write);
 
 /// Whether every cell of the model answers true for the validity role.
 bool isTableValid(const QAbstractItemModel* model);

@@ -17,7 +17,7 @@ const QString kEndText = QStringLiteral("<end>");
 
 }  // namespace
 
-PeriodsDelegate::PeriodsDelegate(PeriodsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model)
+PeriodsDelegate::PeriodsDelegate(PeriodsModel* model, QObject* parent) : PeriodTableDelegate(parent), model_(model)
 {
 }
 
@@ -72,37 +72,7 @@ void PeriodsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
         model->setData(index, edit->text(), Qt::EditRole);
 }
 
-void PeriodsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyledItemDelegate::paint(painter, option, index);
-    periodtable::paintInvalidFrame(painter, option, index);
-}
-
-void PeriodsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex&) const
-{
-    editor->setGeometry(option.rect);
-}
-
-void PeriodsDelegate::validatePeriodsTo(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::PeriodsTo, text);
-}
-
-void PeriodsDelegate::validateDoubleValues(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::DoubleValue, text);
-}
-
-void PeriodsDelegate::validateLongDouble(const QString& text)
-{
-    periodtable::validateLineEdit(sender(), periodtable::NumberRule::LongDouble, text);
-}
-
 void PeriodsDelegate::setDataActived(const QString& text, const QModelIndex& index)
 {
-    auto* box = qobject_cast<QComboBox*>(sender());
-    if (text.isEmpty() || !index.isValid() || !box || !model_)
-        return;
-    model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+    periodtable::writeTimeframeChoice(sender(), model_, text, index);
 }

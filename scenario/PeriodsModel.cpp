@@ -31,15 +31,7 @@ PeriodsModel::~PeriodsModel() = default;
 
 int PeriodsModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !scenario_)
-        return 0;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        return ranges ? ranges->rowCount() : 0;
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-        return 0;
-    }
+    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
 }
 
 int PeriodsModel::columnCount(const QModelIndex& parent) const
@@ -119,22 +111,12 @@ bool PeriodsModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     if (!index.isValid() || !scenario_ || index.column() >= kColumns)
         return false;
-    if (!ensureScenarioEditable(scenario_, this, true))
-        return false;
-    try {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        if (!ranges)
+    return periodtable::writeUnderLock(this, scenario_, readFailures_, kWriteFailure, [&] {
+        if (!scenario_->getRanges())
             return false;
-        if (index.column() == Timeframe)
-            ranges->setData(Timeframe, index.row(), periodtable::timeframeValue(value));
-        else
-            ranges->setData(index.column(), index.row(), value);
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
-        return false;
-    }
-    signalLayoutChange();
-    return true;
+        periodtable::writeRangeCell(scenario_.data(), index.column(), index.row(), value);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- header and refreshes

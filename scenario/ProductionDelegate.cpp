@@ -113,8 +113,5 @@ void ProductionDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
 
 void ProductionDelegate::setDataActived(const QString& text, const QModelIndex& index)
 {
-    auto* box = qobject_cast<QComboBox*>(sender());
-    if (text.isEmpty() || !index.isValid() || !box || !model_)
-        return;
-    model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
+    periodtable::writeTimeframeChoice(sender(), model_, text, index);
 }

@@ -172,28 +172,16 @@ bool ProductionModel::setData(const QModelIndex& index, const QVariant& value, i
     }
     if (!index.isValid() || !scenario_)
         return false;
-    if (!ensureScenarioEditable(scenario_, this, true))
-        return false;
-    try {
+    return periodtable::writeUnderLock(this, scenario_, readFailures_, kWriteFailure, [&] {
         writeCell(index.row(), index.column(), value);
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
-        return false;
-    }
-    signalLayoutChange();
-    return true;
+        return true;
+    });
 }
 
 void ProductionModel::writeCell(int row, int column, const QVariant& value)
 {
     if (column < kRangeColumns) {
-        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-        if (!ranges)
-            return;
-        if (column == Timeframe)
-            ranges->setData(Timeframe, row, periodtable::timeframeValue(value));
-        else
-            ranges->setData(column, row, value);
+        periodtable::writeRangeCell(scenario_.data(), column, row, value);
         return;
     }
     const std::optional<double> capacity = capacityOf(value);

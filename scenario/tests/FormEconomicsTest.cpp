@@ -28,6 +28,7 @@
 
 using fixtures::ModalAnswers;
 using oldb::Id;
+using periodtest::answerBox;
 using periodtest::headerLeaves;
 using periodtest::settle;
 using S = ScenarioData::Status;
@@ -39,18 +40,6 @@ void focus(QLineEdit* edit, QEvent::Type type)
 {
     QFocusEvent event(type, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &event);
-}
-
-/// Answers the next message box with the button of that role once it is up.
-void answerBox(QMessageBox::StandardButton button, QString* text = nullptr)
-{
-    QTimer::singleShot(0, [button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
 }
 
 class FormEconomicsTest : public periodtest::PeriodTablesTest {

@@ -26,23 +26,12 @@
 
 #include <functional>
 
+using periodtest::answerBox;
 using periodtest::headerLeaves;
 using periodtest::rowTexts;
 using periodtest::settle;
 
 namespace {
-
-/// Answers the next message box with the button of that role once it is up.
-void answerBox(QMessageBox::StandardButton button, QString* text = nullptr)
-{
-    QTimer::singleShot(0, [button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
 
 class FormPeriodsTest : public periodtest::PeriodTablesTest {
 protected:

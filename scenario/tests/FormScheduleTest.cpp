@@ -26,21 +26,12 @@
 
 using fixtures::ModalAnswers;
 using oldb::Id;
+using periodtest::answerBox;
 using periodtest::headerLeaves;
 using periodtest::settle;
 using S = ScenarioData::Status;
 
 namespace {
-
-/// Answers the next message box with the button of that role once it is up.
-void answerBox(QMessageBox::StandardButton button)
-{
-    QTimer::singleShot(0, [button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        box->button(button)->click();
-    });
-}
 
 const QString kRedLine = QStringLiteral("QLineEdit{border: 1px solid red;padding: 1px;}");
 

@@ -12,12 +12,16 @@
 #include "data/oldbWrapper.h"
 #include "testsupport/fixtures/TablesTest.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +35,19 @@ inline void settle(int turns = 5)
 {
     for (int i = 0; i < turns; ++i)
         QCoreApplication::processEvents();
+}
+
+/// Answers the next message box with the button of that role once it is up; its text
+/// goes to `text` when given.
+inline void answerBox(QMessageBox::StandardButton button, QString* text = nullptr)
+{
+    QTimer::singleShot(0, [button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
 }
 
 /// The leaves of a two-level header model, left to right, as "group/leaf".

@@ -17,7 +17,6 @@
 #include "scenario/PeriodTableKit.h"
 
 #include <QKeyEvent>
-#include <QMenu>
 #include <QSignalBlocker>
 
 namespace {
@@ -214,15 +213,9 @@ void FormEconomics::removeRange()
 
 void FormEconomics::on_tableEconomics_customContextMenuRequested(const QPoint& position)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("economicsMenu"));
-    QAction* add = menu.addAction(tr("Add Range"));
-    add->setEnabled(ui_->addPeriods->isEnabled());
-    connect(add, &QAction::triggered, this, &FormEconomics::on_addPeriods_clicked);
-    QAction* remove = menu.addAction(tr("Delete"));
-    remove->setEnabled(ui_->removePeriods->isEnabled());
-    connect(remove, &QAction::triggered, this, &FormEconomics::on_removePeriods_clicked);
-    menu.exec(ui_->tableEconomics->viewport()->mapToGlobal(position));
+    periodtable::execRangeMenu(
+        ui_->tableEconomics, QStringLiteral("economicsMenu"), ui_->addPeriods, [this] { on_addPeriods_clicked(); },
+        ui_->removePeriods, [this] { on_removePeriods_clicked(); }, position);
 }
 
 // ---------------------------------------------------------------- signals and events

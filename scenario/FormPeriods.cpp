@@ -15,7 +15,6 @@
 #include "scenario/PeriodsModel.h"
 
 #include <QKeyEvent>
-#include <QMenu>
 #include <QQuickWidget>
 
 namespace {
@@ -136,15 +135,9 @@ void FormPeriods::removeRange()
 
 void FormPeriods::on_tableRange_customContextMenuRequested(const QPoint& pos)
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("periodsMenu"));
-    QAction* add = menu.addAction(tr("Add Range"));
-    add->setEnabled(ui_->addPeriods->isEnabled());
-    connect(add, &QAction::triggered, this, &FormPeriods::on_addPeriods_clicked);
-    QAction* remove = menu.addAction(tr("Delete"));
-    remove->setEnabled(ui_->removePeriods->isEnabled());
-    connect(remove, &QAction::triggered, this, &FormPeriods::on_removePeriods_clicked);
-    menu.exec(ui_->tableRange->viewport()->mapToGlobal(pos));
+    periodtable::execRangeMenu(
+        ui_->tableRange, QStringLiteral("periodsMenu"), ui_->addPeriods, [this] { on_addPeriods_clicked(); },
+        ui_->removePeriods, [this] { on_removePeriods_clicked(); }, pos);
 }
 
 // ---------------------------------------------------------------- status and tool tips

@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -422,6 +423,21 @@ void runGuarded(ScenarioData* scenario, const QString& title, const std::functio
         if (scenario)
             emit scenario->callWarning(title, text);
     }
+}
+
+void execRangeMenu(QTableView* table, const QString& objectName, const QWidget* addButton,
+                   const std::function<void()>& onAdd, const QWidget* removeButton,
+                   const std::function<void()>& onRemove, const QPoint& position)
+{
+    QMenu menu(table);
+    menu.setObjectName(objectName);
+    QAction* add = menu.addAction(QObject::tr("Add Range"));
+    add->setEnabled(addButton->isEnabled());
+    QObject::connect(add, &QAction::triggered, table, onAdd);
+    QAction* remove = menu.addAction(QObject::tr("Delete"));
+    remove->setEnabled(removeButton->isEnabled());
+    QObject::connect(remove, &QAction::triggered, table, onRemove);
+    menu.exec(table->viewport()->mapToGlobal(position));
 }
 
 }  // namespace periodtable

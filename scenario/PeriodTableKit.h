@@ -148,6 +148,12 @@ void forwardRangeWarnings(QObject* page, const SharedScenario& scenario, const Q
 bool removeCurrentRange(QWidget* page, const SharedScenario& scenario, const QTableView* table, int rowCount,
                         const QString& noRowTitle);
 
+/// The range table's context menu at `position`: "Add Range" and "Delete", each enabled
+/// as its page button is and running the page's handler.
+void execRangeMenu(QTableView* table, const QString& objectName, const QWidget* addButton,
+                   const std::function<void()>& onAdd, const QWidget* removeButton,
+                   const std::function<void()>& onRemove, const QPoint& position);
+
 /// Moves the current cell from the read-only From column to the To column.
 void leaveFromColumn(QTableView* table);
 

@@ -4,6 +4,8 @@
 #   RENDER wraps it in xvfb-run for anything that opens a render window. Widget tests
 #   may include testsupport/Screenshot.h; their screenshots go below the build folder
 #   unless OL_SCREENSHOT_DIR names another.
+#   A test whose suite or name contains "Regression" guards a mended fault: it also gets
+#   the label "regression" (ctest -L regression).
 function(ol_add_gtest target)
   cmake_parse_arguments(ARG "GUI;RENDER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -22,6 +24,31 @@ function(ol_add_gtest target)
     set(runner ${PROJECT_SOURCE_DIR}/cmake/isolated-run.sh;--xvfb)
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS ${target})
+  set(has_regression FALSE)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(src_path ${src} ABSOLUTE)
+    if(EXISTS ${src_path})
+      file(STRINGS ${src_path} hits REGEX "Regression" LIMIT_COUNT 1)
+      if(hits)
+        set(has_regression TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(has_regression)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Regression*"
+                         PROPERTIES TIMEOUT 300 LABELS ${target})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Regression*"
+                         TEST_LIST ${target}_REGRESSION_TESTS
+                         PROPERTIES TIMEOUT 300)
+    # The discovered tests' properties cannot carry a list: label them after discovery.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_regression_labels.cmake)
+    file(WRITE ${label_file}
+         "if(${target}_REGRESSION_TESTS)\n"
+         "  set_tests_properties(\${${target}_REGRESSION_TESTS} PROPERTIES LABELS \"${target};regression\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS ${target})
+  endif()
 endfunction()

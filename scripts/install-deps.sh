@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxcb1-dev
   coinor-libclp-dev coinor-libcbc-dev
   qtdeclarative5-dev qml-module-qtquick2
+  openbox
 )
 
 missing=()

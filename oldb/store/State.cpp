@@ -477,6 +477,8 @@ Value scenario(const ScenarioState& s, bool withIndicators)
         e.set("fileBlocks", en(s.reportsSettings->fileBlocks));
         e.set("visualizationSurfaces", s.reportsSettings->visualizationSurfaces);
         e.set("visualizationModel", s.reportsSettings->visualizationModel);
+        e.set("fileModel", s.reportsSettings->fileModel);
+        e.set("fileIndices", s.reportsSettings->fileIndices);
         o.set("reportsSettings", e);
     }
     Value sp = Value::array();
@@ -608,6 +610,9 @@ ScenarioState scenario(const Value& o)
         auto& e = o["reportsSettings"];
         s.reportsSettings = ReportsSettings(e["fileSurfaces"].asBool(), de<FileType>(e["fileBlocks"]),
                                             e["visualizationSurfaces"].asBool(), e["visualizationModel"].asBool());
+        // Files written before the two choices existed hold neither: their defaults.
+        if (e.has("fileModel")) s.reportsSettings->fileModel = e["fileModel"].asBool();
+        if (e.has("fileIndices")) s.reportsSettings->fileIndices = e["fileIndices"].asBool();
     }
     for (auto& x : o["stockpiles"].items()) s.stockpiles[x.items().at(0).asU32()] = StockPileSettings(x.items().at(1).asDouble());
     for (auto& x : o["recoveries"].items()) {

@@ -149,6 +149,21 @@ void ScenarioWrapper::updateTimeLimit(int64_t timeLimit)
     }
 }
 
+oldb::ReportsSettings ScenarioWrapper::getReportsSettings()
+{
+    return readSilently(oldb::ReportsSettings(), [](oldb::IScenario& s) { return s.getReportsSettings(); });
+}
+
+void ScenarioWrapper::updateReportsSettings(const oldb::ReportsSettings& settings)
+{
+    try {
+        getScenario()->setReportsSettings(settings);
+    } catch (...) {
+        emit warning(QStringLiteral("Error update scenario export options: "),
+                     failure::currentText(CodeSpacing::Spaced));
+    }
+}
+
 bool ScenarioWrapper::push()
 {
     return readSilently(false, [](oldb::IScenario& s) { return s.push(); });

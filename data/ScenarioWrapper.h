@@ -37,6 +37,9 @@ public:
     /// -1 when the scenario cannot be read.
     int64_t getTimeLimit();
     void updateTimeLimit(int64_t timeLimit);
+    /// The report files the scenario's runs write; the default record when unreadable.
+    oldb::ReportsSettings getReportsSettings();
+    void updateReportsSettings(const oldb::ReportsSettings& settings);
     /// The scenario object; throws when tree or scenario cannot be resolved.
     std::shared_ptr<oldb::IScenario> getScenario();
     bool push();

@@ -13,6 +13,7 @@
 #include "data/ProjectData.h"
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
+#include "oldb/report/ReportChoices.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -485,9 +486,11 @@ void ScenarioData::storeExportChoices()
     oldb::ReportsSettings settings = scenarioWrapper_->getReportsSettings();
     settings.fileSurfaces = exportSurface_ != no;
     settings.fileBlocks = exportModelBlocks_ == QLatin1String("all") ? oldb::FileType::ALL : oldb::FileType::MINED;
-    settings.fileModel = exportModel_ != no;
-    settings.fileIndices = exportModelIndexes_ != no;
     scenarioWrapper_->updateReportsSettings(settings);
+    oldb::ReportFileChoices choices;
+    choices.blockFile = exportModel_ != no;
+    choices.indexColumns = exportModelIndexes_ != no;
+    scenarioWrapper_->updateReportFileChoices(choices);
 }
 
 void ScenarioData::loadExportChoices()
@@ -495,16 +498,18 @@ void ScenarioData::loadExportChoices()
     if (!scenarioWrapper_)
         return;
     const oldb::ReportsSettings stored = scenarioWrapper_->getReportsSettings();
+    const oldb::ReportFileChoices files = scenarioWrapper_->getReportFileChoices();
     const oldb::ReportsSettings plain;
+    const oldb::ReportFileChoices plainFiles;
     // A scenario that was never given choices keeps the options' own defaults.
     if (stored.fileSurfaces == plain.fileSurfaces && stored.fileBlocks == plain.fileBlocks &&
-        stored.fileModel == plain.fileModel && stored.fileIndices == plain.fileIndices)
+        files.blockFile == plainFiles.blockFile && files.indexColumns == plainFiles.indexColumns)
         return;
     auto text = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     exportSurface_ = text(stored.fileSurfaces);
     exportModelBlocks_ = stored.fileBlocks == oldb::FileType::ALL ? QStringLiteral("all") : QStringLiteral("mined");
-    exportModel_ = text(stored.fileModel);
-    exportModelIndexes_ = text(stored.fileIndices);
+    exportModel_ = text(files.blockFile);
+    exportModelIndexes_ = text(files.indexColumns);
 }
 
 // ---------------------------------------------------------------- validation chain

@@ -157,10 +157,6 @@ struct ReportsSettings {
     FileType fileBlocks = FileType::MINED;
     bool visualizationSurfaces = true;
     bool visualizationModel = true;
-    /// The block schedule file (fileBlocks says which blocks) is written at all.
-    bool fileModel = true;
-    /// The block schedule carries the blocks' grid index columns.
-    bool fileIndices = false;
     ReportsSettings() = default;
     ReportsSettings(bool fileSurfaces, FileType fileBlocks, bool visualizationSurfaces, bool visualizationModel)
         : fileSurfaces(fileSurfaces),

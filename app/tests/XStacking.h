@@ -194,7 +194,8 @@ public:
         process_.setProgram(program);
         // No session manager, and the configuration it ships with.
         process_.setArguments({QStringLiteral("--sm-disable")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
         XStacking x;
         for (int i = 0; i < 200 && process_.state() == QProcess::Running && !x.hasWindowManager(); ++i)

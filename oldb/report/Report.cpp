@@ -1,4 +1,5 @@
 #include "oldb/report/Report.h"
+#include "oldb/report/ReportChoices.h"
 
 #include "oldb/impl/ColumnView.h"
 
@@ -233,12 +234,13 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
 
     removeLeftPartFiles(folder);
 
-    steps.info(settings.fileModel ? "Writing the block schedule" : "Counting the mined blocks");
+    const ReportFileChoices choices = getReportFileChoices(project, key);
+    steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");
     const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
     uint64_t minedBlocks =
-        writeSchedule(project, *scenario, *result, settings.fileModel ? folder + "/" + blocksName : std::string(),
-                      settings.fileBlocks, settings.fileIndices, steps);
-    if (settings.fileModel) written.insert(blocksName);
+        writeSchedule(project, *scenario, *result, choices.blockFile ? folder + "/" + blocksName : std::string(),
+                      settings.fileBlocks, choices.indexColumns, steps);
+    if (choices.blockFile) written.insert(blocksName);
     steps.checkAbort();
 
     std::vector<Id> models = scenario->getModelIds();

@@ -30,10 +30,10 @@ std::string resultFolder(P project, const ScenarioKey& key);
 
 /// Writes the report of the scenario's stored result into its result folder (created
 /// when missing): "<scenario>.xlsx" (summary, one sheet per indicator family with the
-/// periods as rows, the scenario's parameters), with ReportsSettings.fileModel the
-/// schedule "MinedBlocks.csv" or "AllBlocks.csv" (ReportsSettings.fileBlocks; the grid
-/// index columns "Index", "I", "J", "K", 0-based, with ReportsSettings.fileIndices) and,
-/// with ReportsSettings.fileSurfaces,
+/// periods as rows, the scenario's parameters), unless its ReportFileChoices leave it
+/// out the schedule "MinedBlocks.csv" or "AllBlocks.csv" (ReportsSettings.fileBlocks;
+/// with ReportFileChoices.indexColumns the grid index columns "Index", "I", "J", "K",
+/// 0-based) and, with ReportsSettings.fileSurfaces,
 /// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
 /// "<scenario>" is the scenario's safe path component. The schedule lists the blocks of
 /// every model of the scenario (column "Model"); the surface files are those of its first

@@ -1,4 +1,5 @@
 // Runs the real kavrik binary against project files made with the database.
+#include "oldb/report/ReportChoices.h"
 #include "optcore/bridge/tests/TinyProject.h"
 
 #include <gtest/gtest.h>
@@ -308,9 +309,10 @@ TEST_F(KavrikEndToEnd, RegressionARunWritesTheStoredExportChoices)
     {
         auto project = readProject(path);
         auto s = project->getTree(tree)->getScenario(scenario);
-        ReportsSettings settings(false, FileType::ALL, true, true);
-        settings.fileIndices = true;
-        s->setReportsSettings(settings);
+        s->setReportsSettings(ReportsSettings(false, FileType::ALL, true, true));
+        ReportFileChoices choices;
+        choices.indexColumns = true;
+        setReportFileChoices(project, {tree, scenario}, choices);
         s->push();
     }
     const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));

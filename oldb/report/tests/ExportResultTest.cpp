@@ -1,4 +1,5 @@
 #include "oldb/report/Report.h"
+#include "oldb/report/ReportChoices.h"
 #include "oldb/store/Json.h"
 
 #include "TempProject.h"
@@ -425,10 +426,11 @@ TEST_F(ExportResultTest, RegressionExportWritesExactlyTheChosenFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(int(c.blocks)) + " " + std::to_string(c.surfaces) +
                      " " + std::to_string(c.indices));
-        ReportsSettings settings(c.surfaces, c.blocks, true, true);
-        settings.fileModel = c.model;
-        settings.fileIndices = c.indices;
-        scenario()->setReportsSettings(settings);
+        scenario()->setReportsSettings(ReportsSettings(c.surfaces, c.blocks, true, true));
+        ReportFileChoices choices;
+        choices.blockFile = c.model;
+        choices.indexColumns = c.indices;
+        setReportFileChoices(p, key(), choices);
         scenario()->push();
         exportResult(p, key());
         EXPECT_EQ(filesBelow(folder()), c.files);
@@ -447,23 +449,25 @@ TEST_F(ExportResultTest, RegressionExportWritesExactlyTheChosenFiles)
 TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
 {
     build();
-    ReportsSettings settings(false, FileType::ALL, true, false);
-    settings.fileModel = false;
-    settings.fileIndices = true;
-    scenario()->setReportsSettings(settings);
+    ReportFileChoices choices;
+    choices.blockFile = false;
+    choices.indexColumns = true;
+    setReportFileChoices(p, key(), choices);
     scenario()->push();
+    const Id copied = scenario()->copy(tree, false);
     const std::string path = dir.path() + "/mine/pit.h5";
     p.reset();
     p = readProject(path);
-    const ReportsSettings back = scenario()->getReportsSettings();
-    EXPECT_FALSE(back.fileSurfaces);
-    EXPECT_EQ(back.fileBlocks, FileType::ALL);
-    EXPECT_FALSE(back.fileModel);
-    EXPECT_TRUE(back.fileIndices);
+    for (Id id : {scenarioId, copied}) {
+        const ReportFileChoices back = getReportFileChoices(p, {tree, id});
+        EXPECT_FALSE(back.blockFile) << id;
+        EXPECT_TRUE(back.indexColumns) << id;
+    }
     // A scenario never given choices keeps the report it always had.
-    const ReportsSettings fresh = p->getTree(tree)->getScenario(p->getTree(tree)->createScenario("S2"))->getReportsSettings();
-    EXPECT_TRUE(fresh.fileModel);
-    EXPECT_FALSE(fresh.fileIndices);
+    const ReportFileChoices fresh = getReportFileChoices(p, {tree, p->getTree(tree)->createScenario("S2")});
+    EXPECT_TRUE(fresh.blockFile);
+    EXPECT_FALSE(fresh.indexColumns);
+    EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
 }
 
 // A kill while the report was written leaves "<file>.<pid>-<n>.part" behind; the next

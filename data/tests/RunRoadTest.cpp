@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -592,8 +593,9 @@ TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
             expected << c.blockFile;
         QStringList files;
         bool surfaces = false;
+        const QRegularExpression surfaceFile(QStringLiteral("^(Surface-[0-9]+|TopographySurface|UltimatePitSurface)\\.csv$"));
         for (const QString& file : folder.entryList(QDir::Files)) {
-            if (file.contains("Surface"))
+            if (surfaceFile.match(file).hasMatch())
                 surfaces = true;
             else
                 files << file;

@@ -9,7 +9,6 @@
 #include "app/tests/RealWindow.h"
 #include "app/tests/WindowSteps.h"
 #include "app/tests/XStacking.h"
-#include "app/tests/XWindows.h"
 #include "common/DesktopFiles.h"
 #include "common/MessageBar.h"
 #include "data/ScenarioData.h"
@@ -135,7 +134,6 @@ TEST(DesktopFilesWindowRegression, F1OnTheDecisionTreePageShowsTheWelcomeWindowA
     apptest::WindowManager manager;
     ASSERT_TRUE(manager.isRunning()) << "openbox is installed by scripts/install-deps.sh";
     apptest::XStacking x;
-    apptest::XWindowCloser closer;
     const QString welcome = QStringLiteral("Welcome to Orelane");
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
@@ -147,6 +145,8 @@ TEST(DesktopFilesWindowRegression, F1OnTheDecisionTreePageShowsTheWelcomeWindowA
             SCOPED_TRACE(round);
             window.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            // The planner works in the program when pressing F1, as a real key press says.
+            x.markUsed(main);
             QTest::keyClick(&window, Qt::Key_F1);
             xcb_window_t help = 0;
             ASSERT_TRUE(waitFor([&] { return (help = x.titled(welcome)) != 0; }, 30000)) << "no welcome window";
@@ -159,8 +159,11 @@ TEST(DesktopFilesWindowRegression, F1OnTheDecisionTreePageShowsTheWelcomeWindowA
                 10000);
             real.screenshot(QStringLiteral("%1-welcome").arg(round));
             EXPECT_TRUE(onTop) << "welcome at " << x.stackingIndex(help) << ", program at " << x.stackingIndex(main)
-                               << ", active " << x.activeWindow() << " (welcome " << help << ")";
-            closer.closeTitled(welcome);
+                               << ", active " << x.activeWindow() << " in " << x.topLevelOf(x.activeWindow())
+                               << ", focus " << x.focusWindow() << " in " << x.topLevelOf(x.focusWindow())
+                               << "; welcome " << help << " in " << x.topLevelOf(help) << ", program in "
+                               << x.topLevelOf(main);
+            x.close(help);
             EXPECT_TRUE(waitFor([&] { return x.titled(welcome) == 0; }, 10000));
             EXPECT_TRUE(waitFor([] { return !MessageBar::instance()->isInputBlocked(); }, 10000));
         }

@@ -103,7 +103,57 @@ public:
         return false;
     }
 
+    /// Marks the window as just used by the planner, as a real key press does: its
+    /// _NET_WM_USER_TIME (on its user-time window when it has one) becomes the server's
+    /// time now. A window manager keeps windows that open later below a window in use.
+    void markUsed(xcb_window_t window)
+    {
+        xcb_window_t target = windowProperty(window, atom("_NET_WM_USER_TIME_WINDOW"));
+        if (target == 0)
+            target = window;
+        const uint32_t now = serverTime();
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, target, atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL,
+                            32, 1, &now);
+        xcb_flush(connection_);
+    }
+
+    /// Asks the window to close as the title bar's close button does (WM_DELETE_WINDOW).
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
 private:
+    uint32_t serverTime()
+    {
+        const xcb_window_t probe = xcb_generate_id(connection_);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+        xcb_flush(connection_);
+        uint32_t time = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (notify)
+                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (notify)
+                break;
+        }
+        xcb_destroy_window(connection_, probe);
+        return time;
+    }
+
     std::vector<xcb_window_t> children(xcb_window_t window)
     {
         std::vector<xcb_window_t> out;
@@ -197,6 +247,7 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start();
+        process_.waitForStarted(10000);
         XStacking x;
         for (int i = 0; i < 200 && process_.state() == QProcess::Running && !x.hasWindowManager(); ++i)
             process_.waitForFinished(50);

@@ -1,14 +1,15 @@
 #include "app/DialogHelp.h"
 
 #include "app/DialogEmailBuilder.h"
+#include "common/DesktopFiles.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
 #include "ui_DialogHelp.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,6 +40,9 @@ DialogHelp::DialogHelp(QWidget* parent)
     const double scale = monitorScaleFactor(parent);
     setMinimumSize(qRound(600 * scale), qRound(300 * scale));
     ui_->lb_help->setText(aboutText());
+    // The label would open its links itself and say nothing when the desktop cannot.
+    ui_->lb_help->setOpenExternalLinks(false);
+    connect(ui_->lb_help, &QLabel::linkActivated, this, [this](const QString& link) { openUrlOnDesktop(QUrl(link), this); });
     ui_->pb_update->hide();
 }
 
@@ -149,5 +153,5 @@ void DialogHelp::openUrl(const QString& link)
         form->exec();
         return;
     }
-    QDesktopServices::openUrl(QUrl(link));
+    openUrlOnDesktop(QUrl(link), this);
 }

@@ -41,7 +41,8 @@ public:
     static QString updateMessage(const QString& product, const QString& remote, const QString& local);
 
 public slots:
-    /// Opens a link: the e-mail form for "mailto:" links (any case), else the desktop's handler.
+    /// Opens a link: the e-mail form for "mailto:" links (any case), else the desktop's
+    /// handler, with a box naming the link when the desktop cannot open it.
     void openUrl(const QString& link);
     void on_pb_update_clicked();
     void downloadFinished(QNetworkReply* reply);

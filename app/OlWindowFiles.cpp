@@ -6,6 +6,7 @@
 #include "app/CompletionDialog.h"
 #include "app/ScenarioTabMain.h"
 #include "app/ViewerTab.h"
+#include "common/DesktopFiles.h"
 #include "common/MessageBar.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -189,7 +189,7 @@ void OlWindow::openScenarioXlsx(SharedScenario scenario)
     const QString report = scenario->reportXlsxPath();
     const QFileInfo file(report);
     if (!report.isEmpty() && file.exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+        openOnDesktop(file.absoluteFilePath(), this);
 }
 
 void OlWindow::openAbout()

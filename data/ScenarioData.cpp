@@ -13,6 +13,7 @@
 #include "data/ProjectData.h"
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
+#include "oldb/report/ReportChoices.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -50,6 +51,7 @@ ScenarioData::ScenarioData(QObject* parent, QSharedPointer<oldbWrapper> database
 {
     scenarioWrapper_ = QSharedPointer<ScenarioWrapper>::create(nullptr, database_, treeId_, scenarioId_);
     connect(scenarioWrapper_.data(), &ScenarioWrapper::warning, this, &ScenarioData::callWarning);
+    loadExportChoices();
     lastEdit_ = QDateTime::currentDateTime();
     savedTime_ = QDateTime::currentDateTime();
 
@@ -447,11 +449,68 @@ QString ScenarioData::exportModelBlocks() const { return exportModelBlocks_; }
 QString ScenarioData::exportModelCoordinates() const { return exportModelCoordinates_; }
 QString ScenarioData::exportModelIndexes() const { return exportModelIndexes_; }
 QString ScenarioData::exportModel() const { return exportModel_; }
-void ScenarioData::setExportSurface(const QString& value) { exportSurface_ = value; }
-void ScenarioData::setExportModelBlocks(const QString& value) { exportModelBlocks_ = value; }
 void ScenarioData::setExportModelCoordinates(const QString& value) { exportModelCoordinates_ = value; }
-void ScenarioData::setExportModelIndexes(const QString& value) { exportModelIndexes_ = value; }
-void ScenarioData::setExportModel(const QString& value) { exportModel_ = value; }
+
+// The four run options reach the report through the scenario's report settings, which
+// the engine's export reads: the runs of the console runner follow them too. They are
+// saved with the scenario, as the time limit is.
+void ScenarioData::setExportSurface(const QString& value)
+{
+    exportSurface_ = value;
+    storeExportChoices();
+}
+
+void ScenarioData::setExportModelBlocks(const QString& value)
+{
+    exportModelBlocks_ = value;
+    storeExportChoices();
+}
+
+void ScenarioData::setExportModelIndexes(const QString& value)
+{
+    exportModelIndexes_ = value;
+    storeExportChoices();
+}
+
+void ScenarioData::setExportModel(const QString& value)
+{
+    exportModel_ = value;
+    storeExportChoices();
+}
+
+void ScenarioData::storeExportChoices()
+{
+    if (!scenarioWrapper_)
+        return;
+    const QString no = QStringLiteral("false");
+    oldb::ReportsSettings settings = scenarioWrapper_->getReportsSettings();
+    settings.fileSurfaces = exportSurface_ != no;
+    settings.fileBlocks = exportModelBlocks_ == QLatin1String("all") ? oldb::FileType::ALL : oldb::FileType::MINED;
+    scenarioWrapper_->updateReportsSettings(settings);
+    oldb::ReportFileChoices choices;
+    choices.blockFile = exportModel_ != no;
+    choices.indexColumns = exportModelIndexes_ != no;
+    scenarioWrapper_->updateReportFileChoices(choices);
+}
+
+void ScenarioData::loadExportChoices()
+{
+    if (!scenarioWrapper_)
+        return;
+    const oldb::ReportsSettings stored = scenarioWrapper_->getReportsSettings();
+    const oldb::ReportFileChoices files = scenarioWrapper_->getReportFileChoices();
+    const oldb::ReportsSettings plain;
+    const oldb::ReportFileChoices plainFiles;
+    // A scenario that was never given choices keeps the options' own defaults.
+    if (stored.fileSurfaces == plain.fileSurfaces && stored.fileBlocks == plain.fileBlocks &&
+        files.blockFile == plainFiles.blockFile && files.indexColumns == plainFiles.indexColumns)
+        return;
+    auto text = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    exportSurface_ = text(stored.fileSurfaces);
+    exportModelBlocks_ = stored.fileBlocks == oldb::FileType::ALL ? QStringLiteral("all") : QStringLiteral("mined");
+    exportModel_ = text(files.blockFile);
+    exportModelIndexes_ = text(files.indexColumns);
+}
 
 // ---------------------------------------------------------------- validation chain
 

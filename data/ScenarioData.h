@@ -357,6 +357,12 @@ private:
     /// The project's queue holds the scenario as waiting or running.
     bool isQueuedInProject() const;
     QString reportPathIn(const QString& folder, const QString& suffix) const;
+    /// Removes the result folders this run's preparation made while they are empty.
+    void removeMadeResultFolders();
+    /// Writes the four export options into the scenario's report settings.
+    void storeExportChoices();
+    /// Shows the report settings a scenario holds from earlier choices.
+    void loadExportChoices();
     void connectModel(ModelFileWrapper* model);
     QSharedPointer<ModelFileWrapper> loadModel(oldb::Id modelId);
     void stopRemainingTimer();
@@ -370,6 +376,7 @@ private:
     QSharedPointer<oldbWrapper> database_;
     QSharedPointer<ScenarioWrapper> scenarioWrapper_;
     bool overwriteChoice_ = false;
+    QStringList madeResultFolders_;
     QSharedPointer<ConstraintsRanges> ranges_;
     QSharedPointer<ConstraintsGeneral> general_;
     QString exportSurface_ = QStringLiteral("true");

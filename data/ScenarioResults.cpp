@@ -3,12 +3,13 @@
 
 #include "data/ScenarioData.h"
 
+#include "common/DesktopFiles.h"
 #include "data/DialogConfirmOverwrite.h"
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
+#include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -232,5 +233,5 @@ void ScenarioData::openReportXlsx()
         return;
     const QFileInfo report(path);
     if (report.exists() && report.isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        openOnDesktop(report.absoluteFilePath(), QApplication::activeWindow());
 }

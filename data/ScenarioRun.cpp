@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +33,21 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 bool isSetId(Id id)
 {
     return id != 0 && id != std::numeric_limits<Id>::max();
+}
+
+/// The folders that making `folder` creates, deepest first.
+QStringList missingFolders(const QString& folder)
+{
+    QStringList missing;
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(path)) {
+        missing << path;
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return missing;
 }
 
 bool nearZero(const QString& text)
@@ -228,8 +244,10 @@ bool ScenarioData::retryFromQueue()
 bool ScenarioData::prepareForQueue()
 {
     const QString folder = getResultPath();
+    madeResultFolders_ = folder.isEmpty() ? QStringList() : missingFolders(folder);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         qWarning() << "Result path error:" << folder;
+        removeMadeResultFolders();
         return false;
     }
     qDebug() << "Result path created:" << folder;
@@ -293,9 +311,18 @@ bool ScenarioData::prepareForQueue()
     return true;
 }
 
+void ScenarioData::removeMadeResultFolders()
+{
+    // Deepest first; rmdir leaves a folder that holds anything.
+    for (const QString& made : std::as_const(madeResultFolders_))
+        QDir().rmdir(made);
+    madeResultFolders_.clear();
+}
+
 bool ScenarioData::startFromQueue()
 {
     if (!prepareForQueue()) {
+        removeMadeResultFolders();
         runResult_ = RunFailed;
         runMessage_ = QStringLiteral("Unable to prepare optimization worker");
         status_ = Ready;
@@ -482,12 +509,15 @@ void ScenarioData::forwardRunFinished(bool succeeded, bool canceled, const QStri
     runMessage_ = message;
     canceled_ = canceled;
     if (succeeded && hasResult()) {
+        madeResultFolders_.clear();
         runResult_ = RunCompleted;
         status_ = Ready;
         updatedGeneral(true);
         forwardProgressInfoSignal(QStringLiteral("Optimization completed"));
         recordQueueOutcome(oldb::QueueOutcome::COMPLETED);
     } else {
+        // A run that stored nothing leaves no empty result folder behind.
+        removeMadeResultFolders();
         runResult_ = canceled ? RunCanceled : RunFailed;
         if (succeeded && message.isEmpty())
             runMessage_ = QStringLiteral("Optimization finished without a persisted result");
@@ -647,6 +677,7 @@ void ScenarioData::stopRunAndWait()
         delete thread.data();
     if (worker)
         delete worker.data();
+    removeMadeResultFolders();
     if (cancelWatchdog_)
         cancelWatchdog_->stop();
     stopRemainingTimer();

@@ -1,6 +1,7 @@
 #include "data/ScenarioWrapper.h"
 
 #include "data/oldbWrapper.h"
+#include "oldb/report/ReportChoices.h"
 
 #include <limits>
 
@@ -145,6 +146,40 @@ void ScenarioWrapper::updateTimeLimit(int64_t timeLimit)
         getScenario()->setSettings(settings);
     } catch (...) {
         emit warning(QStringLiteral("Error update scenario time limit: "),
+                     failure::currentText(CodeSpacing::Spaced));
+    }
+}
+
+oldb::ReportsSettings ScenarioWrapper::getReportsSettings()
+{
+    return readSilently(oldb::ReportsSettings(), [](oldb::IScenario& s) { return s.getReportsSettings(); });
+}
+
+void ScenarioWrapper::updateReportsSettings(const oldb::ReportsSettings& settings)
+{
+    try {
+        getScenario()->setReportsSettings(settings);
+    } catch (...) {
+        emit warning(QStringLiteral("Error update scenario export options: "),
+                     failure::currentText(CodeSpacing::Spaced));
+    }
+}
+
+oldb::ReportFileChoices ScenarioWrapper::getReportFileChoices()
+{
+    try {
+        return oldb::getReportFileChoices(database_ ? database_->project : nullptr, {treeId_, scenarioId_});
+    } catch (...) {
+        return oldb::ReportFileChoices();
+    }
+}
+
+void ScenarioWrapper::updateReportFileChoices(const oldb::ReportFileChoices& choices)
+{
+    try {
+        oldb::setReportFileChoices(database_ ? database_->project : nullptr, {treeId_, scenarioId_}, choices);
+    } catch (...) {
+        emit warning(QStringLiteral("Error update scenario export options: "),
                      failure::currentText(CodeSpacing::Spaced));
     }
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 class oldbWrapper;
+namespace oldb {
+struct ReportFileChoices;
+}
 
 /// Failures never reach the caller except from getScenario: writes emit `warning`
 /// (title, text with " Code[n]") and return 0, false or nothing; reads return a neutral
@@ -37,6 +40,11 @@ public:
     /// -1 when the scenario cannot be read.
     int64_t getTimeLimit();
     void updateTimeLimit(int64_t timeLimit);
+    /// The report files the scenario's runs write; the defaults when unreadable.
+    oldb::ReportsSettings getReportsSettings();
+    void updateReportsSettings(const oldb::ReportsSettings& settings);
+    oldb::ReportFileChoices getReportFileChoices();
+    void updateReportFileChoices(const oldb::ReportFileChoices& choices);
     /// The scenario object; throws when tree or scenario cannot be resolved.
     std::shared_ptr<oldb::IScenario> getScenario();
     bool push();

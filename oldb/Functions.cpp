@@ -6,6 +6,7 @@
 #include "oldb/impl/Grid.h"
 #include "oldb/impl/Objects.h"
 #include "oldb/impl/Progress.h"
+#include "oldb/report/ReportChoices.h"
 
 #include <cerrno>
 #include <chrono>
@@ -518,6 +519,30 @@ bool eraseScenario(P project, const ScenarioKey& key)
 Id copyScenario(P project, const ScenarioKey& key, Id copyTreeId, bool copyResult)
 {
     return scenarioOf(project, key)->copy(copyTreeId, copyResult);
+}
+
+// ---------------------------------------------------------------- report file choices
+
+ReportFileChoices getReportFileChoices(P project, const ScenarioKey& key)
+{
+    scenarioOf(project, key);  // checks tree and scenario
+    Core& core = coreOf(project);
+    auto g = core.lock();
+    const auto& s = core.scenario(core.working, key.scenarioId);
+    ReportFileChoices choices;
+    choices.blockFile = s.reportBlockFile;
+    choices.indexColumns = s.reportIndexColumns;
+    return choices;
+}
+
+void setReportFileChoices(P project, const ScenarioKey& key, const ReportFileChoices& choices)
+{
+    scenarioOf(project, key);
+    Core& core = coreOf(project);
+    auto g = core.lock();
+    auto& s = core.scenario(core.working, key.scenarioId);
+    s.reportBlockFile = choices.blockFile;
+    s.reportIndexColumns = choices.indexColumns;
 }
 
 // ---------------------------------------------------------------- results

@@ -2,6 +2,7 @@
 // deleting projects, partial export and import, and legacy conversion.
 #include "project/FormProjects.h"
 
+#include "common/DesktopFiles.h"
 #include "common/WindowHelpers.h"
 #include "data/DialogConfirmOverwrite.h"
 #include "data/ProjectData.h"
@@ -13,7 +14,6 @@
 #include "ui_PageModel.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -99,7 +99,7 @@ void FormProjects::openItemFolder()
     if (!currentRow(&path, &project))
         return;
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    openOnDesktop(folder, this);
 }
 
 void FormProjects::removeProject()

@@ -4,6 +4,7 @@
 
 #include "results/FormDecisionTree.h"
 
+#include "common/DesktopFiles.h"
 #include "ui_FormDecisionTree.h"
 
 #include "common/WindowHelpers.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -554,8 +554,7 @@ void FormDecisionTree::openScenarioFolder()
             return;
         const QFileInfo folder(database->makeResultPath(project_->currentTreeId(), project_->currentScenarioId()));
         if (folder.exists() && folder.isDir())
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QDir::toNativeSeparators(folder.absoluteFilePath())));
+            openOnDesktop(folder.absoluteFilePath(), this);
     });
 }
 

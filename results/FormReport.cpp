@@ -1,12 +1,12 @@
 #include "results/FormReport.h"
 
+#include "common/DesktopFiles.h"
 #include "data/FailureText.h"
 #include "results/ReportChart.h"
 #include "results/ResultSeries.h"
 #include "ui_FormReport.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -301,7 +301,7 @@ void FormReport::on_exportXlsx_clicked()
     }
     const QFileInfo report(path);
     if (report.isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        openOnDesktop(report.absoluteFilePath(), this);
 }
 
 void FormReport::updatedScenario(int status)

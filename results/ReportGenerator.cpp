@@ -1,10 +1,10 @@
 #include "results/ReportGenerator.h"
 
+#include "common/DesktopFiles.h"
 #include "oldb/oldb.h"
 #include "oldb/python/PythonEngine.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -345,7 +345,7 @@ void ReportGenerator::showError(const QString& text)
 void ReportGenerator::onOpenReport()
 {
     if (!outputPath_.isEmpty() && QFileInfo(outputPath_).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(outputPath_).absoluteFilePath()));
+        openOnDesktop(QFileInfo(outputPath_).absoluteFilePath(), parentWidget());
     accept();
 }
 

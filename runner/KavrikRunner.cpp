@@ -179,7 +179,11 @@ int run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     try {
         project = oldb::readProject(path, callbacks.get());
     } catch (const oldb::IException& e) {
-        err << "Invalid project model: " << path << "\n" << e.message() << "\n";
+        // A project held by another program is sound: its reason alone says what to do.
+        if (e.code() == oldb::ErrorCode::IN_USE)
+            err << e.message() << "\n";
+        else
+            err << "Invalid project model: " << path << "\n" << e.message() << "\n";
         return kExitUsage;
     }
     if (!project) {

@@ -3,8 +3,10 @@
 
 #include "app/DialogEmailBuilder.h"
 #include "app/DialogHelp.h"
+#include "common/DesktopFiles.h"
 #include "common/StaticValues.h"
 #include "testsupport/Screenshot.h"
+#include "testsupport/fixtures/Waiting.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -127,7 +129,8 @@ TEST(AboutBox, ShowsProductVersionAndTheLicencesThatExist)
     ASSERT_TRUE(update);
     auto* help = about.findChild<QLabel*>("lb_help");
     ASSERT_TRUE(help);
-    EXPECT_TRUE(help->openExternalLinks());
+    // The box opens the label's links, so that a failure is told.
+    EXPECT_FALSE(help->openExternalLinks());
     EXPECT_TRUE(help->text().contains("Orelane v3.1.3-insider"));
     EXPECT_TRUE(help->text().contains("<p>Software  and  Licenses.</p>")) << "no doc folder beside the program";
     about.show();
@@ -300,3 +303,34 @@ TEST(AboutBox, TheEmailFormStaysOpenWithoutAnEmailProgram)
 }  // namespace
 
 #include "AboutBoxTest.moc"
+
+// The about box's links go to the desktop through the box; where the desktop cannot open
+// one (offscreen it never can), a box names it.
+TEST(AboutBoxRegression, AFailedLinkNamesTheLinkOrFile)
+{
+    QWidget window;
+    DialogHelp about(&window);
+    about.show();
+    auto* help = about.findChild<QLabel*>("lb_help");
+    ASSERT_TRUE(help);
+    {
+        DesktopHandlers desktop({"https"});
+        emit help->linkActivated("https://www.orelane.com/news");
+        ASSERT_EQ(desktop.opened.size(), 1);
+        EXPECT_EQ(desktop.opened[0], QUrl("https://www.orelane.com/news"));
+    }
+    const QString licence = QDir::temp().filePath("LICENSE.pdf");
+    for (const QString& link : {QStringLiteral("https://www.orelane.com/news"), "file:///" + licence}) {
+        SCOPED_TRACE(link.toStdString());
+        QString text;
+        whenBox([&](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), kOpenFailedBoxName);
+            EXPECT_EQ(box->parentWidget(), &about);
+            text = box->text();
+            EXPECT_FALSE(oltest::saveScreenshot(box, oltest::currentTestName(), QUrl(link).scheme()).isEmpty());
+        });
+        emit help->linkActivated(link);
+        EXPECT_TRUE(fixtures::waitFor([&] { return !text.isEmpty(); }, 10000));
+        EXPECT_TRUE(text.endsWith(link.startsWith("file") ? licence : link)) << text.toStdString();
+    }
+}

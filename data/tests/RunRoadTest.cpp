@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -548,4 +549,109 @@ TEST_F(RunRoadTest, ReopeningRestoresEachEntryAsItEnded)
     QSignalSpy finished(waiting.data(), &ScenarioData::finishWorker);
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_NE(failed->getStatus(), S::Running) << "a failed run is never restarted by itself";
+}
+
+// ---------------------------------------------------------------- report files
+
+// The run options' export choices reach the report the run writes; a scenario never
+// given choices writes what it always did.
+TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
+{
+    struct Case {
+        const char* name;
+        bool chosen;
+        QString model, surfaces, indices, blocks;
+        QString blockFile;  // empty: none
+        bool surfaceFiles;
+        bool indexColumns;
+    };
+    const Case cases[] = {
+        {"Untouched", false, "", "", "", "", "MinedBlocks.csv", true, false},
+        {"Mined with indices", true, "true", "true", "true", "mined", "MinedBlocks.csv", true, true},
+        {"All without surfaces", true, "true", "false", "false", "all", "AllBlocks.csv", false, false},
+        {"Surfaces only", true, "false", "true", "true", "all", "", true, false},
+        {"Nothing but the workbook", true, "false", "false", "false", "mined", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedScenario copy = project->copyScenario(fx.plain, fx.tree, c.name, fx.tree, false, false);
+        ASSERT_TRUE(copy);
+        SharedScenario s = current(copy->getScenarioId());
+        if (c.chosen) {
+            // As the run options dialog hands them over.
+            s->setExportModel(c.model);
+            s->setExportSurface(c.surfaces);
+            s->setExportModelIndexes(c.indices);
+            s->setExportModelBlocks(c.blocks);
+        }
+        runToEnd(s);
+        ASSERT_EQ(s->getRunResult(), ScenarioData::RunCompleted);
+        const QDir folder(s->getResultPath());
+        const QString stem = QFileInfo(s->reportXlsxPath()).completeBaseName();
+        QStringList expected{stem + ".xlsx", stem + "_ReportFiles.csv"};
+        if (!c.blockFile.isEmpty())
+            expected << c.blockFile;
+        QStringList files;
+        bool surfaces = false;
+        const QRegularExpression surfaceFile(QStringLiteral("^(Surface-[0-9]+|TopographySurface|UltimatePitSurface)\\.csv$"));
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            if (surfaceFile.match(file).hasMatch())
+                surfaces = true;
+            else
+                files << file;
+        }
+        files.sort();
+        expected.sort();
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(surfaces, c.surfaceFiles);
+        if (c.blockFile.isEmpty())
+            continue;
+        QFile blocks(folder.filePath(c.blockFile));
+        ASSERT_TRUE(blocks.open(QIODevice::ReadOnly));
+        const QString header = QString::fromUtf8(blocks.readLine()).trimmed();
+        EXPECT_EQ(header.startsWith("Model,Index,I,J,K,X,Y,Z,"), c.indexColumns) << header.toStdString();
+        int rows = 0;
+        while (!blocks.atEnd())
+            rows += blocks.readLine().trimmed().isEmpty() ? 0 : 1;
+        if (c.blockFile == "AllBlocks.csv")
+            EXPECT_EQ(size_t(rows), RunFixture::kBlocks) << "one row per block of the model";
+    }
+
+    // The choices stay with the scenario: reopened, its state shows them again.
+    project->closeProject();
+    ASSERT_TRUE(project->openProject());
+    SharedScenario again = project->findScenarioByName("All without surfaces");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->exportModelBlocks(), "all");
+    EXPECT_EQ(again->exportSurface(), "false");
+    EXPECT_EQ(again->exportModelIndexes(), "false");
+    EXPECT_EQ(again->exportModel(), "true");
+    SharedScenario untouched = project->findScenarioByName("Untouched");
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(untouched->exportModelIndexes(), "true") << "the options' own default";
+}
+
+// A run that ends without a result leaves no empty result folder behind.
+TEST_F(RunRoadTest, RegressionARunWithoutAResultLeavesNoEmptyFolder)
+{
+    enum class End { TooManyPeriods, Cancelled };
+    for (End end : {End::TooManyPeriods, End::Cancelled}) {
+        SCOPED_TRACE(end == End::Cancelled ? "cancelled" : "too many periods");
+        SharedScenario s = current(end == End::Cancelled ? fx.plain : fx.tooManyPeriods);
+        const QString folder = s->getResultPath();
+        ASSERT_FALSE(QFileInfo::exists(folder));
+        bool cancelled = false;
+        if (end == End::Cancelled)
+            QObject::connect(s.data(), &ScenarioData::progressSignal, s.data(), [&] {
+                if (!cancelled) {
+                    cancelled = true;
+                    s->on_cancelRun_clicked();
+                }
+            });
+        runToEnd(s);
+        EXPECT_EQ(s->getRunResult(), ScenarioData::RunCanceled);
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+        // Nor the project's and tree's folders made for it.
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(fx.qpath()).absolutePath() + "/Run")) << "the project's folder";
+    }
 }

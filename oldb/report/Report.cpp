@@ -1,4 +1,5 @@
 #include "oldb/report/Report.h"
+#include "oldb/report/ReportChoices.h"
 
 #include "oldb/impl/ColumnView.h"
 
@@ -6,10 +7,18 @@
 #include "oldb/report/ReportWorkbook.h"
 #include "oldb/report/Steps.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -32,15 +41,23 @@ Values resultField(const std::shared_ptr<IModel>& model, const std::shared_ptr<I
     return Values(variable->readColumn(0), 0.0);
 }
 
-// Writes MinedBlocks.csv or AllBlocks.csv; returns the number of mined blocks.
+// Writes MinedBlocks.csv or AllBlocks.csv (nothing with an empty path: the count
+// alone), with the grid index columns when `indices`; returns the number of mined blocks.
 uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const std::string& path, FileType which,
-                       const report::Steps& steps)
+                       bool indices, const report::Steps& steps)
 {
-    report::PendingFile pending(path);
-    report::CsvOut out(pending.tempPath());
-    for (const char* h : {"Model", "X", "Y", "Z", "Period Mined", "Period Processed", "Destination Id", "Destination"})
-        out.text(h);
-    out.endRow();
+    std::optional<report::PendingFile> pending;
+    std::optional<report::CsvOut> out;
+    if (!path.empty()) {
+        pending.emplace(path);
+        out.emplace(pending->tempPath());
+        out->text("Model");
+        if (indices)
+            for (const char* h : {"Index", "I", "J", "K"}) out->text(h);
+        for (const char* h : {"X", "Y", "Z", "Period Mined", "Period Processed", "Destination Id", "Destination"})
+            out->text(h);
+        out->endRow();
+    }
 
     std::map<Id, std::string> destinationNames;
     for (Id d : scenario.getDestinationIds()) destinationNames[d] = project->getDestination(d)->getInfo().name;
@@ -69,7 +86,7 @@ uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const st
         Values valid(model->getVariable(IModel::IS_VALID_ID)->readColumn(0), 0.0);
         auto grid = model->getGrid();
         const std::string modelName = model->getInfo().name;
-        const size_t n = grid->get3DSize();
+        const size_t n = grid->get3DSize(), columns = grid->get2DSize();
         for (size_t i = 0; i < n; ++i) {
             if ((i & 0xFFFF) == 0) {
                 steps.checkAbort();
@@ -77,22 +94,31 @@ uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const st
             }
             bool isMined = minedBlock.at(i) != 0;
             if (isMined) ++mined;
-            if (!isMined && (which == FileType::MINED || valid.at(i) == 0)) continue;
+            if (!out || (!isMined && (which == FileType::MINED || valid.at(i) == 0))) continue;
+            out->text(modelName);
+            if (indices) {
+                const Vector2s column = grid->get2DIndex(i);
+                out->integer(static_cast<long long>(i));
+                out->integer(static_cast<long long>(column.x));
+                out->integer(static_cast<long long>(column.y));
+                out->integer(static_cast<long long>(i / columns));
+            }
             Vector3d c = grid->get3DCoords(i);
-            out.text(modelName);
-            out.number(c.x);
-            out.number(c.y);
-            out.number(c.z);
-            out.integer(static_cast<long long>(periodMined.at(i)));
-            out.integer(static_cast<long long>(periodProcessed.at(i)));
+            out->number(c.x);
+            out->number(c.y);
+            out->number(c.z);
+            out->integer(static_cast<long long>(periodMined.at(i)));
+            out->integer(static_cast<long long>(periodProcessed.at(i)));
             Id d = static_cast<Id>(destination.at(i));
-            out.integer(d);
-            out.text(d == UNDEFINED_ID ? std::string() : destinationName(d));
-            out.endRow();
+            out->integer(d);
+            out->text(d == UNDEFINED_ID ? std::string() : destinationName(d));
+            out->endRow();
         }
     }
-    out.close();
-    pending.commit();
+    if (out) {
+        out->close();
+        pending->commit();
+    }
     return mined;
 }
 
@@ -114,6 +140,23 @@ void writeSurface(IModel& model, Id surfaceId, const std::string& path)
     }
     out.close();
     pending.commit();
+}
+
+/// Removes the temporary files ("<name>.<pid>-<n>.part") that an export killed while
+/// writing left in the folder. A file of a process that still runs is its export in
+/// progress and stays.
+void removeLeftPartFiles(const std::string& folder)
+{
+    static const std::regex partName(".+\\.([0-9]+)-[0-9]+\\.part");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch match;
+        if (!std::regex_match(name, match, partName) || !entry.is_regular_file(ec)) continue;
+        const long long pid = std::strtoll(match[1].str().c_str(), nullptr, 10);
+        const bool running = pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
+        if (!running) fs::remove(entry.path(), ec);
+    }
 }
 
 constexpr const char* kManifestHeader = "Scenario Id,File";
@@ -189,10 +232,15 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     const std::string manifest = stem + "_ReportFiles.csv";
     const std::set<std::string> before = filesOfEarlierExport(folder, key.scenarioId);
 
-    steps.info("Writing the block schedule");
+    removeLeftPartFiles(folder);
+
+    const ReportFileChoices choices = getReportFileChoices(project, key);
+    steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");
     const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
-    uint64_t minedBlocks = writeSchedule(project, *scenario, *result, folder + "/" + blocksName, settings.fileBlocks, steps);
-    written.insert(blocksName);
+    uint64_t minedBlocks =
+        writeSchedule(project, *scenario, *result, choices.blockFile ? folder + "/" + blocksName : std::string(),
+                      settings.fileBlocks, choices.indexColumns, steps);
+    if (choices.blockFile) written.insert(blocksName);
     steps.checkAbort();
 
     std::vector<Id> models = scenario->getModelIds();

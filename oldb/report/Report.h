@@ -30,8 +30,10 @@ std::string resultFolder(P project, const ScenarioKey& key);
 
 /// Writes the report of the scenario's stored result into its result folder (created
 /// when missing): "<scenario>.xlsx" (summary, one sheet per indicator family with the
-/// periods as rows, the scenario's parameters), the schedule "MinedBlocks.csv" or
-/// "AllBlocks.csv" (ReportsSettings.fileBlocks) and, with ReportsSettings.fileSurfaces,
+/// periods as rows, the scenario's parameters), unless its ReportFileChoices leave it
+/// out the schedule "MinedBlocks.csv" or "AllBlocks.csv" (ReportsSettings.fileBlocks;
+/// with ReportFileChoices.indexColumns the grid index columns "Index", "I", "J", "K",
+/// 0-based) and, with ReportsSettings.fileSurfaces,
 /// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
 /// "<scenario>" is the scenario's safe path component. The schedule lists the blocks of
 /// every model of the scenario (column "Model"); the surface files are those of its first
@@ -39,7 +41,8 @@ std::string resultFolder(P project, const ScenarioKey& key);
 /// scenario's id; the next export of the same scenario removes the listed files it does
 /// not write again (another block choice, fewer periods) and nothing else, so files of
 /// other scenarios and of the user are never touched. Files are written under temporary
-/// names and renamed when complete; existing report files are replaced. Indicators that
+/// names and renamed when complete; existing report files are replaced, and temporary
+/// files that a killed export left in the folder are removed. Indicators that
 /// are not stored are left out. IException 5 without a stored result, 2 when a file
 /// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling
 /// thread; progress 0..1 through `callbacks`.

@@ -479,6 +479,12 @@ Value scenario(const ScenarioState& s, bool withIndicators)
         e.set("visualizationModel", s.reportsSettings->visualizationModel);
         o.set("reportsSettings", e);
     }
+    if (!s.reportBlockFile || s.reportIndexColumns) {
+        Value e = Value::object();
+        e.set("blockFile", s.reportBlockFile);
+        e.set("indexColumns", s.reportIndexColumns);
+        o.set("reportFiles", e);
+    }
     Value sp = Value::array();
     for (auto& [k, v] : s.stockpiles) {
         Value x = Value::array();
@@ -608,6 +614,12 @@ ScenarioState scenario(const Value& o)
         auto& e = o["reportsSettings"];
         s.reportsSettings = ReportsSettings(e["fileSurfaces"].asBool(), de<FileType>(e["fileBlocks"]),
                                             e["visualizationSurfaces"].asBool(), e["visualizationModel"].asBool());
+    }
+    // Only scenarios given other choices hold them; older files read the defaults.
+    if (o.has("reportFiles")) {
+        auto& e = o["reportFiles"];
+        s.reportBlockFile = e["blockFile"].asBool();
+        s.reportIndexColumns = e["indexColumns"].asBool();
     }
     for (auto& x : o["stockpiles"].items()) s.stockpiles[x.items().at(0).asU32()] = StockPileSettings(x.items().at(1).asDouble());
     for (auto& x : o["recoveries"].items()) {

@@ -126,6 +126,9 @@ struct ScenarioState {
     std::map<std::tuple<uint32_t, Id>, OperationalConstraintSettings> operational;
     std::optional<EconomicSettings> economicSettings;
     std::optional<ReportsSettings> reportsSettings;
+    /// The report's block file at all, and its grid index columns (ReportFileChoices).
+    bool reportBlockFile = true;
+    bool reportIndexColumns = false;
     std::map<Id, StockPileSettings> stockpiles;
     std::map<RecoveryKey, RecoverySettings> recoveries;
     std::map<Id, ConfigurationSettings> configurations;

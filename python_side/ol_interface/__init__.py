@@ -92,6 +92,8 @@ def _run_project_wizard(wizard_type, options):
         return {"success": False, "message": "The wizard needs an open project.",
                 "window_closed": True}
     if _host.is_open(wizard_type):
+        # The planner asked for it again: it may be hidden behind the program's window.
+        _host.raise_open(wizard_type)
         return {"success": False, "message": "Already open", "window_closed": False}
     try:
         session = _wizards.ScenarioPickSession.from_project(

@@ -18,6 +18,13 @@ from . import wizards
 _STOP = object()
 
 
+class _Raise:
+    """A request to bring the open windows of one wizard type to the front."""
+
+    def __init__(self, wizard_type):
+        self.wizard_type = wizard_type
+
+
 def _type_of(session):
     wizard = getattr(session, "wizard", None)
     return wizard.wizard_type if wizard is not None else getattr(session, "wizard_type", None)
@@ -82,6 +89,10 @@ class WizardHost:
         """Closes every open wizard window (as if the user had closed it)."""
         self._requests.put("close_all")
 
+    def raise_open(self, wizard_type):
+        """Brings the open windows of that wizard type above the program's window."""
+        self._requests.put(_Raise(wizard_type))
+
     def open_count(self):
         with self._lock:
             return len(self._open)
@@ -116,7 +127,7 @@ class WizardHost:
             item = self._requests.get()
             if item is _STOP:
                 return
-            if item == "close_all":
+            if item == "close_all" or isinstance(item, _Raise):
                 continue
             session, options, future = item
             result = wizards.failed_result(message, options)
@@ -135,6 +146,11 @@ class WizardHost:
                 return False
             if item == "close_all":
                 backend.close_all()
+                continue
+            if isinstance(item, _Raise):
+                raise_windows = getattr(backend, "raise_windows", None)
+                if raise_windows is not None:
+                    raise_windows(item.wizard_type)
                 continue
             self._open_one(backend, *item)
 

@@ -44,6 +44,12 @@ class TkBackend:
         for window in list(self.windows):
             window.close()
 
+    def raise_windows(self, wizard_type):
+        """Brings the open windows of that wizard type back above the program's."""
+        for window in self.windows:
+            if not window.done and window.wizard_type == wizard_type:
+                bring_to_front(window.top)
+
     def shutdown(self):
         """Destroys every Tk object on this thread: Tcl aborts the process when one is
         freed on another thread, so reference cycles are collected here too."""
@@ -53,6 +59,32 @@ class TkBackend:
             self.root.destroy()
             self.root = None
         gc.collect()
+
+
+def bring_to_front(top):
+    """Raises the window above every other and gives it the focus. A window manager
+    keeps a new window of another client below the focused one (the program's window)
+    unless it is raised: a moment of "stay on top" makes it raise the window, which then
+    stays an ordinary window above the program's."""
+    try:
+        top.deiconify()
+        top.lift()
+        top.attributes("-topmost", True)
+        top.update_idletasks()
+        top.attributes("-topmost", False)
+        top.focus_force()
+    except tkinter.TclError:  # destroyed meanwhile
+        pass
+
+
+def _front_when_shown(top):
+    """Raises the window once the window system shows it: raising it earlier, before it
+    is mapped, is lost."""
+    def mapped(event):
+        if event.widget is top and not getattr(top, "_ol_raised", False):
+            top._ol_raised = True
+            top.after_idle(bring_to_front, top)
+    top.bind("<Map>", mapped, add="+")
 
 
 def _place(top, options, width, height, resizable):
@@ -106,8 +138,9 @@ class WizardWindow:
         self.back_button = ttk.Button(bottom, text="Back", command=self.back)
         self.back_button.pack(side="right")
         self.done = False
+        self.wizard_type = session.wizard.wizard_type
         self._show()
-        self.top.lift()
+        _front_when_shown(self.top)
 
     def _show(self):
         page = self.session.current
@@ -173,8 +206,9 @@ class ScenarioPickWindow:
         self.run_button.pack(side="right")
         ttk.Button(bottom, text="Cancel", command=self.close).pack(side="right", padx=4)
         self.vars = {}
+        self.wizard_type = session.wizard_type
         self._fill()
-        self.top.lift()
+        _front_when_shown(self.top)
 
     def _fill(self):
         for child in self.list_frame.winfo_children():

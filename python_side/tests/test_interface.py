@@ -19,6 +19,7 @@ class StandInBackend:
         self.windows = []
         self.actions = queue.Queue()
         self.opened = threading.Event()
+        self.raised = queue.Queue()
 
     def start(self):
         if self.fail_start:
@@ -34,6 +35,9 @@ class StandInBackend:
                 self.actions.get(timeout=0.01)()
             except queue.Empty:
                 pass
+
+    def raise_windows(self, wizard_type):
+        self.raised.put(wizard_type)
 
     def close_all(self):
         for session, _options, on_closed in list(self.windows):
@@ -228,3 +232,20 @@ class ProjectWizardTest(unittest.TestCase):
             size = ol_interface.get_wizard_size(name)
             self.assertTrue(size["success"])
             self.assertEqual((size["width"], size["height"]), (650, 520))
+
+
+class WindowRaisingRegressionTest(unittest.TestCase):
+    """Asking again for a wizard whose window is open brings that window back to the
+    front: it may lie hidden behind the program's window, which then ignores clicks."""
+
+    setUp = ProjectWizardTest.setUp
+    request = ProjectWizardTest.request
+    start = ProjectWizardTest.start
+
+    def test_a_second_request_raises_the_open_window(self):
+        future, (session, _options, on_closed) = self.start("sbc")
+        second = ol_interface.run_wizard(self.request("sbc", 0, 0))
+        self.assertEqual(second["message"], "Already open")
+        self.assertEqual(self.backend.raised.get(timeout=5), "sbc")
+        self.backend.actions.put(lambda: on_closed(session.close()))
+        future.result(timeout=5)

@@ -1,4 +1,5 @@
 // Runs the real kavrik binary against project files made with the database.
+#include "oldb/report/ReportChoices.h"
 #include "optcore/bridge/tests/TinyProject.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -282,4 +284,42 @@ TEST_F(KavrikEndToEnd, AReportCutShortIsToldAndWrittenAgainLater)
         EXPECT_TRUE(std::filesystem::exists(folder + "/S1_ReportFiles.csv"));
         std::filesystem::remove_all(folder);
     }
+}
+
+// A project that another program holds open is sound: the runner gives that reason
+// alone, not the damaged-project message.
+TEST_F(KavrikEndToEnd, RegressionAProjectOpenElsewhereIsNotCalledInvalid)
+{
+    auto held = readProject(path);
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("The project '" + path + "' is open in another program", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("Invalid project model"), std::string::npos) << r.err;
+    held.reset();
+
+    // A file that is no project still says so.
+    const std::string bogus = dir.file("bogus.h5");
+    std::ofstream(bogus) << "not a project";
+    EXPECT_EQ(kavrik(dir, "-h '" + bogus + "' -l -l").err.rfind("Invalid project model: " + bogus, 0), 0u);
+}
+
+// The runner's report follows the export choices the scenario stores.
+TEST_F(KavrikEndToEnd, RegressionARunWritesTheStoredExportChoices)
+{
+    {
+        auto project = readProject(path);
+        auto s = project->getTree(tree)->getScenario(scenario);
+        s->setReportsSettings(ReportsSettings(false, FileType::ALL, true, true));
+        ReportFileChoices choices;
+        choices.indexColumns = true;
+        setReportFileChoices(project, {tree, scenario}, choices);
+        s->push();
+    }
+    const Outcome r = kavrik(dir, "-h '" + path + "' " + ids(tree, scenario));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string folder = resultFolder(readProject(path), {tree, scenario});
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"S1.xlsx", "S1_ReportFiles.csv", "AllBlocks.csv"}));
+    EXPECT_EQ(slurp(folder + "/AllBlocks.csv").rfind("Model,Index,I,J,K,X,Y,Z,", 0), 0u);
 }

@@ -1,4 +1,5 @@
 #include "oldb/report/Report.h"
+#include "oldb/report/ReportChoices.h"
 #include "oldb/store/Json.h"
 
 #include "TempProject.h"
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace oldb;
 using oldb::testing::TempDir;
@@ -387,4 +391,101 @@ TEST_F(ExportResultTest, TwoExportsOfOneScenarioAtOnceBothSucceed)
     auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
     EXPECT_NE(parts["xl/workbook.xml"].find("name=\"Summary\""), std::string::npos);
     for (const std::string& f : filesBelow(folder())) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
+}
+
+// The run options' export choices, as the scenario stores them, decide the files.
+TEST_F(ExportResultTest, RegressionExportWritesExactlyTheChosenFiles)
+{
+    struct Case {
+        bool model;
+        FileType blocks;
+        bool surfaces;
+        bool indices;
+        std::set<std::string> files;
+        std::string header;
+        size_t rows;  // of the block file, header included
+    };
+    const std::set<std::string> surfaceFiles = {"TopographySurface.csv", "Surface-1.csv", "Surface-2.csv",
+                                                "UltimatePitSurface.csv"};
+    auto with = [&](std::set<std::string> files, bool surfaces) {
+        files.insert({"S1.xlsx", "S1_ReportFiles.csv"});
+        if (surfaces) files.insert(surfaceFiles.begin(), surfaceFiles.end());
+        return files;
+    };
+    const std::string plain = "Model,X,Y,Z,Period Mined,Period Processed,Destination Id,Destination";
+    const std::string indexed = "Model,Index,I,J,K,X,Y,Z,Period Mined,Period Processed,Destination Id,Destination";
+    const std::vector<Case> cases = {
+        {true, FileType::MINED, true, false, with({"MinedBlocks.csv"}, true), plain, 11},
+        {true, FileType::ALL, true, true, with({"AllBlocks.csv"}, true), indexed, 21},
+        {true, FileType::ALL, false, false, with({"AllBlocks.csv"}, false), plain, 21},
+        {true, FileType::MINED, false, true, with({"MinedBlocks.csv"}, false), indexed, 11},
+        {false, FileType::ALL, true, true, with({}, true), "", 0},
+        {false, FileType::MINED, false, false, with({}, false), "", 0},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(int(c.blocks)) + " " + std::to_string(c.surfaces) +
+                     " " + std::to_string(c.indices));
+        scenario()->setReportsSettings(ReportsSettings(c.surfaces, c.blocks, true, true));
+        ReportFileChoices choices;
+        choices.blockFile = c.model;
+        choices.indexColumns = c.indices;
+        setReportFileChoices(p, key(), choices);
+        scenario()->push();
+        exportResult(p, key());
+        EXPECT_EQ(filesBelow(folder()), c.files);
+        if (!c.model) continue;
+        const auto blocks = lines(readText(folder() + (c.blocks == FileType::ALL ? "/AllBlocks.csv" : "/MinedBlocks.csv")));
+        ASSERT_EQ(blocks.size(), c.rows);
+        EXPECT_EQ(blocks[0], c.header);
+        // Block 7 of the 4 x 3 x 2 grid is column 3, row 1, level 0.
+        if (c.indices) EXPECT_EQ(blocks[8].rfind("BM,7,3,1,0,", 0), 0u) << blocks[8];
+    }
+    // Without the block file the workbook still counts the mined blocks.
+    auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
+    EXPECT_NE(parts["xl/workbook.xml"].find("name=\"Summary\""), std::string::npos);
+}
+
+TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
+{
+    build();
+    ReportFileChoices choices;
+    choices.blockFile = false;
+    choices.indexColumns = true;
+    setReportFileChoices(p, key(), choices);
+    scenario()->push();
+    const Id copied = scenario()->copy(tree, false);
+    const std::string path = dir.path() + "/mine/pit.h5";
+    p.reset();
+    p = readProject(path);
+    for (Id id : {scenarioId, copied}) {
+        const ReportFileChoices back = getReportFileChoices(p, {tree, id});
+        EXPECT_FALSE(back.blockFile) << id;
+        EXPECT_TRUE(back.indexColumns) << id;
+    }
+    // A scenario never given choices keeps the report it always had.
+    const ReportFileChoices fresh = getReportFileChoices(p, {tree, p->getTree(tree)->createScenario("S2")});
+    EXPECT_TRUE(fresh.blockFile);
+    EXPECT_FALSE(fresh.indexColumns);
+    EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
+}
+
+// A kill while the report was written leaves "<file>.<pid>-<n>.part" behind; the next
+// export removes those of ended processes only.
+TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
+{
+    build();
+    exportResult(p, key());
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // an ended process's id
+    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"MinedBlocks.csv." + dead + "-0.part", false}, {"S1.xlsx." + dead + "-7.part", false},
+        {"Surface-2.csv." + dead + "-12.part", false},  {"MinedBlocks.csv." + alive + "-1.part", true},
+        {"notes.part", true},                            {"notes.txt." + dead + "-x.part", true}};
+    for (const auto& [name, stays] : files) std::ofstream(folder() + "/" + name) << "partial";
+    exportResult(p, key());
+    for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(folder() + "/" + name), stays) << name;
 }

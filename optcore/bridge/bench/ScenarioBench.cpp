@@ -2,9 +2,10 @@
 // engine's calls. Reports the time of every stage and the peak memory.
 //
 //   optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]
-//                          [--cancel-after S] [--threads N] [--seed N] [--work-limit W]
+//                          [--cancel-after S] [--threads N] [--seed N] [--work-limit W] [--keep]
 // With --cancel-after the run is cancelled after S seconds and the time it took to end
-// after the request is reported.
+// after the request is reported. The project is made in a new folder below D (made when
+// missing) and removed at the end unless --keep, which keeps it to be opened later.
 
 #include "optcore/Kavrik.h"
 #include "optcore/bridge/bench/BenchArgs.h"
@@ -17,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,14 +57,19 @@ int main(int argc, char** argv)
     unsigned timeLimit = 120;
     double cancelAfter = -1.0;
     std::string dir = "/tmp";
+    bool keep = false;
     const char* usage = "usage: optcore_scenario_bench [--blocks-per-side N] [--periods T] [--time-limit S] [--dir D]\n"
-                        "                              [--cancel-after S] [--threads N] [--seed N] [--work-limit W]\n";
+                        "                              [--cancel-after S] [--threads N] [--seed N] [--work-limit W]\n"
+                        "                              [--keep]\n"
+                        "  --dir D   the project goes into a new folder below D (made when missing)\n"
+                        "  --keep    keep the project and its report files (removed otherwise)\n";
     const int read = benchargs::readFlags(
         argc, argv, 1, "optcore_scenario_bench", usage,
         {"--blocks-per-side", "--periods", "--time-limit", "--dir", "--cancel-after", "--threads", "--seed",
          "--work-limit"},
         [&](const std::string& a, const char* value) {
-            if (a == "--blocks-per-side") side = std::atoi(value);
+            if (a == "--keep") keep = true;
+            else if (a == "--blocks-per-side") side = std::atoi(value);
             else if (a == "--periods") periods = std::atoi(value);
             else if (a == "--time-limit") timeLimit = unsigned(std::atoi(value));
             else if (a == "--dir") dir = value;
@@ -70,15 +78,19 @@ int main(int argc, char** argv)
             else if (a == "--threads") ::setenv("OPTCORE_THREADS", value, 1);
             else if (a == "--seed") ::setenv("OPTCORE_SEED", value, 1);
             else ::setenv("OPTCORE_WORK_LIMIT", value, 1);
-        });
+        },
+        {"--keep"});
     if (read >= 0) return read;
     using namespace oldb;
     const size_t nx = side, ny = side, nz = side, n = nx * ny * nz;
     const double dx = 20, dy = 20, dz = 15, density = 2.7, tonnes = dx * dy * dz * density;
     // A folder of its own: the project and the report files the run writes beside it.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     std::string folderTemplate = dir + "/optcore_scenario_bench_XXXXXX";
     if (!::mkdtemp(folderTemplate.data())) {
-        std::fprintf(stderr, "cannot create a folder in %s\n", dir.c_str());
+        std::fprintf(stderr, "cannot create a folder in %s: %s\n", dir.c_str(),
+                     (made ? made.message() : std::string(std::strerror(errno))).c_str());
         return 1;
     }
     const std::string folder = folderTemplate;
@@ -152,6 +164,10 @@ int main(int argc, char** argv)
         std::vector<char> text(getKavrikErrorMessage(nullptr, 0) + 1, '\0');
         getKavrikErrorMessage(text.data(), text.size());
         std::fprintf(stderr, "create failed: %s\n", text.data());
+        sc.reset();
+        project.reset();
+        std::error_code ec;
+        if (!keep) std::filesystem::remove_all(folder, ec);
         return 1;
     }
     const int code = runMineOptimization(k, &callbacks);
@@ -172,8 +188,12 @@ int main(int argc, char** argv)
     }
     sc.reset();
     project.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (keep) {
+        std::printf("KEPT project %s\n", path.c_str());
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
     if (cancelAfter >= 0)
         std::printf("CANCEL requested at %.1f s, run ended at %.2f s (%.2f s later), code %d, result stored: %s\n",
                     cancelAfter, runSeconds, runSeconds - cancelAfter, code, npv != 0.0 ? "yes" : "no");

@@ -1,0 +1,275 @@
+#pragma once
+// What the X server says of the windows on the test's display: which top-level window
+// lies above which, which one the window manager calls active and which holds the
+// focus; and a window manager (openbox) run for the test, as a desktop has one.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace apptest {
+
+class XStacking {
+public:
+    XStacking() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        netName_ = atom("_NET_WM_NAME");
+        utf8_ = atom("UTF8_STRING");
+        active_ = atom("_NET_ACTIVE_WINDOW");
+        check_ = atom("_NET_SUPPORTING_WM_CHECK");
+    }
+    ~XStacking() { xcb_disconnect(connection_); }
+    XStacking(const XStacking&) = delete;
+    XStacking& operator=(const XStacking&) = delete;
+
+    bool isConnected() const { return root_ != 0; }
+
+    /// Whether a window manager has announced itself on the root window.
+    bool hasWindowManager() { return windowProperty(root_, check_) != 0; }
+
+    /// The viewable window whose title starts with `title` (searched below the root's
+    /// children, where a window manager puts the client into its frame); 0 when none.
+    xcb_window_t titled(const QString& title)
+    {
+        for (xcb_window_t top : children(root_))
+            if (isViewable(top))
+                if (xcb_window_t found = titledBelow(top, title, 3))
+                    return found;
+        return 0;
+    }
+
+    /// The root's child (a frame, or the window itself) that holds `window`.
+    xcb_window_t topLevelOf(xcb_window_t window)
+    {
+        while (window != 0) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+            if (!tree)
+                return 0;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_)
+                return window;
+            window = parent;
+        }
+        return 0;
+    }
+
+    /// Position in the root's stacking order, bottom first; -1 when not a top level.
+    int stackingIndex(xcb_window_t window)
+    {
+        const xcb_window_t top = topLevelOf(window);
+        const std::vector<xcb_window_t> order = children(root_);
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i] == top)
+                return int(i);
+        return -1;
+    }
+
+    /// The window the window manager names active (_NET_ACTIVE_WINDOW).
+    xcb_window_t activeWindow() { return windowProperty(root_, active_); }
+
+    /// The window that holds the keyboard focus.
+    xcb_window_t focusWindow()
+    {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : 0;
+        std::free(reply);
+        return focus;
+    }
+
+    /// Whether `inner` is `outer` or lies inside it.
+    bool contains(xcb_window_t outer, xcb_window_t inner)
+    {
+        for (xcb_window_t w = inner; w != 0 && w != root_;) {
+            if (w == outer)
+                return true;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr);
+            if (!tree)
+                return false;
+            w = tree->parent;
+            std::free(tree);
+        }
+        return false;
+    }
+
+    /// Marks the window as just used by the planner, as a real key press does: its
+    /// _NET_WM_USER_TIME (on its user-time window when it has one) becomes the server's
+    /// time now. A window manager keeps windows that open later below a window in use.
+    void markUsed(xcb_window_t window)
+    {
+        xcb_window_t target = windowProperty(window, atom("_NET_WM_USER_TIME_WINDOW"));
+        if (target == 0)
+            target = window;
+        const uint32_t now = serverTime();
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, target, atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL,
+                            32, 1, &now);
+        xcb_flush(connection_);
+    }
+
+    /// Asks the window to close as the title bar's close button does (WM_DELETE_WINDOW).
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    uint32_t serverTime()
+    {
+        const xcb_window_t probe = xcb_generate_id(connection_);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+        xcb_flush(connection_);
+        uint32_t time = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (notify)
+                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (notify)
+                break;
+        }
+        xcb_destroy_window(connection_, probe);
+        return time;
+    }
+
+    std::vector<xcb_window_t> children(xcb_window_t window)
+    {
+        std::vector<xcb_window_t> out;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* list = xcb_query_tree_children(tree);
+        out.assign(list, list + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return out;
+    }
+
+    xcb_window_t titledBelow(xcb_window_t window, const QString& title, int depth)
+    {
+        if (titleOf(window).startsWith(title))
+            return window;
+        if (depth == 0)
+            return 0;
+        for (xcb_window_t child : children(window))
+            if (xcb_window_t found = titledBelow(child, title, depth - 1))
+                return found;
+        return 0;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : 0;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_window_t windowProperty(xcb_window_t window, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t value = 0;
+        if (reply && xcb_get_property_value_length(reply) >= int(sizeof(xcb_window_t)))
+            value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    }
+
+    bool isViewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+
+    QString titleOf(xcb_window_t window)
+    {
+        for (const auto& [property, type] : {std::pair<xcb_atom_t, xcb_atom_t>{netName_, utf8_},
+                                             std::pair<xcb_atom_t, xcb_atom_t>{XCB_ATOM_WM_NAME, XCB_ATOM_STRING}}) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr);
+            QString title;
+            if (reply && xcb_get_property_value_length(reply) > 0)
+                title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                          xcb_get_property_value_length(reply));
+            std::free(reply);
+            if (!title.isEmpty())
+                return title;
+        }
+        return QString();
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t netName_ = 0;
+    xcb_atom_t utf8_ = 0;
+    xcb_atom_t active_ = 0;
+    xcb_atom_t check_ = 0;
+};
+
+/// Openbox on the test's display for as long as it lives (scripts/install-deps.sh
+/// installs it). isRunning() once it manages the display.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (program.isEmpty())
+            return;
+        process_.setProgram(program);
+        // No session manager, and the configuration it ships with.
+        process_.setArguments({QStringLiteral("--sm-disable")});
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start();
+        process_.waitForStarted(10000);
+        XStacking x;
+        for (int i = 0; i < 200 && process_.state() == QProcess::Running && !x.hasWindowManager(); ++i)
+            process_.waitForFinished(50);
+        running_ = process_.state() == QProcess::Running && x.hasWindowManager();
+    }
+    ~WindowManager()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool isRunning() const { return running_; }
+
+private:
+    QProcess process_;
+    bool running_ = false;
+};
+
+}  // namespace apptest

@@ -500,10 +500,8 @@ void ScenarioData::loadExportChoices()
     const oldb::ReportsSettings stored = scenarioWrapper_->getReportsSettings();
     const oldb::ReportFileChoices files = scenarioWrapper_->getReportFileChoices();
     const oldb::ReportsSettings plain;
-    const oldb::ReportFileChoices plainFiles;
     // A scenario that was never given choices keeps the options' own defaults.
-    if (stored.fileSurfaces == plain.fileSurfaces && stored.fileBlocks == plain.fileBlocks &&
-        files.blockFile == plainFiles.blockFile && files.indexColumns == plainFiles.indexColumns)
+    if (!files.chosen && stored.fileSurfaces == plain.fileSurfaces && stored.fileBlocks == plain.fileBlocks)
         return;
     auto text = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     exportSurface_ = text(stored.fileSurfaces);

@@ -532,6 +532,7 @@ ReportFileChoices getReportFileChoices(P project, const ScenarioKey& key)
     ReportFileChoices choices;
     choices.blockFile = s.reportBlockFile;
     choices.indexColumns = s.reportIndexColumns;
+    choices.chosen = s.reportFilesChosen;
     return choices;
 }
 
@@ -543,6 +544,7 @@ void setReportFileChoices(P project, const ScenarioKey& key, const ReportFileCho
     auto& s = core.scenario(core.working, key.scenarioId);
     s.reportBlockFile = choices.blockFile;
     s.reportIndexColumns = choices.indexColumns;
+    s.reportFilesChosen = true;
 }
 
 // ---------------------------------------------------------------- results

@@ -568,6 +568,8 @@ TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
     const Case cases[] = {
         {"Untouched", false, "", "", "", "", "MinedBlocks.csv", true, false},
         {"Mined with indices", true, "true", "true", "true", "mined", "MinedBlocks.csv", true, true},
+        // The same files as an untouched scenario, but a choice the dialog must show again.
+        {"Only the indices left out", true, "true", "true", "false", "mined", "MinedBlocks.csv", true, false},
         {"All without surfaces", true, "true", "false", "false", "all", "AllBlocks.csv", false, false},
         {"Surfaces only", true, "false", "true", "true", "all", "", true, false},
         {"Nothing but the workbook", true, "false", "false", "false", "mined", "", false, false},
@@ -629,6 +631,9 @@ TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
     SharedScenario untouched = project->findScenarioByName("Untouched");
     ASSERT_TRUE(untouched);
     EXPECT_EQ(untouched->exportModelIndexes(), "true") << "the options' own default";
+    SharedScenario noIndices = project->findScenarioByName("Only the indices left out");
+    ASSERT_TRUE(noIndices);
+    EXPECT_EQ(noIndices->exportModelIndexes(), "false") << "a choice equal to the stored defaults is kept";
 }
 
 // A run that ends without a result leaves no empty result folder behind.

@@ -13,6 +13,9 @@ struct ReportFileChoices {
     bool blockFile = true;
     /// The block file carries the columns "Index", "I", "J", "K" (0-based).
     bool indexColumns = false;
+    /// Read only: the scenario was given choices (a desktop that shows its own defaults
+    /// for a scenario never given any must not take these defaults for a choice).
+    bool chosen = false;
 };
 
 /// The scenario's choices; the defaults for a scenario never given any. IException 4

@@ -479,7 +479,7 @@ Value scenario(const ScenarioState& s, bool withIndicators)
         e.set("visualizationModel", s.reportsSettings->visualizationModel);
         o.set("reportsSettings", e);
     }
-    if (!s.reportBlockFile || s.reportIndexColumns) {
+    if (s.reportFilesChosen) {
         Value e = Value::object();
         e.set("blockFile", s.reportBlockFile);
         e.set("indexColumns", s.reportIndexColumns);
@@ -620,6 +620,7 @@ ScenarioState scenario(const Value& o)
         auto& e = o["reportFiles"];
         s.reportBlockFile = e["blockFile"].asBool();
         s.reportIndexColumns = e["indexColumns"].asBool();
+        s.reportFilesChosen = true;
     }
     for (auto& x : o["stockpiles"].items()) s.stockpiles[x.items().at(0).asU32()] = StockPileSettings(x.items().at(1).asDouble());
     for (auto& x : o["recoveries"].items()) {

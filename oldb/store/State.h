@@ -129,6 +129,8 @@ struct ScenarioState {
     /// The report's block file at all, and its grid index columns (ReportFileChoices).
     bool reportBlockFile = true;
     bool reportIndexColumns = false;
+    /// The two above were set for this scenario (written out even where they equal the defaults).
+    bool reportFilesChosen = false;
     std::map<Id, StockPileSettings> stockpiles;
     std::map<RecoveryKey, RecoverySettings> recoveries;
     std::map<Id, ConfigurationSettings> configurations;

@@ -462,11 +462,13 @@ TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
         const ReportFileChoices back = getReportFileChoices(p, {tree, id});
         EXPECT_FALSE(back.blockFile) << id;
         EXPECT_TRUE(back.indexColumns) << id;
+        EXPECT_TRUE(back.chosen) << id;
     }
     // A scenario never given choices keeps the report it always had.
     const ReportFileChoices fresh = getReportFileChoices(p, {tree, p->getTree(tree)->createScenario("S2")});
     EXPECT_TRUE(fresh.blockFile);
     EXPECT_FALSE(fresh.indexColumns);
+    EXPECT_FALSE(fresh.chosen);
     EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
 }
 

@@ -318,7 +318,8 @@ TEST(WizardImportCsvTest, BackAvailabilityAndRegressionBackToTheGridAndNextMakes
     ASSERT_TRUE(run.on(5)) << run.wizard.importPage()->findChild<QLabel*>("statusLabel")->text().toStdString();
     EXPECT_EQ(run.wizard.importPage()->findChild<QLabel*>("statusLabel")->text(), "Done.");
     ASSERT_TRUE(run.wizard.getProject());
-    EXPECT_EQ(filesIn(run.folder()).filter(QStringLiteral(".h5")), QStringList{"Pit.h5"})
+    EXPECT_TRUE(filesIn(run.folder()).contains("Pit.h5"));
+    EXPECT_TRUE(filesIn(run.folder()).filter(QStringLiteral(".import-")).isEmpty())
         << filesIn(run.folder()).join(' ').toStdString();
     QTest::mouseClick(run.wizard.button(QWizard::FinishButton), Qt::LeftButton);
     ASSERT_TRUE(fixtures::waitFor([&] { return run.result != -1; }, 10000));

@@ -435,9 +435,11 @@ TEST(WizardModelInfoRegression, AStrayRowIsNamedAndATypedGridNamesTheRowItDoesNo
     EXPECT_TRUE(misfit.contains("row 4 (X 106, Y 15, Z 15)")) << misfit.toStdString();
     EXPECT_FALSE(oltest::saveScreenshot(&g.host.wizard, oltest::currentTestName(), "typed").isEmpty());
 
-    // Once the grid fits, the note goes.
-    g.type("leDx", "1");
+    // Back to the inferred origin: the dimensions are derived for it, the grid fits and
+    // the note goes.
+    g.type("leOx", "14.5");
     ASSERT_TRUE(g.settled());
+    EXPECT_EQ(g.text("leDx"), "1");
     EXPECT_TRUE(g.page->isComplete());
     EXPECT_TRUE(noteOf(g).isEmpty());
 }

@@ -57,6 +57,10 @@ void OlWindow::importCsv()
     wizard.setGeometry(fileDialogGeometry(geometry()));
     const int result = wizard.exec();
     if (result == 0) {
+        // A project finished before the Cancel stays on disk: listed, it can be found.
+        const QString finished = wizard.finishedProjectPath();
+        if (!finished.isEmpty())
+            projectPage_->openProjectFile(finished, false, wizard.getProject());
         backstage_->setActivePage(projectPage_);
         return;
     }

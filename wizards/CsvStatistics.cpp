@@ -2,7 +2,7 @@
 
 #include "common/NumberTexts.h"
 #include "data/FailureText.h"
-#include "data/oldbWrapper.h"
+#include "oldb/ImportChecks.h"
 
 #include <QDebug>
 #include <QtConcurrent>
@@ -29,6 +29,15 @@ void inform(oldb::ProgressCallbacks* callbacks, const std::string& text)
         callbacks->info(callbacks->context, text);
 }
 
+double asNumber(const oldb::Data& value)
+{
+    if (value.index() == 0)
+        return double(std::get<int32_t>(value));
+    if (value.index() == 1)
+        return std::get<double>(value);
+    return 0.0;
+}
+
 struct ColumnRef {
     size_t variable;
     size_t column;
@@ -48,18 +57,24 @@ CsvParseOutcome parseCsvWithStatistics(const QString& path, oldb::ProgressCallba
             scaled.progress = [callbacks](void* context, double value) { callbacks->progress(context, 0.9 * value); };
         parseCallbacks = &scaled;
     }
+    std::vector<std::string> warnings;
     try {
-        out.variables = oldbWrapper::parseCsv(path, parseCallbacks);
+        out.variables = oldb::parseCsvVariables(path.toUtf8().toStdString(), parseCallbacks, warnings);
     } catch (const oldb::IException& e) {
         out.cancelled = e.code() == oldb::ErrorCode::ABORTED;
         out.error = QString::fromUtf8(e.message().c_str());
+        if (!out.cancelled)
+            qWarning() << "Error parser csv:" << out.error;
         return out;
     } catch (...) {
         out.error = failure::currentMessage();
+        qWarning() << "Error parser csv:" << failure::currentText();
         if (out.error.isEmpty())
             out.error = QStringLiteral("unknown error.");
         return out;
     }
+    for (const std::string& warning : warnings)
+        out.warnings << QString::fromUtf8(warning.c_str());
 
     std::vector<ColumnRef> columns;
     try {
@@ -96,6 +111,8 @@ CsvParseOutcome parseCsvWithStatistics(const QString& path, oldb::ProgressCallba
             s.dataType = info.dataType;
             s.minimum = column->getMinData();
             s.maximum = column->getMaxData();
+            // Without any value the column reports its type's extremes, minimum above maximum.
+            s.hasValues = s.minimum.index() == 2 || !(asNumber(s.minimum) > asNumber(s.maximum));
             s.readable = true;
         } catch (...) {
             qDebug() << "Error column statistics: " << failure::currentText();
@@ -115,14 +132,16 @@ QString formatStatistic(const oldb::Data& value, oldb::VariableType type, oldb::
     const QString text = variantToText(value);
     if (value.index() == 2)
         return text;
-    const double number = value.index() == 0 ? double(std::get<int32_t>(value)) : std::get<double>(value);
-    // A column without any countable value reports the type's extremes: nothing to show.
-    if (!std::isfinite(number) || std::fabs(number) >= 1e300)
+    const double number = asNumber(value);
+    if (!std::isfinite(number))
         return QString();
+    // Fixed decimals of such a number are hundreds of digits wide and none of them tell.
+    const bool huge = std::fabs(number) >= 1e15;
     if (type == oldb::VariableType::ECONOMIC)
-        return QStringLiteral("$ ") + formatLocaleNumber(QString::asprintf("%.2f", number));
+        return QStringLiteral("$ ") +
+               (huge ? QString::asprintf("%.2e", number) : formatLocaleNumber(QString::asprintf("%.2f", number)));
     if (dataType == oldb::DataType::DOUBLE)
-        return formatLocaleNumber(QString::asprintf("%.4f", number));
+        return huge ? QString::asprintf("%.4e", number) : formatLocaleNumber(QString::asprintf("%.4f", number));
     if (dataType == oldb::DataType::INT)
         return formatLocaleNumber(text);
     return text;

@@ -6,6 +6,7 @@
 #include "oldb/Types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ struct CsvColumnStatistics {
     uint64_t size = 0;
     oldb::DataType dataType = oldb::DataType::DOUBLE;
     bool readable = false;  ///< false when the library failed on this column
+    bool hasValues = false; ///< false for a column of missing values only
 };
 
 /// The job's result; errors travel as text so that nothing is thrown across threads.
@@ -25,6 +27,7 @@ struct CsvParseOutcome {
     std::vector<oldb::VariableInfo> infos;                     ///< one per variable
     std::vector<std::vector<CsvColumnStatistics>> statistics;  ///< per variable, per column
     QString error;  ///< the library's message; empty on success
+    QStringList warnings;  ///< the reader's notes on its guesses, with line and column
     bool cancelled = false;
 };
 
@@ -34,6 +37,6 @@ struct CsvParseOutcome {
 CsvParseOutcome parseCsvWithStatistics(const QString& path, oldb::ProgressCallbacks* callbacks);
 
 /// Text of a row 0 or 1 value: economic fields as "$ " and two grouped decimals,
-/// doubles with four grouped decimals, integers grouped, text unchanged. GUI thread
-/// (current locale).
+/// doubles with four grouped decimals, integers grouped, text unchanged; numbers of
+/// 1e15 and more in exponent form. GUI thread (current locale).
 QString formatStatistic(const oldb::Data& value, oldb::VariableType type, oldb::DataType dataType);

@@ -213,9 +213,16 @@ void WizardCsvInfo::importingComplete()
     warningField_->clear();
     warningField_->hide();
     warningLabel_->hide();
-    warningField_->setTextColor(Qt::red);
     if (!errorText.isEmpty()) {
+        warningField_->setTextColor(Qt::red);
         warningField_->setPlainText(errorText);
+        warningField_->show();
+        warningLabel_->show();
+    } else if (!variables_.empty() && !outcome_.warnings.isEmpty()) {
+        // The reader's guesses (a column read as text because of one cell, say): the
+        // status line above has moved on, so they stay here with their line and column.
+        warningField_->setTextColor(palette().color(QPalette::Text));
+        warningField_->setPlainText(outcome_.warnings.join(QLatin1Char('\n')));
         warningField_->show();
         warningLabel_->show();
     }
@@ -230,7 +237,7 @@ void WizardCsvInfo::addTableItem(int row, int variable, int column)
     const CsvColumnStatistics& stats = outcome_.statistics[size_t(variable)][size_t(column)];
     QString text;
     // A column the library could not read shows empty cells.
-    if (stats.readable || row >= 4) {
+    if ((stats.readable && (stats.hasValues || row >= 2)) || row >= 4) {
         switch (row) {
         case 0: text = formatStatistic(stats.minimum, info.type, stats.dataType); break;
         case 1: text = formatStatistic(stats.maximum, info.type, stats.dataType); break;

@@ -62,6 +62,23 @@ std::shared_ptr<oldb::IProject> WizardImportCsv::getProject() const
     return finalPage_ ? finalPage_->getProject() : nullptr;
 }
 
+QString WizardImportCsv::finishedProjectPath() const
+{
+    const QString path = importPage_ ? importPage_->importedPath() : QString();
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+}
+
+void WizardImportCsv::done(int result)
+{
+    if (result == QDialog::Rejected && finishedProjectPath().isEmpty()) {
+        // Only empty folders go: the parse and the import leave nothing of their own.
+        for (const QString& folder : filePage_->createdFolders())
+            if (!QDir().rmdir(folder))
+                break;
+    }
+    WaitingWizard::done(result);
+}
+
 void WizardImportCsv::saveProject()
 {
     projectPath_ = QFileInfo(field(QStringLiteral("projectFolder")).toString() + QDir::separator() +

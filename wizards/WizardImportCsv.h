@@ -31,6 +31,9 @@ public:
     QString getProjectPath() const { return projectPath_; }
     /// The project the last page opened; empty when it opened none.
     std::shared_ptr<oldb::IProject> getProject() const;
+    /// The project file this run made, while it is on disk (it stays when the wizard is
+    /// cancelled after the import); empty when none was made.
+    QString finishedProjectPath() const;
 
     WizardNewProject* filePage() const { return filePage_; }
     WizardCsvInfo* statisticsPage() const { return statisticsPage_; }
@@ -38,6 +41,9 @@ public:
     WizardModelInfo* gridPage() const { return gridPage_; }
     WizardImportingData* importPage() const { return importPage_; }
     WizardModel* unitsPage() const { return finalPage_; }
+
+    /// A run that ends without a project takes away the folders its first page made.
+    void done(int result) override;
 
 public slots:
     void saveProject();

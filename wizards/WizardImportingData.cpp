@@ -129,7 +129,9 @@ void WizardImportingData::initializePage()
     const QString name = w ? w->field(QStringLiteral("projectName")).toString() : QString();
     projectPath_ = QFileInfo(folder + QDir::separator() + name + QStringLiteral(".h5")).absoluteFilePath();
 
-    const bool mayReplace = sameFile(projectPath_, replaceable_);
+    // The project this wizard made before (the planner went back to change the grid,
+    // say) is its own to make again.
+    const bool mayReplace = sameFile(projectPath_, replaceable_) || sameFile(projectPath_, importedPath_);
     if (QFileInfo::exists(projectPath_) && !mayReplace) {
         statusLabel_->setText(tr("Error: can't overwrite project file"));
         return;
@@ -236,6 +238,7 @@ void WizardImportingData::importingComplete()
         statusLabel_->setText(tr("Done."));
         // The file is this wizard's now: entering again must not replace it.
         replaceable_.clear();
+        importedPath_ = projectPath_;
         complete_ = true;
         emit completeChanged();
         if (w && w->currentPage() == this)

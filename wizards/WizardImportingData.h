@@ -42,6 +42,8 @@ public:
     bool isImporting() const { return watcher.isRunning(); }
     /// The project path of the last entry (folder + name + ".h5").
     QString projectPath() const { return projectPath_; }
+    /// The project file the last successful import made; empty before one.
+    QString importedPath() const { return importedPath_; }
 
     /// The import itself, blocking, for a pool thread. `mayReplace` allows replacing a
     /// file at `projectPath`; the temporary file is removed whatever happens to it.
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<oldb::IGrid> grid_;
     bool complete_ = false;
     QString projectPath_;
+    QString importedPath_;
     QString replaceable_;  ///< agreed on the first page; used up by a successful import
     std::shared_ptr<const std::atomic<bool>> cancelToken_;
 };

@@ -57,6 +57,15 @@ void WizardModel::showTable(const QStringList& names, const QStringList& units)
     delete old;
 }
 
+void WizardModel::cleanupPage()
+{
+    // Stepped back from: the import page may make the project anew, and must not replace
+    // a file that is still open here. Entering again opens the project again.
+    model_.reset();
+    project_.reset();
+    QWizardPage::cleanupPage();
+}
+
 void WizardModel::initializePage()
 {
     project_.reset();

@@ -25,6 +25,8 @@ public:
     explicit WizardModel(QWidget* parent = nullptr);
 
     void initializePage() override;
+    /// Back to the import page: the project is closed (see the .cpp).
+    void cleanupPage() override;
     bool isComplete() const override;
     bool validatePage() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "common/NumberTexts.h"
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
+#include "oldb/ImportChecks.h"
 #include "oldb/oldb.h"
 #include "wizards/WaitingWizard.h"
 
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -62,13 +64,57 @@ void mark(QLineEdit* editor, bool invalid)
 
 }  // namespace
 
-GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordinates, oldb::GridInfo info,
+namespace {
+
+/// The coordinates of one row as the planner finds it in the file.
+QString rowText(const oldb::Vector3v& coordinates, qint64 row)
+{
+    QStringList values;
+    for (const auto& field : {coordinates.x, coordinates.y, coordinates.z}) {
+        const oldb::Data d = field->readColumn(0)->getData(size_t(row));
+        const double v = d.index() == 0 ? double(std::get<int32_t>(d)) : d.index() == 1 ? std::get<double>(d) : NAN;
+        values << (std::isfinite(v) ? QString::number(v, 'g', 12) : QObject::tr("empty"));
+    }
+    return QObject::tr("row %1 (X %2, Y %3, Z %4)").arg(row + 1).arg(values[0], values[1], values[2]);
+}
+
+QString rowWithoutCoordinates(const oldb::Vector3v& coordinates, qint64 row)
+{
+    return QObject::tr("Check %1: a block needs its X, Y and Z.").arg(rowText(coordinates, row));
+}
+
+QString rowOffGrid(const oldb::Vector3v& coordinates, qint64 row)
+{
+    const QString text = rowText(coordinates, row);
+    return QObject::tr("The grid does not fit %1: the row is not at the centre of one of its blocks.").arg(text);
+}
+
+QString coarserSpacingNote(const oldb::Vector3v& coordinates, const oldb::GridInfo& info,
+                           const oldb::GridSpacingHint& hint)
+{
+    const char* axis[3] = {"X", "Y", "Z"};
+    const double spacings[3] = {info.spacings.x, info.spacings.y, info.spacings.z};
+    const double inferred = spacings[hint.axis];
+    return QObject::tr("Most rows (%1 %) follow a block size of %2 m along %3, but %4 does not, so the blocks "
+                       "were inferred %5 m wide (D%3), %6 times as many. Check that row.")
+        .arg(QString::number(100.0 * hint.share, 'f', hint.share > 0.999 ? 2 : 1))
+        .arg(QString::number(hint.spacing, 'g', 10))
+        .arg(QLatin1String(axis[hint.axis]))
+        .arg(rowText(coordinates, hint.firstRowOff))
+        .arg(QString::number(inferred, 'g', 10))
+        .arg(QString::number(hint.spacing / inferred, 'g', 4));
+}
+
+}  // namespace
+
+GridCheckOutcome runGridCheck(GridChecks checks, const oldb::Vector3v& coordinates, oldb::GridInfo info,
                               std::function<bool()> aborted)
 {
     GridCheckOutcome out;
     oldb::ProgressCallbacks callbacks;
     callbacks.aborted = [aborted](void*) { return aborted && aborted(); };
     const std::shared_ptr<oldb::IProgress> progress = oldb::createProgress(callbacks);
+    const auto stop = [&] { return aborted && aborted(); };
     const auto fit = [&](oldb::GridInfo& grid) {
         if (!oldb::isValidImportGrid(coordinates, oldb::createGrid(grid), progress))
             return false;
@@ -76,34 +122,35 @@ GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordina
         return true;
     };
     try {
-        switch (kind) {
-        case GridCheckKind::Infer: {
+        if (checks & checkBit(GridCheckKind::Infer)) {
             const std::shared_ptr<oldb::IGrid> inferred = oldb::parseGrid(coordinates);
-            if (!inferred)
-                break;
-            out.info = inferred->getInfo();
-            if (aborted && aborted())
-                break;
-            out.inferred = out.fits = fit(out.info);
-            break;
-        }
-        case GridCheckKind::Size:
-            out.info = info;
-            out.fits = fit(out.info);
-            break;
-        case GridCheckKind::Rotation:
-            out.info = info;
-            out.fits = fit(out.info);
-            if (!out.fits && out.info.azimuth == 0.0 && !(aborted && aborted())) {
-                out.info.origins = oldb::parseOrigins(coordinates, out.info.spacings);
-                out.originsDerived = true;
-                out.fits = fit(out.info);
+            if (!inferred) {
+                // Most often a row without a coordinate: name it.
+                if (!stop()) {
+                    out.rowOff = oldb::firstRowOffGrid(coordinates, nullptr, progress);
+                    if (out.rowOff >= 0)
+                        out.note = rowWithoutCoordinates(coordinates, out.rowOff);
+                }
+            } else {
+                out.info = inferred->getInfo();
+                if (!stop())
+                    out.inferred = out.fits = fit(out.info);
+                if (out.fits && !stop()) {
+                    // The inference takes the step every row fits: a few stray rows can make
+                    // it far finer than the model's blocks.
+                    QStringList notes;
+                    for (const oldb::GridSpacingHint& hint :
+                         oldb::parseCoarserSpacings(coordinates, oldb::createGrid(out.info)))
+                        notes << coarserSpacingNote(coordinates, out.info, hint);
+                    out.note = notes.join(QLatin1Char('\n'));
+                }
             }
-            break;
-        case GridCheckKind::Origin:
+        } else {
             out.info = info;
             out.fits = fit(out.info);
-            if (!out.fits && !(aborted && aborted())) {
+            // Several edits' derivations: the typed origin is kept while the dimensions
+            // are derived for it; only then do the origins give way to a rotation of 0.
+            if (!out.fits && (checks & checkBit(GridCheckKind::Origin)) && !stop()) {
                 out.info.spacings = out.info.azimuth == 0.0
                                         ? oldb::parseSpacings(coordinates)
                                         : oldb::parseImportSpacings(coordinates, out.info.azimuth,
@@ -111,7 +158,21 @@ GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordina
                 out.spacingsDerived = true;
                 out.fits = fit(out.info);
             }
-            break;
+            if (!out.fits && (checks & checkBit(GridCheckKind::Rotation)) && out.info.azimuth == 0.0 && !stop()) {
+                out.info.origins = oldb::parseOrigins(coordinates, out.info.spacings);
+                out.originsDerived = true;
+                out.fits = fit(out.info);
+            }
+            if (!out.fits && !stop() && out.info.spacings.x > 0 && out.info.spacings.y > 0 &&
+                out.info.spacings.z > 0) {
+                // Counts that reach every row: the row named is one off the blocks' centres
+                // (or below the origin), not one beyond counts of an earlier grid.
+                oldb::GridInfo probe = out.info;
+                probe.sizes = oldb::parseSizes(coordinates, probe.azimuth, probe.spacings, probe.origins);
+                out.rowOff = oldb::firstRowOffGrid(coordinates, oldb::createGrid(probe), progress);
+                if (out.rowOff >= 0)
+                    out.note = rowOffGrid(coordinates, out.rowOff);
+            }
         }
     } catch (const oldb::IException& e) {
         out.fits = out.inferred = false;
@@ -124,7 +185,7 @@ GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordina
         out.fits = out.inferred = false;
         out.error = QStringLiteral("unknown error.");
     }
-    out.cancelled = aborted && aborted();
+    out.cancelled = stop();
     return out;
 }
 
@@ -240,6 +301,17 @@ void WizardModelInfo::buildForm()
     pageLayout->addLayout(checkRow);
     checkLabel_->hide();
     checkBar_->hide();
+
+    // What the planner should look at in the file: a row the grid does not fit, or a
+    // coarser block size that most rows follow.
+    noteLabel_ = new QLabel(this);
+    noteLabel_->setObjectName(QStringLiteral("geometryNote"));
+    noteLabel_->setTextFormat(Qt::PlainText);
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteLabel_->setStyleSheet(QStringLiteral("color: rgb(170, 0, 0);"));
+    noteLabel_->hide();
+    pageLayout->addWidget(noteLabel_);
     pageLayout->addStretch(1);
 
     setTabOrder(leRz_, origin_[0]);
@@ -291,6 +363,8 @@ void WizardModelInfo::initializePage()
     complete_ = false;
     manual_ = false;
     restartPending_ = false;
+    pendingChecks_ = 0;
+    showNote(QString());
     if (checkAbort_)
         checkAbort_->store(true);
     for (QLineEdit* c : count_)
@@ -328,7 +402,7 @@ void WizardModelInfo::initializePage()
 
 void WizardModelInfo::startCheck(GridCheckKind kind)
 {
-    pendingKind_ = kind;
+    pendingChecks_ |= checkBit(kind);
     restartPending_ = true;
     setChecking(true);
     if (checkWatcher_.isRunning()) {
@@ -357,10 +431,12 @@ void WizardModelInfo::launchCheck()
     } catch (...) {
         info = oldb::GridInfo();
     }
-    const GridCheckKind kind = pendingKind_;
+    // The checks stay pending until an answer is taken: a check dropped for a newer edit
+    // hands its part on to the next one.
+    const GridChecks checks = pendingChecks_;
     const oldb::Vector3v coordinates = coordinates_;
     checkWatcher_.setFuture(QtConcurrent::run(
-        [kind, coordinates, info, aborted] { return runGridCheck(kind, coordinates, info, aborted); }));
+        [checks, coordinates, info, aborted] { return runGridCheck(checks, coordinates, info, aborted); }));
 }
 
 void WizardModelInfo::checkFinished()
@@ -375,15 +451,18 @@ void WizardModelInfo::checkFinished()
             setChecking(false);
         return;
     }
+    const GridChecks answered = pendingChecks_;
+    pendingChecks_ = 0;
     setChecking(false);
     if (outcome.cancelled)
         return;
     if (!outcome.error.isEmpty())
         qWarning() << "Error checking the block-model grid:" << outcome.error;
 
-    if (pendingKind_ == GridCheckKind::Infer) {
+    if (answered & checkBit(GridCheckKind::Infer)) {
+        showNote(outcome.note);
         if (!outcome.inferred) {
-            startManualEntry(outcome.error);
+            startManualEntry(outcome.error.isEmpty() ? outcome.note : outcome.error);
             return;
         }
         setGridInfo(outcome.info);
@@ -400,6 +479,7 @@ void WizardModelInfo::checkFinished()
 
     if (manual_)
         return;
+    showNote(outcome.note);
     if (outcome.fits || outcome.originsDerived || outcome.spacingsDerived)
         setGridInfo(outcome.info);
     if (outcome.originsDerived)
@@ -417,7 +497,7 @@ void WizardModelInfo::setChecking(bool checking)
 {
     checking_ = checking;
     // Values typed while the grid is being inferred would be overwritten by it.
-    editors_->setEnabled(!(checking && pendingKind_ == GridCheckKind::Infer));
+    editors_->setEnabled(!(checking && (pendingChecks_ & checkBit(GridCheckKind::Infer))));
     checkLabel_->setVisible(checking);
     checkBar_->setVisible(checking);
     if (checking) {
@@ -454,6 +534,17 @@ void WizardModelInfo::startManualEntry(const QString& reason)
 
     for (QLineEdit* c : count_)
         c->setReadOnly(false);
+}
+
+QString WizardModelInfo::note() const
+{
+    return noteLabel_->isHidden() ? QString() : noteLabel_->text();
+}
+
+void WizardModelInfo::showNote(const QString& text)
+{
+    noteLabel_->setText(text);
+    noteLabel_->setVisible(!text.isEmpty());
 }
 
 void WizardModelInfo::setGridInfo(const oldb::GridInfo& info)

@@ -23,8 +23,11 @@ class RegExpValidation;
 
 /// What one check of the grid against the coordinates asks for. Every kind first tests
 /// the fit and sizes the grid; a rotation of exactly 0 that does not fit re-derives the
-/// origins, an origin that does not fit re-derives the dimensions.
-enum class GridCheckKind { Infer, Size, Rotation, Origin };
+/// origins, an origin that does not fit re-derives the dimensions. Kinds are bits: one
+/// check may do what several edits asked for.
+enum class GridCheckKind : unsigned { Infer = 1, Size = 2, Rotation = 4, Origin = 8 };
+using GridChecks = unsigned;
+inline GridChecks checkBit(GridCheckKind kind) { return static_cast<GridChecks>(kind); }
 
 /// The answer of one grid check, computed on a pool thread.
 struct GridCheckOutcome {
@@ -35,12 +38,21 @@ struct GridCheckOutcome {
     bool cancelled = false;
     oldb::GridInfo info;           ///< the grid as checked, with what was derived
     QString error;                 ///< the library's message when a call raised
+    qint64 rowOff = -1;            ///< the first row (from 0) the grid does not fit, or none
+    /// What the planner should check: the row the grid does not fit (or that has no
+    /// coordinates), or a coarser spacing most rows follow; empty when all is well.
+    QString note;
 };
 
 /// Runs one check; blocking, for a pool thread. `aborted` is polled by the long calls.
 /// Never throws: a raised error makes the grid not fit (or not inferable).
-GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordinates, oldb::GridInfo info,
+GridCheckOutcome runGridCheck(GridChecks checks, const oldb::Vector3v& coordinates, oldb::GridInfo info,
                               std::function<bool()> aborted);
+inline GridCheckOutcome runGridCheck(GridCheckKind kind, const oldb::Vector3v& coordinates, oldb::GridInfo info,
+                                     std::function<bool()> aborted)
+{
+    return runGridCheck(checkBit(kind), coordinates, info, std::move(aborted));
+}
 
 /// Finds the coordinate fields among the typed fields and has the library infer the
 /// grid; the user may correct rotation, origin and dimensions, after which the grid is
@@ -65,6 +77,8 @@ public:
     bool isManual() const { return manual_; }
     /// True while a check of the grid runs or waits to run.
     bool isChecking() const { return checking_; }
+    /// The note under the editors (see GridCheckOutcome::note); empty when none is shown.
+    QString note() const;
 
 public slots:
     void setParserCsv(std::vector<std::shared_ptr<oldb::IVariable>> fields);
@@ -94,6 +108,7 @@ private:
     void launchCheck();
     void checkFinished();
     void startManualEntry(const QString& reason);
+    void showNote(const QString& text);
     void setGridInfo(const oldb::GridInfo& info);
     /// Writes a typed grid value through `set` and checks the grid again unless it is
     /// entered by hand; text that is no number leaves the grid as it is.
@@ -125,7 +140,9 @@ private:
     std::shared_ptr<std::atomic<bool>> checkAbort_;
     bool checking_ = false;
     bool restartPending_ = false;
-    GridCheckKind pendingKind_ = GridCheckKind::Size;
+    /// What the edits since the last answered check asked for; a check that is dropped
+    /// for a newer one leaves its part here, so no edit's re-derivation is lost.
+    GridChecks pendingChecks_ = 0;
     std::shared_ptr<const std::atomic<bool>> cancelToken_;
 
     RegExpValidation* validation_ = nullptr;
@@ -135,5 +152,6 @@ private:
     std::array<QLineEdit*, 3> count_{};
     QWidget* editors_ = nullptr;
     QLabel* checkLabel_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QProgressBar* checkBar_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <QRegExpValidator>
 #include <QSettings>
 #include <QSpacerItem>
+#include <QTextDocument>
 #include <QTextStream>
 #include <QWizard>
 
@@ -30,6 +31,8 @@ namespace {
 const QString kCsvWarning =
     QStringLiteral("The CSV file must have, at least, the following fields: X, Y, Z and ONE DATA COLUMN.");
 const QString kUnwritableFolder = QStringLiteral("Please, select folder writable.");
+const QString kSeparatorWarning = QStringLiteral(
+    "The header is separated by %1; the file must use ',' to separate values and '.' as decimal point.");
 const QString kNameIsPath = QStringLiteral("The project name cannot contain a folder separator or be only dots.");
 
 /// The validator accepts "/" and ".", which would make the project name a path.
@@ -38,6 +41,14 @@ bool nameIsPath(const QString& name)
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return true;
     return !name.isEmpty() && name.count(QLatin1Char('.')) == name.size();
+}
+
+/// The label guesses the text format: a path with markup in it stays plain text.
+QString labelText(const QString& text)
+{
+    if (text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&')))
+        return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return text;
 }
 
 }  // namespace
@@ -151,29 +162,39 @@ QString WizardNewProject::projectFilePath() const
     return projectFolder_->text() + QDir::separator() + projectName_->text() + QStringLiteral(".h5");
 }
 
-bool WizardNewProject::checkCsvFile() const
+QString WizardNewProject::checkCsvFile() const
 {
     const QString path = csvFileEdit_->text();
     if (path.isEmpty())
-        return false;
+        return kCsvWarning;
+    const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return false;
+    if (!info.exists())
+        return tr("The file '%1' does not exist.").arg(shown);
+    if (!info.isFile())
+        return tr("'%1' is not a file.").arg(shown);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
+        return tr("The file '%1' cannot be read: %2").arg(shown, file.errorString());
     QTextStream in(&file);
     const QString firstLine = in.readLine(262144);
     file.close();
-    if (firstLine.split(QLatin1Char(','), Qt::KeepEmptyParts).size() >= 4)
-        return true;
+    const int commas = firstLine.count(QLatin1Char(','));
+    if (commas >= 3)
+        return QString();
     qDebug() << "Error: Invalid file format. There are missing fields, check your block model again.";
-    return false;
+    // A header split by another separator: the reader's own words, not the field list.
+    if (firstLine.count(QLatin1Char(';')) > commas)
+        return kSeparatorWarning.arg(QStringLiteral("';'"));
+    if (firstLine.count(QLatin1Char('\t')) > commas)
+        return kSeparatorWarning.arg(tr("tabs"));
+    return kCsvWarning;
 }
 
 void WizardNewProject::on_csvFileEdit_textChanged(const QString&)
 {
-    if (checkCsvFile()) {
+    const QString problem = checkCsvFile();
+    if (problem.isEmpty()) {
         markValid(csvFileEdit_);
         warningLabel_->hide();
         warningLabel_->clear();
@@ -182,8 +203,8 @@ void WizardNewProject::on_csvFileEdit_textChanged(const QString&)
         setCsvPath(csvFileEdit_->text());
         return;
     }
-    markInvalid(csvFileEdit_, kCsvWarning);
-    warningLabel_->setText(kCsvWarning);
+    markInvalid(csvFileEdit_, problem);
+    warningLabel_->setText(labelText(problem));
     warningLabel_->show();
     modelGroup_->hide();
     projectGroup_->hide();
@@ -250,11 +271,16 @@ void WizardNewProject::validateFields()
     }
 
     bool folderMarked = false;
-    const QFileInfo folder(projectFolder_->text());
-    if (!projectFolder_->text().isEmpty() && folder.isDir() && !folder.isWritable()) {
-        markInvalid(projectFolder_, kUnwritableFolder);
+    const QString blocking = projectFolder_->text().isEmpty() ? QString() : unwritableFolder(projectFolder_->text());
+    if (!blocking.isEmpty()) {
+        const QString reason = tr("The project folder cannot be made in '%1': it is not a writable folder.")
+                                   .arg(QDir::toNativeSeparators(blocking));
+        markInvalid(projectFolder_, kUnwritableFolder + QLatin1Char('\n') + reason);
+        showFolderProblem(reason);
         complete_ = false;
         folderMarked = true;
+    } else {
+        showFolderProblem(QString());
     }
     if (projectFolder_->text().size() < 2) {
         markInvalid(projectFolder_, kShortFolder);
@@ -263,6 +289,31 @@ void WizardNewProject::validateFields()
         markValid(projectFolder_);
     }
     emit completeChanged();
+}
+
+QString WizardNewProject::unwritableFolder(const QString& folder)
+{
+    // The folder itself when it exists, else the nearest folder above it that exists:
+    // that one must take the new folders.
+    QFileInfo at(QFileInfo(folder).absoluteFilePath());
+    while (!at.exists()) {
+        const QString parent = at.absolutePath();
+        if (parent == at.absoluteFilePath())
+            return QString();
+        at = QFileInfo(parent);
+    }
+    if (!at.isDir() || !at.isWritable())
+        return at.absoluteFilePath();
+    return QString();
+}
+
+void WizardNewProject::showFolderProblem(const QString& text)
+{
+    // The label belongs to the CSV check while that fails.
+    if (!csvPath_.isEmpty() && csvFileEdit_->styleSheet().isEmpty()) {
+        warningLabel_->setText(labelText(text));
+        warningLabel_->setVisible(!text.isEmpty());
+    }
 }
 
 QString WizardNewProject::startFolder() const
@@ -338,8 +389,14 @@ bool WizardNewProject::confirmOverwrite(const QString& targetFile)
 bool WizardNewProject::validatePage()
 {
     overwriteConfirmed_ = false;
+    createdFolders_.clear();
     const QFileInfo csv(csvPath_);
-    if (!csv.exists() || !csv.isFile() || modelName_->text().isEmpty() || projectName_->text().isEmpty())
+    if (!csv.exists() || !csv.isFile()) {
+        // Gone or replaced since it was picked: say so rather than ignore the click.
+        on_csvFileEdit_textChanged(csvFileEdit_->text());
+        return false;
+    }
+    if (modelName_->text().isEmpty() || projectName_->text().isEmpty())
         return false;
     // The field may hold a file that failed the check after a good one.
     if (QFileInfo(csvFileEdit_->text()).absoluteFilePath() != csv.absoluteFilePath())
@@ -359,9 +416,30 @@ bool WizardNewProject::validatePage()
         overwriteConfirmed_ = true;
     }
 
-    emit sendCsvPath(csvFileEdit_->text());
-    QDir().mkpath(targetFolder);
+    // The folders this page makes, deepest first, so that a wizard that ends without a
+    // project takes them away again.
+    QStringList missing;
+    for (QFileInfo at(QFileInfo(targetFolder).absoluteFilePath()); !at.exists();) {
+        missing << at.absoluteFilePath();
+        const QString parent = at.absolutePath();
+        if (parent == at.absoluteFilePath())
+            break;
+        at = QFileInfo(parent);
+    }
+    if (!QDir().mkpath(targetFolder) || !QFileInfo(targetFolder).isDir()) {
+        const QString blocking = unwritableFolder(targetFolder);
+        const QString reason =
+            tr("The project folder '%1' could not be made%2.")
+                .arg(QDir::toNativeSeparators(targetFolder),
+                     blocking.isEmpty() ? QString()
+                                        : tr(": '%1' is not writable").arg(QDir::toNativeSeparators(blocking)));
+        markInvalid(projectFolder_, reason);
+        showFolderProblem(reason);
+        return false;
+    }
+    createdFolders_ = missing;
     qDebug() << "Createdir: " << targetFolder;
+    emit sendCsvPath(csvFileEdit_->text());
     StaticValues::settings->setValue(StaticValues::DEFAULT_DIR, targetFolder);
     emit updateDefaultDir();
     emit createProject();

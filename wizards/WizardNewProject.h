@@ -3,6 +3,7 @@
 // the project folder.
 
 #include <QString>
+#include <QStringList>
 #include <QWizardPage>
 
 class QGroupBox;
@@ -30,6 +31,11 @@ public:
     QString projectFilePath() const;
     /// True when the user agreed to replace the existing project file of the last Next.
     bool overwriteConfirmed() const { return overwriteConfirmed_; }
+    /// The folders the last Next made for the project, deepest first.
+    QStringList createdFolders() const { return createdFolders_; }
+    /// The folder that keeps `folder` from being made or written: itself, or the nearest
+    /// existing folder above it, when that is not writable; empty when it can be.
+    static QString unwritableFolder(const QString& folder);
 
 public slots:
     void setCsvPath(const QString& path);
@@ -48,7 +54,9 @@ signals:
 
 private:
     void buildForm();
-    bool checkCsvFile() const;
+    /// Why the chosen CSV cannot be used; empty when its header line will do.
+    QString checkCsvFile() const;
+    void showFolderProblem(const QString& text);
     void validateFields();
     bool confirmOverwrite(const QString& targetFile);
     QString startFolder() const;
@@ -69,4 +77,5 @@ private:
     bool complete_ = false;
     bool overwriteConfirmed_ = false;
     QString csvPath_;
+    QStringList createdFolders_;
 };

@@ -6,8 +6,11 @@
 #include "app/tests/RealWindow.h"
 #include "app/tests/WindowSteps.h"
 #include "common/FreezeTableView.h"
+#include "common/StaticValues.h"
 #include "common/TutorialInstaller.h"
 #include "data/ProjectData.h"
+#include "project/AbstractRecentsProjects.h"
+#include "project/FormProjects.h"
 #include "project/VariableModel.h"
 #include "wizards/DataCsv.h"
 #include "wizards/WizardCsvInfo.h"
@@ -21,6 +24,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableView>
+#include <QTextStream>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -133,6 +138,66 @@ TEST(ImportWindow, NewProjectFromTheTutorialCsvEndsWithSetupAndThenWithViewModel
                             30000));
         QTest::qWait(1000);
         real.screenshot("view-6-window");
+        real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ImportWindowRegression, CancelOnTheUnitsPageKeepsTheFinishedProjectListed)
+{
+    const int code = apptest::RealWindow::run([](apptest::RealWindow& real) {
+        OlWindow& window = real.window;
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("Small pit.csv");
+        {
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+            QTextStream out(&file);
+            out << "X,Y,Z,%CU\n";
+            for (int z = 0; z < 2; ++z)
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 3; ++x)
+                        out << 5 + 10 * x << ',' << 5 + 10 * y << ',' << 5 + 10 * z << ',' << 0.5 * (x + y + z) << '\n';
+        }
+        const QString project = dir.filePath("Small pit/Small pit.h5");
+        bool cancelled = false;
+        apptest::whenModal([&](QWidget* modal) {
+            auto* wizard = qobject_cast<WizardImportCsv*>(modal);
+            ASSERT_TRUE(wizard);
+            const auto next = [&] {
+                QAbstractButton* forward = wizard->button(QWizard::NextButton);
+                if (!forward->isVisible())
+                    forward = wizard->button(QWizard::CommitButton);
+                QTest::mouseClick(forward, Qt::LeftButton);
+            };
+            wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
+            next();
+            ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 60000));
+            next();
+            ASSERT_EQ(wizard->currentId(), 2);
+            next();
+            ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+            next();
+            ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 5; }, 60000));
+            real.screenshot("cancel-5-units");
+            QTest::mouseClick(wizard->button(QWizard::CancelButton), Qt::LeftButton);
+            cancelled = true;
+        });
+        window.newProjectAction()->trigger();
+        ASSERT_TRUE(waitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 60000));
+        apptest::settle();
+        // The project the wizard finished before the Cancel stays on disk, and the
+        // planner finds it in the list of projects.
+        ASSERT_TRUE(QFileInfo::exists(project));
+        const QString listed = QFileInfo(project).absoluteFilePath();
+        EXPECT_TRUE(StaticValues::settings->value(StaticValues::RECENT_FILE_LIST_H5).toStringList().contains(listed));
+        auto* list = window.projectPage()->findChild<QTableView*>(QStringLiteral("recentsViewers"));
+        ASSERT_TRUE(list && list->model());
+        QStringList paths;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            paths << list->model()->index(row, 0).data(AbstractRecentsProjects::PathRole).toString();
+        EXPECT_TRUE(paths.contains(listed)) << paths.join('\n').toStdString();
+        real.screenshot("cancel-6-listed");
         real.closeWindow();
     });
     EXPECT_EQ(code, 0);

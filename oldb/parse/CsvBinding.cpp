@@ -1,6 +1,7 @@
 // CSV block models into projects and back: parseCsvVariables, parseVariableType,
 // createVariables and exportModelToCsv over the reader, writer and cell placement.
 #include "oldb/parse/Binding.h"
+#include "oldb/ImportChecks.h"
 #include "oldb/impl/Objects.h"
 #include "oldb/parse/CsvReader.h"
 #include "oldb/parse/CsvWriter.h"
@@ -140,10 +141,18 @@ ProgressCallbacks scaled(ProgressCallbacks* outer, double from, double to)
 
 std::vector<std::shared_ptr<IVariable>> parseCsvVariables(const std::string& path, ProgressCallbacks* callbacks)
 {
+    std::vector<std::string> warnings;
+    return parseCsvVariables(path, callbacks, warnings);
+}
+
+std::vector<std::shared_ptr<IVariable>> parseCsvVariables(const std::string& path, ProgressCallbacks* callbacks,
+                                                          std::vector<std::string>& warnings)
+{
     ProgressCallbacks reading = scaled(callbacks, 0.0, 0.9);
     CsvModel model = readCsvModel(path, callbacks ? &reading : nullptr);
     ProgressGate gate(callbacks, "Reading the CSV file");
     for (auto& w : model.warnings) gate.info(w);
+    warnings = model.warnings;
     std::vector<std::shared_ptr<IVariable>> out;
     for (size_t f = 0; f < model.fields.size(); ++f) {
         gate.checkAbort();

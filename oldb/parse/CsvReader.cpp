@@ -25,7 +25,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,49 +44,96 @@ constexpr size_t kFusedMinBytes = size_t(8) << 20;
     throw IException(ErrorCode::PARSE, message);
 }
 
-/// Read-only view of a whole file; mapped so that parsing needs no second copy.
-class MappedFile {
+constexpr size_t kReadPieceBytes = size_t(8) << 20;
+
+[[noreturn]] void fileChanged()
+{
+    throw IException(ErrorCode::FILE_IO, "The file changed while it was read.");
+}
+
+bool sameFileState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino;
+}
+
+/// A whole file read into memory, in pieces on several threads. It is not mapped: another
+/// program that shortens a mapped file kills the reader with SIGBUS at the next page past
+/// the new end. A file whose size or time changes while it is read is refused.
+class FileText {
 public:
-    explicit MappedFile(const std::string& path)
+    FileText(const std::string& path, ProgressGate& gate, unsigned threads)
     {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             throw IException(ErrorCode::FILE_IO,
                              "Cannot open the CSV file '" + path + "': " + std::strerror(errno));
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        struct stat before {};
+        if (::fstat(fd_, &before) != 0 || !S_ISREG(before.st_mode)) {
             ::close(fd_);
             throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a readable file.");
         }
-        size_ = static_cast<size_t>(st.st_size);
-        if (size_ > 0) {
-            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd_);
-                throw IException(ErrorCode::FILE_IO, "Cannot read the CSV file '" + path +
-                                                         "': " + std::strerror(errno));
+        size_ = static_cast<size_t>(before.st_size);
+        try {
+            gate.info("Reading the file");
+            gate.progress(0.0);
+            gate.checkAbort();
+            if (size_ == 0) return;
+            large_ = size_ >= impl::kLargeBlock;
+            try {
+                data_ = large_ ? static_cast<char*>(impl::allocateLarge(size_)) : new char[size_];
+            } catch (const std::bad_alloc&) {
+                data_ = nullptr;
+                throw IException(ErrorCode::INTERNAL, "Not enough memory to read the CSV file of " +
+                                                          std::to_string(size_ / 1000000) + " MB.");
             }
-            data_ = static_cast<const char*>(p);
-            ::madvise(p, size_, MADV_WILLNEED);
-            // Every page is read: mapping them one fault at a time costs more than parsing
-            // them (a file far larger than memory is left to fault in as it is read).
-            const double memory = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE));
-            if (double(size_) < memory / 4) impl::mapPagesIn(p, size_);
+            std::atomic<size_t> done{0};
+            const size_t pieces = (size_ + kReadPieceBytes - 1) / kReadPieceBytes;
+            runParallel(
+                pieces, pieces > 1 ? workerCount(threads) : 1, gate,
+                [&] { return static_cast<double>(done.load()) / static_cast<double>(size_); },
+                [&](size_t i, const std::atomic<bool>&) {
+                    const size_t from = i * kReadPieceBytes, to = std::min(size_, from + kReadPieceBytes);
+                    for (size_t at = from; at < to;) {
+                        const ssize_t r = ::pread(fd_, data_ + at, to - at, static_cast<off_t>(at));
+                        if (r < 0 && errno == EINTR) continue;
+                        if (r < 0)
+                            throw IException(ErrorCode::FILE_IO,
+                                             "Cannot read the CSV file '" + path + "': " + std::strerror(errno));
+                        if (r == 0) fileChanged();  // shortened since it was opened
+                        at += static_cast<size_t>(r);
+                        done += static_cast<size_t>(r);
+                    }
+                });
+            struct stat after {};
+            if (::fstat(fd_, &after) != 0 || !sameFileState(before, after)) fileChanged();
+            gate.progress(1.0);
+        } catch (...) {
+            release();
+            throw;
         }
     }
-    ~MappedFile()
-    {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    std::string_view text() const { return {data_ ? data_ : "", size_}; }
+    ~FileText() { release(); }
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    std::string_view text() const { return {data_ ? data_ : "", data_ ? size_ : 0}; }
 
 private:
+    void release() noexcept
+    {
+        if (data_) {
+            if (large_) impl::releaseLarge(data_, size_);
+            else delete[] data_;
+            data_ = nullptr;
+        }
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
     int fd_ = -1;
-    const char* data_ = nullptr;
+    char* data_ = nullptr;
     size_t size_ = 0;
+    bool large_ = false;
 };
 
 /// Which character ends a line: "\n" (with an optional "\r" before it) or a lone "\r".
@@ -774,12 +820,8 @@ void makeIntColumn(CsvColumn& c)
 
 std::string separatorName(char c) { return c == '\t' ? "tabs" : "';'"; }
 
-}  // namespace
-
-CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
-                          const CsvReadOptions& options)
+CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOptions& options)
 {
-    ProgressGate gate(callbacks, "Reading the CSV file");
     gate.info("Reading the header");
     gate.progress(0.0);
     gate.checkAbort();
@@ -1118,11 +1160,23 @@ CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks,
     return model;
 }
 
+}  // namespace
+
+CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks, const CsvReadOptions& options)
+{
+    ProgressGate gate(callbacks, "Reading the CSV file");
+    return readText(text, gate, options);
+}
+
 CsvModel readCsvModel(const std::string& path, ProgressCallbacks* callbacks,
                       const CsvReadOptions& options)
 {
-    MappedFile file(path);
-    return readCsvModelText(file.text(), callbacks, options);
+    ProgressGate gate(callbacks, "Reading the CSV file");
+    // Reading the file takes the first tenth of the progress; a slow disk shows it.
+    gate.setSpan(0.0, 0.1);
+    const FileText file(path, gate, options.threads);
+    gate.setSpan(0.1, 1.0);
+    return readText(file.text(), gate, options);
 }
 
 }  // namespace oldb

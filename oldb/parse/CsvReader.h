@@ -28,8 +28,11 @@ struct CsvReadOptions {
 /// numeric column an empty cell or "NaN" is a missing value (NaN), and integers
 /// within the 32-bit range throughout make the column INT.
 /// Progress goes through `callbacks` as a fraction of 1, on the calling thread.
-/// Throws IException: code 2 when the file cannot be read, 7 with line and column
-/// for malformed content, 9 when `aborted` asked to stop.
+/// The file is read into memory first (not mapped: a file shortened by another program
+/// would end the process); one whose size or time changes meanwhile is refused.
+/// Throws IException: code 2 when the file cannot be read or changed while it was read
+/// ("The file changed while it was read."), 7 with line and column for malformed
+/// content, 9 when `aborted` asked to stop.
 CsvModel readCsvModel(const std::string& path, ProgressCallbacks* callbacks = nullptr,
                       const CsvReadOptions& options = {});
 

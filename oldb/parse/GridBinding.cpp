@@ -1,5 +1,6 @@
 // Grid inference and the fit test over the coordinate fields of a parsed CSV.
 #include "oldb/parse/Binding.h"
+#include "oldb/ImportChecks.h"
 
 namespace oldb {
 
@@ -136,6 +137,32 @@ Vector3d parseImportSpacings(const Vector3v& coords, double azimuth, const Vecto
     ProgressCallbacks cb = binding::callbacksOf(progress);
     CoordinateData c(coords);
     return parseImportSpacingsFromCoordinates(c.columns(), azimuth, origins, &cb);
+}
+
+int64_t firstRowOffGrid(const Vector3v& coords, std::shared_ptr<IGrid> grid, std::shared_ptr<IProgress> progress)
+{
+    ProgressCallbacks cb = binding::callbacksOf(progress);
+    CoordinateData c(coords);
+    GridGeometry g;
+    if (grid) g = binding::geometryOf(*grid);
+    const size_t row = firstRowOffGrid(c.columns(), grid ? &g : nullptr, &cb);
+    return row == SIZE_MAX ? -1 : static_cast<int64_t>(row);
+}
+
+std::vector<GridSpacingHint> parseCoarserSpacings(const Vector3v& coords, std::shared_ptr<IGrid> grid)
+{
+    std::vector<GridSpacingHint> out;
+    if (!grid) return out;
+    CoordinateData c(coords);
+    for (const CoarserSpacing& s : coarserSpacings(c.columns(), binding::geometryOf(*grid))) {
+        GridSpacingHint h;
+        h.axis = s.axis;
+        h.spacing = s.spacing;
+        h.share = s.share;
+        h.firstRowOff = static_cast<int64_t>(s.firstRowOff);
+        out.push_back(h);
+    }
+    return out;
 }
 
 }  // namespace oldb

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 
 namespace oldb {
 
@@ -583,6 +584,104 @@ std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords)
         }
     }
     return g;
+}
+
+size_t firstRowOffGrid(const CoordinateColumns& coords, const GridGeometry* grid, ProgressCallbacks* callbacks)
+{
+    requireColumns(coords);
+    ProgressGate gate(callbacks, "The grid check");
+    gate.info("Looking for the rows off the grid");
+    const bool usable = grid && validGrid(*grid);
+    const Frame frame = usable ? Frame(grid->azimuth, grid->origins.x, grid->origins.y) : Frame(0.0, 0.0, 0.0);
+    const size_t slices = slicesOf(coords.count);
+    std::vector<size_t> firstOff(slices, SIZE_MAX);
+    overRows(coords.count, &gate, slices, [&](size_t s, size_t from, size_t to, const std::atomic<bool>& stop) {
+        Vector3s cell;
+        for (size_t i = from; i < to && !stop.load(std::memory_order_relaxed); ++i) {
+            const double x = coords.x[i], y = coords.y[i], z = coords.z[i];
+            const bool off = !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
+                             (grid && (!usable || !fits(*grid, frame, x, y, z, cell)));
+            if (off) {
+                firstOff[s] = i;
+                return;
+            }
+        }
+    });
+    gate.progress(1.0);
+    return coords.count ? *std::min_element(firstOff.begin(), firstOff.end()) : SIZE_MAX;
+}
+
+std::vector<CoarserSpacing> coarserSpacings(const CoordinateColumns& coords, const GridGeometry& grid)
+{
+    requireColumns(coords);
+    std::vector<CoarserSpacing> out;
+    if (coords.count == 0 || !validGrid(grid)) return out;
+    // The rows' coordinates in the grid's frame.
+    const double* axes[3] = {coords.x, coords.y, coords.z};
+    std::vector<double> u, v;
+    if (grid.azimuth != 0.0) {
+        const Frame frame(grid.azimuth, grid.origins.x, grid.origins.y);
+        u.resize(coords.count);
+        v.resize(coords.count);
+        for (size_t i = 0; i < coords.count; ++i) frame.toLocal(coords.x[i], coords.y[i], u[i], v[i]);
+        axes[0] = u.data();
+        axes[1] = v.data();
+    }
+    const double spacings[3] = {grid.spacings.x, grid.spacings.y, grid.spacings.z};
+    for (int a = 0; a < 3; ++a) {
+        const double step = spacings[a];
+        const Counted values = distinctValues(axes[a], coords.count);
+        if (values.size() < 3) continue;
+        // Grid lines as whole steps from the first one, with the rows on each.
+        std::vector<std::pair<long long, size_t>> lines;
+        size_t total = 0;
+        for (const auto& [d, c] : values) {
+            const double k = (d - values.front().first) / step;
+            if (!(std::fabs(k) < 4e15)) break;
+            const long long line = std::llround(k);
+            if (!lines.empty() && lines.back().first == line) lines.back().second += c;
+            else lines.emplace_back(line, c);
+            total += c;
+        }
+        if (lines.size() < 3 || total == 0) continue;
+        // Candidates: the most frequent gaps between neighbouring lines.
+        std::unordered_map<long long, size_t> gapCounts;
+        for (size_t i = 1; i < lines.size(); ++i) ++gapCounts[lines[i].first - lines[i - 1].first];
+        std::vector<std::pair<size_t, long long>> gaps;  // (how often, steps)
+        for (const auto& [g, often] : gapCounts) gaps.emplace_back(often, g);
+        std::sort(gaps.rbegin(), gaps.rend());
+        if (gaps.size() > 8) gaps.resize(8);
+        long long bestMultiple = 0, bestPhase = 0;
+        size_t bestRows = 0;
+        for (const auto& candidate : gaps) {
+            const long long multiple = candidate.second;
+            if (multiple < 2 || multiple <= bestMultiple || multiple > (1 << 20)) continue;
+            // The phase (line modulo the multiple) that holds the most rows.
+            std::vector<size_t> phases(static_cast<size_t>(multiple), 0);
+            for (const auto& [line, rows] : lines) phases[static_cast<size_t>(((line % multiple) + multiple) % multiple)] += rows;
+            const auto top = std::max_element(phases.begin(), phases.end());
+            if (*top < total && double(*top) >= kCoarserSpacingShare * double(total)) {
+                bestMultiple = multiple;
+                bestPhase = top - phases.begin();
+                bestRows = *top;
+            }
+        }
+        if (!bestMultiple) continue;
+        CoarserSpacing hint;
+        hint.axis = a;
+        hint.spacing = snap(step * double(bestMultiple), 1e-9);
+        hint.share = double(bestRows) / double(total);
+        hint.firstRowOff = SIZE_MAX;
+        const double first = values.front().first;
+        for (size_t i = 0; i < coords.count && hint.firstRowOff == SIZE_MAX; ++i) {
+            const double d = axes[a][i];
+            if (!std::isfinite(d)) continue;
+            const long long line = std::llround((d - first) / step);
+            if (((line % bestMultiple) + bestMultiple) % bestMultiple != bestPhase) hint.firstRowOff = i;
+        }
+        if (hint.firstRowOff != SIZE_MAX) out.push_back(hint);
+    }
+    return out;
 }
 
 RowCells placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& grid, ProgressCallbacks* callbacks)

@@ -84,6 +84,26 @@ std::optional<GridGeometry> parseGridFromCoordinates(const CoordinateColumns& co
 /// The same without the size rule.
 std::optional<GridGeometry> inferGrid(const CoordinateColumns& coords);
 
+/// The first row (counted from 0) that lacks a coordinate or fits no cell of `grid`;
+/// SIZE_MAX when every row fits. Without a grid only missing coordinates count.
+/// IException code 9 when aborted.
+size_t firstRowOffGrid(const CoordinateColumns& coords, const GridGeometry* grid,
+                       ProgressCallbacks* callbacks = nullptr);
+
+/// A block size coarser than a grid's that most rows follow along one axis of its frame.
+struct CoarserSpacing {
+    int axis = 0;           ///< 0, 1, 2: the grid's x, y, z
+    double spacing = 0.0;   ///< a whole multiple of the grid's spacing along that axis
+    double share = 0.0;     ///< share of the rows on its grid lines
+    size_t firstRowOff = 0; ///< first row (from 0) off those lines
+};
+/// Rows that lie on a few lines off an otherwise coarse pattern make the inferred spacing
+/// the common step of all: one row 1 m off a 30 m pattern gives 1 m blocks. Per axis,
+/// the coarsest multiple of the grid's spacing whose lines hold at least
+/// kCoarserSpacingShare of the rows, when some rows lie off it.
+std::vector<CoarserSpacing> coarserSpacings(const CoordinateColumns& coords, const GridGeometry& grid);
+inline constexpr double kCoarserSpacingShare = 0.9;
+
 /// Cell index of each row, in memory mapped in one go and not zeroed (8 bytes a row;
 /// taken one page fault at a time, it costs more than placing the rows).
 using RowCells = std::vector<size_t, impl::ColumnAllocator<size_t>>;

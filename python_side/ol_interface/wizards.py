@@ -54,7 +54,8 @@ WIZARDS = {
                  "recovers metal and earns revenue) or a dump (waste, cost only). Add them "
                  "with \"Add Process\" and \"Add Dump\"; each needs a unique, non-empty name."),
             Page("Recoveries and stockpiles",
-                 "A process takes a recovery per metal field, in percent (0 to 100). "
+                 "A process takes a recovery per metal field: a fraction from 0 to 1 "
+                 "(0.88 recovers 88 % of the metal) or a field of the block model. "
                  "Enable stockpiling on a process to let ore wait in a stockpile; its "
                  "capacity is in tonnes and rehandling costs money per tonne."),
             Page("Groups",

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 class WizardCsvInfoTest : public ::testing::Test {
@@ -191,4 +193,83 @@ TEST_F(WizardCsvInfoTest, TipLinksOpenTheDocumentationSearchOfTheirCatalogTopics
     EXPECT_FALSE(formatting.isEmpty());
     EXPECT_FALSE(importing.isEmpty());
     EXPECT_EQ(links, (QList<QUrl>{MessageBar::documentationUrl(formatting), MessageBar::documentationUrl(importing)}));
+}
+
+namespace {
+
+class WizardCsvInfoRegression : public WizardCsvInfoTest {
+protected:
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardCsvInfoRegression, TheReadersNotesStayOnThePageWithLineAndColumn)
+{
+    parse(write("notes.csv", "X,Y,Z,CU,AU\n5,5,5,1.5,0.25\n15,5,5,0.5,n/a\n25,5,5,2.5,0.5\n"));
+    EXPECT_TRUE(page->isComplete());
+    EXPECT_TRUE(status()->text().contains("Done."));
+    ASSERT_TRUE(warningField()->isVisible());
+    const QString notes = warningField()->toPlainText();
+    EXPECT_EQ(notes, "Line 3, column 5 (AU): 'n/a' is not a number, so the column is read as text.");
+    EXPECT_NE(warningField()->textColor(), QColor(Qt::red)) << "a note, not an error";
+    EXPECT_EQ(cell(3, 4), "string");
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "notes").isEmpty());
+}
+
+TEST_F(WizardCsvInfoRegression, HugeValuesShowInExponentFormAndColumnsWithoutValuesStayBlank)
+{
+    parse(write("huge.csv", "X,Y,Z,big,$money,none\n5,5,5,1e300,-2.5e301,\n15,5,5,-1.5e308,1e15,\n"
+                            "25,5,5,12.5,3,\n"));
+    ASSERT_EQ(headers(), QStringList({"X", "Y", "Z", "big", "money", "none"}));
+    struct Case {
+        int column;
+        const char* minimum;
+        const char* maximum;
+    };
+    const Case cases[] = {
+        {3, "-1.5000e+308", "1.0000e+300"},
+        {4, "$ -2.50e+301", "$ 1.00e+15"},
+        {5, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(cell(0, c.column), c.minimum);
+        EXPECT_EQ(cell(1, c.column), c.maximum);
+        EXPECT_EQ(cell(3, c.column), "double");
+    }
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "huge").isEmpty());
+}
+
+TEST_F(WizardCsvInfoRegression, AFileCutShortWhileItIsParsedShowsTheReasonInRed)
+{
+    const QString path = dir.filePath("large.csv");
+    wiztest::writeLargeCsv(path, 20000);
+    // The parse's first status text comes once the file is open: another program copies
+    // a small file over it right then.
+    std::atomic<bool> replaced{false};
+    QObject::connect(
+        page, &WizardCsvInfo::signalInfo, page,
+        [&](const QString&) {
+            if (replaced.exchange(true))
+                return;
+            QFile small(path);
+            small.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            small.write("X,Y,Z,grade\n5,5,5,1\n");
+        },
+        Qt::DirectConnection);
+    parse(path);
+    EXPECT_TRUE(replaced);
+    EXPECT_FALSE(page->isComplete());
+    ASSERT_TRUE(warningField()->isVisible());
+    EXPECT_EQ(warningField()->toPlainText(), "The file changed while it was read.");
+    EXPECT_EQ(warningField()->textColor(), QColor(Qt::red));
 }

@@ -284,7 +284,7 @@ TEST(WizardImportCsvTest, AModelWithoutAveragesIsCompleteAtOnce)
     EXPECT_TRUE(run.wizard.button(QWizard::CustomButton1)->isEnabled());
 }
 
-TEST(WizardImportCsvTest, BackAvailabilityAndTheImportRefusingOnReEntry)
+TEST(WizardImportCsvTest, BackAvailabilityAndRegressionBackToTheGridAndNextMakesTheProjectAgain)
 {
     WizardRun run(wiztest::dataFile("grid_regular.csv"), "Pit.csv");
     run.chooseFile();
@@ -303,24 +303,100 @@ TEST(WizardImportCsvTest, BackAvailabilityAndTheImportRefusingOnReEntry)
     EXPECT_FALSE(oltest::saveScreenshot(&run.wizard, oltest::currentTestName(), "grid").isEmpty());
     run.next();
     ASSERT_TRUE(run.on(5));
+    ASSERT_TRUE(run.wizard.getProject());
 
-    run.wizard.back();
+    // Back to the grid (a planner correcting it) and on again: the wizard's own project
+    // is made again from the grid, not refused as somebody else's file.
+    QTest::mouseClick(run.wizard.button(QWizard::BackButton), Qt::LeftButton);
     ASSERT_EQ(run.wizard.currentId(), 4);
     EXPECT_TRUE(run.wizard.button(QWizard::BackButton)->isEnabled());
-    run.wizard.back();
+    EXPECT_FALSE(run.wizard.getProject()) << "the units page lets go of the file it may be made again";
+    QTest::mouseClick(run.wizard.button(QWizard::BackButton), Qt::LeftButton);
     ASSERT_EQ(run.wizard.currentId(), 3);
     ASSERT_TRUE(run.gridChecked());
     run.next();
-    ASSERT_EQ(run.wizard.currentId(), 4);
-    EXPECT_EQ(run.wizard.importPage()->findChild<QLabel*>("statusLabel")->text(),
-              "Error: can't overwrite project file");
-    EXPECT_FALSE(run.forward()->isEnabled());
-    EXPECT_TRUE(run.wizard.button(QWizard::BackButton)->isEnabled());
-    EXPECT_TRUE(run.wizard.button(QWizard::CancelButton)->isEnabled());
-    EXPECT_FALSE(oltest::saveScreenshot(&run.wizard, oltest::currentTestName(), "refused").isEmpty());
-    run.wizard.reject();
-    EXPECT_EQ(run.result, 0);
-    EXPECT_TRUE(QFileInfo::exists(run.projectFile())) << "the project made on the first pass stays";
+    ASSERT_TRUE(run.on(5)) << run.wizard.importPage()->findChild<QLabel*>("statusLabel")->text().toStdString();
+    EXPECT_EQ(run.wizard.importPage()->findChild<QLabel*>("statusLabel")->text(), "Done.");
+    ASSERT_TRUE(run.wizard.getProject());
+    EXPECT_TRUE(filesIn(run.folder()).contains("Pit.h5"));
+    EXPECT_TRUE(filesIn(run.folder()).filter(QStringLiteral(".import-")).isEmpty())
+        << filesIn(run.folder()).join(' ').toStdString();
+    QTest::mouseClick(run.wizard.button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_TRUE(fixtures::waitFor([&] { return run.result != -1; }, 10000));
+    EXPECT_EQ(run.result, 1);
+    auto project = run.wizard.getProject();
+    ASSERT_EQ(project->getModelIds().size(), 1u);
+    EXPECT_EQ(wiztest::expectModelHoldsCsv(project->getModel(project->getModelIds()[0]),
+                                           wiztest::dataFile("grid_regular.csv")),
+              60);
+}
+
+TEST(WizardImportCsvRegression, AWizardEndingWithoutAProjectLeavesNoFolderItMade)
+{
+    // Two rows in one block: the grid fits them, the import refuses them.
+    QTemporaryDir source;
+    const QString twice = source.filePath("twice.csv");
+    {
+        QFile in(wiztest::dataFile("grid_regular.csv"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+        QFile out(twice);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        out.write((lines.join('\n') + '\n' + lines[1] + '\n').toUtf8());
+    }
+    struct Case {
+        const char* name;
+        int page;        ///< the page the wizard ends on
+        bool failing;    ///< the import fails and closes the wizard
+        bool nested;     ///< the project folder two levels below folders that did not exist
+        bool projectStays;
+    };
+    const Case cases[] = {
+        {"cancel on the statistics", 1, false, false, false}, {"cancel on the types", 2, false, false, false},
+        {"cancel on the grid", 3, false, true, false},        {"a failed import", 4, true, false, false},
+        {"cancel on the units", 5, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardRun run(c.failing ? twice : wiztest::dataFile("grid_regular.csv"), "Pit.csv");
+        ASSERT_FALSE(QFileInfo::exists(run.folder()));
+        run.chooseFile();
+        const QString top = run.dir.filePath("new");
+        const QString folder = c.nested ? top + "/deeper/Pit" : run.folder();
+        if (c.nested)
+            run.wizard.filePage()->findChild<QLineEdit*>("projectFolder")->setText(folder);
+        run.next();
+        ASSERT_TRUE(run.on(1) && run.parsed());
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        ModalAnswers answers({ModalAnswers::kMessageBoxOk});
+        for (int page = 2; page <= std::min(c.page, 4) && run.result == -1; ++page) {
+            run.next();
+            if (page == 3)
+                ASSERT_TRUE(run.on(3) && run.gridChecked());
+            else if (page == 4)
+                ASSERT_TRUE(fixtures::waitFor([&] { return run.result != -1 || run.wizard.currentId() == 5; }, 60000));
+            else
+                ASSERT_TRUE(run.on(page));
+        }
+        if (c.failing) {
+            ASSERT_TRUE(fixtures::waitFor([&] { return run.result != -1; }, 10000));
+            ASSERT_EQ(answers.answered.size(), 1u);
+            EXPECT_EQ(answers.answered[0].title, "Import Failed");
+        } else {
+            QTest::mouseClick(run.wizard.button(QWizard::CancelButton), Qt::LeftButton);
+            ASSERT_TRUE(fixtures::waitFor([&] { return run.result != -1; }, 10000));
+        }
+        EXPECT_EQ(run.result, 0);
+        QThreadPool::globalInstance()->waitForDone(30000);
+        if (c.projectStays) {
+            // The finished project stays on disk (the program lists it).
+            EXPECT_TRUE(QFileInfo::exists(run.projectFile()));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << filesIn(folder).join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(top));
+        }
+        EXPECT_TRUE(QFileInfo::exists(run.csv)) << "the CSV's own folder stays";
+    }
 }
 
 TEST(WizardImportCsvTest, TheProjectPathAfterCancels)

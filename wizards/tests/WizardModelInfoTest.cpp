@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -396,4 +397,86 @@ TEST(WizardModelInfoTest, AnEditWhileCheckingRestartsTheCheckWithTheNewestValues
     EXPECT_EQ(g.text("leNx"), "3");
     EXPECT_TRUE(g.page->isComplete());
     EXPECT_TRUE(g.next()->isEnabled());
+}
+
+namespace {
+
+QString noteOf(const GeometryPage& g)
+{
+    QLabel* note = g.page->findChild<QLabel*>(QStringLiteral("geometryNote"));
+    return note && note->isVisibleTo(g.page) ? note->text() : QString();
+}
+
+}  // namespace
+
+TEST(WizardModelInfoRegression, AStrayRowIsNamedAndATypedGridNamesTheRowItDoesNotFit)
+{
+    GeometryPage g(wiztest::typedFields("grid_stray_row.csv"));
+    g.host.enter();
+    ASSERT_TRUE(g.settled());
+    // The inference the rows allow: 1 m blocks along X, because row 4 lies at 106.
+    EXPECT_EQ(g.text("leDx"), "1");
+    EXPECT_EQ(g.text("leNx"), "271");
+    EXPECT_TRUE(g.page->isComplete()) << "a note, not a refusal";
+    const QString hint = noteOf(g);
+    EXPECT_TRUE(hint.contains("30 m along X")) << hint.toStdString();
+    EXPECT_TRUE(hint.contains("row 4 (X 106, Y 15, Z 15)")) << hint.toStdString();
+    g.page->window()->resize(900, 420);
+    EXPECT_FALSE(oltest::saveScreenshot(&g.host.wizard, oltest::currentTestName(), "stray").isEmpty());
+
+    // The grid the planner types: the row it does not fit is named.
+    g.type("leOx", "0");
+    ASSERT_TRUE(g.settled());
+    g.type("leDx", "30");
+    ASSERT_TRUE(g.settled());
+    EXPECT_TRUE(g.text("leNx").isEmpty());
+    EXPECT_FALSE(g.page->isComplete());
+    const QString misfit = noteOf(g);
+    EXPECT_TRUE(misfit.contains("row 4 (X 106, Y 15, Z 15)")) << misfit.toStdString();
+    EXPECT_FALSE(oltest::saveScreenshot(&g.host.wizard, oltest::currentTestName(), "typed").isEmpty());
+
+    // Back to the inferred origin: the dimensions are derived for it, the grid fits and
+    // the note goes.
+    g.type("leOx", "14.5");
+    ASSERT_TRUE(g.settled());
+    EXPECT_EQ(g.text("leDx"), "1");
+    EXPECT_TRUE(g.page->isComplete());
+    EXPECT_TRUE(noteOf(g).isEmpty());
+}
+
+TEST(WizardModelInfoRegression, ARowWithoutACoordinateIsNamedWithTheManualEntry)
+{
+    GeometryPage g(wiztest::typedFields("grid_empty_x.csv"));
+    QString informative;
+    ModalAnswers answers({ModalAnswers::kMessageBoxOk}, nullptr, [&](int, QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            informative = box->informativeText();
+    });
+    g.host.enter();
+    ASSERT_TRUE(g.settled());
+    ASSERT_TRUE(fixtures::waitFor([&] { return answers.done(); }, 10000));
+    ASSERT_EQ(answers.answered.size(), 1u);
+    EXPECT_EQ(answers.answered[0].title, "Model Geometry");
+    EXPECT_TRUE(g.page->isManual());
+    EXPECT_TRUE(informative.contains("row 5 (X empty, Y 2030, Z 302.5)")) << informative.toStdString();
+    EXPECT_TRUE(noteOf(g).contains("row 5")) << noteOf(g).toStdString();
+}
+
+TEST(WizardModelInfoRegression, AQuickSecondEditKeepsTheFirstEditsReDerivation)
+{
+    GeometryPage g(wiztest::typedFields("grid_regular.csv"));
+    g.host.enter();
+    ASSERT_TRUE(g.settled());
+    g.type("leDx", "12");
+    ASSERT_TRUE(g.settled());
+    ASSERT_TRUE(g.text("leNx").isEmpty());
+    // An origin that does not fit asks for the dimensions to be derived again; a rotation
+    // typed before that check answers must not drop it.
+    g.edit("leOx")->setText("1000");
+    ASSERT_TRUE(g.page->isChecking());
+    g.edit("leRz")->setText("0.0");
+    ASSERT_TRUE(g.settled());
+    EXPECT_EQ(g.text("leDx"), "10");
+    EXPECT_EQ(g.text("leNx"), "3");
+    EXPECT_TRUE(g.page->isComplete());
 }

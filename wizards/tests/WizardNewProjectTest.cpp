@@ -88,7 +88,13 @@ TEST_F(WizardNewProjectTest, FirstLineNeedsFourCommaParts)
         EXPECT_EQ(group("projectGroup")->isVisible(), c.passes);
         EXPECT_EQ(page->isComplete(), c.passes);
         EXPECT_EQ(page->csvPath().isEmpty(), !c.passes) << "a failing file never stays adopted";
-        EXPECT_EQ(edit("csvFileEdit")->toolTip(), c.passes ? QString() : kCsvWarning);
+        // A file that is not there is named as such.
+        const QString expected = c.passes ? QString()
+                                 : QFileInfo::exists(wiztest::dataFile(c.fixture))
+                                     ? kCsvWarning
+                                     : QString("The file '%1' does not exist.")
+                                           .arg(QDir::toNativeSeparators(wiztest::dataFile(c.fixture)));
+        EXPECT_EQ(edit("csvFileEdit")->toolTip(), expected);
     }
 }
 
@@ -225,4 +231,88 @@ TEST_F(WizardNewProjectTest, AnExistingProjectIsKeptWhateverTheAnswer)
     const auto trees = reopened->getTreeIds();
     ASSERT_EQ(trees.size(), 1u);
     EXPECT_EQ(reopened->getTree(trees[0])->getInfo().name, "Kept");
+}
+
+namespace {
+
+class WizardNewProjectRegression : public WizardNewProjectTest {
+protected:
+    QString write(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(WizardNewProjectRegression, EachFileProblemIsNamedWhereItIsFound)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;  ///< empty: no file at all
+        QString expected;
+    };
+    const Case cases[] = {
+        {"semicolons", "X;Y;Z;Cu\n1;2;3;4\n",
+         "The header is separated by ';'; the file must use ',' to separate values and '.' as decimal point."},
+        {"tabs", "X\tY\tZ\tCu\n1\t2\t3\t4\n",
+         "The header is separated by tabs; the file must use ',' to separate values and '.' as decimal point."},
+        {"three fields", "X,Y,Z\n1,2,3\n", kCsvWarning},
+        {"missing", QByteArray(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.text.isEmpty() ? dir.filePath("gone.csv") : write(QString(c.name) + ".csv", c.text);
+        const QString expected =
+            c.text.isEmpty() ? QString("The file '%1' does not exist.").arg(QDir::toNativeSeparators(path)) : c.expected;
+        edit("csvFileEdit")->setText(path);
+        EXPECT_EQ(warning()->text(), expected);
+        EXPECT_TRUE(warning()->isVisible());
+        EXPECT_EQ(edit("csvFileEdit")->toolTip(), expected);
+        EXPECT_FALSE(page->isComplete());
+    }
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "separator").isEmpty());
+}
+
+TEST_F(WizardNewProjectRegression, ACsvGoneBeforeNextIsNamedAndTheFolderIsNotMade)
+{
+    const QString csv = copied("basic.csv");
+    edit("csvFileEdit")->setText(csv);
+    ASSERT_TRUE(page->isComplete());
+    ASSERT_TRUE(QFile::remove(csv));
+    QTest::mouseClick(host.wizard.button(QWizard::NextButton), Qt::LeftButton);
+    EXPECT_EQ(host.wizard.currentPage(), page);
+    EXPECT_TRUE(warning()->isVisible());
+    EXPECT_EQ(warning()->text(), QString("The file '%1' does not exist.").arg(QDir::toNativeSeparators(csv)));
+    EXPECT_FALSE(page->isComplete());
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("basic")));
+}
+
+TEST_F(WizardNewProjectRegression, AFolderThatCannotBeMadeIsNamedOnThisPage)
+{
+    edit("csvFileEdit")->setText(copied("basic.csv"));
+    // A file where the folders should go: nobody, root included, makes folders in it.
+    const QString file = write("plain-file", "x");
+    const QString target = QDir(file).filePath("sub/basic");
+    edit("projectFolder")->setText(target);
+    EXPECT_FALSE(page->isComplete());
+    EXPECT_FALSE(host.wizard.button(QWizard::NextButton)->isEnabled());
+    EXPECT_FALSE(edit("projectFolder")->styleSheet().isEmpty());
+    EXPECT_TRUE(edit("projectFolder")->toolTip().startsWith("Please, select folder writable."));
+    EXPECT_TRUE(warning()->isVisible());
+    EXPECT_TRUE(warning()->text().contains(QDir::toNativeSeparators(file))) << warning()->text().toStdString();
+    EXPECT_FALSE(oltest::saveScreenshot(&host.wizard, oltest::currentTestName(), "folder").isEmpty());
+
+    // A folder the checks let through but that still cannot be made: Next says so.
+    edit("projectFolder")->setText(QStringLiteral("/proc/no-such-folder/basic"));
+    if (page->isComplete()) {
+        EXPECT_FALSE(page->validatePage());
+        EXPECT_EQ(host.wizard.currentPage(), page);
+    }
+    EXPECT_TRUE(warning()->isVisible());
+    EXPECT_TRUE(warning()->text().contains("/proc")) << warning()->text().toStdString();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -601,4 +603,73 @@ TEST(CsvReader, ReadsFilesAndReportsMissingOnes)
     } catch (const IException& e) {
         EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
     }
+}
+
+namespace {
+
+/// What another program does to the file while it is read.
+enum class Change { Truncate, CopySmallOver, RenameOver, Append };
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace
+
+TEST(CsvReaderRegression, AFileChangedWhileItIsReadGivesATextOrWhatWasThereNeverASignal)
+{
+    struct Case {
+        const char* name;
+        Change change;
+        size_t rows;
+        bool refused;  ///< else read as it was when opened
+    };
+    const Case cases[] = {
+        {"truncated to 1000 bytes", Change::Truncate, 20000, true},
+        {"a small file copied over it", Change::CopySmallOver, 20000, true},
+        {"large, truncated", Change::Truncate, 400000, true},
+        {"another file renamed over it", Change::RenameOver, 20000, false},
+        {"grown", Change::Append, 20000, true},
+    };
+    const std::string path = ::testing::TempDir() + "/changing.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "X,Y,Z,Cu\n";
+        for (size_t i = 0; i < c.rows; ++i)
+            text += std::to_string(i) + ".5,2.5,3.5," + std::to_string(i % 97) + ".25\n";
+        writeFile(path, text);
+        // The reader's first status text comes once the file is open: the change lands
+        // between opening and reading it.
+        bool changed = false;
+        ProgressCallbacks cb;
+        cb.info = [&](void*, const std::string&) {
+            if (changed) return;
+            changed = true;
+            switch (c.change) {
+            case Change::Truncate: ASSERT_EQ(::truncate(path.c_str(), 1000), 0); break;
+            case Change::CopySmallOver: writeFile(path, "X,Y,Z,Cu\n1,2,3,4\n"); break;
+            case Change::RenameOver:
+                writeFile(path + ".new", "X,Y,Z,Cu\n1,2,3,4\n");
+                ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+                break;
+            case Change::Append: {
+                std::ofstream out(path, std::ios::binary | std::ios::app);
+                out << "7,8,9,10\n";
+                break;
+            }
+            }
+        };
+        try {
+            const CsvModel m = readCsvModel(path, &cb);
+            EXPECT_FALSE(c.refused) << "read " << m.blockCount << " blocks";
+            EXPECT_EQ(m.blockCount, c.rows);
+        } catch (const IException& e) {
+            EXPECT_TRUE(c.refused) << e.message();
+            EXPECT_EQ(e.message(), "The file changed while it was read.");
+        }
+        EXPECT_TRUE(changed);
+    }
+    std::remove(path.c_str());
 }

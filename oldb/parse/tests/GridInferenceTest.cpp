@@ -257,3 +257,72 @@ TEST(GridInference, RefusesNonPositiveSpacingsAndStopsWhenAborted)
     EXPECT_EQ(errorOf([&] { parseImportSpacingsFromCoordinates(b.columns(), 0, {}, &cb); }),
               "9: The block size inference was cancelled.");
 }
+
+TEST(GridInferenceRegression, AFewStrayRowsShowTheCoarserSpacingMostRowsFollow)
+{
+    const GridGeometry model = grid(0, {30, 20, 15}, {0, 0, 0}, {10, 4, 3});
+    struct Case {
+        const char* name;
+        int axis;      ///< the axis a row is moved along; -1 none
+        double by;     ///< metres
+        bool holes;    ///< every other line along X missing
+        size_t row;    ///< the row moved
+        double expected;  ///< the coarser spacing shown; 0 none
+    };
+    const Case cases[] = {
+        {"one row 1 m off in X", 0, 1.0, false, 3, 30},
+        {"one row 1 m off in Z", 2, 1.0, false, 50, 15},
+        {"one row 5 m off in Y", 1, 5.0, false, 7, 20},
+        {"a clean grid", -1, 0, false, 0, 0},
+        {"a grid with missing lines", -1, 0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blocks b = blocksOf(model, -1, [&](size_t i, size_t, size_t) { return !c.holes || i % 3 != 1; });
+        if (c.axis >= 0) (c.axis == 0 ? b.x : c.axis == 1 ? b.y : b.z)[c.row] += c.by;
+        const std::optional<GridGeometry> inferred = inferGrid(b.columns());
+        ASSERT_TRUE(inferred);
+        const std::vector<CoarserSpacing> hints = coarserSpacings(b.columns(), *inferred);
+        if (c.expected == 0) {
+            EXPECT_TRUE(hints.empty());
+            continue;
+        }
+        // The stray row made the inferred blocks the common step of all, far finer.
+        const double inferredStep = c.axis == 0 ? inferred->spacings.x : c.axis == 1 ? inferred->spacings.y : inferred->spacings.z;
+        EXPECT_LT(inferredStep, c.expected);
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints[0].axis, c.axis);
+        EXPECT_DOUBLE_EQ(hints[0].spacing, c.expected);
+        EXPECT_EQ(hints[0].firstRowOff, c.row);
+        EXPECT_NEAR(hints[0].share, double(b.x.size() - 1) / double(b.x.size()), 1e-12);
+    }
+}
+
+TEST(GridInferenceRegression, TheFirstRowOffAGridIsNamed)
+{
+    const GridGeometry model = grid(0, {10, 10, 5}, {0, 0, 0}, {4, 3, 2});
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        size_t row;
+        double dx, dz;   ///< moved by
+        bool missing;    ///< the row's X is empty instead
+        bool withGrid;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"every row fits", 0, 0, 0, false, true, SIZE_MAX},
+        {"a row off its centre", 9, 1, 0, false, true, 9},
+        {"a row below the grid", 4, 0, -10, false, true, 4},
+        {"an empty X", 17, 0, 0, true, true, 17},
+        {"an empty X, no grid", 17, 0, 0, true, false, 17},
+        {"a row off its centre, no grid", 9, 1, 0, false, false, SIZE_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blocks b = blocksOf(model);
+        b.x[c.row] = c.missing ? nan : b.x[c.row] + c.dx;
+        b.z[c.row] += c.dz;
+        EXPECT_EQ(firstRowOffGrid(b.columns(), c.withGrid ? &model : nullptr), c.expected);
+    }
+}

@@ -40,6 +40,9 @@ ModelFileWrapper::ModelFileWrapper(QObject* parent, QSharedPointer<oldbWrapper> 
     connect(constraintsModel_.data(), &ConstraintsModel::hasEdited, this, &ModelFileWrapper::updateGeneral);
     updateConstraintsModel();
     constraintsModel_->reloadFields();
+    // The density and slope choices follow every field added or removed. A pool job
+    // announces its change from its own thread; the lists are rebuilt here, queued.
+    connect(this, &ModelFileWrapper::updatedColumn, this, [this] { updateConstraintsModel(); });
 }
 
 ModelFileWrapper::~ModelFileWrapper()

@@ -137,6 +137,8 @@ signals:
     /// Completed share, 0..1.
     void setProgress(double value);
     void setInfo(QString text);
+    /// Fields were added, removed or shown differently; may come from a pool job's
+    /// thread. The density and slope choices of the back-end follow it.
     void updatedColumn();
     void surfaceRemoved();
 

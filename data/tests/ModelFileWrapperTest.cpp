@@ -7,6 +7,7 @@
 #include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,35 @@ TEST_F(ModelFileWrapperTest, OffersTheModelsDensityAndSlopeFields)
     ASSERT_TRUE(model.removeVariable(fx.slope));
     EXPECT_TRUE(model.updateConstraintsModel());
     EXPECT_EQ(defaults->getSlopeFields(), QStringList{StaticValues::NONE});
+}
+
+namespace {
+
+/// The fixture again, for mends of faults once seen.
+class ModelFileWrapperRegression : public ModelFileWrapperTest {};
+
+}  // namespace
+
+TEST_F(ModelFileWrapperRegression, DensityAndSlopeChoicesFollowAddedAndRemovedFields)
+{
+    auto defaults = model.getConstraintsModel();
+    QSignalSpy refreshed(defaults.data(), &ConstraintsModel::updateFields);
+
+    // Added on a pool thread, as the field calculator adds them: the lists follow once
+    // the GUI thread has the announcement.
+    QFuture<ErrorCalculator> density = QtConcurrent::run(
+        [&] { return model.createVariable("DENS2", oldb::VariableType::DENSITY, idRef(fx.density) + " * 1.1"); });
+    density.waitForFinished();
+    ASSERT_EQ(density.result().status, ErrorCalculator::Success) << density.result().message.toStdString();
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000)) << "the editors are told";
+    EXPECT_TRUE(defaults->getDensityFields().contains("DENS2"));
+
+    ASSERT_EQ(model.createVariable("SLP2", oldb::VariableType::SLOPE, "40").status, ErrorCalculator::Success);
+    EXPECT_TRUE(defaults->getSlopeFields().contains("SLP2"));
+
+    ASSERT_TRUE(model.removeVariable(fx.slope));
+    EXPECT_EQ(defaults->getSlopeFields(), (QStringList{StaticValues::NONE, "SLP2"}));
+    EXPECT_TRUE(defaults->getDensityFields().contains("DENS")) << "the other list keeps its fields";
 }
 
 TEST_F(ModelFileWrapperTest, AMissingModelAnswersNeutralValues)

@@ -492,8 +492,8 @@ void QueueManager::onScenarioCompleted()
     if (state->getRunResult() == ScenarioData::RunCompleted && state->hasResult())
         emit executionCompleted(treeId, scenarioId);
     forget(Key(treeId, scenarioId));
-    emit progressUpdated();
-    emit queueChanged();
+    // A cancelled run leaves the queue before anyone is told: listeners count the
+    // entries they are told about.
     if (state->isCanceled() && state->getStatus() <= ScenarioData::Ready) {
         try {
             if (std::shared_ptr<oldb::IQueue> queue = getQueue()) {
@@ -505,6 +505,8 @@ void QueueManager::onScenarioCompleted()
             qWarning() << "IQueue cancel remove error:" << e.what();
         }
     }
+    emit progressUpdated();
+    emit queueChanged();
     processQueue();
 }
 

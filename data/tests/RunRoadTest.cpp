@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -548,4 +549,39 @@ TEST_F(RunRoadTest, ReopeningRestoresEachEntryAsItEnded)
     QSignalSpy finished(waiting.data(), &ScenarioData::finishWorker);
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_NE(failed->getStatus(), S::Running) << "a failed run is never restarted by itself";
+}
+
+// ---------------------------------------------------------------- mends
+
+namespace {
+
+/// The run road again, for mends of faults once seen.
+class RunRoadRegression : public RunRoadTest {};
+
+}  // namespace
+
+TEST_F(RunRoadRegression, ACancelledRunLeavesTheQueueBeforeItsListenersAreTold)
+{
+    SharedScenario s = current(fx.plain);
+    QSharedPointer<QueueManager> q = project->queueManager();
+    // What each announcement finds: (entries, completed entries), as the badge counts.
+    QList<QPair<int, int>> told;
+    QObject listener;
+    QObject::connect(q.data(), &QueueManager::queueChanged, &listener,
+                     [&] { told << qMakePair(q->count(), q->completedCount()); });
+    bool cancelled = false;
+    QObject::connect(s.data(), &ScenarioData::progressSignal, &listener, [&] {
+        if (!cancelled) {
+            cancelled = true;
+            q->removeAt(q->indexOf(fx.tree, fx.plain));  // the queue page's cancel of a running entry
+        }
+    });
+    runToEnd(s);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(s->getRunResult(), ScenarioData::RunCanceled);
+    EXPECT_EQ(q->count(), 0) << "a cancelled run leaves the queue";
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), qMakePair(0, 0)) << "the last announcement finds the queue empty";
+    for (const auto& [entries, completed] : told)
+        EXPECT_EQ(completed, 0) << "the cancelled run was announced as completed";
 }

@@ -109,7 +109,7 @@ void QueueManager::restoreQueue()
             // restarted, and a waiting one keeps its run mode.
             const oldb::QueueOutcome outcome = queue->outcome(i);
             if (state->hasResult()) {
-                state->updatedGeneral(true);
+                state->restoreRunOutcome(ScenarioData::RunCompleted, queue->runMode(i));
                 state->increaseStatus(ScenarioData::Optimized);
             } else if (outcome == oldb::QueueOutcome::FAILED) {
                 state->restoreRunOutcome(ScenarioData::RunFailed, queue->runMode(i));

@@ -69,8 +69,11 @@ void QueueTab::updateQueue()
         if (total > 0) {
             const int running = queue->runningCount();
             const int completed = queue->completedCount();
+            // "Running" only while something runs or waits: a failed entry is finished
+            // too, until it is retried.
+            const bool active = running > 0 || queue->queuedCount() > 0;
             ribbonPage_->setContextColor(Qtitan::ContextColorRed);
-            ribbonPage_->setContextTitle(completed == total
+            ribbonPage_->setContextTitle(completed == total || !active
                                              ? tr("All Completed (%1)").arg(total)
                                              : tr("Running (%1/%2)").arg(running + completed).arg(total));
         } else {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 using oldb::Id;
 
@@ -40,6 +41,9 @@ ModelFileWrapper::ModelFileWrapper(QObject* parent, QSharedPointer<oldbWrapper> 
     connect(constraintsModel_.data(), &ConstraintsModel::hasEdited, this, &ModelFileWrapper::updateGeneral);
     updateConstraintsModel();
     constraintsModel_->reloadFields();
+    // The density and slope choices follow every field added or removed. A pool job
+    // announces its change from its own thread; the lists are rebuilt here, queued.
+    connect(this, &ModelFileWrapper::updatedColumn, this, [this] { updateConstraintsModel(); });
 }
 
 ModelFileWrapper::~ModelFileWrapper()
@@ -309,10 +313,72 @@ ErrorCalculator failureResult(bool withPosition)
     return result;
 }
 
+/// The value an integer cell keeps of a computed one, as the database rounds it.
+int32_t storedWholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double rounded = std::round(value);  // half away from zero
+    if (rounded < -2147483648.0 || rounded > 2147483647.0)
+        return 0;
+    return static_cast<int32_t>(rounded);
+}
+
+/// The doubles of a one-column field of decimals.
+const double* decimalsOf(const std::shared_ptr<oldb::IColumn>& column, size_t* size)
+{
+    const oldb::ColumnInfo info = column->getInfo();
+    if (info.dataType != oldb::DataType::DOUBLE)
+        throw oldb::IException(oldb::ErrorCode::INVALID_ARGUMENT, "The computed field holds no decimals.");
+    *size = size_t(info.size);
+    return static_cast<const double*>(column->getRawData());
+}
+
 }  // namespace
 
+std::optional<WholeNumberChange> ModelFileWrapper::firstWholeNumberChange(oldb::IVariable& computed)
+{
+    size_t size = 0;
+    const std::shared_ptr<oldb::IColumn> column = computed.readColumn(0);
+    const double* values = decimalsOf(column, &size);
+    const std::shared_ptr<oldb::IColumn> valid = model_->getVariable(oldb::IModel::IS_VALID_ID)->readColumn(0);
+    const oldb::ColumnInfo validInfo = valid->getInfo();
+    const size_t blocks = std::min(size, size_t(validInfo.size));
+    const void* flags = valid->getRawData();
+    for (size_t i = 0; i < blocks; ++i) {
+        const bool isValid = validInfo.dataType == oldb::DataType::INT ? static_cast<const int32_t*>(flags)[i] == 1
+                                                                       : static_cast<const double*>(flags)[i] == 1.0;
+        if (!isValid)
+            continue;
+        const int32_t stored = storedWholeNumber(values[i]);
+        if (double(stored) == values[i])
+            continue;
+        WholeNumberChange change;
+        change.block = i;
+        change.centroid = model_->getGrid()->get3DCoords(i);
+        change.computed = values[i];
+        change.stored = stored;
+        return change;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<oldb::IVariable> ModelFileWrapper::asWholeNumbers(oldb::IVariable& computed)
+{
+    size_t size = 0;
+    const std::shared_ptr<oldb::IColumn> column = computed.readColumn(0);
+    const double* values = decimalsOf(column, &size);
+    std::vector<int32_t> whole(size);
+    for (size_t i = 0; i < size; ++i)
+        whole[i] = storedWholeNumber(values[i]);
+    oldb::VariableInfo info = computed.getInfo();
+    info.dataType = oldb::DataType::INT;
+    return oldb::createDetachedVariable(info, {oldb::createColumn(std::move(whole))});
+}
+
 ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::VariableType type,
-                                                 const QString& expression, std::function<bool()> aborted)
+                                                 const QString& expression, std::function<bool()> aborted,
+                                                 std::function<bool(const WholeNumberChange&)> storeWholeNumbers)
 {
     oldb::ProgressCallbacks callbacks;
     callbacks.context = this;
@@ -329,13 +395,35 @@ ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::Vari
     const oldb::DataType dataType =
         types != oldb::VARIABLES_VALID_DATA_TYPES.end() && !types->second.empty() ? types->second.front()
                                                                                    : oldb::DataType::DOUBLE;
+    // Whole numbers are computed as decimals first: the planner saw decimals in the
+    // preview and is asked before any of them is rounded away.
+    const bool wholeNumbers = dataType == oldb::DataType::INT;
     std::shared_ptr<oldb::IVariable> variable;
     try {
         if (!model_)
             throw oldb::IException(oldb::ErrorCode::UNKNOWN_ID, "The model cannot be read.");
-        variable = oldb::parseExpression(utf8(name), type, dataType, utf8(expression), model_, &callbacks);
+        variable = oldb::parseExpression(utf8(name), type, wholeNumbers ? oldb::DataType::DOUBLE : dataType,
+                                         utf8(expression), model_, &callbacks);
     } catch (...) {
         return failureResult(true);
+    }
+    try {
+        if (variable && wholeNumbers) {
+            if (const std::optional<WholeNumberChange> change = firstWholeNumberChange(*variable)) {
+                if (!storeWholeNumbers || !storeWholeNumbers(*change)) {
+                    ErrorCalculator declined;
+                    declined.status = ErrorCalculator::Declined;
+                    declined.message = QStringLiteral("Block %1 computes %2, which a whole-number field stores as %3.")
+                                           .arg(change->block)
+                                           .arg(change->computed, 0, 'g', 6)
+                                           .arg(change->stored);
+                    return declined;
+                }
+            }
+            variable = asWholeNumbers(*variable);
+        }
+    } catch (...) {
+        return failureResult(false);
     }
     try {
         if (variable) {

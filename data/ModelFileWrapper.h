@@ -27,12 +27,24 @@ class oldbWrapper;
 struct ErrorCalculator {
     static constexpr int Success = -3;
     static constexpr int FailureWithoutPosition = -2;
+    /// Nothing stored: the planner would not have the computed values rounded.
+    static constexpr int Declined = -4;
 
     QString message;        ///< empty on success
-    int status = Success;   ///< -3 success, -2 failure without position, >= 0 failure at that position
+    int status = Success;   ///< -3 success, -2 failure without position, -4 declined, >= 0 failure at that position
     double value = 0.0;     ///< the previewed value (previewExpression only)
 };
 Q_DECLARE_METATYPE(ErrorCalculator)
+
+/// The first valid block whose computed value a whole-number field would store as
+/// another value (the database rounds half away from zero and keeps 0 for what no
+/// integer holds).
+struct WholeNumberChange {
+    size_t block = 0;           ///< index in the grid
+    oldb::Vector3d centroid{};  ///< metres
+    double computed = 0.0;
+    int32_t stored = 0;
+};
 
 /// Queries never throw: a failure of the database gives the neutral value (0, empty,
 /// UNDEFINED) and is reported once through the project wrapper's warning. Grid values
@@ -92,8 +104,13 @@ public:
     void setVariableUnit(oldb::Id id, oldb::VariableUnit unit);
     /// Evaluates the expression into a new field and stores it. Safe on a pool thread;
     /// `aborted`, asked from that thread, cancels the evaluation when it returns true.
+    /// Where the type stores whole numbers (Other, Skip, Predefined destinations) and a
+    /// valid block computes another value, `storeWholeNumbers` is asked, from that
+    /// thread, with the first such block; without it, or when it answers false, nothing
+    /// is stored and the result is Declined.
     ErrorCalculator createVariable(const QString& name, oldb::VariableType type, const QString& expression,
-                                   std::function<bool()> aborted = {});
+                                   std::function<bool()> aborted = {},
+                                   std::function<bool(const WholeNumberChange&)> storeWholeNumbers = {});
     ErrorCalculator previewExpression(const oldb::Vector3d& position, const QString& expression);
     bool removeVariable(oldb::Id variableId);
     bool eraseSurface(oldb::Id surfaceId);
@@ -137,11 +154,16 @@ signals:
     /// Completed share, 0..1.
     void setProgress(double value);
     void setInfo(QString text);
+    /// Fields were added, removed or shown differently; may come from a pool job's
+    /// thread. The density and slope choices of the back-end follow it.
     void updatedColumn();
     void surfaceRemoved();
 
 private:
     const oldb::GridInfo& grid();
+    /// Throws when the model or the computed column cannot be read.
+    std::optional<WholeNumberChange> firstWholeNumberChange(oldb::IVariable& computed);
+    static std::shared_ptr<oldb::IVariable> asWholeNumbers(oldb::IVariable& computed);
     std::optional<oldb::VariableInfo> variableInfo(oldb::Id id);
     void reportFailure(const QString& title);
 

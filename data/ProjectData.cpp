@@ -710,9 +710,14 @@ void ProjectData::removeScenario(Id scenarioId, Id treeId)
         if (index >= 0)
             queueManager_->removeAt(index);
     }
-    if (database_->hasScenario(treeId, scenarioId)) {
+    // By the tree's own list: a scenario that cannot be read is listed all the same,
+    // and the planner must be able to remove it.
+    const auto listed = [&] {
+        return database_->hasScenario(treeId, scenarioId) || getScenarioIds(treeId).contains(scenarioId);
+    };
+    if (listed()) {
         database_->eraseScenario(scenarioId, treeId);
-        if (database_->hasScenario(treeId, scenarioId)) {
+        if (listed()) {
             emit showWarning(QStringLiteral("Delete Scenario Failed"),
                              QStringLiteral("The scenario could not be removed. It may still be required by "
                                             "queued scenarios or scenarios with results."));
@@ -793,8 +798,10 @@ void ProjectData::removeFromQueue(int index)
 
 bool ProjectData::isScenarioQueuedOrRunning(Id treeId, Id scenarioId)
 {
+    // A scenario without a state cannot be queued or run: it locks nothing, so its tree
+    // can still be deleted.
     SharedScenario state = getScenario(treeId, scenarioId);
-    return !state || state->isQueuedOrRunning();
+    return state && state->isQueuedOrRunning();
 }
 
 void ProjectData::enqueue()

@@ -109,7 +109,7 @@ void QueueManager::restoreQueue()
             // restarted, and a waiting one keeps its run mode.
             const oldb::QueueOutcome outcome = queue->outcome(i);
             if (state->hasResult()) {
-                state->updatedGeneral(true);
+                state->restoreRunOutcome(ScenarioData::RunCompleted, queue->runMode(i));
                 state->increaseStatus(ScenarioData::Optimized);
             } else if (outcome == oldb::QueueOutcome::FAILED) {
                 state->restoreRunOutcome(ScenarioData::RunFailed, queue->runMode(i));
@@ -492,8 +492,8 @@ void QueueManager::onScenarioCompleted()
     if (state->getRunResult() == ScenarioData::RunCompleted && state->hasResult())
         emit executionCompleted(treeId, scenarioId);
     forget(Key(treeId, scenarioId));
-    emit progressUpdated();
-    emit queueChanged();
+    // A cancelled run leaves the queue before anyone is told: listeners count the
+    // entries they are told about.
     if (state->isCanceled() && state->getStatus() <= ScenarioData::Ready) {
         try {
             if (std::shared_ptr<oldb::IQueue> queue = getQueue()) {
@@ -505,6 +505,8 @@ void QueueManager::onScenarioCompleted()
             qWarning() << "IQueue cancel remove error:" << e.what();
         }
     }
+    emit progressUpdated();
+    emit queueChanged();
     processQueue();
 }
 

@@ -171,7 +171,9 @@ public:
     void forceCancel();
     void setRunMode(int mode);
     int getRunMode() const;
-    /// Brings back how the last run ended, for a reopened project's queue.
+    /// Brings back how the last run ended, for a reopened project's queue: its result,
+    /// mode and progress text, and for a completed run the start time its report and
+    /// processing time give.
     void restoreRunOutcome(RunResult result, int runMode);
     double progress() const;
     QString progressInfo() const;

@@ -142,8 +142,23 @@ void ScenarioData::restoreRunOutcome(RunResult result, int runMode)
     canceled_ = result == RunCanceled;
     // A failed run keeps its mode for a retry, as it does in a running program.
     runMode_ = result == RunFailed ? runMode : int(ModeUnset);
-    runMessage_ = result == RunFailed ? QStringLiteral("Optimization failed") : QStringLiteral("Optimization canceled");
+    runMessage_ = result == RunFailed     ? QStringLiteral("Optimization failed")
+                  : result == RunCanceled ? QStringLiteral("Optimization canceled")
+                                          : QString();
     updatedGeneral(true);
+    // The row shows the run as finished, as it did when the run ended.
+    infoText_ = result == RunCompleted ? QStringLiteral("Optimization completed") : runMessage_;
+    startTimeText_.clear();
+    if (result != RunCompleted)
+        return;
+    // No start time is stored: the report is written as the run ends, and the
+    // result keeps how long the engine took.
+    const QString report = reportFile();
+    const double seconds = reportTime();
+    if (!report.isEmpty() && std::isfinite(seconds) && seconds >= 0.0) {
+        const QDateTime started = QFileInfo(report).lastModified().addMSecs(-qint64(seconds * 1000.0));
+        startTimeText_ = QStringLiteral("Started in: ") + started.time().toString(kTimeFormat);
+    }
 }
 
 // ---------------------------------------------------------------- requests

@@ -26,6 +26,9 @@ bool isSetId(Id id)
     return id != oldb::UNDEFINED_ID && id != std::numeric_limits<Id>::max();
 }
 
+/// The group of every destination, known by this name in any letter case.
+const char* const kTotalGroupName = "Total";
+
 }  // namespace
 
 ScenarioWrapper::ScenarioWrapper(QObject* parent, QSharedPointer<oldbWrapper> database, Id treeId, Id scenarioId)
@@ -259,6 +262,9 @@ void ScenarioWrapper::addDestination(Id destinationId)
         if (!database_->hasDestination(destinationId) || scenario->hasDestination(destinationId))
             return;
         scenario->attachDestination(destinationId);
+        // Made where the scenario is written anyway: pages only read the groups.
+        if (scenario->getGroupIds().empty())
+            scenario->createGroup(oldb::GroupSettings(kTotalGroupName));
         refreshTotalGroup(*scenario);
     } catch (...) {
         emit warning(QStringLiteral("Error add destination: "), failure::currentText(CodeSpacing::Spaced));

@@ -58,7 +58,9 @@ public:
     std::vector<oldb::Id> getDestinationIds();
     bool hasDestination(oldb::Id destinationId);
     std::shared_ptr<oldb::IDestination> getDestination(oldb::Id destinationId);
-    /// Attaches a project destination the scenario lacks, then completes the TOTAL group.
+    /// Attaches a project destination the scenario lacks, then completes the TOTAL group;
+    /// a scenario without any group gets its "Total" group here, so that every page sees
+    /// it from the first destination on.
     void addDestination(oldb::Id destinationId);
     void removeDestination(oldb::Id destinationId);
     std::vector<oldb::Id> getGroupIds();

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegExpValidator>
@@ -196,6 +197,7 @@ FormEditModel::FormEditModel(QWidget* parent, SharedProject project, int mode)
     connect(this, &FormEditModel::progressInfoSignal, this, &FormEditModel::progressInfoSlot);
     connect(this, &FormEditModel::refreshSignal, this, &FormEditModel::refreshSlot);
     connect(this, &FormEditModel::questionSignal, this, &FormEditModel::questionSlot);
+    connect(this, &FormEditModel::wholeNumbersSignal, this, &FormEditModel::wholeNumbersSlot);
 
     lineLeft_->setMaximumWidth(0);
     lineRight_->setMaximumWidth(0);
@@ -892,6 +894,7 @@ void FormEditModel::insert()
     lastInfo_.clear();
 
     const auto type = oldb::VariableType(fieldType_->currentData().toInt());
+    const QString typeName = fieldType_->currentText();
     const QString expression = convertColumnToId(expression_->text());
     insertedExpression_ = expression;
     insert_->setEnabled(false);
@@ -905,9 +908,13 @@ void FormEditModel::insert()
     SharedModel model = model_;
     const QString name = newFieldName_->text();
     std::shared_ptr<std::atomic_bool> cancelled = cancelled_;
-    insertWatcher_->setFuture(QtConcurrent::run([model, name, type, expression, cancelled]() -> ErrorCalculator {
+    // The job asks through the form, which waits for it before it goes.
+    insertWatcher_->setFuture(QtConcurrent::run([this, model, name, type, typeName, expression,
+                                                 cancelled]() -> ErrorCalculator {
         try {
-            return model->createVariable(name, type, expression, [cancelled] { return cancelled->load(); });
+            return model->createVariable(
+                name, type, expression, [cancelled] { return cancelled->load(); },
+                [this, typeName](const WholeNumberChange& change) { return askWholeNumbers(change, typeName); });
         } catch (...) {
             ErrorCalculator failure;
             failure.message = QStringLiteral("The field could not be created.");
@@ -941,6 +948,11 @@ void FormEditModel::completeInsert(const ErrorCalculator& result, const QString&
 {
     progress_->reset();
     progress_->hide();
+    if (result.status == ErrorCalculator::Declined) {
+        // The planner's answer: the inputs stay for another type.
+        validateFieldNames();
+        return;
+    }
     if (!result.message.isEmpty()) {
         validateFieldNames();
         if (result.status < 0) {
@@ -992,13 +1004,58 @@ int FormEditModel::askQuestion(const QString& text)
                    ? 1
                    : 0;
     }
+    return relayQuestion([&] { emit questionSignal(text); }) == QMessageBox::No ? 1 : 0;
+}
+
+int FormEditModel::relayQuestion(const std::function<void()>& ask)
+{
     QMutexLocker lock(&questionMutex_);
     questionReply_ = 0;
     questionAnswered_ = false;
-    emit questionSignal(text);
+    ask();
     while (!questionAnswered_ && !closing_)
         questionCondition_.wait(&questionMutex_, 100);
-    return questionReply_ == QMessageBox::No ? 1 : 0;
+    return questionReply_;
+}
+
+bool FormEditModel::askWholeNumbers(const WholeNumberChange& change, const QString& typeName)
+{
+    const QLocale locale;
+    const QString text =
+        tr("The expression computes %1 for the block at X %2, Y %3, Z %4, but a field of type %5 stores whole "
+           "numbers: it would keep %6 there, and round the other blocks likewise.\n\n"
+           "To keep the decimals, cancel and choose the type Average, Sum or Economic value instead.")
+            .arg(QString::number(change.computed, 'g', 6), locale.toString(change.centroid.x, 'f', 2),
+                 locale.toString(change.centroid.y, 'f', 2), locale.toString(change.centroid.z, 'f', 2), typeName,
+                 QString::number(change.stored));
+    if (QThread::currentThread() == thread()) {
+        wholeNumbersSlot(text);
+        return questionReply_ == QMessageBox::Ok;
+    }
+    return relayQuestion([&] { emit wholeNumbersSignal(text); }) == QMessageBox::Ok;
+}
+
+void FormEditModel::wholeNumbersSlot(const QString& text)
+{
+    QPointer<FormEditModel> self(this);
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Add Field"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                this);
+    box->setObjectName(QStringLiteral("wholeNumbersQuestion"));
+    box->button(QMessageBox::Ok)->setText(tr("Store Whole Numbers"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    // Over the wait cursor of the running insert.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QPointer<QMessageBox> shown(box);
+    const int answer = box->exec();
+    QApplication::restoreOverrideCursor();
+    if (!self)
+        return;  // the box went with the form; the job was told by the form's end
+    delete shown.data();
+    QMutexLocker lock(&questionMutex_);
+    questionReply_ = answer == QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel;
+    questionAnswered_ = true;
+    questionCondition_.wakeAll();
 }
 
 void FormEditModel::questionSlot(const QString& text)

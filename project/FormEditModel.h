@@ -91,6 +91,9 @@ public slots:
     void progressSlot(double fraction);
     void progressInfoSlot(const QString& text);
     void questionSlot(const QString& text);
+    /// Asks whether a field of a whole-number type may round what its expression
+    /// computes; Cancel stores nothing.
+    void wholeNumbersSlot(const QString& text);
     void refreshSlot();
 
     void on_doubleSpinBoxX_valueChanged(double value);
@@ -108,6 +111,7 @@ signals:
     void progressInfoSignal(QString text);
     void refreshSignal();
     void questionSignal(QString text);
+    void wholeNumbersSignal(QString text);
     void abortedSignal();
 
 private:
@@ -119,6 +123,12 @@ private:
     void blockChanged(int axis, double value);
     void finishInsert();
     int askQuestion(const QString& text);
+    /// From the insert job's thread: whether the field may store whole numbers where
+    /// its expression computes `change`. False when the form goes meanwhile.
+    bool askWholeNumbers(const WholeNumberChange& change, const QString& typeName);
+    /// Emits through `ask` and waits for the answer the GUI thread stores; the reply
+    /// stays 0 when the form goes meanwhile.
+    int relayQuestion(const std::function<void()>& ask);
     std::function<unsigned(const QString&)> idLookup() const;
 
     SharedProject project_;

@@ -55,8 +55,12 @@ FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent
         "QTableView::item:selected {background-color: #d7f3e4; color: black;} QTableView::item {background-color: white;}"));
     ui_->loz->installEventFilter(this);
     keepFieldsTableReadable();
-    // Emitted on a pool thread: the load runs queued on the GUI thread.
-    connect(this, &FormProjects::itemProjectClicked, this, &FormProjects::itemProjectClickedEvent);
+    // Emitted on a pool thread: the load runs queued on the GUI thread. A click made
+    // just before the page became busy arrives late and is dropped, as a click then is.
+    connect(this, &FormProjects::itemProjectClicked, this, [this] {
+        if (!busy_)
+            itemProjectClickedEvent();
+    });
     on_tabModel_tabBarClicked(0);
     ui_->groupModel->hide();
 

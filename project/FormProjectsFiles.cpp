@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QtConcurrent>
 
@@ -104,8 +105,17 @@ QStringList FormProjects::copyFolderFiles(const QString& source, const QString& 
 QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
 {
     const QFileInfo project(path);
-    if (!project.isFile())
+    if (busy_ || !project.isFile())
         return QModelIndex();
+    // Busy from the notice to the end of the copy: the dialogs and the copy run nested
+    // event loops, in which a click on the list would start another load or copy.
+    QPointer<FormProjects> self(this);
+    busy_ = true;
+    const auto ending = [&self](QModelIndex index) {
+        if (self)
+            self->busy_ = false;
+        return index;
+    };
     auto* notice = new DialogGif(
         this, QStringLiteral("Move \"Read Only\" Project"),
         QStringLiteral("This project is \"read only\"!\n\nIn the next window, select a folder with \"write "
@@ -114,13 +124,15 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     notice->setObjectName(QStringLiteral("readOnlyNotice"));
     if (notice->shouldShow())
         notice->exec();
+    if (!self)
+        return QModelIndex();
 
     const QString chosen =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select writable folder to save project"),
                                           documentsLocationPath(),
                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
-        return QModelIndex();
+    if (!self || chosen.isEmpty())
+        return ending(QModelIndex());
 
     const QString source = project.absolutePath();
     const QString target = QDir::toNativeSeparators(chosen + QDir::separator() + project.completeBaseName());
@@ -130,21 +142,24 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     const bool probeThere = QFileInfo::exists(probe);
 
     // The copy runs on the pool; the page waits with a progress box that can stop it.
-    QProgressDialog progress(QStringLiteral("Copying project files..."), QStringLiteral("Cancel"), 0,
-                             std::max(1, countFiles(source)), this);
-    progress.setObjectName(QStringLiteral("copyProgress"));
-    progress.setWindowTitle(QStringLiteral("Copying project"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    // The box is the page's child, so it may go with the page inside the loop.
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Copying project files..."), QStringLiteral("Cancel"), 0, std::max(1, countFiles(source)), this);
+    progress->setObjectName(QStringLiteral("copyProgress"));
+    progress->setWindowTitle(QStringLiteral("Copying project"));
+    progress->setWindowModality(Qt::WindowModal);
+    // At once: the box is what shows the planner that the page is busy.
+    progress->setMinimumDuration(0);
+    progress->show();
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
     QFutureWatcher<QStringList> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] {
-        progress.setValue(std::min(done.load(), progress.maximum() - 1));
-        if (progress.wasCanceled())
+    connect(&tick, &QTimer::timeout, progress, [&] {
+        progress->setValue(std::min(done.load(), progress->maximum() - 1));
+        if (progress->wasCanceled())
             stop = true;
     });
     tick.start(100);
@@ -156,19 +171,23 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     }));
     loop.exec();
     tick.stop();
-    progress.reset();
+    delete progress.data();
     QStringList failed = watcher.result();
     if (!probeThere)
         QFile::remove(probe);
+    if (!self)
+        return QModelIndex();
     const bool stopped = failed.removeAll(QString()) > 0;
     if (stopped)
-        return QModelIndex();  // the user's choice; what was copied stays
+        return ending(QModelIndex());  // the user's choice; what was copied stays
     if (!failed.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Error copying file(s)"),
                              QStringLiteral("Failed to copy the following file(s):\n\n") +
                                  failed.join(QStringLiteral(";\n")));
-        return QModelIndex();
+        return ending(QModelIndex());
     }
+    // The copy is loaded as any row is, with the page's own busy steps.
+    ending(QModelIndex());
 
     const QFileInfo copy(QDir(target).filePath(project.fileName()));
     if (!copy.exists())

@@ -103,6 +103,7 @@ FormDecisionTree::FormDecisionTree(QWidget* parent, QSharedPointer<ProjectData> 
         connect(project_.data(), &ProjectData::insertTree, this, &FormDecisionTree::addTable);
         connect(project_.data(), &ProjectData::projectUpdated, this, &FormDecisionTree::refreshTable);
         connect(project_.data(), &ProjectData::forwardEnqueue, this, &FormDecisionTree::refreshChart);
+        connect(project_.data(), &ProjectData::scenarioRemoved, this, &FormDecisionTree::onScenarioRemoved);
     }
     installEventFilter(this);
 
@@ -537,6 +538,29 @@ void FormDecisionTree::orderTreeChange(int logicalIndex, Qt::SortOrder order)
 void FormDecisionTree::on_pb_validation_clicked()
 {
     emit startWizardValidation();
+}
+
+void FormDecisionTree::onScenarioRemoved(Id treeId, Id scnId)
+{
+    guarded("Error following a removed scenario", [&] {
+        // The footer shows the project's current scenario, which the removal may have
+        // taken away: its buttons would act on nothing.
+        if (!currentScenarioExists()) {
+            setScenarioButtons(false, false);
+            ui_->scenarioPath->clear();
+        }
+        if (selectedTreeId == treeId && selectedScenarioId == scnId)
+            setChartSelection(0, 0);
+        if (treeId != currentTabTreeId() || chartRefreshPending_)
+            return;
+        // Deferred: a tree's deletion removes its scenarios one by one.
+        chartRefreshPending_ = true;
+        QTimer::singleShot(0, this, [this, treeId] {
+            chartRefreshPending_ = false;
+            if (treeId == currentTabTreeId())
+                refreshChart();
+        });
+    });
 }
 
 // ---------------------------------------------------------------- event filter

@@ -176,6 +176,8 @@ private slots:
     void on_exportTo_clicked();
     void on_importFrom_clicked();
     void on_pb_validation_clicked();
+    /// Forgets a removed scenario in the footer and the chart, whoever removed it.
+    void onScenarioRemoved(oldb::Id treeId, oldb::Id scnId);
 
     // ---- scenarios (FormDecisionTreeOperations.cpp)
     bool addNewScenarioInProject();
@@ -284,4 +286,6 @@ private:
     int highlightPlotIndex = -1;
     oldb::Id selectedTreeId = 0;
     oldb::Id selectedScenarioId = 0;
+    /// A chart redraw after removals is due; several removals redraw once.
+    bool chartRefreshPending_ = false;
 };

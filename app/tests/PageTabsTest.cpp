@@ -18,6 +18,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/RunFixture.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 #include "testsupport/fixtures/Waiting.h"
 
@@ -424,6 +425,43 @@ TEST_F(PageTabsTest, AQueueOfFinishedRunsIsAllCompletedUntilCleared)
     EXPECT_EQ(queue->ribbonPage()->contextColor(), Qtitan::ContextColorNone);
     EXPECT_FALSE(queue->clearCompletedAction()->isEnabled());
     EXPECT_GE(titles.count(), 1);
+}
+
+TEST(QueueTitleRegression, ARunTheEngineRefusedLeavesNoRunningQueue)
+{
+    apptest::RibbonWindow w;
+    fixtures::RunFixture fx;
+    SharedProject project(new ProjectData(nullptr, fx.qpath()));
+    ASSERT_TRUE(project->openProject());
+    auto queue = std::make_unique<QueueTab>(&w.window, w.bar, w.stack);
+    queue->setProject(project);
+    const auto title = [&] { return queue->ribbonPage()->contextTitle(); };
+    const auto runToEnd = [&](oldb::Id scenarioId) {
+        project->setCurrentScenario(fx.tree, scenarioId);
+        SharedScenario s = project->getScenario(fx.tree, scenarioId);
+        QSignalSpy finished(s.data(), &ScenarioData::finishWorker);
+        s->updatedGeneral(true);
+        s->on_run_clicked();
+        EXPECT_TRUE(waitFor([&] { return finished.count() > 0; })) << "run did not end";
+        return s;
+    };
+
+    ASSERT_EQ(runToEnd(fx.plain)->getStatus(), S::Optimized);
+    SharedScenario refused = runToEnd(fx.refused);
+    ASSERT_EQ(refused->getRunResult(), ScenarioData::RunFailed);
+    ASSERT_EQ(project->queueManager()->count(), 2) << "the failed entry stays for a retry";
+    EXPECT_TRUE(waitFor([&] { return title() == "All Completed (2)"; }, 5000))
+        << "nothing runs or waits: " << title().toStdString();
+
+    // Retried, it runs again, and the title says so.
+    project->queueManager()->beginBatch();
+    ASSERT_TRUE(project->queueManager()->retryAt(project->queueManager()->indexOf(fx.tree, fx.refused)));
+    EXPECT_EQ(title(), "Running (1/2)");
+    project->queueManager()->endBatch();
+    QSignalSpy finished(refused.data(), &ScenarioData::finishWorker);
+    EXPECT_TRUE(waitFor([&] { return finished.count() > 0; }));
+    queue.reset();
+    project->closeProject();
 }
 
 TEST_F(PageTabsTest, TheQueuePageIsMadeOnItsFirstShowOnly)

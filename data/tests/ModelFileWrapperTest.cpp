@@ -7,8 +7,12 @@
 #include "testsupport/fixtures/ProjectFixture.h"
 
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using fixtures::ProjectFixture;
 using oldb::Id;
@@ -170,6 +174,102 @@ TEST_F(ModelFileWrapperTest, OffersTheModelsDensityAndSlopeFields)
     ASSERT_TRUE(model.removeVariable(fx.slope));
     EXPECT_TRUE(model.updateConstraintsModel());
     EXPECT_EQ(defaults->getSlopeFields(), QStringList{StaticValues::NONE});
+}
+
+namespace {
+
+/// The fixture again, for mends of faults once seen.
+class ModelFileWrapperRegression : public ModelFileWrapperTest {};
+
+}  // namespace
+
+TEST_F(ModelFileWrapperRegression, DensityAndSlopeChoicesFollowAddedAndRemovedFields)
+{
+    auto defaults = model.getConstraintsModel();
+    QSignalSpy refreshed(defaults.data(), &ConstraintsModel::updateFields);
+
+    // Added on a pool thread, as the field calculator adds them: the lists follow once
+    // the GUI thread has the announcement.
+    QFuture<ErrorCalculator> density = QtConcurrent::run(
+        [&] { return model.createVariable("DENS2", oldb::VariableType::DENSITY, idRef(fx.density) + " * 1.1"); });
+    density.waitForFinished();
+    ASSERT_EQ(density.result().status, ErrorCalculator::Success) << density.result().message.toStdString();
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(5000)) << "the editors are told";
+    EXPECT_TRUE(defaults->getDensityFields().contains("DENS2"));
+
+    ASSERT_EQ(model.createVariable("SLP2", oldb::VariableType::SLOPE, "40").status, ErrorCalculator::Success);
+    EXPECT_TRUE(defaults->getSlopeFields().contains("SLP2"));
+
+    ASSERT_TRUE(model.removeVariable(fx.slope));
+    EXPECT_EQ(defaults->getSlopeFields(), (QStringList{StaticValues::NONE, "SLP2"}));
+    EXPECT_TRUE(defaults->getDensityFields().contains("DENS")) << "the other list keeps its fields";
+}
+
+TEST_F(ModelFileWrapperRegression, AWholeNumberTypeAsksBeforeRoundingWhatItComputes)
+{
+    // VAL is 10 times the block's index: a quarter of it has decimals from block 1 on.
+    const QString quarter = idRef(fx.value) + " / 4";
+    const QString doubled = idRef(fx.value) + " * 2";
+    struct Case {
+        const char* name;
+        oldb::VariableType type;
+        QString expression;
+        bool hasAnswer;  ///< a caller that can be asked
+        bool answer;
+        bool asked;
+        bool stored;
+        oldb::DataType storedType;
+        double block1;  ///< the stored value of block 1
+    };
+    const Case cases[] = {
+        {"Other with decimals, declined", oldb::VariableType::OTHER, quarter, true, false, true, false, {}, 0},
+        {"Other with decimals, rounding accepted", oldb::VariableType::OTHER, quarter, true, true, true, true,
+         oldb::DataType::INT, 3},
+        {"Other with decimals and no one to ask", oldb::VariableType::OTHER, quarter, false, false, false, false, {}, 0},
+        {"Other with whole numbers", oldb::VariableType::OTHER, doubled, true, false, false, true, oldb::DataType::INT,
+         20},
+        {"Skip with decimals, declined", oldb::VariableType::SKIP, quarter, true, false, true, false, {}, 0},
+        {"Average keeps decimals", oldb::VariableType::AVERAGE, quarter, true, false, false, true,
+         oldb::DataType::DOUBLE, 2.5},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("F%1").arg(++n);
+        std::vector<WholeNumberChange> questions;
+        std::function<bool(const WholeNumberChange&)> ask;
+        if (c.hasAnswer)
+            ask = [&](const WholeNumberChange& change) {
+                questions.push_back(change);
+                return c.answer;
+            };
+        const ErrorCalculator result = model.createVariable(name, c.type, c.expression, {}, ask);
+
+        ASSERT_EQ(questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(questions[0].block, 1u);
+            EXPECT_DOUBLE_EQ(questions[0].computed, 2.5);
+            EXPECT_EQ(questions[0].stored, 3) << "half away from zero, as the database rounds";
+            EXPECT_DOUBLE_EQ(questions[0].centroid.x, 115.0);
+            EXPECT_DOUBLE_EQ(questions[0].centroid.y, 205.0);
+            EXPECT_DOUBLE_EQ(questions[0].centroid.z, 305.0);
+        }
+        const Id id = model.getVariableId(name);
+        if (!c.stored) {
+            EXPECT_EQ(result.status, ErrorCalculator::Declined);
+            EXPECT_EQ(id, 0u) << "nothing stored";
+            continue;
+        }
+        EXPECT_EQ(result.status, ErrorCalculator::Success) << result.message.toStdString();
+        ASSERT_NE(id, 0u);
+        auto stored = database->project->getModel(fx.model)->getVariable(id);
+        EXPECT_EQ(stored->getInfo().dataType, c.storedType);
+        EXPECT_EQ(stored->getInfo().type, c.type);
+        const oldb::Data value = stored->readColumn(0)->getData(1);
+        const double block1 = c.storedType == oldb::DataType::INT ? double(std::get<int32_t>(value))
+                                                                  : std::get<double>(value);
+        EXPECT_DOUBLE_EQ(block1, c.block1);
+    }
 }
 
 TEST_F(ModelFileWrapperTest, AMissingModelAnswersNeutralValues)

@@ -18,12 +18,16 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QPair>
 #include <QSignalSpy>
+#include <QTime>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using fixtures::MessageLog;
 using fixtures::RunFixture;
@@ -658,5 +662,88 @@ TEST_F(RunRoadTest, RegressionARunWithoutAResultLeavesNoEmptyFolder)
         EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
         // Nor the project's and tree's folders made for it.
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(fx.qpath()).absolutePath() + "/Run")) << "the project's folder";
+    }
+}
+
+// ---------------------------------------------------------------- mends
+
+namespace {
+
+/// The run road again, for mends of faults once seen.
+class RunRoadRegression : public RunRoadTest {};
+
+}  // namespace
+
+TEST_F(RunRoadRegression, ACancelledRunLeavesTheQueueBeforeItsListenersAreTold)
+{
+    SharedScenario s = current(fx.plain);
+    QSharedPointer<QueueManager> q = project->queueManager();
+    // What each announcement finds: (entries, completed entries), as the badge counts.
+    QList<QPair<int, int>> told;
+    QObject listener;
+    QObject::connect(q.data(), &QueueManager::queueChanged, &listener,
+                     [&] { told << qMakePair(q->count(), q->completedCount()); });
+    bool cancelled = false;
+    QObject::connect(s.data(), &ScenarioData::progressSignal, &listener, [&] {
+        if (!cancelled) {
+            cancelled = true;
+            q->removeAt(q->indexOf(fx.tree, fx.plain));  // the queue page's cancel of a running entry
+        }
+    });
+    runToEnd(s);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(s->getRunResult(), ScenarioData::RunCanceled);
+    EXPECT_EQ(q->count(), 0) << "a cancelled run leaves the queue";
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), qMakePair(0, 0)) << "the last announcement finds the queue empty";
+    for (const auto& [entries, completed] : told)
+        EXPECT_EQ(completed, 0) << "the cancelled run was announced as completed";
+}
+
+TEST_F(RunRoadRegression, AReopenedQueueShowsItsFinishedRunsAsFinished)
+{
+    SharedScenario plain = current(fx.plain);
+    runToEnd(plain);
+    ASSERT_EQ(plain->getStatus(), S::Optimized);
+    const QString prefix = QStringLiteral("Started in: ");
+    ASSERT_TRUE(plain->startTimeText().startsWith(prefix)) << plain->startTimeText().toStdString();
+    const QTime started = QTime::fromString(plain->startTimeText().mid(prefix.size()), "hh:mm:ss");
+    {
+        auto q = queue();
+        q->enqueue(fx.tree, fx.refused, 2, 2);
+        q->setOutcome(size_t(q->find(fx.tree, fx.refused)), oldb::QueueOutcome::FAILED);
+        q->enqueue(fx.tree, fx.superBest, 2, 0);
+        q->setOutcome(size_t(q->find(fx.tree, fx.superBest)), oldb::QueueOutcome::CANCELLED);
+    }
+    project->closeProject();
+    ASSERT_TRUE(project->openProject());
+
+    // What the queue page's row paints: the run state, the bar's text and the start.
+    QSharedPointer<QueueManager> q = project->queueManager();
+    struct Case {
+        const char* name;
+        Id scenario;
+        int status;
+        QString progressText;
+        bool startTime;
+    };
+    const Case cases[] = {{"completed", fx.plain, S::Optimized, "Optimization completed", true},
+                          {"failed", fx.refused, S::Ready, "Optimization failed", false},
+                          {"cancelled", fx.superBest, S::Ready, "Optimization canceled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedScenario s = q->scenarioAt(q->indexOf(fx.tree, c.scenario));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->getStatus(), c.status);
+        EXPECT_EQ(s->progressInfo(), c.progressText);
+        EXPECT_EQ(s->startTimeText().startsWith(prefix), c.startTime) << s->startTimeText().toStdString();
+        if (!c.startTime)
+            continue;
+        // Told from the report and the engine's time: the run's own start, give or take
+        // its preparation.
+        const QTime restored = QTime::fromString(s->startTimeText().mid(prefix.size()), "hh:mm:ss");
+        ASSERT_TRUE(restored.isValid());
+        const int apart = std::abs(started.secsTo(restored));
+        EXPECT_LE(std::min(apart, 86400 - apart), 60) << s->startTimeText().toStdString();
     }
 }

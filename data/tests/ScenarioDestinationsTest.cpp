@@ -150,6 +150,42 @@ TEST_F(ScenarioDestinationsTest, AddingADestinationAttachesItAndCompletesTheTota
     EXPECT_EQ(members(s, total), (std::set<Id>{fx.plant, heap, fx.dump}));
 }
 
+namespace {
+
+/// The fixture again, for mends of faults once seen.
+class ScenarioDestinationsRegression : public ScenarioDestinationsTest {};
+
+}  // namespace
+
+TEST_F(ScenarioDestinationsRegression, TheFirstDestinationBringsTheTotalGroup)
+{
+    // Through the scenario state, as the overview page adds destinations.
+    SharedScenario s = newScenario("Fresh");
+    EXPECT_EQ(s->groupCount(), 0u);
+    EXPECT_EQ(s->getGroupNames(), QStringList{}) << "reading makes no group";
+    EXPECT_EQ(s->addDestination("Plant", DestinationType::PROCESS), fx.plant);
+    const Id total = groupNamed(s, "Total");
+    ASSERT_NE(total, 0u);
+    EXPECT_EQ(s->groupCount(), 1u);
+    EXPECT_EQ(members(s, total), std::set<Id>{fx.plant});
+    EXPECT_EQ(s->addDestination("Dump", DestinationType::DUMP), fx.dump);
+    EXPECT_EQ(groupNamed(s, "Total"), total) << "one group only";
+    EXPECT_EQ(members(s, total), (std::set<Id>{fx.plant, fx.dump}));
+
+    // Through the scenario's access object, as the destinations page attaches them.
+    SharedScenario t = newScenario("Attached");
+    t->getScenarioWrapper()->addDestination(fx.mill);
+    ASSERT_NE(groupNamed(t, "Total"), 0u);
+    EXPECT_EQ(members(t, groupNamed(t, "Total")), std::set<Id>{fx.mill});
+
+    // A scenario that bundles its destinations its own way gets no Total.
+    Id pair = 0;
+    SharedScenario u = newScenarioWithPair("Paired", pair);
+    u->addDestination("Mill", DestinationType::PROCESS);
+    EXPECT_EQ(groupNamed(u, "Total"), 0u);
+    EXPECT_EQ(u->groupCount(), 1u);
+}
+
 TEST_F(ScenarioDestinationsTest, DestinationQueriesAnswerForTheScenarioOnly)
 {
     SharedScenario s = newScenario("Queries");

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QLocale>
@@ -411,6 +412,89 @@ void answerQuestion(QMessageBox::StandardButton button, QString* asked)
 }
 
 }  // namespace
+
+namespace {
+
+/// The editor's fixture again, for mends of faults once seen.
+class EditModelRegression : public EditModelTest {};
+
+/// Every question box shown while it lives, answered with `button`.
+class QuestionWatch : public QObject {
+public:
+    explicit QuestionWatch(QMessageBox::StandardButton button) : button_(button)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last_)
+                return;
+            last_ = box;
+            asked << box->objectName() + ": " + box->text();
+            box->button(button_)->click();
+        });
+        timer_.start(10);
+    }
+    QStringList asked;
+
+private:
+    QMessageBox::StandardButton button_;
+    QPointer<QMessageBox> last_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+TEST_F(EditModelRegression, AWholeNumberTypeAsksBeforeItRoundsThePreviewedDecimals)
+{
+    OpenModel open;
+    ASSERT_TRUE(open.model);
+    FormEditModel form(nullptr, open.project, 1);
+    form.show();
+    auto* type = child<QComboBox>(form, "fieldType");
+    ASSERT_EQ(type->currentText(), "Other");
+    // Cu is 0.5 in the second row of blocks: the expression gives Au - 0.5 there.
+    const QString fractional = "if([Cu] > 0.3, [Au] - [Cu], [Cu] * 2)";
+    const auto insert = [&] {
+        child<QPushButton>(form, "insert")->click();
+        EXPECT_TRUE(waitFor([&] { return !form.isInserting(); }, 60000));
+        QApplication::processEvents();
+    };
+
+    // Cancel: nothing is stored and the inputs stay for another type.
+    {
+        QuestionWatch watch(QMessageBox::Cancel);
+        setInputs(form, "RATIO", fractional);
+        insert();
+        ASSERT_EQ(watch.asked.size(), 1);
+        const QString& asked = watch.asked[0];
+        EXPECT_TRUE(asked.startsWith("wholeNumbersQuestion: ")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains("computes 0.5 for the block at X 5.00, Y 15.00, Z 2.50")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains("type Other")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains("Average, Sum or Economic value")) << asked.toStdString();
+    }
+    EXPECT_EQ(open.model->getVariableId("RATIO"), 0u);
+    EXPECT_EQ(child<QLineEdit>(form, "expression")->text(), fractional);
+    EXPECT_TRUE(child<QPushButton>(form, "insert")->isEnabled());
+
+    // Accepted: the field stores what its type holds.
+    {
+        QuestionWatch watch(QMessageBox::Ok);
+        insert();
+        EXPECT_EQ(watch.asked.size(), 1);
+    }
+    const oldb::Id rounded = open.model->getVariableId("RATIO");
+    ASSERT_NE(rounded, 0u);
+    EXPECT_EQ(open.model->getVariable(rounded)->getInfo().dataType, oldb::DataType::INT);
+
+    // Whole numbers are stored without a word.
+    {
+        QuestionWatch watch(QMessageBox::Cancel);
+        setInputs(form, "TWICE", "[Cu] * 2");
+        insert();
+        EXPECT_TRUE(watch.asked.isEmpty()) << watch.asked.join("; ").toStdString();
+    }
+    EXPECT_NE(open.model->getVariableId("TWICE"), 0u);
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
 
 TEST_F(EditModelTest, TheProgressCallbacksAskAndCancelFromAnyThread)
 {

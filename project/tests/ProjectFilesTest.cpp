@@ -25,8 +25,10 @@
 #include <QMenu>
 #include <QMovie>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -552,6 +554,100 @@ TEST_F(FilesTest, ReadOnlyProjectWithTheNoticeSwitchedOffAndACopyThatExists)
     EXPECT_EQ(boxText, "Failed to copy the following file(s):\n\n" + readOnly.path);
     EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{readOnly.path});
     EXPECT_EQ(readText(file("writable/P/P.h5")), "an earlier copy");
+}
+
+namespace {
+
+/// The files' fixture again, for mends of faults once seen.
+class FilesRegression : public FilesTest {};
+
+/// Holds the global thread pool's one thread until released, so that a job given to the
+/// pool waits: the page's nested loop then runs for as long as the test needs.
+class HeldPool {
+public:
+    HeldPool() : pool_(QThreadPool::globalInstance()), threads_(pool_->maxThreadCount())
+    {
+        pool_->waitForDone();
+        pool_->setMaxThreadCount(1);
+        pool_->start([this] { gate_.acquire(); });
+    }
+    ~HeldPool()
+    {
+        release();
+        pool_->waitForDone();
+        pool_->setMaxThreadCount(threads_);
+    }
+    void release()
+    {
+        if (!released_)
+            gate_.release();
+        released_ = true;
+    }
+
+private:
+    QThreadPool* pool_;
+    int threads_;
+    QSemaphore gate_;
+    bool released_ = false;
+};
+
+}  // namespace
+
+TEST_F(FilesRegression, TheReadOnlyCopyKeepsThePageBusyUntilItEnds)
+{
+    const ReadOnlyProject readOnly(file("ro"));
+    const QString other = file("other/Q.h5");
+    QDir().mkpath(file("other"));
+    ProjectFile(other.toStdString());
+    storeRecentLists({readOnly.path, other});
+    QDir().mkpath(file("writable"));
+    Page page;
+    page.show();
+    QSignalSpy opened(&page, &FormProjects::sendProject);
+
+    HeldPool held;
+    bool progressShown = false;
+    QStringList openedDuringCopy;
+    bool copying = false;
+    // Once the copy's box exists the copy waits for the pool: the planner clicks on.
+    std::function<void()> clickDuringCopy = [&] {
+        auto* box = page.findChild<QProgressDialog*>(QStringLiteral("copyProgress"));
+        if (!box) {
+            QTimer::singleShot(20, &page, clickDuringCopy);
+            return;
+        }
+        progressShown = box->isVisible();
+        page.on_recentsViewers_clicked(page.rowOf(other));
+        page.open(other);
+        for (const QList<QVariant>& args : opened)
+            openedDuringCopy << args[0].value<SharedProject>()->getPath();
+        held.release();
+    };
+    ModalWatch watch([&](QWidget* modal) {
+        if (auto* notice = qobject_cast<DialogGif*>(modal)) {
+            notice->findChild<QPushButton*>("close")->click();
+            return true;
+        }
+        if (!chooseFolder(modal, file("writable")))
+            return false;
+        if (!copying) {
+            copying = true;
+            QTimer::singleShot(20, &page, clickDuringCopy);
+        }
+        return true;
+    });
+    page.open(readOnly.path);
+    EXPECT_TRUE(copying);
+    EXPECT_TRUE(progressShown) << "the copy's box shows from its start";
+    EXPECT_TRUE(openedDuringCopy.isEmpty()) << openedDuringCopy.join(", ").toStdString();
+
+    const QString copy = file("writable/P/P.h5");
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].value<SharedProject>()->getPath(), copy);
+    EXPECT_EQ(page.currentPath(), copy);
+    const QStringList listed = page.recentsModel()->projectPaths();
+    EXPECT_TRUE(listed.contains(copy) && listed.contains(other) && !listed.contains(readOnly.path))
+        << listed.join(", ").toStdString();
 }
 
 // ---------------------------------------------------------------- scenario files

@@ -5,6 +5,7 @@
 #include "results/FormDecisionTree.h"
 
 #include "data/ProjectData.h"
+#include "data/oldbWrapper.h"
 #include "results/ScenarioTable.h"
 #include "results/tests/PageDriver.h"
 #include "testsupport/QtPrinters.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
+#include <QDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -435,6 +438,46 @@ TEST_F(DecisionTreeChartTest, AQueueChangeRebuildsTheShownChart)
     EXPECT_EQ(p.chartRecord().series.value(0).size(), 3);
     vtkTable* table = chart()->GetPlot(0)->GetInput();
     EXPECT_EQ(table->GetNumberOfRows(), 3);
+}
+
+namespace {
+
+/// The chart's fixture again, for mends of faults once seen.
+class DecisionTreeChartRegression : public DecisionTreeChartTest {};
+
+}  // namespace
+
+TEST_F(DecisionTreeChartRegression, ADeletedScenarioLeavesTheChartAndTheFooter)
+{
+    FormDecisionTree& p = page();
+    activate(fx.fast);
+    auto* path = p.findChild<QLabel*>("scenarioPath");
+    ASSERT_FALSE(path->text().isEmpty());
+    ASSERT_TRUE(p.findChild<QPushButton*>("pb_openScenario")->isEnabled());
+    ASSERT_EQ(p.chartRecord().series.value(0).size(), 4);
+
+    QTableView* view = p.viewOfTree(fx.comparison);
+    QModelIndex fast;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data(ScenarioTable::ScenarioIdRole).toUInt() == fx.fast)
+            fast = view->model()->index(row, 0);
+    ASSERT_TRUE(fast.isValid());
+    view->setCurrentIndex(fast);
+    {
+        // Its results go with it: the page asks first.
+        dttest::ModalScript script({[](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); }});
+        MenuPick pick("Delete");
+        emit view->customContextMenuRequested(view->visualRect(fast).center());
+        settle();
+    }
+    ASSERT_FALSE(project()->getDatabase()->hasScenario(fx.comparison, fx.fast));
+
+    EXPECT_EQ(p.chartRecord().series.value(0).size(), 3);
+    for (const QVector<int>& ids : p.chartRecord().pointScenarioIds)
+        EXPECT_FALSE(ids.contains(int(fx.fast))) << "the chart still draws it";
+    EXPECT_EQ(path->text(), "");
+    for (const char* button : {"pb_viewScenario", "pb_openScenario", "duplicate"})
+        EXPECT_FALSE(p.findChild<QPushButton*>(button)->isEnabled()) << button;
 }
 
 TEST_F(DecisionTreeChartTest, AChartWithoutTitleOrSeriesHidesThePaneAndTheNextRestoresItsSizes)

@@ -8,6 +8,7 @@
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
 #include "results/ScenarioTable.h"
+#include "results/tests/FailingProject.h"
 #include "results/tests/PageDriver.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
@@ -417,6 +418,38 @@ TEST_F(DecisionTreeTabsTest, ATreeWithAQueuedScenarioIsNotDeleted)
     EXPECT_EQ(closed.count(), 0);
     EXPECT_EQ(states.project->getScenarioIds(fx.tree1).size(), 12);
     EXPECT_EQ(tabTexts(p), (QStringList{"Tree 1", "Tree 2", "+"}));
+}
+
+namespace {
+
+/// The tabs' fixture again, for mends of faults once seen.
+class DecisionTreeTabsRegression : public DecisionTreeTabsTest {};
+
+}  // namespace
+
+TEST_F(DecisionTreeTabsRegression, ATreeWithAScenarioThatCannotBeReadIsDeleted)
+{
+    // "Plant B" is listed by its tree, but reading it fails: it has no state.
+    auto failures = std::make_shared<charttest::Failures>();
+    failures->add(fx.plantB, "hasScenario");
+    QSharedPointer<oldbWrapper> database = states.project->getDatabase();
+    const std::shared_ptr<oldb::IProject> real = database->project;
+    database->project = std::make_shared<charttest::FailingProject>(real, failures);
+    ASSERT_FALSE(states.project->getScenario(fx.tree2, fx.plantB));
+    ASSERT_TRUE(states.project->getScenarioIds(fx.tree2).contains(fx.plantB));
+
+    FormDecisionTree& p = page();
+    ModalScript script({typeText("Tree 2")});
+    MenuPick pick("Delete");
+    QTabBar* bar = tabsOf(p)->tabBar();
+    emit bar->customContextMenuRequested(bar->tabRect(1).center());
+    settle();
+    ASSERT_EQ(script.seen.size(), 1u) << "the question, not a refusal";
+    EXPECT_EQ(script.seen[0].title, "Delete decision tree");
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join("; ").toStdString();
+    EXPECT_EQ(treeNames(states.project), QStringList{"Tree 1"});
+    EXPECT_EQ(tabTexts(p), (QStringList{"Tree 1", "+"}));
+    database->project = real;
 }
 
 TEST_F(DecisionTreeTabsTest, ATreeWhoseScenarioSurvivesIsNotErased)

@@ -14,7 +14,7 @@
 namespace charttest {
 
 /// Operation names ("getProduction", "getInfo", ...) that fail, per scenario id (for
-/// the tree's getScenario and the scenario's own operations) or per destination id
+/// the tree's hasScenario and getScenario and the scenario's own operations) or per destination id
 /// (for the project's getDestination).
 class Failures {
 public:
@@ -127,7 +127,11 @@ public:
     oldb::TreeInfo getInfo() override { return real_->getInfo(); }
     oldb::TreeSettings getSettings() override { return real_->getSettings(); }
     void setSettings(const oldb::TreeSettings& s) override { real_->setSettings(s); }
-    bool hasScenario(oldb::Id id) override { return real_->hasScenario(id); }
+    bool hasScenario(oldb::Id id) override
+    {
+        failures_->check(id, "hasScenario");
+        return real_->hasScenario(id);
+    }
     std::shared_ptr<oldb::IScenario> getScenario(oldb::Id id) override
     {
         failures_->check(id, "getScenario");

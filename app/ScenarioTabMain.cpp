@@ -149,8 +149,9 @@ void ScenarioTabMain::importIntoDecisionTree()
     }
     if (!page)
         return;
-    const bool ok = page->importSelection(std::move(source), selection);
-    DialogImportData::showImportResult(page, ok);
+    QString refusal;
+    const bool ok = page->importSelection(std::move(source), selection, &refusal);
+    DialogImportData::showImportResult(page, ok, refusal);
 }
 
 void ScenarioTabMain::setFocusFormDecisionTree()

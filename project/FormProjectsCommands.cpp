@@ -162,8 +162,9 @@ bool FormProjects::callImportScenario()
     dialog.setObjectName(QStringLiteral("importData"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const bool ok = project->importPartialProject(dialog.sourceProject(), dialog.selection());
-    DialogImportData::showImportResult(this, ok);
+    QString refusal;
+    const bool ok = project->importPartialProject(dialog.sourceProject(), dialog.selection(), &refusal);
+    DialogImportData::showImportResult(this, ok, refusal);
     return ok;
 }
 

@@ -646,12 +646,13 @@ bool FormDecisionTree::exportSelection(const QString& chosenPath, const oldb::Se
     return written;
 }
 
-bool FormDecisionTree::importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection)
+bool FormDecisionTree::importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                                       QString* refusal)
 {
     if (!project_ || !source)
         return false;
     bool imported = false;
     guarded("Error importing decision trees",
-            [&] { imported = project_->importPartialProject(std::move(source), selection); });
+            [&] { imported = project_->importPartialProject(std::move(source), selection, refusal); });
     return imported;
 }

@@ -122,8 +122,10 @@ public:
     /// warning, when nothing was written.
     bool exportSelection(const QString& chosenPath, const oldb::Selection& selection, QString* writtenPath = nullptr);
     /// Imports the selection of the source project chosen in the import dialog; new
-    /// trees get their tabs when the project reports the change.
-    bool importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection);
+    /// trees get their tabs when the project reports the change. A refusal (nothing
+    /// imported: a scenario does not fit this project) goes to `refusal` when given.
+    bool importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                         QString* refusal = nullptr);
 
 signals:
     void editScenarioSended(SharedScenario scnData);

@@ -146,7 +146,8 @@ void FormProjects::callShareProject()
     dialog.setObjectName(QStringLiteral("exportData"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString target = QFileInfo(dialog.exportPath()).absoluteFilePath();
+    // The file the dialog asked about, not one relative to the program's working folder.
+    const QString target = dialog.exportFile();
     const oldb::Selection selection = dialog.selection();
     qDebug().noquote() << target << dialog.exportScenariosWithResults() << dialog.exportModelData();
     const bool ok = project->getDatabase()->exportPartialProject(target, selection);

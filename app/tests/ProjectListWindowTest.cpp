@@ -1,5 +1,7 @@
-// The project list's "Import Scenario" in the real program window on a virtual display:
-// a scenario of a project with another block model refused.
+// The project list's "Import Scenario" and "Export project" in the real program window on
+// a virtual display: a scenario of a project with another block model refused, and an
+// export typed as a relative name beside an existing project asked about and written
+// there.
 
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
@@ -9,6 +11,7 @@
 #include "project/tests/ProjectFiles.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +53,12 @@ bool named(QWidget* modal, const char* name)
     return modal->objectName() == QLatin1String(name);
 }
 
+QMessageBox* boxTitled(QWidget* modal, const char* title)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    return box && box->windowTitle() == QLatin1String(title) ? box : nullptr;
+}
+
 /// Chooses the entry of the list's menu once it shows.
 void chooseFromMenu(const QString& entry, int tries = 100)
 {
@@ -84,6 +93,12 @@ void chooseInMenu(RealWindow& real, const QString& path, const QString& entry)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
     apptest::settle();
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Types an absolute file name into Qt's file dialog and accepts it.
@@ -139,5 +154,63 @@ TEST(ProjectListWindow, ImportRegressionAScenarioOfAnotherBlockModelIsRefused)
         EXPECT_EQ(sorted(project->getScenarioNames()), (QStringList{"Plant 10 Mtpa", "Plant 15 Mtpa"}));
         EXPECT_EQ(project->getDatabase()->project->getModelIds().size(), 1u);
     });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ProjectListWindow, ExportRegressionARelativeNameIsAskedAboutAndWrittenBesideTheProject)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    // A closed project named like the export in the program's working folder: not the
+    // file a relative name stands for, so it stays as it was.
+    const QString workingFolder = work.path() + "/working";
+    QDir().mkpath(workingFolder);
+    projecttest::ProjectSpec kept;
+    kept.projectName = "Kept";
+    kept.result = false;
+    const projecttest::ProjectFile inWorkingFolder((workingFolder + "/Other.h5").toStdString(), kept);
+    const QByteArray keptBytes = bytesOf(inWorkingFolder.qpath());
+    const QString previous = QDir::currentPath();
+    const int code = RealWindow::run([&](RealWindow& real) {
+        const QString tutorial = RealWindow::tutorialPath();
+        const std::string tutorialName = oldb::readProjectName(tutorial.toStdString());
+        // A closed project beside the tutorial, of the name the planner types.
+        projecttest::ProjectSpec other;
+        other.projectName = "Other";
+        other.result = false;
+        const QString beside = QFileInfo(tutorial).absolutePath() + "/Other.h5";
+        projecttest::ProjectFile(beside.toStdString(), other);
+        ASSERT_TRUE(QDir::setCurrent(workingFolder));
+
+        QString question, result;
+        whenModal([](QWidget* m) { return named(m, "exportData"); },
+                  [&](QWidget* dialog) {
+                      dialog->findChild<QLineEdit*>(QStringLiteral("pathEdit"))->setText(QStringLiteral("Other.h5"));
+                      whenModal([](QWidget* m) { return m->findChild<QPushButton*>(QStringLiteral("exportReplace")); },
+                                [&](QWidget* modal) {
+                                    question = qobject_cast<QMessageBox*>(modal)->text();
+                                    real.screenshot("replace_question");
+                                    modal->findChild<QPushButton*>(QStringLiteral("exportReplace"))->click();
+                                });
+                      whenModal([](QWidget* m) { return boxTitled(m, "Export Successful"); },
+                                [&](QWidget* modal) {
+                                    auto* box = boxTitled(modal, "Export Successful");
+                                    result = box->text();
+                                    box->button(QMessageBox::Ok)->click();
+                                });
+                      dialog->findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
+                  });
+        chooseInMenu(real, tutorial, QStringLiteral("Export project"));
+        ASSERT_TRUE(waitFor([&] { return !result.isEmpty(); }, 120000));
+        QDir::setCurrent(previous);
+
+        EXPECT_EQ(question, beside + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(result, "Project exported successfully to:\n" + beside);
+        // The file asked about holds the export; the working folder's file is untouched.
+        EXPECT_EQ(oldb::readProjectName(beside.toStdString()), tutorialName);
+        EXPECT_EQ(oldb::readProjectName(inWorkingFolder.path), "Kept");
+        EXPECT_EQ(bytesOf(inWorkingFolder.qpath()), keptBytes);
+    });
+    QDir::setCurrent(previous);
     EXPECT_EQ(code, 0);
 }

@@ -126,7 +126,20 @@ TEST(ProjectListWindow, ImportRegressionAScenarioOfAnotherBlockModelIsRefused)
     const projecttest::ProjectFile foreign((work.path() + "/Foreign.h5").toStdString());
     const int code = RealWindow::run([&](RealWindow& real) {
         const QString tutorial = RealWindow::tutorialPath();
-        QString title, text;
+        // Every box the import shows, answered, so that an unexpected one fails the test
+        // instead of waiting for a click.
+        QStringList boxes;
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            boxes << box->windowTitle() + ": " + box->text();
+            if (boxes.size() == 1)
+                real.screenshot("import_refused");
+            box->buttons().first()->click();
+        });
         whenModal([](QWidget* m) { return named(m, "importData"); },
                   [&](QWidget* dialog) {
                       whenModal([](QWidget* m) { return qobject_cast<QFileDialog*>(m) != nullptr; },
@@ -134,21 +147,15 @@ TEST(ProjectListWindow, ImportRegressionAScenarioOfAnotherBlockModelIsRefused)
                       dialog->findChild<QPushButton*>(QStringLiteral("browseButton"))->click();
                       dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->click();
                       real.screenshot("import_chosen");
-                      whenModal([](QWidget* m) { return qobject_cast<QMessageBox*>(m) != nullptr; },
-                                [&](QWidget* modal) {
-                                    auto* box = qobject_cast<QMessageBox*>(modal);
-                                    title = box->windowTitle();
-                                    text = box->text();
-                                    real.screenshot("import_refused");
-                                    box->buttons().first()->click();
-                                });
+                      answer.start();
                       dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
                   });
         chooseInMenu(real, tutorial, QStringLiteral("Import Scenario"));
-        ASSERT_TRUE(waitFor([&] { return !title.isEmpty(); }, 60000));
-        EXPECT_EQ(title, "Import Failed");
-        EXPECT_EQ(text, "No scenario was imported; the project is unchanged.\n\nThe block model of 'S1' is 4 x 3 x 2 "
-                        "blocks of 10 m; this project's is 64 x 56 x 31 blocks of 20 x 20 x 15 m.");
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 60000));
+        answer.stop();
+        EXPECT_EQ(boxes, QStringList{"Import Failed: No scenario was imported; the project is unchanged.\n\nThe block "
+                                     "model of 'S1' is 4 x 3 x 2 blocks of 10 m; this project's is 64 x 56 x 31 blocks "
+                                     "of 20 x 20 x 15 m."});
         const SharedProject project = real.window.projectPage()->recentsModel()->project(tutorial);
         ASSERT_TRUE(project && project->isOpen());
         EXPECT_EQ(sorted(project->getScenarioNames()), (QStringList{"Plant 10 Mtpa", "Plant 15 Mtpa"}));

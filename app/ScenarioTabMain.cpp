@@ -116,7 +116,7 @@ void ScenarioTabMain::exportFromDecisionTree(oldb::Id treeId, const QList<oldb::
         DialogExportData dialog(database->project, preselection, true, true, page);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        chosen = dialog.exportPath();
+        chosen = dialog.exportFile();
         selection = dialog.selection();
     } catch (const std::exception& e) {
         QMessageBox::warning(this, QStringLiteral("Export Failed"), QString::fromUtf8(e.what()));
@@ -149,8 +149,9 @@ void ScenarioTabMain::importIntoDecisionTree()
     }
     if (!page)
         return;
-    const bool ok = page->importSelection(std::move(source), selection);
-    DialogImportData::showImportResult(page, ok);
+    QString refusal;
+    const bool ok = page->importSelection(std::move(source), selection, &refusal);
+    DialogImportData::showImportResult(page, ok, refusal);
 }
 
 void ScenarioTabMain::setFocusFormDecisionTree()

@@ -251,9 +251,10 @@ bool ProjectData::saveProject()
     return saveIfModified();
 }
 
-bool ProjectData::importPartialProject(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection)
+bool ProjectData::importPartialProject(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                                       QString* refusal)
 {
-    const bool imported = database_ && database_->importPartialProject(std::move(source), selection);
+    const bool imported = database_ && database_->importPartialProject(std::move(source), selection, refusal);
     emit projectUpdated();
     return imported;
 }

@@ -43,7 +43,9 @@ public:
     bool acquireLock();
     bool saveIfModified();
     bool saveProject();
-    bool importPartialProject(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection);
+    /// `refusal` as in oldbWrapper::importPartialProject.
+    bool importPartialProject(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                              QString* refusal = nullptr);
 
     // ---- models
     /// A set id: that model or null. 0 or all ones: the model with the smallest id,

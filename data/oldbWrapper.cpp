@@ -199,11 +199,21 @@ bool oldbWrapper::exportPartialProject(const QString& filePath, const Selection&
     return false;
 }
 
-bool oldbWrapper::importPartialProject(std::shared_ptr<oldb::IProject> source, const Selection& selection)
+bool oldbWrapper::importPartialProject(std::shared_ptr<oldb::IProject> source, const Selection& selection,
+                                       QString* refusal)
 {
     try {
         opened().importFrom(std::move(source), selection);
         return true;
+    } catch (const oldb::IException& e) {
+        // Refused before anything was written: the caller says so in its result box.
+        const bool refused = e.code() == oldb::ErrorCode::INVALID_ARGUMENT || e.code() == oldb::ErrorCode::UNKNOWN_ID;
+        if (refusal && refused) {
+            *refusal = fromUtf8(e.message());
+            return false;
+        }
+        emit warning(QStringLiteral("Error export partial project: "), failure::currentText());
+        return false;
     } catch (...) {
         // The import reports under the export's title: one dialog serves both.
         emit warning(QStringLiteral("Error export partial project: "), failure::currentText());

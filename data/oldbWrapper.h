@@ -41,7 +41,11 @@ public:
     QString getName();
     void updateProject();
     bool exportPartialProject(const QString& filePath, const Selection& selection);
-    bool importPartialProject(std::shared_ptr<oldb::IProject> source, const Selection& selection);
+    /// False when nothing or not all was imported. A refusal (a selected scenario does not
+    /// fit this project; nothing was written) goes to `refusal` when one is given, in place
+    /// of the warning.
+    bool importPartialProject(std::shared_ptr<oldb::IProject> source, const Selection& selection,
+                              QString* refusal = nullptr);
 
     // ---- trees and scenarios
     std::vector<oldb::Id> getTrees();

@@ -8,6 +8,7 @@
 #include "oldb/impl/Progress.h"
 #include "oldb/report/ReportChoices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -270,6 +271,25 @@ std::string readProjectName(const std::string& projectFilePath)
         store::Storage::open(canon, state, false);
         return state.settings.name;
     });
+}
+
+int64_t lastStoredChange(const std::string& projectFilePath)
+{
+    const auto modified = [](const std::string& path) -> int64_t {
+        struct stat sb;
+        if (path.empty() || ::stat(path.c_str(), &sb) != 0) return -1;
+        return int64_t(sb.st_mtim.tv_sec) * 1000 + int64_t(sb.st_mtim.tv_nsec) / 1000000;
+    };
+    const int64_t file = modified(projectFilePath);
+    if (file < 0) return -1;
+    // The journal lies beside the file's resolved path.
+    std::string resolved;
+    try {
+        resolved = impl::canonicalPath(projectFilePath);
+    } catch (const IException&) {
+        return file;
+    }
+    return std::max(file, modified(resolved + ".journal"));
 }
 
 P createProject(const std::string& projectFilePath, const std::string& projectName, ProgressCallbacks* callbacks)

@@ -54,8 +54,20 @@ public:
     /// models, destinations and results they use; an empty selection writes models and
     /// destinations only. Overwrites an existing file, never the project's own.
     virtual void exportTo(const std::string& filePath, const Selection& selection) = 0;
-    /// Copies the selected scenarios of another open project into this one, all or
-    /// nothing (trees by name, models by name and grid, destinations by name and type).
+    /// Copies the selected scenarios of another open project into this one, with their
+    /// results. Trees are matched by name and destinations by name and type (both made
+    /// when missing); a scenario comes in only where everything it refers to is here
+    /// already: each block model it uses as the model of the same name (or, when the
+    /// selection uses one model and this project holds one, that model) with the same
+    /// grid (counts, block sizes, corner, rotation), every field it names (economic
+    /// values, density, slope, recoveries, averages, sums, weights, predefined
+    /// destinations, result indicators) by name and type, and every surface it names by
+    /// name. Models, fields and surfaces are never added; the scenario's own result
+    /// fields and surfaces come along. All or nothing: when one selected scenario does
+    /// not resolve, none is imported and IException 3 names that scenario and the first
+    /// thing that differs ("The block model of 'S' is 61 x 60 x 17 blocks of 30 m; this
+    /// project's is 64 x 56 x 31 blocks of 20 x 20 x 15 m"); then nothing was written.
+    /// An empty selection imports nothing.
     virtual void importFrom(std::shared_ptr<IProject> source, const Selection& selection) = 0;
 
     virtual void reorderDestinations(const std::vector<Id>& orderedIds) = 0;

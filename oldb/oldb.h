@@ -50,6 +50,10 @@ void updateProject(P project);
 /// caller learns whether it worked. IException 2 when the disk lacks the space for the
 /// new file: nothing is lost (every change stays in the journal beside the file).
 void compactProject(P project);
+/// When the project at the path last stored a change, in milliseconds since the Unix
+/// epoch: the later of the modification times of the file and of its journal, which
+/// takes every change first. -1 when there is no such file. No exception.
+int64_t lastStoredChange(const std::string& projectFilePath);
 /// Deletes the project file; IException 8 while it is open in this process.
 void eraseProject(const std::string& projectFilePath);
 P copyProject(const std::string& projectFilePath, const std::string& copyProjectFilePath,

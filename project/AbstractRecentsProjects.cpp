@@ -2,9 +2,11 @@
 
 #include "common/NumberTexts.h"
 #include "common/StaticValues.h"
+#include "oldb/oldb.h"
 #include "project/ProjectResources.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QSettings>
@@ -89,7 +91,7 @@ QVariant AbstractRecentsProjects::data(const QModelIndex& index, int role) const
         break;
     case 2:
         if (role == Qt::DisplayRole)
-            return ageText(QFileInfo(path).lastModified(), clock_());
+            return ageText(lastChange(path), clock_());
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignHCenter);
         break;
@@ -117,6 +119,12 @@ Qt::ItemFlags AbstractRecentsProjects::flags(const QModelIndex& index) const
     if (!index.isValid() || index.row() >= files_.size())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+QDateTime AbstractRecentsProjects::lastChange(const QString& path)
+{
+    const qint64 ms = oldb::lastStoredChange(QFile::encodeName(path).toStdString());
+    return ms < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms);
 }
 
 QString AbstractRecentsProjects::ageText(const QDateTime& modified, const QDateTime& now)
@@ -394,7 +402,7 @@ void AbstractRecentsProjects::sort(int column, Qt::SortOrder order)
             const QSharedPointer<ProjectData> project = projects_.value(path);
             key = project ? project->getName().toUpper() : QString();
         } else {
-            key = QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+            key = lastChange(path).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         }
         keys.emplace_back(row, key);
     }

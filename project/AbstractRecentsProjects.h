@@ -56,6 +56,9 @@ public:
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     /// The age column's text for a file modified at `modified`, seen at `now`.
     static QString ageText(const QDateTime& modified, const QDateTime& now);
+    /// When the listed file last stored a change, its journal included (a project's
+    /// changes reach the journal beside it first); invalid when the file is gone.
+    static QDateTime lastChange(const QString& path);
 
 public slots:
     void warningDialog(const QString& title, const QString& text);

@@ -122,8 +122,8 @@ QString DialogExportData::targetFile(const QString& path) const
 {
     const QString folder = projectFolder(project_);
     if (QFileInfo(path).isRelative() && !folder.isEmpty())
-        return QFileInfo(QDir(folder).absoluteFilePath(path)).absoluteFilePath();
-    return QFileInfo(path).absoluteFilePath();
+        return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 bool DialogExportData::confirmOverwrite(const QString& path)

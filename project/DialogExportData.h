@@ -33,8 +33,12 @@ public:
     ~DialogExportData() override;
 
     /// The trimmed path as typed or chosen, with ".h5" appended unless it ends so in any
-    /// case; empty before the user accepted. The caller makes a relative path absolute.
+    /// case; empty before the user accepted.
     QString exportPath() const { return exportPath_; }
+    /// The absolute file exportPath stands for (a relative path is taken from the
+    /// project's folder), the one the dialog asked about; the caller writes this file.
+    /// Empty before the user accepted.
+    QString exportFile() const { return exportPath_.isEmpty() ? QString() : targetFile(exportPath_); }
     bool exportScenariosWithResults() const { return withResults_; }
     bool exportModelData() const { return modelData_; }
 

@@ -30,11 +30,15 @@ DialogImportData::~DialogImportData()
     delete ui_;
 }
 
-void DialogImportData::showImportResult(QWidget* parent, bool ok)
+void DialogImportData::showImportResult(QWidget* parent, bool ok, const QString& refusal)
 {
     if (ok)
         QMessageBox::information(parent, QStringLiteral("Import Successful"),
                                  QStringLiteral("Scenarios imported successfully into the project."), QMessageBox::Ok);
+    else if (!refusal.isEmpty())
+        QMessageBox::critical(parent, QStringLiteral("Import Failed"),
+                              QStringLiteral("No scenario was imported; the project is unchanged.\n\n%1.").arg(refusal),
+                              QMessageBox::Ok);
     else
         QMessageBox::critical(parent, QStringLiteral("Import Failed"),
                               QStringLiteral("An error occurred while importing scenarios.\nThe project may be in an "

@@ -29,8 +29,9 @@ public:
     /// The project last loaded, kept open while a holder keeps it; empty before a load.
     std::shared_ptr<oldb::IProject> sourceProject() const { return source_; }
 
-    /// "Import Successful" or "Import Failed".
-    static void showImportResult(QWidget* parent, bool ok);
+    /// "Import Successful" or "Import Failed"; with a refusal (the import wrote nothing)
+    /// the failure box says what was refused instead of warning of an inconsistent project.
+    static void showImportResult(QWidget* parent, bool ok, const QString& refusal = QString());
 
 public slots:
     void onBrowseClicked();

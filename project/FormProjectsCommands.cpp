@@ -7,6 +7,7 @@
 #include "data/DialogConfirmOverwrite.h"
 #include "data/ProjectData.h"
 #include "data/oldbWrapper.h"
+#include "oldb/legacy/Legacy.h"
 #include "project/AbstractRecentsProjects.h"
 #include "project/DialogConversionProgress.h"
 #include "project/DialogExportData.h"
@@ -15,6 +16,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -146,7 +148,8 @@ void FormProjects::callShareProject()
     dialog.setObjectName(QStringLiteral("exportData"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString target = QFileInfo(dialog.exportPath()).absoluteFilePath();
+    // The file the dialog asked about, not one relative to the program's working folder.
+    const QString target = dialog.exportFile();
     const oldb::Selection selection = dialog.selection();
     qDebug().noquote() << target << dialog.exportScenariosWithResults() << dialog.exportModelData();
     const bool ok = project->getDatabase()->exportPartialProject(target, selection);
@@ -162,8 +165,9 @@ bool FormProjects::callImportScenario()
     dialog.setObjectName(QStringLiteral("importData"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const bool ok = project->importPartialProject(dialog.sourceProject(), dialog.selection());
-    DialogImportData::showImportResult(this, ok);
+    QString refusal;
+    const bool ok = project->importPartialProject(dialog.sourceProject(), dialog.selection(), &refusal);
+    DialogImportData::showImportResult(this, ok, refusal);
     return ok;
 }
 
@@ -199,8 +203,14 @@ void FormProjects::convertKvPrjToH5(const QString& path)
         return;
     }
     const QString legacyPath = legacy.absoluteFilePath();
-    const QString newPath =
-        QDir::toNativeSeparators(legacy.absolutePath() + QDir::separator() + legacy.completeBaseName() + ".h5");
+    // The database's own rule for the new file's name, so that the file checked here is
+    // the one the conversion would write.
+    const QString newPath = QDir::toNativeSeparators(
+        QFile::decodeName(oldb::convertedProjectPath(QFile::encodeName(legacyPath).toStdString()).c_str()));
+    if (newPath.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Conversion Error"), QStringLiteral("Invalid .kvprj file: ") + path);
+        return;
+    }
     if (QFileInfo::exists(newPath)) {
         QMessageBox::critical(this, QStringLiteral("Conversion Failed"),
                               QStringLiteral("Failed to convert legacy project:\n%1\n\nError: New project file %2 "

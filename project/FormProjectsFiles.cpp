@@ -135,7 +135,8 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
         return ending(QModelIndex());
 
     const QString source = project.absolutePath();
-    const QString target = QDir::toNativeSeparators(chosen + QDir::separator() + project.completeBaseName());
+    // The folder is named after the base name up to the first dot, as the probe below.
+    const QString target = QDir::toNativeSeparators(chosen + QDir::separator() + project.baseName());
     // The probe that marks the project as taken must not come along: the copy would be
     // taken as well.
     const QString probe = QDir(target).filePath(QStringLiteral("~") + project.baseName());

@@ -615,8 +615,7 @@ bool FormDecisionTree::callShareTree()
     const Id tree = treeIdOfTab(lastTabIndex);
     if (!project_ || isInvalidId(tree))
         return false;
-    emit exportRequested(tree, project_->getScenarioIds(tree));
-    return true;
+    return requestExport(tree, project_->getScenarioIds(tree));
 }
 
 bool FormDecisionTree::callShareScenario()
@@ -630,8 +629,16 @@ bool FormDecisionTree::callShareScenario()
     if (isInvalidId(tree) || isInvalidId(currentTree) || isInvalidId(scenario) || tree != currentTree || !view ||
         !view->currentIndex().isValid())
         return false;
-    emit exportRequested(currentTree, QList<Id>{scenario});
-    return true;
+    return requestExport(currentTree, QList<Id>{scenario});
+}
+
+bool FormDecisionTree::requestExport(Id treeId, const QList<Id>& scenarioIds)
+{
+    // The host's dialog runs a loop of its own: the page may be gone when it returns.
+    QPointer<FormDecisionTree> self(this);
+    lastExportWritten_ = false;
+    emit exportRequested(treeId, scenarioIds);
+    return self && lastExportWritten_;
 }
 
 void FormDecisionTree::on_exportTo_clicked()
@@ -667,15 +674,17 @@ bool FormDecisionTree::exportSelection(const QString& chosenPath, const oldb::Se
         return false;
     bool written = false;
     guarded("Error exporting decision trees", [&] { written = database->exportPartialProject(path, selection); });
+    lastExportWritten_ = written;
     return written;
 }
 
-bool FormDecisionTree::importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection)
+bool FormDecisionTree::importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                                       QString* refusal)
 {
     if (!project_ || !source)
         return false;
     bool imported = false;
     guarded("Error importing decision trees",
-            [&] { imported = project_->importPartialProject(std::move(source), selection); });
+            [&] { imported = project_->importPartialProject(std::move(source), selection, refusal); });
     return imported;
 }

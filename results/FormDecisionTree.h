@@ -122,8 +122,10 @@ public:
     /// warning, when nothing was written.
     bool exportSelection(const QString& chosenPath, const oldb::Selection& selection, QString* writtenPath = nullptr);
     /// Imports the selection of the source project chosen in the import dialog; new
-    /// trees get their tabs when the project reports the change.
-    bool importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection);
+    /// trees get their tabs when the project reports the change. A refusal (nothing
+    /// imported: a scenario does not fit this project) goes to `refusal` when given.
+    bool importSelection(std::shared_ptr<oldb::IProject> source, const oldb::Selection& selection,
+                         QString* refusal = nullptr);
 
 signals:
     void editScenarioSended(SharedScenario scnData);
@@ -243,6 +245,9 @@ private:
     QList<int> selectedRows(QTableView* view) const;
     void showScenarioMenu(QTableView* view, const QPoint& pos, oldb::Id treeId);
     void showSelectionMenu(QTableView* view, const QPoint& pos, oldb::Id treeId, const QList<int>& rows);
+    /// Emits exportRequested and returns whether the host's export wrote the file (the
+    /// host completes through exportSelection before the emit returns).
+    bool requestExport(oldb::Id treeId, const QList<oldb::Id>& scenarioIds);
 
     // ---- chart pane
     void createChartView();
@@ -273,6 +278,8 @@ private:
     QPoint rightPressPosition_;
     /// The button of the last press on the tab bar, which reports presses of any button.
     Qt::MouseButton lastBarPressButton_ = Qt::LeftButton;
+    /// Whether the last exportSelection wrote its file.
+    bool lastExportWritten_ = false;
 
     // Page state; a pending single click runs only while armed and not interrupted.
     bool singleClickArmed = true;

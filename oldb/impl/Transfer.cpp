@@ -2,6 +2,8 @@
 #include "oldb/impl/Objects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <unistd.h>
 
@@ -11,11 +13,20 @@ using store::ProjectState;
 
 namespace {
 
+/// Grids read from one CSV by two projects agree far better than this (metres,
+/// degrees); a smaller difference is a rounding, not another grid.
+bool nearlyEqual(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-6;
+}
+
 bool sameGrid(const GridInfo& a, const GridInfo& b)
 {
-    return a.azimuth == b.azimuth && a.spacings.x == b.spacings.x && a.spacings.y == b.spacings.y &&
-           a.spacings.z == b.spacings.z && a.origins.x == b.origins.x && a.origins.y == b.origins.y &&
-           a.origins.z == b.origins.z && a.sizes.x == b.sizes.x && a.sizes.y == b.sizes.y && a.sizes.z == b.sizes.z;
+    return nearlyEqual(a.azimuth, b.azimuth) && nearlyEqual(a.spacings.x, b.spacings.x) &&
+           nearlyEqual(a.spacings.y, b.spacings.y) && nearlyEqual(a.spacings.z, b.spacings.z) &&
+           nearlyEqual(a.origins.x, b.origins.x) && nearlyEqual(a.origins.y, b.origins.y) &&
+           nearlyEqual(a.origins.z, b.origins.z) && a.sizes.x == b.sizes.x && a.sizes.y == b.sizes.y &&
+           a.sizes.z == b.sizes.z;
 }
 
 /// The state restricted to the selection: chosen scenarios with their trees, the models
@@ -97,6 +108,217 @@ void ProjectImpl::exportTo(const std::string& filePath, const Selection& selecti
     ::unlink((target + ".journal").c_str());
 }
 
+
+namespace {
+
+template <class T>
+const T* byId(const std::vector<T>& items, Id id)
+{
+    for (auto& item : items)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+/// "61 x 60 x 17 blocks of 30 m", or "... of 20 x 20 x 15 m"; where `other` has the same
+/// counts and block sizes, its corner, or else its azimuth, so that the text shows the
+/// first thing that differs.
+std::string describeGrid(const GridInfo& g, const GridInfo& other)
+{
+    std::string text = std::to_string(g.sizes.x) + " x " + std::to_string(g.sizes.y) + " x " +
+                       std::to_string(g.sizes.z) + " blocks of ";
+    const Vector3d& d = g.spacings;
+    text += nearlyEqual(d.x, d.y) && nearlyEqual(d.y, d.z) ? number(d.x)
+                                                           : number(d.x) + " x " + number(d.y) + " x " + number(d.z);
+    text += " m";
+    const Vector3d& od = other.spacings;
+    const bool sameShape = g.sizes.x == other.sizes.x && g.sizes.y == other.sizes.y && g.sizes.z == other.sizes.z &&
+                           nearlyEqual(d.x, od.x) && nearlyEqual(d.y, od.y) && nearlyEqual(d.z, od.z);
+    if (!sameShape) return text;
+    const Vector3d& o = g.origins;
+    if (!nearlyEqual(o.x, other.origins.x) || !nearlyEqual(o.y, other.origins.y) || !nearlyEqual(o.z, other.origins.z))
+        return text + " with its corner at (" + number(o.x) + ", " + number(o.y) + ", " + number(o.z) + ")";
+    return text + " at azimuth " + number(g.azimuth) + " degrees";
+}
+
+std::string fieldKind(const store::VariableState& v)
+{
+    auto type = VARIABLES_TYPES_NAMES.find(v.type);
+    auto data = DATA_TYPES_NAMES.find(v.dataType);
+    return (type != VARIABLES_TYPES_NAMES.end() ? type->second : std::string("unknown")) + " (" +
+           (data != DATA_TYPES_NAMES.end() ? data->second : std::string("unknown")) + ")";
+}
+
+/// Finds, in the target project, what the selected scenarios refer to in their own: each
+/// block model the model of the same name (or, when the selection uses one model and the
+/// target holds one, that one) with the same grid; each user field the field of the same
+/// name and type in that model; each user surface the surface of the same name. A
+/// scenario's own result fields and surfaces need nothing: they come along with it. The
+/// first reference without its counterpart refuses the import (IException 3 naming the
+/// scenario and what differs).
+class Resolver {
+public:
+    Resolver(const ProjectState& source, const ProjectState& target) : source_(source), target_(target) {}
+
+    void scenario(const store::ScenarioState& s)
+    {
+        scenario_ = &s;
+        for (Id m : s.models) model(m);
+        for (auto& [k, v] : s.economic) field(std::get<2>(k), v);
+        for (auto& [m, c] : s.configurations) {
+            model(m);
+            field(m, c.densityVariableId);
+            field(m, c.slopeVariableId);
+        }
+        for (auto& [k, v] : s.recoveries) {
+            field(k.modelId, k.variableId);
+            field(k.modelId, v.variableId);
+        }
+        for (auto& [k, v] : s.average) {
+            field(std::get<3>(k), std::get<4>(k));
+            field(std::get<3>(k), v.weightId);
+        }
+        for (auto& [k, v] : s.sum) field(std::get<3>(k), std::get<4>(k));
+        for (auto& [m, v] : s.predefined) field(m, v);
+        for (auto& [k, v] : s.operational) {
+            model(std::get<1>(k));
+            surface(std::get<1>(k), v.restrictMiningId);
+            surface(std::get<1>(k), v.forceMiningId);
+        }
+        if (s.result) {
+            for (auto& [k, v] : s.result->variables) resultObject(std::get<0>(k), v, false);
+            for (auto& [k, v] : s.result->surfaces) resultObject(std::get<0>(k), v, true);
+            for (auto& [k, v] : s.result->indicators)
+                if (k.variableId != UNDEFINED_ID) field(k.modelId, k.variableId);
+        }
+    }
+
+    std::map<Id, Id> models;                   ///< source model -> target model
+    std::map<std::pair<Id, Id>, Id> fields;    ///< (source model, source field) -> target field
+    std::map<std::pair<Id, Id>, Id> surfaces;  ///< (source model, source surface) -> target surface
+    /// User surfaces a result shares with its model (the topography a result makes when
+    /// the model has none) that the target's model lacks: they come along as results do.
+    std::set<std::pair<Id, Id>> carried;
+    /// References the scenario cannot use in its own project either (another scenario's
+    /// result object, or nothing): it is incomplete there, and stays so here by naming an
+    /// id no object of this project has or will have.
+    std::set<std::pair<Id, Id>> unheldFields, unheldSurfaces;
+
+private:
+    [[noreturn]] void refuse(const std::string& text) const { throw IException(ErrorCode::INVALID_ARGUMENT, text); }
+    std::string quoted() const { return "'" + scenario_->settings.name + "'"; }
+
+    const store::ModelState& model(Id id)
+    {
+        const store::ModelState* from = byId(source_.models, id);
+        if (!from) refuse("The scenario " + quoted() + " names a block model its project does not hold");
+        if (auto it = models.find(id); it != models.end()) return *byId(target_.models, it->second);
+        const store::ModelState* to = nullptr;
+        for (auto& t : target_.models)
+            if (!to && t.settings.name == from->settings.name) to = &t;
+        if (!to && source_.models.size() == 1 && target_.models.size() == 1) to = &target_.models.front();
+        if (!to)
+            refuse("The block model '" + from->settings.name + "' of " + quoted() + " is not in this project");
+        if (!sameGrid(from->grid, to->grid))
+            refuse("The block model of " + quoted() + " is " + describeGrid(from->grid, to->grid) + "; this project's is " +
+                   describeGrid(to->grid, from->grid));
+        models[id] = to->id;
+        return *to;
+    }
+
+    /// A field or surface the result names: its own ones come along; a user surface it
+    /// shares with the model (the topography) is the target's of that name, or comes too.
+    void resultObject(Id m, Id id, bool surface)
+    {
+        const store::ModelState& to = model(m);
+        const store::ModelState& from = *byId(source_.models, m);
+        if (!surface) {
+            const store::VariableState* v = byId(from.variables, id);
+            if (!v) refuse("The result of " + quoted() + " names a field its project does not hold");
+            if (v->source != VariableSource::RESULT) field(m, id);
+            return;
+        }
+        const store::SurfaceState* sf = byId(from.surfaces, id);
+        if (!sf) refuse("The result of " + quoted() + " names a surface its project does not hold");
+        if (sf->source == SurfaceSource::RESULT || surfaces.count({m, id}) || carried.count({m, id})) return;
+        for (auto& x : to.surfaces)
+            if (x.source == SurfaceSource::USER && x.settings.name == sf->settings.name) {
+                surfaces[{m, id}] = x.id;
+                return;
+            }
+        carried.insert({m, id});
+    }
+
+    bool ownResult(Id m, Id id, bool surface) const
+    {
+        if (!scenario_->result) return false;
+        if (surface) {
+            for (auto& [k, v] : scenario_->result->surfaces)
+                if (std::get<0>(k) == m && v == id) return true;
+        } else {
+            for (auto& [k, v] : scenario_->result->variables)
+                if (std::get<0>(k) == m && v == id) return true;
+        }
+        return false;
+    }
+
+    void field(Id m, Id id)
+    {
+        if (id == UNDEFINED_ID) return;
+        const store::ModelState& to = model(m);
+        if (fields.count({m, id})) return;
+        const store::VariableState* from = byId(byId(source_.models, m)->variables, id);
+        if (from && from->source == VariableSource::RESULT && ownResult(m, id, false)) return;  // comes along
+        if (!from || from->source != VariableSource::USER) {
+            unheldFields.insert({m, id});
+            return;
+        }
+        const store::VariableState* match = nullptr;
+        for (auto& v : to.variables)
+            if (!match && v.source == VariableSource::USER && v.settings.name == from->settings.name) match = &v;
+        if (!match)
+            refuse("The field '" + from->settings.name + "' of " + quoted() + " is not in this project's block model '" +
+                   to.settings.name + "'");
+        if (match->type != from->type || match->dataType != from->dataType)
+            refuse("The field '" + from->settings.name + "' of " + quoted() + " is " + fieldKind(*from) +
+                   "; this project's is " + fieldKind(*match));
+        fields[{m, id}] = match->id;
+    }
+
+    void surface(Id m, Id id)
+    {
+        // Its own result's surfaces, and the user surface its result shares with the model,
+        // are settled by resultObject.
+        if (id == UNDEFINED_ID || ownResult(m, id, true)) return;
+        const store::ModelState& to = model(m);
+        if (surfaces.count({m, id})) return;
+        const store::SurfaceState* from = byId(byId(source_.models, m)->surfaces, id);
+        if (!from || from->source != SurfaceSource::USER) {
+            unheldSurfaces.insert({m, id});
+            return;
+        }
+        const store::SurfaceState* match = nullptr;
+        for (auto& s : to.surfaces)
+            if (!match && s.source == SurfaceSource::USER && s.settings.name == from->settings.name) match = &s;
+        if (!match)
+            refuse("The surface '" + from->settings.name + "' of " + quoted() + " is not in this project's block model '" +
+                   to.settings.name + "'");
+        surfaces[{m, id}] = match->id;
+    }
+
+    const ProjectState& source_;
+    const ProjectState& target_;
+    const store::ScenarioState* scenario_ = nullptr;
+};
+
+}  // namespace
+
 void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& selection)
 {
     auto* src = dynamic_cast<ProjectImpl*>(source.get());
@@ -112,18 +334,20 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
 
     auto g = core_->lock();
     ProjectState next = core_->working;  // every change lands here first: all or nothing
+
+    // Every selected scenario must resolve before anything is added.
+    Resolver resolved(in, next);
+    for (auto& t : in.trees)
+        for (Id sid : t.scenarios) resolved.scenario(*in.scenario(sid));
+    if (in.scenarios.empty()) return;  // models are never imported, so nothing comes
+
     auto alloc = [&] { return core_->allocateId(); };
+    for (auto& key : resolved.unheldFields) resolved.fields[key] = alloc();
+    for (auto& key : resolved.unheldSurfaces) resolved.surfaces[key] = alloc();
 
-    // Check models first: a model of the same name must have the same grid.
-    for (auto& m : in.models)
-        for (auto& t : next.models)
-            if (t.settings.name == m.settings.name && !sameGrid(t.grid, m.grid))
-                throw IException(ErrorCode::INVALID_ARGUMENT, "Model '" + m.settings.name +
-                                                                  "' exists in this project with another grid");
-
-    std::map<Id, Id> destMap, modelMap, treeMap;
-    std::map<std::pair<Id, Id>, Id> varMap, surfMap;
-    std::vector<std::function<void(ProjectState&)>> additions;
+    std::map<Id, Id> destMap, treeMap;
+    std::map<std::pair<Id, Id>, Id> resultVars, resultSurfs;
+    std::vector<Id> imported;
 
     for (auto& d : in.destinations) {
         Id id = 0;
@@ -137,52 +361,30 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
         destMap[d.id] = id;
     }
 
+    // The scenarios' own result fields and surfaces come along into the matching model.
     auto copyColumn = [&](const store::ColumnRef& ref) {
         auto c = store::Storage::read(srcSnap, ref);
         return core_->storage->write(*c);
     };
     for (auto& m : in.models) {
-        store::ModelState* target = nullptr;
-        for (auto& t : next.models)
-            if (t.settings.name == m.settings.name) target = &t;
-        if (!target) {
-            store::ModelState nm;
-            nm.id = alloc();
-            nm.settings = m.settings;
-            nm.grid = m.grid;
-            nm.configuration = m.configuration;
-            next.models.push_back(nm);
-            target = &next.models.back();
-        }
-        modelMap[m.id] = target->id;
+        auto it = resolved.models.find(m.id);
+        if (it == resolved.models.end()) continue;
+        store::ModelState* target = next.model(it->second);
         for (auto& v : m.variables) {
-            store::VariableState* tv = nullptr;
-            if (v.source == VariableSource::USER)
-                for (auto& x : target->variables)
-                    if (x.settings.name == v.settings.name && x.dataType == v.dataType && x.columns.size() == v.columns.size())
-                        tv = &x;
-            if (!tv) {
-                store::VariableState nv = v;
-                nv.id = v.id == IModel::IS_VALID_ID && !store::findVariable(*target, IModel::IS_VALID_ID) ? v.id : alloc();
-                for (auto& c : nv.columns) c = copyColumn(c);
-                target->variables.push_back(nv);
-                tv = &target->variables.back();
-            }
-            varMap[{m.id, v.id}] = tv->id;
+            if (v.source != VariableSource::RESULT) continue;
+            store::VariableState nv = v;
+            nv.id = alloc();
+            for (auto& c : nv.columns) c = copyColumn(c);
+            target->variables.push_back(nv);
+            resultVars[{m.id, v.id}] = nv.id;
         }
         for (auto& s : m.surfaces) {
-            store::SurfaceState* ts = nullptr;
-            if (s.source == SurfaceSource::USER)
-                for (auto& x : target->surfaces)
-                    if (x.settings.name == s.settings.name && x.column.size == s.column.size) ts = &x;
-            if (!ts) {
-                store::SurfaceState ns = s;
-                ns.id = alloc();
-                ns.column = copyColumn(s.column);
-                target->surfaces.push_back(ns);
-                ts = &target->surfaces.back();
-            }
-            surfMap[{m.id, s.id}] = ts->id;
+            if (s.source != SurfaceSource::RESULT && !resolved.carried.count({m.id, s.id})) continue;
+            store::SurfaceState ns = s;
+            ns.id = alloc();
+            ns.column = copyColumn(s.column);
+            target->surfaces.push_back(ns);
+            resultSurfs[{m.id, s.id}] = ns.id;
         }
     }
 
@@ -202,10 +404,23 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
         treeMap[t.id] = id;
     }
 
+    // Every reference was resolved above; anything else names nothing in this project.
+    auto lookup = [](const auto& map, const auto& key) {
+        auto it = map.find(key);
+        return it == map.end() ? UNDEFINED_ID : it->second;
+    };
     auto D = [&](Id id) { return destMap.count(id) ? destMap[id] : id; };
-    auto M = [&](Id id) { return modelMap.count(id) ? modelMap[id] : id; };
-    auto V = [&](Id m, Id v) { return v && varMap.count({m, v}) ? varMap[{m, v}] : v; };
-    auto S = [&](Id m, Id s) { return s && surfMap.count({m, s}) ? surfMap[{m, s}] : s; };
+    auto M = [&](Id id) { return lookup(resolved.models, id); };
+    // A result's object first: a scenario naming another imported scenario's result
+    // object names its copy, as unheld here as it was there.
+    auto V = [&](Id m, Id v) {
+        Id id = lookup(resultVars, std::make_pair(m, v));
+        return id != UNDEFINED_ID ? id : lookup(resolved.fields, std::make_pair(m, v));
+    };
+    auto S = [&](Id m, Id s) {
+        Id id = lookup(resultSurfs, std::make_pair(m, s));
+        return id != UNDEFINED_ID ? id : lookup(resolved.surfaces, std::make_pair(m, s));
+    };
     auto R = [&](RouteType t, Id id) { return t == RouteType::DESTINATION ? D(id) : id; };
 
     for (auto& t : in.trees)
@@ -215,7 +430,6 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
             n.id = alloc();
             n.treeId = treeMap[t.id];
             n.settings = s.settings;
-            n.settings.name = s.settings.name;
             bool taken = false;
             for (auto& x : next.scenarios) taken = taken || x.settings.name == n.settings.name;
             if (taken)
@@ -282,6 +496,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
                 }
                 n.result = std::move(r);
             }
+            imported.push_back(n.id);
             next.scenarios.push_back(n);
             next.tree(n.treeId)->scenarios.push_back(n.id);
         }
@@ -302,10 +517,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
         addMissing(into.scenarios, next.scenarios);
         for (auto& m : next.models) {
             auto* t = into.model(m.id);
-            if (!t) {
-                into.models.push_back(m);
-                continue;
-            }
+            if (!t) continue;  // erased meanwhile in the committed state: the import adds no model
             addMissing(t->variables, m.variables);
             addMissing(t->surfaces, m.surfaces);
         }
@@ -323,10 +535,11 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
     core_->working = std::move(nextWorking);
     core_->commit();
     // State records leave indicators out: the imported ones travel as records of their own.
-    for (auto& t : in.trees)
-        for (auto& sc : next.scenarios)
-            if (sc.treeId == treeMap[t.id] && sc.result && !core_->working.scenario(sc.id)->result->indicators.empty())
-                for (auto& [k, v] : sc.result->indicators) core_->storage->commitIndicator(sc.id, sc.result->serial, k, v);
+    for (Id id : imported) {
+        const store::ScenarioState* sc = byId(next.scenarios, id);
+        if (sc && sc->result)
+            for (auto& [k, v] : sc->result->indicators) core_->storage->commitIndicator(sc->id, sc->result->serial, k, v);
+    }
 }
 
 }  // namespace oldb::impl

@@ -371,11 +371,11 @@ P Converter::run()
     fs::path source = fs::absolute(fs::path(file_));
     if (!fs::is_regular_file(source)) throw IException(ErrorCode::FILE_IO, "The legacy project " + file_ + " does not exist");
     folder_ = source.parent_path();
-    std::string filename = source.filename().string();
-    std::string base = filename.substr(0, filename.find('.'));
-    if (base.empty())
+    const std::string target = convertedProjectPath(source.string());
+    if (target.empty())
         throw IException(ErrorCode::INVALID_ARGUMENT, "The legacy project " + file_ + " has no base name to name the new project");
-    target_ = folder_ / (base + ".h5");
+    target_ = target;
+    const std::string base = target_.stem().string();
     if (fs::exists(target_))
         throw IException(ErrorCode::INVALID_ARGUMENT, "The project " + target_.string() + " exists already");
     readLayout();
@@ -445,6 +445,16 @@ static impl::Core& coreOfProject(const P& project)
     auto* p = dynamic_cast<impl::ProjectImpl*>(project.get());
     if (!p) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
     return *p->core();
+}
+
+std::string convertedProjectPath(const std::string& oldProjectFilePath)
+{
+    std::error_code ec;
+    const fs::path source = fs::absolute(fs::path(oldProjectFilePath), ec);
+    if (ec) return {};
+    const std::string name = source.filename().string();
+    const std::string base = name.substr(0, name.find('.'));
+    return base.empty() ? std::string() : (source.parent_path() / (base + ".h5")).string();
 }
 
 P convertOldToNewProject(const std::string& oldProjectFilePath, ProgressCallbacks* callbacks)

@@ -8,8 +8,14 @@
 
 namespace oldb {
 
-/// Converts a legacy project into "<folder>/<base name up to its first dot>.h5" beside it
-/// and returns the new project open: its model (block model CSV placed into the grid),
+/// The project file a legacy project converts into, beside it: "<folder>/<file name up
+/// to its first dot>.h5" (so "Pit.v2.kvprj" gives "Pit.h5"), the folder made absolute;
+/// empty when the name has nothing before its first dot. The one rule for that name:
+/// callers that check for the file beforehand use it too.
+std::string convertedProjectPath(const std::string& oldProjectFilePath);
+
+/// Converts a legacy project into convertedProjectPath(oldProjectFilePath) and returns the
+/// new project open: its model (block model CSV placed into the grid),
 /// destinations, trees and every scenario. All or nothing: the project is built under a
 /// temporary name and appears under its own name only when complete. IException 2 for a
 /// file that is missing or unreadable, 3 when the ".h5" exists already, 6 for a format

@@ -2,6 +2,8 @@
 #include "TempProject.h"
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 using namespace oldb;
 using oldb::testing::TempDir;
@@ -101,11 +103,46 @@ TEST_F(TransferTest, ExportWritesTheSelectionAndWhatItNeeds)
     EXPECT_THROW(p->exportTo(dir.file("bad.h5"), Selection{{tree, {424242}}}), IException);
 }
 
+/// Names of what a project holds, to tell that an import left it alone.
+std::vector<std::string> contents(const P& project)
+{
+    std::vector<std::string> out;
+    for (Id t : project->getTreeIds()) {
+        out.push_back("tree " + project->getTree(t)->getInfo().name);
+        for (Id s : project->getTree(t)->getScenarioIds())
+            out.push_back("scenario " + project->getTree(t)->getScenario(s)->getInfo().name);
+    }
+    for (Id d : project->getDestinationIds()) out.push_back("destination " + project->getDestination(d)->getInfo().name);
+    for (Id m : project->getModelIds()) {
+        auto model = project->getModel(m);
+        for (Id v : model->getVariableIds()) out.push_back("field " + model->getVariable(v)->getInfo().name);
+        for (Id v : model->getSurfaceIds()) out.push_back("surface " + model->getSurface(v)->getInfo().name);
+    }
+    return out;
+}
+
+/// A target with one model of the given name and grid, holding "Value" of `valueType`
+/// (none when OTHER is not wanted: `withValue` false) and, with `withSurface`, "limit".
+Id addModel(const P& target, const std::string& name, const GridInfo& grid, bool withValue = true,
+            VariableType valueType = VariableType::ECONOMIC, bool withSurface = true)
+{
+    Id model = target->createModel(name, createGrid(grid));
+    const size_t cells = grid.sizes.x * grid.sizes.y * grid.sizes.z;
+    if (withValue)
+        target->getModel(model)->createVariable(
+            oldb::testing::doubleField("Value", valueType, std::vector<double>(cells, -1.0)));
+    if (withSurface)
+        target->getModel(model)->createSurface(createTemporarySurface("limit", grid.sizes.x * grid.sizes.y, 300.0));
+    return model;
+}
+
 TEST_F(TransferTest, ImportMapsTreesModelsAndDestinations)
 {
     P target = createProject(dir.file("t.h5"), "T");
     Id tTree = target->createTree("Base");  // matched by name
-    Id tModel = target->createModel("BM", createGrid(oldb::testing::smallGrid()));  // matched by name and grid
+    Id tModel = addModel(target, "BM", oldb::testing::smallGrid());  // matched by name and grid
+    const Id tValue = target->getModel(tModel)->getVariableIds().back();
+    const Id tSurface = target->getModel(tModel)->getSurfaceIds().back();
     target->importFrom(p, Selection{{tree, {s1}}});
     auto ids = target->getTree(tTree)->getScenarioIds();
     ASSERT_EQ(ids.size(), 1u);
@@ -115,15 +152,20 @@ TEST_F(TransferTest, ImportMapsTreesModelsAndDestinations)
     ASSERT_EQ(s->getDestinationIds().size(), 1u);
     Id tMill = s->getDestinationIds()[0];
     EXPECT_EQ(target->getDestination(tMill)->getInfo().name, "Mill");
-    Id tValue = s->getEconomicId({1, tMill, tModel});
-    ASSERT_NE(tValue, 0u);
-    EXPECT_EQ(target->getModel(tModel)->getVariable(tValue)->getInfo().name, "Value");
-    EXPECT_EQ(std::get<double>(target->getModel(tModel)->getVariable(tValue)->readColumn(0)->getData(9)), 9.0);
-    Id tSurface = s->getOperationalConstraintSettings({1, tModel}).restrictMiningId;
-    EXPECT_EQ(target->getModel(tModel)->getSurface(tSurface)->getInfo().name, "limit");
+    // The scenario's field and surface are the target's own, not copies of the source's.
+    EXPECT_EQ(s->getEconomicId({1, tMill, tModel}), tValue);
+    EXPECT_EQ(s->getOperationalConstraintSettings({1, tModel}).restrictMiningId, tSurface);
     auto r = s->getResult();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(std::get<double>(r->readIndicator({ResultIndicatorType::NPV})->getData(1)), 6.0);
+    // Only the result's own fields came along, and the topography it shares with its
+    // model, which the target's model lacked.
+    for (Id v : target->getModel(tModel)->getVariableIds())
+        if (v != IModel::IS_VALID_ID && v != tValue)
+            EXPECT_EQ(target->getModel(tModel)->getVariable(v)->getInfo().source, VariableSource::RESULT);
+    const Id topography = r->getSurfaceId(ResultSurfaceKey{tModel, ResultSurfaceType::TOPOGRAPHY, UNDEFINED_PERIOD});
+    ASSERT_TRUE(target->getModel(tModel)->hasSurface(topography));
+    EXPECT_EQ(target->getModel(tModel)->getSurface(topography)->getInfo().name, "topography");
 
     target->importFrom(p, Selection{{tree, {s1}}});  // again: a second scenario, renamed
     EXPECT_EQ(target->getTree(tTree)->getScenario(target->getTree(tTree)->getScenarioIds()[1])->getInfo().name, "S1 - copy");
@@ -134,16 +176,120 @@ TEST_F(TransferTest, ImportMapsTreesModelsAndDestinations)
     target.reset();
     P again = readProject(dir.file("t.h5"));
     EXPECT_EQ(again->getTree(tTree)->getScenarioIds().size(), 2u);
+
+    // The one model of another name but of the same grid takes the scenario.
+    P other = createProject(dir.file("o.h5"), "O");
+    Id oModel = addModel(other, "Blocks", oldb::testing::smallGrid());
+    other->importFrom(p, Selection{{tree, {s1}}});
+    Id oTree = other->getTreeIds().at(0);
+    EXPECT_EQ(other->getTree(oTree)->getScenario(other->getTree(oTree)->getScenarioIds().at(0))->getModelIds(),
+              std::vector<Id>{oModel});
+    EXPECT_THROW(other->importFrom(other, Selection{}), IException);
 }
 
-TEST_F(TransferTest, ImportChecksEverythingBeforeWriting)
+TEST_F(TransferTest, ImportKeepsAScenarioThatNamesAnotherScenariosResultIncomplete)
 {
-    P target = createProject(dir.file("t.h5"), "T");
-    target->createModel("BM", createGrid(GridInfo(0, {5, 5, 5}, {0, 0, 0}, {2, 2, 2})));  // other grid
-    EXPECT_THROW(target->importFrom(p, Selection{{tree, {s1}}}), IException);
-    EXPECT_TRUE(target->getTreeIds().empty());
-    EXPECT_TRUE(target->getDestinationIds().empty());
-    EXPECT_THROW(target->importFrom(target, Selection{}), IException);
+    // S2 limits mining by a surface of S1's result: not one it holds, so it is incomplete.
+    const Id period = p->getTree(tree)->getScenario(s1)->getResult()->getSurfaceIds(model).at(0);
+    {
+        auto s = p->getTree(tree)->getScenario(s2);
+        s->attachModel(model);
+        s->createPeriod();
+        OperationalConstraintSettings o;
+        o.restrictMiningId = period;
+        s->setOperationalConstraintSettings({1, model}, o);
+        s->push();
+    }
+    struct Case {
+        const char* name;
+        std::set<Id> scenarios;
+    };
+    const Case cases[] = {{"alone", {s2}}, {"with the scenario of that result", {s1, s2}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        P target = createProject(dir.file("k" + std::to_string(n++) + ".h5"), "K");
+        const Id tModel = addModel(target, "BM", oldb::testing::smallGrid());
+        target->importFrom(p, Selection{{tree, c.scenarios}});
+        const Id tTree = target->getTreeIds().at(0);
+        const std::vector<Id> ids = target->getTree(tTree)->getScenarioIds();
+        auto imported = target->getTree(tTree)->getScenario(ids.back());
+        ASSERT_EQ(imported->getInfo().name, "S2");
+        const Id limit = imported->getOperationalConstraintSettings({1, tModel}).restrictMiningId;
+        EXPECT_NE(limit, UNDEFINED_ID);
+        EXPECT_FALSE(imported->hasSurface({tModel, limit})) << "still a surface it does not hold";
+        if (c.scenarios.count(s1)) {
+            // The copy of S1's result surface, not some other object of the target.
+            auto result = target->getTree(tTree)->getScenario(ids.front())->getResult();
+            EXPECT_EQ(result->getSurfaceIds(tModel).at(0), limit);
+        } else {
+            EXPECT_FALSE(target->getModel(tModel)->hasSurface(limit)) << "names no object of the target";
+        }
+    }
+}
+
+TEST_F(TransferTest, ImportRegressionRefusesScenariosThatDoNotResolveAndWritesNothing)
+{
+    const GridInfo small = oldb::testing::smallGrid();
+    GridInfo moved = small;
+    moved.origins.x += 10;
+    GridInfo turned = small;
+    turned.azimuth = 30;
+    struct Case {
+        const char* name;
+        std::function<void(const P&)> build;
+        Selection selection;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"another grid", [](const P& t) { addModel(t, "BM", GridInfo(0, {5, 5, 7.5}, {0, 0, 0}, {2, 2, 2})); },
+         {{tree, {s1}}},
+         "The block model of 'S1' is 4 x 3 x 2 blocks of 10 m; this project's is 2 x 2 x 2 blocks of 5 x 5 x 7.5 m"},
+        {"another corner", [&](const P& t) { addModel(t, "BM", moved); }, {{tree, {s1}}},
+         "The block model of 'S1' is 4 x 3 x 2 blocks of 10 m with its corner at (100, 200, 300); this project's is "
+         "4 x 3 x 2 blocks of 10 m with its corner at (110, 200, 300)"},
+        {"another rotation", [&](const P& t) { addModel(t, "BM", turned); }, {{tree, {s1}}},
+         "The block model of 'S1' is 4 x 3 x 2 blocks of 10 m at azimuth 0 degrees; this project's is 4 x 3 x 2 blocks "
+         "of 10 m at azimuth 30 degrees"},
+        {"no model of its name among several",
+         [&](const P& t) {
+             addModel(t, "North", small);
+             addModel(t, "South", small);
+         },
+         {{tree, {s1}}}, "The block model 'BM' of 'S1' is not in this project"},
+        {"no model at all", [](const P&) {}, {{tree, {s1}}}, "The block model 'BM' of 'S1' is not in this project"},
+        {"a field missing", [&](const P& t) { addModel(t, "BM", small, false); }, {{tree, {s1}}},
+         "The field 'Value' of 'S1' is not in this project's block model 'BM'"},
+        {"a field of another type", [&](const P& t) { addModel(t, "BM", small, true, VariableType::AVERAGE); },
+         {{tree, {s1}}}, "The field 'Value' of 'S1' is Economic value (double); this project's is Average (double)"},
+        {"a surface missing", [&](const P& t) { addModel(t, "BM", small, true, VariableType::ECONOMIC, false); },
+         {{tree, {s1}}}, "The surface 'limit' of 'S1' is not in this project's block model 'BM'"},
+        {"one of two refused: neither comes in", [](const P& t) { addModel(t, "BM", GridInfo(0, {5, 5, 5}, {0, 0, 0}, {2, 2, 2})); },
+         {{tree, {s1, s2}}},
+         "The block model of 'S1' is 4 x 3 x 2 blocks of 10 m; this project's is 2 x 2 x 2 blocks of 5 m"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("refused-" + std::to_string(n++) + ".h5");
+        P target = createProject(path, "T");
+        c.build(target);
+        target->createDestination("Plant", DestinationType::PROCESS);
+        Id t = target->createTree("Mine");
+        target->getTree(t)->createScenario("Mine 1");
+        target->push();
+        const std::vector<std::string> before = contents(target);
+        try {
+            target->importFrom(p, c.selection);
+            ADD_FAILURE() << "imported";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+            EXPECT_EQ(e.message(), c.text);
+        }
+        EXPECT_EQ(contents(target), before);
+        target.reset();
+        EXPECT_EQ(contents(readProject(path)), before) << "nothing reached the file";
+    }
 }
 
 TEST(ColumnTest, ConversionsMinMaxAndRanges)

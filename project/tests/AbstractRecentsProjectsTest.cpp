@@ -385,6 +385,32 @@ TEST_F(RecentsTest, ReplacingWithoutAProjectOrByAnotherKindOnlyAdds)
     EXPECT_FALSE(model.projectPaths().contains(text));
 }
 
+TEST_F(RecentsTest, AgeRegressionAnEditedProjectIsAsOldAsItsLastChangeJournalIncluded)
+{
+    const QString edited = project("edited.h5"), quiet = project("quiet.h5");
+    const QDateTime now(QDate(2024, 3, 15), QTime(12, 0, 0));
+    const qint64 t = now.toSecsSinceEpoch();
+    // Edited a minute ago: the change sits in the journal beside the file while the
+    // project is open, and the file keeps its time of 46 minutes ago.
+    auto open = oldb::readProject(edited.toStdString());
+    open->createTree("Edited");
+    const QString journal = edited + ".journal";
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_TRUE(setFileTime(journal, t - 60));
+    ASSERT_TRUE(setFileTime(edited, t - 46 * 60));
+    ASSERT_TRUE(setFileTime(quiet, t - 10 * 60));
+    storeRecentLists({edited, quiet});
+    AbstractRecentsProjects model;
+    model.setClock([now] { return now; });
+    model.reorder();
+    EXPECT_EQ(model.projectPaths(), (QStringList{edited, quiet})) << "newest change first";
+    EXPECT_EQ(model.data(model.index(rowOf(model, edited), 2)).toString(), "1m ago");
+    EXPECT_EQ(model.data(model.index(rowOf(model, quiet), 2)).toString(), "10m ago");
+    // A journal older than its file (left by a fold) does not make the project younger.
+    ASSERT_TRUE(setFileTime(journal, t - 50 * 60));
+    EXPECT_EQ(model.data(model.index(rowOf(model, edited), 2)).toString(), "46m ago");
+}
+
 // ---------------------------------------------------------------- sorting and closing
 
 TEST_F(RecentsTest, SortKeysPerColumn)

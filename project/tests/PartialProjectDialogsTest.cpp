@@ -716,12 +716,15 @@ TEST_F(PartialDialogs, AnExportedSelectionImportsIntoAnotherProject)
     }
     EXPECT_EQ(treesOf(open).at("Tree 1").size(), 12u) << "the source keeps every scenario";
 
-    // Into a new project of its own.
+    // Into another project of the same block model without any tree: the scenarios come
+    // in only where their model is (an empty selection writes models and destinations).
     oldb::testing::TempDir elsewhere;
     const std::string targetPath = elsewhere.file("target.h5");
+    open->exportTo(targetPath, oldb::Selection{});
     std::shared_ptr<oldb::IProject> importedFrom;
     {
-        ProjectData target(nullptr, QString::fromStdString(targetPath), oldb::createProject(targetPath, "Target"));
+        ProjectData target(nullptr, QString::fromStdString(targetPath), oldb::readProject(targetPath));
+        ASSERT_TRUE(treesOf(target.getDatabase()->project).empty());
         DialogImportData importDialog(target.getDatabase()->project);
         chooseInFileDialog("Select Source File", QString::fromStdString(elsewhere.path()), exported);
         child<QPushButton>(&importDialog, "browseButton")->click();

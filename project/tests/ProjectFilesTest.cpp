@@ -433,6 +433,25 @@ TEST_F(FilesTest, ConversionRefusals)
     EXPECT_TRUE(page.recentsModel()->projectPaths().contains(legacy.h5()));
 }
 
+TEST_F(FilesTest, ConversionRegressionADottedNameBesideItsProjectIsRefusedByThePage)
+{
+    // "Pit.v2.kvprj" converts into "Pit.h5" (the name up to the first dot), which exists.
+    const LegacyProject legacy(folder(), "Pit.v2", 2, {});
+    const QString existing = file("Pit.h5");
+    ProjectFile(existing.toStdString());
+    storeRecentLists({}, {legacy.path});
+    Page page;
+    ModalAnswers answers({ModalAnswers::kMessageBoxOk});
+    page.convertKvPrjToH5(legacy.path);
+    ASSERT_EQ(answers.answered.size(), 1u) << answers.unexpected.join('\n').toStdString();
+    EXPECT_EQ(answers.answered[0].title, "Conversion Failed");
+    EXPECT_EQ(answers.answered[0].text, "Failed to convert legacy project:\n" + legacy.path + "\n\nError: New project file " +
+                                            existing + " already exists!");
+    EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+    EXPECT_TRUE(page.recentsModel()->projectPaths().contains(existing));
+    EXPECT_FALSE(QFileInfo::exists(file("Pit.v2.h5")));
+}
+
 // ---------------------------------------------------------------- read-only projects
 
 TEST_F(FilesTest, FolderCopies)
@@ -493,12 +512,12 @@ namespace {
 /// A project in a folder that takes no new file (its probe file is taken), listed.
 struct ReadOnlyProject {
     QString path;
-    explicit ReadOnlyProject(const QString& folder)
+    explicit ReadOnlyProject(const QString& folder, const QString& name = "P.h5")
     {
-        path = folder + "/P.h5";
+        path = folder + '/' + name;
         QDir().mkpath(folder);
         ProjectFile(path.toStdString());
-        writeText(folder + "/~P", "");
+        writeText(folder + "/~" + QFileInfo(name).baseName(), "");
         writeText(folder + "/S1/S1.kvscn", "<config version=\"3\"><period to=\"end\"/></config>");
     }
 };
@@ -528,6 +547,22 @@ TEST_F(FilesTest, ReadOnlyProjectIsCopiedAndTheCopyListed)
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened[0][0].value<SharedProject>()->getPath(), copy);
     EXPECT_TRUE(QFileInfo::exists(file("writable/P/S1/S1.kvscn")));
+}
+
+TEST_F(FilesTest, ReadOnlyRegressionADottedProjectIsCopiedIntoTheFolderOfItsBaseName)
+{
+    const ReadOnlyProject readOnly(file("ro"), "P.v2.h5");
+    storeRecentLists({readOnly.path});
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);
+    QDir().mkpath(file("writable"));
+    Page page;
+    page.show();
+    ModalWatch watch([&](QWidget* modal) { return chooseFolder(modal, file("writable")); });
+    EXPECT_TRUE(page.relocateReadOnlyProject(readOnly.path).isValid());
+    // The base name is the name up to the first dot, as for the probe file.
+    const QString copy = file("writable/P/P.v2.h5");
+    EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{copy});
+    EXPECT_FALSE(QFileInfo::exists(file("writable/P.v2")));
 }
 
 TEST_F(FilesTest, ReadOnlyProjectWithTheNoticeSwitchedOffAndACopyThatExists)

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using dttest::cancel;
 using dttest::clickAfter;
@@ -340,6 +342,46 @@ TEST_F(DecisionTreeScenarioTest, MoveToIsLeftOutWithASingleTree)
     menuOn(idOf(S::Ready));
     EXPECT_FALSE(pick.entries.contains("Move to"));
     EXPECT_TRUE(pick.entries.contains("Export Scenario"));
+}
+
+TEST_F(DecisionTreeScenarioTest, ShareRegressionTheExportCallsAnswerWhetherTheFileWasWritten)
+{
+    FormDecisionTree& p = page();
+    const Id scenario = idOf(S::Ready);
+    view()->setCurrentIndex(cell(scenario, 0));
+    states.project->setCurrentScenario(fx.tree1, scenario);
+    const QString own = states.project->getPath();
+    const QString folder = QFileInfo(own).absolutePath();
+    struct Case {
+        const char* name;
+        const char* call;
+        bool hostExports;  ///< false: the dialog was cancelled
+        QString chosen;
+        bool written;
+    };
+    const Case cases[] = {
+        {"tree written", "callShareTree", true, "tree.h5", true},
+        {"tree onto its own project", "callShareTree", true, own, false},
+        {"tree cancelled", "callShareTree", false, QString(), false},
+        {"scenario written", "callShareScenario", true, "one.h5", true},
+        {"scenario onto its own project", "callShareScenario", true, own, false},
+        {"scenario cancelled", "callShareScenario", false, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The host's side, as the scenario tabs complete the request.
+        const QMetaObject::Connection host =
+            QObject::connect(&p, &FormDecisionTree::exportRequested, &p, [&](Id tree, const QList<Id>& ids) {
+                if (c.hostExports)
+                    p.exportSelection(c.chosen, {{tree, std::set<Id>(ids.begin(), ids.end())}});
+            });
+        bool answer = !c.written;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&p, c.call, Qt::DirectConnection, Q_RETURN_ARG(bool, answer)));
+        QObject::disconnect(host);
+        EXPECT_EQ(answer, c.written);
+        if (c.written)
+            EXPECT_TRUE(QFileInfo::exists(folder + '/' + c.chosen));
+    }
 }
 
 TEST_F(DecisionTreeScenarioTest, ReloadExportAndResultsFolderActOnTheMenusScenario)

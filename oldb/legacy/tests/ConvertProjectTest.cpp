@@ -191,6 +191,26 @@ TEST(ConvertOldToNewProject, NamesTheProjectAfterTheBaseNameUpToTheFirstDot)
     std::string path = writeLegacyProject(dir.path(), projectXml(), scenarioXml(), scenarioXml(), blocksCsv(), "Pit.v1.kvprj");
     P p = convertOldToNewProject(path);
     EXPECT_EQ(fs::path(p->getInfo().filePath).filename(), "Pit.h5");
+    EXPECT_EQ(fs::path(p->getInfo().filePath).filename(), fs::path(convertedProjectPath(path)).filename());
+}
+
+TEST(ConvertOldToNewProject, TheConvertedPathTakesTheNameUpToTheFirstDotBesideTheFile)
+{
+    const std::string cwd = fs::current_path().string();
+    const struct {
+        const char* name;
+        std::string legacy;
+        std::string expected;
+    } cases[] = {
+        {"plain", "/data/Pit.kvprj", "/data/Pit.h5"},
+        {"dotted", "/data/Pit.v2.kvprj", "/data/Pit.h5"},
+        {"relative", "old/Pit.v2.kvprj", cwd + "/old/Pit.h5"},
+        {"nothing before the dot", "/data/.kvprj", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convertedProjectPath(c.legacy), c.expected);
+    }
 }
 
 namespace {

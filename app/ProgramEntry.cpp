@@ -106,7 +106,8 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     window.setTrayManager(&tray);
     SingleInstanceGuard guard(instanceKey, &window, &tray);
     if (!guard.tryToRun()) {
-        if (!SystemTrayManager::isSystemTrayAvailable())
+        // Said once: the guard has said it when it reached the running instance.
+        if (!SystemTrayManager::isSystemTrayAvailable() && !guard.hasToldUser())
             tray.showAnotherInstanceMessage();
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include "app/ScenarioTabMain.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "common/CallFormButton.h"
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
@@ -168,6 +169,32 @@ TEST_F(ScenarioTabMainTest, TabsOpenSelectCloseAndTheLastCloseShowsTheDecisionTr
     EXPECT_EQ(main->centralMode(), ScenarioTabMain::DecisionTreeMode);
     EXPECT_TRUE(main->decisionTreesAction()->isChecked());
     EXPECT_EQ(groupCount(), 1);
+}
+
+TEST_F(ScenarioTabMainTest, RegressionSwitchingTabsLeavesNoButtonHelpersBehind)
+{
+    SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
+    open(ready);
+    open(optimised);
+    auto* first = qobject_cast<ScenarioTab*>(main->tabs()->widget(0));
+    auto* second = qobject_cast<ScenarioTab*>(main->tabs()->widget(1));
+    ASSERT_TRUE(first && second);
+    const auto helpers = [](ScenarioTab* tab) { return tab->findChildren<CallFormButton*>().size(); };
+    const int onTheRibbon = helpers(second);
+    EXPECT_GT(onTheRibbon, 0);
+    EXPECT_EQ(helpers(first), 0) << "a tab off the ribbon keeps none";
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        main->onTabBarClicked(0);
+        EXPECT_EQ(helpers(first), onTheRibbon);
+        EXPECT_EQ(helpers(second), 0);
+        main->onTabBarClicked(1);
+        EXPECT_EQ(helpers(second), onTheRibbon);
+        EXPECT_EQ(helpers(first), 0);
+    }
+    // Their buttons still work after the switches.
+    second->action(ScheduleForm)->trigger();
+    EXPECT_TRUE(qobject_cast<pages::Schedule*>(shownForm()));
 }
 
 TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)

@@ -239,7 +239,7 @@ private:
     QStringList labsFailures_;
     std::atomic<bool> labsCancel_{false};
     std::atomic<int> labsStepTimeoutMs_{30000};
-    QPointer<QObject> labsProgress_;
+    QPointer<QObject> labsProgress_;  ///< read by the preparation's thread: under labsMutex_
 
     // appearance
     QString styleName_ = QStringLiteral("Default");

@@ -90,6 +90,10 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
         return 1;
     }
 
+    // The program ends only through its own ways out: a dialog closed while the window
+    // sits in the tray must not end it, nor the runs it holds.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     applyPythonHome(QCoreApplication::applicationDirPath());
 
     QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);

@@ -126,6 +126,12 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     window.raise();
     window.activateWindow();
     startPythonServer();
+    // Every way out passes here once the loop is over, while the window still stands:
+    // also one that never reached the window's close or the tray's entry.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        window.endSession();
+        window.closeAllProjects();
+    });
     if (hooks.beforeLoop)
         hooks.beforeLoop(window, tray, guard);
     return app.exec();

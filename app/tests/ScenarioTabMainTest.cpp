@@ -200,25 +200,35 @@ TEST_F(ScenarioTabMainTest, RegressionSwitchingTabsLeavesNoButtonHelpersBehind)
 TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)
 {
     SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
-    for (const SharedScenario& s : {ready, optimised}) {
-        open(s);
-        s->setDescription("changed on the page");
-        ASSERT_TRUE(s->isModified());
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"each tab closed", [&] {
+             main->onTabBarClose(1);
+             main->onTabBarClose(0);
+         }},
+        {"the program ending with the tabs open", [&] { main->saveOpenScenarios(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString text = QStringLiteral("changed on the page, then ") + way.name;
+        for (const SharedScenario& s : {ready, optimised}) {
+            open(s);
+            s->setDescription(text);
+            ASSERT_TRUE(s->isModified());
+        }
+        way.close();
+        settle();
+        EXPECT_FALSE(ready->isModified());
+        EXPECT_TRUE(optimised->isModified());
+        EXPECT_TRUE(optimised->hasResult());
+        // Written to the file: a fresh look at the project sees it.
+        auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId());
+        stored->fetch();
+        EXPECT_EQ(stored->getSettings().description, text.toStdString());
     }
-    main->onTabBarClose(1);
-    main->onTabBarClose(0);
-    settle();
-    EXPECT_FALSE(ready->isModified());
-    EXPECT_TRUE(optimised->isModified());
-    EXPECT_TRUE(optimised->hasResult());
-    // Written to the file: a fresh look at the project sees it.
-    states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId())->fetch();
-    EXPECT_EQ(states.project->getDatabase()
-                  ->project->getTree(fx.tree1)
-                  ->getScenario(ready->getScenarioId())
-                  ->getSettings()
-                  .description,
-              "changed on the page");
 }
 
 TEST_F(ScenarioTabMainTest, FocusStatusOpensTheFormOfTheFirstInvalidSection)

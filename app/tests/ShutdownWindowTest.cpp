@@ -13,6 +13,7 @@
 #include "app/tests/WindowSteps.h"
 #include "app/tests/XWindows.h"
 #include "common/ComboBoxRecovery.h"
+#include "common/PythonBridge.h"
 #include "common/MessageBar.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
@@ -170,6 +171,17 @@ TEST_P(EndingRegression, EndsCleanlyWithTheCompletionDialogAndAPythonWizardOpen)
         ASSERT_TRUE(waitFor(
             [] { return pythonEval<bool>("__import__('ol_interface').wizard_host().is_ready()"); }, 30000));
         ASSERT_TRUE(real.openScenario(QStringLiteral("Plant 10 Mtpa")));
+        // Its answer comes on a Python thread a while after the way out has closed the
+        // window: the program must wait for it before it ends.
+        pythonExec(R"(
+import ol_interface, time
+_prompt_answer = ol_interface.run_wizard
+def _late_answer(options):
+    answer = _prompt_answer(options)
+    time.sleep(1.0)
+    return answer
+ol_interface.run_wizard = _late_answer
+)");
         ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
         ASSERT_TRUE(tab && tab->action(BatchAction));
         tab->action(BatchAction)->trigger();
@@ -179,6 +191,7 @@ TEST_P(EndingRegression, EndsCleanlyWithTheCompletionDialogAndAPythonWizardOpen)
         leave(real, GetParam());
     });
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(waitForPythonCallbacks(0)) << "an answer of the Python side came after the program's end";
     EXPECT_TRUE(dialog.isNull()) << "the completion dialog went with the window";
     EXPECT_EQ(closer.countTitled(QStringLiteral("Run batch")), 0) << "the wizard's window went with the program";
     EXPECT_FALSE(projectLeftOpen()) << "the Python side let go of the project";

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 
 namespace apptest {
@@ -129,8 +128,15 @@ public:
     TrayHost& operator=(const TrayHost&) = delete;
 
     bool isReady() const { return ready_; }
-    /// Icons docked now.
-    int iconCount() const { return int(icons_.size()); }
+    /// Icons docked now: the windows in the strip. A client may make its icon's window
+    /// anew, and one it destroyed before the host took it never reports its end here.
+    int iconCount() const
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, strip_), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        std::free(tree);
+        return count;
+    }
 
 private:
     void serve()
@@ -142,9 +148,6 @@ private:
                 constexpr uint32_t requestDock = 0;
                 if (message->type == opcode_ && message->data.data32[1] == requestDock)
                     dock(message->data.data32[2]);
-            } else if (type == XCB_DESTROY_NOTIFY) {
-                // A client may make its icon's window anew.
-                icons_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
             }
             std::free(event);
         }
@@ -152,20 +155,18 @@ private:
 
     void dock(xcb_window_t icon)
     {
-        const int16_t x = int16_t(4 + 36 * int(icons_.size()));
+        const int16_t x = int16_t(4 + 36 * iconCount());
         xcb_reparent_window(connection_, icon, strip_, x, 4);
         const uint32_t size[] = {32, 32};
         xcb_configure_window(connection_, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_map_window(connection_, icon);
         xcb_flush(connection_);
-        icons_.insert(icon);
     }
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t strip_ = 0;
     xcb_atom_t opcode_ = 0;
     bool ready_ = false;
-    std::set<xcb_window_t> icons_;
     QTimer poll_;
 };
 

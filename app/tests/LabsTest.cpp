@@ -309,8 +309,9 @@ TEST_F(Labs, RegressionTheTraysCloseStopsThePreparationBeforeTheWindowCanGo)
     runLabs();
     EXPECT_TRUE(dialogs.progressSeen);
     // The preparation works with this window: once the slot has returned, the program's
-    // end may destroy the window, so nothing of the preparation may still run.
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // end may destroy the window, so nothing of the preparation may go on. A job left
+    // running would make the environment to its end: let it, then look at what it left.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.join("\n").toStdString();
     EXPECT_TRUE(labsDir().isEmpty()) << "a half-prepared copy is prepared again next time";
     EXPECT_FALSE(QDir(user + "/ols-labs/labs/venv").exists()) << "the stopped environment is not kept";

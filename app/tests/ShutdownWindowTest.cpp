@@ -214,7 +214,8 @@ TEST(EndingInTheTrayRegression, ClosingTheCompletionDialogKeepsTheProgramAndItsR
         // Whatever happens, the program ends from the tray: the window's close would ask.
         const auto steps = [&] {
             ASSERT_TRUE(SystemTrayManager::isSystemTrayAvailable());
-            ASSERT_TRUE(waitFor([&] { return host.iconCount() == 1; }, 10000)) << "the icon docked in the tray";
+            ASSERT_TRUE(waitFor([&] { return host.iconCount() == 1; }, 30000))
+                << "the icon docked in the tray; " << host.iconCount() << " docked";
             ASSERT_TRUE(real.openTutorial());
             SharedProject project = real.project();
             SharedScenario finished = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));

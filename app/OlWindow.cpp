@@ -1,6 +1,8 @@
 #include "app/OlWindow.h"
 
 #include "app/AppResources.h"
+#include "app/PythonWizards.h"
+#include "app/ScenarioTabMain.h"
 #include "app/SystemTrayManager.h"
 #include "common/MessageBar.h"
 #include "common/PythonBridge.h"
@@ -13,6 +15,7 @@
 #include "platform/RibbonQuickAccessBar.h"
 #include "platform/RibbonSystemButton.h"
 #include "platform/ToolTip.h"
+#include "project/AbstractRecentsProjects.h"
 #include "project/FormProjects.h"
 
 #include <QAction>
@@ -26,6 +29,10 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -85,6 +92,8 @@ OlWindow::OlWindow(QWidget* parent)
 
 OlWindow::~OlWindow()
 {
+    // Child dialogs outlive this destructor's members; gone first, they reach none of them.
+    delete completionDialog_;
     // The pages go before the project they show; a run still going is cancelled.
     setProject(SharedProject());
 }
@@ -177,9 +186,9 @@ void OlWindow::setTrayManager(SystemTrayManager* trayManager)
     if (trayManager_)
         disconnect(trayManager_, nullptr, this, nullptr);
     trayManager_ = trayManager;
-    // The tray's close ends the program without a close event: the layout goes along.
+    // The tray's close ends the program without a close event: it ends the session too.
     if (trayManager_)
-        connect(trayManager_, &SystemTrayManager::quitting, this, &OlWindow::storeLayout);
+        connect(trayManager_, &SystemTrayManager::quitting, this, &OlWindow::endSession);
 }
 
 void OlWindow::showBackstage()
@@ -233,6 +242,27 @@ void OlWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    endSession();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void OlWindow::endSession()
+{
+    if (sessionEnded_)
+        return;
+    sessionEnded_ = true;
+    if (scenarioTabs_)
+        scenarioTabs_->saveOpenScenarios();
+    stopPythonSide();
+    storeLayout();
+}
+
+void OlWindow::stopPythonSide()
+{
+    // Nothing to stop when no interpreter ever ran; starting one now would only cost time.
+    if (!oldb::PythonEngine::isRunning())
+        return;
     // A failing Python side must not keep the program from ending, nor lose the
     // window's layout.
     try {
@@ -242,9 +272,45 @@ void OlWindow::closeEvent(QCloseEvent* event)
     } catch (...) {
         qWarning() << "The Python side did not stop cleanly.";
     }
-    storeLayout();
-    event->accept();
-    QCoreApplication::quit();
+    // The closed windows answer on Python threads, which post to the application: those
+    // answers must be in before the application object goes.
+    if (!waitForPythonCallbacks(10000))
+        qWarning() << "The Python side's windows did not answer their closing in time.";
+}
+
+void OlWindow::closeAllProjects()
+{
+    // The project page may hold others open, listed and loaded without being bound.
+    AbstractRecentsProjects* recents = projectPage_ ? projectPage_->recentsModel() : nullptr;
+    std::vector<std::weak_ptr<oldb::IProject>> held;
+    const auto note = [&held](const SharedProject& project) {
+        if (std::shared_ptr<oldb::IProject> open = pythonwizards::projectOf(project ? project->getDatabase() : nullptr))
+            held.push_back(open);
+    };
+    note(project_);
+    if (recents)
+        for (const QString& path : recents->projectPaths())
+            note(recents->project(path));
+
+    // Wizards may have handed the Python side the bound project.
+    if (project_)
+        releasePythonProject(pythonwizards::projectOf(project_->getDatabase()));
+    setProject(SharedProject());
+    if (projectPage_)
+        projectPage_->resetProjectPanel(false, QString());  // its model panel holds a model
+    if (recents)
+        recents->closeAllProjects();
+
+    // A project is closed (its journal folded, its lock removed) when its last holder
+    // goes; its scenario states and model wrappers are deleted later, each generation of
+    // deletions posting the next. With the event loop over, they are run here.
+    const auto stillHeld = [&held] {
+        return std::any_of(held.begin(), held.end(), [](const auto& project) { return !project.expired(); });
+    };
+    for (int round = 0; round < 8 && stillHeld(); ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (stillHeld())
+        qWarning() << "A project is still held open at the program's end: its journal stays beside it until the next start.";
 }
 
 void OlWindow::storeLayout()

@@ -84,6 +84,16 @@ public:
     /// Where the import wizard and the open-file dialog go for a window of this geometry.
     static QRect fileDialogGeometry(const QRect& window);
 
+    // ---- ending
+    /// What every way out does while the program still runs: the scenario tabs' edits
+    /// saved as closing each tab saves them, the Python side's windows closed and their
+    /// answers waited for, the layout stored. Once per window.
+    void endSession();
+    /// The last step of every way out, once the event loop is over: the pages released and
+    /// every project the program holds closed, the deferred deletions of their states run,
+    /// so that each project is folded into its file and unlocked.
+    void closeAllProjects();
+
     // ---- appearance
     /// The entries that the appearance slots keep in step with the style; the window
     /// makes none of them. Style entries are checkable and named after their style.
@@ -188,6 +198,7 @@ private:
     void completionFinished(int result);
     /// Stores geometry and state and writes the settings out at once.
     void storeLayout();
+    void stopPythonSide();
 
     void prepareSettings();
     void createQuickAccessAndHelpActions();
@@ -198,6 +209,7 @@ private:
     bool isProjectOpen() const;
 
     SystemTrayManager* trayManager_ = nullptr;
+    bool sessionEnded_ = false;
     bool shownOnce_ = false;
     bool onboardingDone_ = false;
     int onboardingInterval_ = 300;
@@ -239,7 +251,7 @@ private:
     QStringList labsFailures_;
     std::atomic<bool> labsCancel_{false};
     std::atomic<int> labsStepTimeoutMs_{30000};
-    QPointer<QObject> labsProgress_;
+    QPointer<QObject> labsProgress_;  ///< read by the preparation's thread: under labsMutex_
 
     // appearance
     QString styleName_ = QStringLiteral("Default");

@@ -135,8 +135,9 @@ void OlWindow::completedScenario(oldb::Id treeId, oldb::Id scenarioId)
             QStringLiteral("The following scenarios have finished running. Select the results you want to view."),
             this);
         completionDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        // The guarded pointer clears itself: nothing may reach back into the window when
+        // the dialog is destroyed, which can be after this window's members are gone.
         connect(completionDialog_, &QDialog::finished, this, &OlWindow::completionFinished);
-        connect(completionDialog_, &QObject::destroyed, this, [this] { completionDialog_.clear(); });
     }
     QStringList warnings;
     if (std::shared_ptr<oldb::IResult> result = scenario->getResult()) {

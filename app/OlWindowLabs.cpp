@@ -81,7 +81,11 @@ void OlWindow::addLabsFailure(const QString& text)
 
 void OlWindow::showLabsStep(const QString& text)
 {
-    QPointer<QObject> progress = labsProgress_;
+    QPointer<QObject> progress;
+    {
+        std::lock_guard<std::mutex> lock(labsMutex_);
+        progress = labsProgress_;
+    }
     QMetaObject::invokeMethod(
         qApp,
         [progress, text] {
@@ -257,7 +261,10 @@ void OlWindow::olLabs()
                 progress->setAutoClose(false);
                 progress->setAutoReset(false);
                 connect(progress, &QProgressDialog::canceled, this, [this] { labsCancel_ = true; });
-                labsProgress_ = progress;
+                {
+                    std::lock_guard<std::mutex> lock(labsMutex_);
+                    labsProgress_ = progress;
+                }
                 progress->show();
                 // The window keeps drawing while the pool works; its widgets take no input.
                 QFutureWatcher<void> watcher;
@@ -271,9 +278,26 @@ void OlWindow::olLabs()
                     }
                 }));
                 loop.exec();
-                labsProgress_ = nullptr;
+                // The program's end (the tray's "&Close", the window's close) also ends
+                // this wait: the job uses this window, so it is stopped and waited for
+                // before the way out goes on.
+                const bool ending = !watcher.isFinished();
+                if (ending) {
+                    labsCancel_ = true;
+                    watcher.waitForFinished();
+                }
+                {
+                    std::lock_guard<std::mutex> lock(labsMutex_);
+                    labsProgress_ = nullptr;
+                }
                 delete progress;
                 QApplication::restoreOverrideCursor();
+                if (ending) {
+                    // A copy left half-prepared is prepared again next time.
+                    StaticValues::settings->remove(StaticValues::LABS_DIR);
+                    takeLabsFailures();
+                    return;
+                }
             }
             const QStringList failures = takeLabsFailures();
             if (!failures.isEmpty()) {

@@ -90,6 +90,10 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
         return 1;
     }
 
+    // The program ends only through its own ways out: a dialog closed while the window
+    // sits in the tray must not end it, nor the runs it holds.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     applyPythonHome(QCoreApplication::applicationDirPath());
 
     QCoreApplication::setOrganizationName(StaticValues::ORGANIZATION_NAME);
@@ -106,7 +110,8 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     window.setTrayManager(&tray);
     SingleInstanceGuard guard(instanceKey, &window, &tray);
     if (!guard.tryToRun()) {
-        if (!SystemTrayManager::isSystemTrayAvailable())
+        // Said once: the guard has said it when it reached the running instance.
+        if (!SystemTrayManager::isSystemTrayAvailable() && !guard.hasToldUser())
             tray.showAnotherInstanceMessage();
         return 0;
     }
@@ -121,6 +126,12 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     window.raise();
     window.activateWindow();
     startPythonServer();
+    // Every way out passes here once the loop is over, while the window still stands:
+    // also one that never reached the window's close or the tray's entry.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
+        window.endSession();
+        window.closeAllProjects();
+    });
     if (hooks.beforeLoop)
         hooks.beforeLoop(window, tray, guard);
     return app.exec();

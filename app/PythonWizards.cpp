@@ -102,7 +102,7 @@ void deliverResult(const WizardLaunch& launch, const py::object& result,
         outcome = readOutcome(result);
     }
     if (!keepsProject(outcome))
-        releasePythonProject(launch.project);
+        releasePythonProject(launch.project.lock());
     QPointer<QWidget> launcher = launch.launcher;
     QMetaObject::invokeMethod(
         qApp,
@@ -125,9 +125,10 @@ void launch(Kind kind, QWidget* launcher, oldb::Id treeId, oldb::Id scenarioId,
     }
     MessageBar::instance()->setInputBlocked(true, anchor);
 
-    WizardLaunch context{launcher, anchor, nullptr};
+    WizardLaunch context{launcher, anchor, {}};
+    std::shared_ptr<oldb::IProject> handedOver;
     const auto fail = [&](const QString& text) {
-        releasePythonProject(context.project);
+        releasePythonProject(handedOver);
         QMessageBox::critical(launcher, QStringLiteral("Error"), text, QMessageBox::Ok);
         liftInputBlock();
     };
@@ -142,10 +143,11 @@ void launch(Kind kind, QWidget* launcher, oldb::Id treeId, oldb::Id scenarioId,
         const QPoint corner = placeDialogOnMonitor(anchor, width, height);
 
         py::gil_scoped_acquire gil;
-        context.project = project ? project() : nullptr;
+        handedOver = project ? project() : nullptr;
+        context.project = handedOver;
         py::dict request;
         request["wizard_type"] = type;
-        request["project"] = py::cast(context.project);
+        request["project"] = py::cast(handedOver);
         request["current_scenario_id"] = scenarioId;
         request["current_tree_id"] = treeId;
         if (!batch)
@@ -161,10 +163,10 @@ void launch(Kind kind, QWidget* launcher, oldb::Id treeId, oldb::Id scenarioId,
 
         const WizardLaunch forResult = context;
         PythonSuccess success = [forResult, onResult](py::object result) { onResult(forResult, result); };
-        const std::shared_ptr<oldb::IProject> handedOver = context.project;
-        PythonFailure failure = [handedOver](const std::string& text) {
+        const std::weak_ptr<oldb::IProject> named = handedOver;
+        PythonFailure failure = [named](const std::string& text) {
             qDebug().noquote() << "Wizard failed:" << QString::fromStdString(text);
-            releasePythonProject(handedOver);
+            releasePythonProject(named.lock());
             QMetaObject::invokeMethod(qApp, &liftInputBlock, Qt::QueuedConnection);
         };
         run_async("ol_interface", "run_wizard", success, failure, request);

@@ -24,11 +24,12 @@ class object;
 class oldbWrapper;
 
 /// What a wizard launch leaves for its callbacks, which run on a Python thread: they may
-/// only copy these pointers, never dereference the widgets.
+/// only copy these pointers, never dereference the widgets. The project is only named:
+/// a callback that kept it would keep it open after the program let go of it.
 struct WizardLaunch {
     QPointer<QWidget> launcher;
     QPointer<QWidget> anchor;
-    std::shared_ptr<oldb::IProject> project;
+    std::weak_ptr<oldb::IProject> project;
 };
 
 /// A wizard's answer as read from Python.

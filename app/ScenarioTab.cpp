@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 struct ActionSpec {
@@ -172,10 +174,16 @@ void ScenarioTab::addFormAction(Qtitan::RibbonGroup* group, int index)
     if (index >= SaveAction && index <= DashboardAction)
         button->setCheckable(false);
     actions_.insert(index, action);
+    ribbonHelpers_ << button;
 }
 
 void ScenarioTab::removeRibbonGroups()
 {
+    // The helpers keep buttons sized that go with their groups; each switch of the tab
+    // would otherwise leave a set of them behind until the tab closes.
+    const QList<QPointer<CallFormButton>> helpers = std::exchange(ribbonHelpers_, {});
+    for (const QPointer<CallFormButton>& helper : helpers)
+        delete helper.data();
     if (!ribbonPage_)
         return;
     for (const QPointer<QAction>& action : actions_)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+class CallFormButton;
 class DialogRunOptions;
 class QHBoxLayout;
 
@@ -143,5 +144,7 @@ private:
     QMap<int, QString> actionTitles_;
     QMap<int, QString> actionNames_;
     QMap<int, QPointer<QAction>> actions_;
+    /// The helpers of the buttons on the ribbon now; they go with their groups.
+    QList<QPointer<CallFormButton>> ribbonHelpers_;
     DialogRunOptions* runOptionsDialog_ = nullptr;
 };

@@ -420,12 +420,22 @@ void ScenarioTabMain::onTabBarClicked(int index)
 
 void ScenarioTabMain::onTabBarClose(int index)
 {
-    ScenarioTab* tab = tabAt(index);
+    saveBeforeClosing(tabAt(index));
+    onTabBarRemove(index);
+}
+
+void ScenarioTabMain::saveOpenScenarios()
+{
+    for (int index = 0; tabs_ && index < tabs_->count(); ++index)
+        saveBeforeClosing(tabAt(index));
+}
+
+void ScenarioTabMain::saveBeforeClosing(ScenarioTab* tab)
+{
     SharedScenario scenario = tab ? tab->scenario() : SharedScenario();
     // A scenario without result keeps its edits; a run goes on either way.
     if (scenario && scenario->isModified() && !(scenario->reportNpv() > 0.0))
         scenario->saveScenario();
-    onTabBarRemove(index);
 }
 
 void ScenarioTabMain::onTabBarRemove(int index)

@@ -39,6 +39,8 @@ public:
     pages::DecisionTree* decisionTreePage() const { return decisionTreePage_; }
     pages::Report* currentReportForm() const;
     pages::SurfaceLimits* currentSurfaceLimitsForm() const;
+    /// Saves what closing each tab would save: the edits of scenarios without a result.
+    void saveOpenScenarios();
     /// Queues the scenarios of one tree in one batch with the run mode.
     void queueScenarios(const QList<oldb::Id>& scnList, oldb::Id treeId, int runMode);
     /// The GUI end of the super-best-case wizard: its scenarios are queued with run mode 0.
@@ -105,6 +107,7 @@ public slots:
 
 private:
     ScenarioTab* tabAt(int index) const;
+    void saveBeforeClosing(ScenarioTab* tab);
     /// The index of the tab that shows the scenario, -1 when none.
     int tabIndexOf(const SharedScenario& scenario) const;
     void connectTab(ScenarioTab* tab);

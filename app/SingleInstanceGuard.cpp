@@ -153,8 +153,10 @@ bool SingleInstanceGuard::notifyExistingInstance()
                                  (socket.waitForBytesWritten(2000) && socket.bytesToWrite() == 0);
             if (written) {
                 qDebug() << "Successfully notified existing instance";
-                if (trayManager_)
+                if (trayManager_) {
                     trayManager_->showAnotherInstanceMessage();
+                    toldUser_ = true;
+                }
                 socket.disconnectFromServer();
                 if (socket.state() != QLocalSocket::UnconnectedState)
                     socket.waitForDisconnected(1000);

@@ -33,7 +33,10 @@ public:
     /// set up.
     bool tryToRun();
     /// Sends the activation message to the running instance; true once it was written.
+    /// Then tells the user through the tray manager, when there is one.
     bool notifyExistingInstance();
+    /// Whether this guard has told the user that another instance runs.
+    bool hasToldUser() const { return toldUser_; }
     /// Brings the window to the front (un-minimised, shown, raised, activated); the
     /// window manager may still refuse the focus.
     void activateMainWindow();
@@ -68,5 +71,6 @@ private:
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
     bool lockHeld_ = false;
+    bool toldUser_ = false;
     int silentTimeout_ = 5000;
 };

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -27,6 +29,37 @@ void reportSync(const std::string& text, bool toStandardError, const PythonFailu
     if (onError)
         onError(text);
     throw std::runtime_error(text);
+}
+
+// The run_async calls whose callbacks have not run yet. Never destroyed: a Python
+// thread may finish a call while the process ends.
+struct PendingCallbacks {
+    std::mutex mutex;
+    std::condition_variable settled;
+    int count = 0;
+};
+
+PendingCallbacks& pendingCallbacks()
+{
+    static auto* pending = new PendingCallbacks;
+    return *pending;
+}
+
+void addPendingCallback()
+{
+    PendingCallbacks& pending = pendingCallbacks();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    ++pending.count;
+}
+
+void removePendingCallback()
+{
+    PendingCallbacks& pending = pendingCallbacks();
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        --pending.count;
+    }
+    pending.settled.notify_all();
 }
 
 // Runs on the thread that completes the future, with the interpreter lock held. No
@@ -55,6 +88,7 @@ void finishAsync(const py::object& future, const PythonSuccess& onSuccess,
         }
     }
     finished->store(true);
+    removePendingCallback();
 }
 
 }  // namespace
@@ -117,7 +151,13 @@ std::unique_ptr<oldb::PythonJob> runAsync(const std::string& module, const std::
                 py::cpp_function done([onSuccess, onError, finished](py::object completed) {
                     finishAsync(completed, onSuccess, onError, finished);
                 });
-                future.attr("add_done_callback")(done);
+                addPendingCallback();
+                try {
+                    future.attr("add_done_callback")(done);
+                } catch (...) {
+                    removePendingCallback();
+                    throw;
+                }
             }
         } catch (py::error_already_set& e) {
             text = std::string("Python Error in run_async dispatch: ") + e.what();
@@ -137,6 +177,18 @@ std::unique_ptr<oldb::PythonJob> runAsync(const std::string& module, const std::
 }
 
 }  // namespace pythonbridge
+
+bool waitForPythonCallbacks(int timeoutMs)
+{
+    // The callbacks take the interpreter lock: a caller holding it gives it up meanwhile.
+    std::unique_ptr<py::gil_scoped_release> release;
+    if (oldb::PythonEngine::isRunning() && PyGILState_Check())
+        release = std::make_unique<py::gil_scoped_release>();
+    PendingCallbacks& pending = pendingCallbacks();
+    std::unique_lock<std::mutex> lock(pending.mutex);
+    return pending.settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&pending] { return pending.count <= 0; });
+}
 
 void initPythonRuntime()
 {

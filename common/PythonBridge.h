@@ -73,6 +73,11 @@ std::unique_ptr<oldb::PythonJob> run_async(const std::string& module, const std:
     });
 }
 
+/// Waits until the callbacks of every run_async call made so far have run, at most
+/// timeoutMs; true when none is left. Callbacks post to the GUI from Python threads: the
+/// program waits for them before the application object goes.
+bool waitForPythonCallbacks(int timeoutMs);
+
 /// Starts the interpreter unless one runs (once per process; a failure is thrown and a
 /// later call tries again).
 void initPythonRuntime();

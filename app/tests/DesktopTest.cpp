@@ -149,8 +149,7 @@ TEST(Desktop, StartsOnTheProjectPageHandsASecondStartOverAndKeepsItsLayoutWhenCl
     EXPECT_FALSE(first.layoutShot.isEmpty());
     EXPECT_TRUE(first.minimizedBefore);
     EXPECT_EQ(first.secondExit, 0);
-    // Without a tray the second start tells it twice: from the guard and from the entry.
-    EXPECT_EQ(first.notices.size(), 2) << first.notices.join(';').toStdString();
+    EXPECT_FALSE(first.notices.isEmpty()) << "the second start said why it ended";
     EXPECT_TRUE(first.frontAfter);
     EXPECT_EQ(first.asked, 1);
     StaticValues::settings->sync();
@@ -177,6 +176,28 @@ TEST(Desktop, StartsOnTheProjectPageHandsASecondStartOverAndKeepsItsLayoutWhenCl
     EXPECT_FALSE(next.maximized);
     EXPECT_EQ(next.size, QSize(1000, 700));
     EXPECT_TRUE(next.backstageOpen);
+}
+
+TEST(DesktopRegression, ASecondStartSaysOnceThatTheProgramRuns)
+{
+    StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + QStringLiteral("/onboarding_welcome"), true);
+    apptest::XWindowCloser closer;
+    ASSERT_TRUE(closer.isConnected());
+    int secondExit = -2;
+    QStringList notices;
+    olgui::EntryHooks hooks;
+    hooks.beforeLoop = [&](OlWindow& window, SystemTrayManager&, SingleInstanceGuard&) {
+        QTimer::singleShot(0, &window, [&] {
+            (void)QTest::qWaitForWindowExposed(&window);
+            secondExit = runSecondProgram(&notices);
+            if (closer.closeTitled(window.baseTitle()) == 0)
+                QCoreApplication::exit(3);
+        });
+    };
+    EXPECT_EQ(olgui::runApplication(application(), hooks), 0);
+    EXPECT_EQ(secondExit, 0);
+    // No tray on this display: the guard tells it, and the entry must not tell it again.
+    EXPECT_EQ(notices.size(), 1) << notices.join(';').toStdString();
 }
 
 TEST(Desktop, FirstStartWelcomesThePlannerOverTheProjectPage)

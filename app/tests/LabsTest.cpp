@@ -4,6 +4,7 @@
 // test's start script.
 
 #include "app/OlWindow.h"
+#include "app/SystemTrayManager.h"
 #include "common/StaticValues.h"
 #include "testsupport/Screenshot.h"
 
@@ -21,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -294,6 +296,27 @@ TEST_F(Labs, CancellingThePreparationStopsItsStepAndForgetsTheCopy)
     EXPECT_TRUE(labsDir().isEmpty());
     EXPECT_TRUE(started(1500).isEmpty());
     EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(Labs, RegressionTheTraysCloseStopsThePreparationBeforeTheWindowCanGo)
+{
+    SystemTrayManager tray(&window);
+    window.setTrayManager(&tray);
+    LabsDialogs dialogs(user);
+    dialogs.onProgress = [&tray](QProgressDialog* progress) {
+        QTimer::singleShot(300, progress, [&tray] { tray.quitApplication(); });
+    };
+    runLabs();
+    EXPECT_TRUE(dialogs.progressSeen);
+    // The preparation works with this window: once the slot has returned, the program's
+    // end may destroy the window, so nothing of the preparation may go on. A job left
+    // running would make the environment to its end: let it, then look at what it left.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.join("\n").toStdString();
+    EXPECT_TRUE(labsDir().isEmpty()) << "a half-prepared copy is prepared again next time";
+    EXPECT_FALSE(QDir(user + "/ols-labs/labs/venv").exists()) << "the stopped environment is not kept";
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Labs, MissingLabsOrAMissingEnvironmentAreSaid)

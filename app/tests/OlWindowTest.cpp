@@ -383,7 +383,7 @@ TEST_F(Window, ClosingWithATrayAsksFirst)
     }
 }
 
-TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingStepsButKeepsTheLayout)
+TEST_F(Window, TrayCloseEntryQuitsWithoutAskingButStopsThePythonSideAndKeepsTheLayout)
 {
     TrayProbe probe(true);
     OlWindow window;
@@ -394,7 +394,7 @@ TEST_F(Window, TrayCloseEntryQuitsWithoutTheClosingStepsButKeepsTheLayout)
     QAction* close = tray.trayMenu()->actions().value(3);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(apptest::runLoop([close] { close->trigger(); }), 0);
-    EXPECT_EQ(stops(), 0);
+    EXPECT_EQ(stops(), 1) << "its windows must not outlive the program";
     EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_GEOMETRY));
     EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_STATE));
     EXPECT_TRUE(window.isVisible());

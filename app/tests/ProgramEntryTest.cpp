@@ -180,9 +180,9 @@ TEST_F(Entry, SecondStartEndsWithZeroAndBringsTheFirstToTheFront)
     struct Case {
         const char* name;
         bool tray;
-        int notices;  // the guard's, and the entry's own only without a tray
+        int notices;  // the guard's; the entry says it only when the guard could not
     };
-    const Case cases[] = {{"with a tray", true, 1}, {"without a tray", false, 2}};
+    const Case cases[] = {{"with a tray", true, 1}, {"without a tray", false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrayProbe probe(c.tray);

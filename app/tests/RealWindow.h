@@ -19,6 +19,7 @@
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -133,6 +134,16 @@ public:
     {
         ended_ = true;
         tray.quitApplication();
+    }
+
+    /// Ends the program from the backstage's "&Close" entry.
+    void closeFromBackstage()
+    {
+        ended_ = true;
+        window.backstageView()->open();
+        for (QAction* entry : window.backstageView()->actions())
+            if (entry->text() == QStringLiteral("&Close"))
+                entry->trigger();
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "app/ScenarioTabMain.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "common/CallFormButton.h"
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
@@ -170,28 +171,64 @@ TEST_F(ScenarioTabMainTest, TabsOpenSelectCloseAndTheLastCloseShowsTheDecisionTr
     EXPECT_EQ(groupCount(), 1);
 }
 
+TEST_F(ScenarioTabMainTest, RegressionSwitchingTabsLeavesNoButtonHelpersBehind)
+{
+    SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
+    open(ready);
+    open(optimised);
+    auto* first = qobject_cast<ScenarioTab*>(main->tabs()->widget(0));
+    auto* second = qobject_cast<ScenarioTab*>(main->tabs()->widget(1));
+    ASSERT_TRUE(first && second);
+    const auto helpers = [](ScenarioTab* tab) { return tab->findChildren<CallFormButton*>().size(); };
+    const int onTheRibbon = helpers(second);
+    EXPECT_GT(onTheRibbon, 0);
+    EXPECT_EQ(helpers(first), 0) << "a tab off the ribbon keeps none";
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        main->onTabBarClicked(0);
+        EXPECT_EQ(helpers(first), onTheRibbon);
+        EXPECT_EQ(helpers(second), 0);
+        main->onTabBarClicked(1);
+        EXPECT_EQ(helpers(second), onTheRibbon);
+        EXPECT_EQ(helpers(first), 0);
+    }
+    // Their buttons still work after the switches.
+    second->action(ScheduleForm)->trigger();
+    EXPECT_TRUE(qobject_cast<pages::Schedule*>(shownForm()));
+}
+
 TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)
 {
     SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
-    for (const SharedScenario& s : {ready, optimised}) {
-        open(s);
-        s->setDescription("changed on the page");
-        ASSERT_TRUE(s->isModified());
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"each tab closed", [&] {
+             main->onTabBarClose(1);
+             main->onTabBarClose(0);
+         }},
+        {"the program ending with the tabs open", [&] { main->saveOpenScenarios(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString text = QStringLiteral("changed on the page, then ") + way.name;
+        for (const SharedScenario& s : {ready, optimised}) {
+            open(s);
+            s->setDescription(text);
+            ASSERT_TRUE(s->isModified());
+        }
+        way.close();
+        settle();
+        EXPECT_FALSE(ready->isModified());
+        EXPECT_TRUE(optimised->isModified());
+        EXPECT_TRUE(optimised->hasResult());
+        // Written to the file: a fresh look at the project sees it.
+        auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId());
+        stored->fetch();
+        EXPECT_EQ(stored->getSettings().description, text.toStdString());
     }
-    main->onTabBarClose(1);
-    main->onTabBarClose(0);
-    settle();
-    EXPECT_FALSE(ready->isModified());
-    EXPECT_TRUE(optimised->isModified());
-    EXPECT_TRUE(optimised->hasResult());
-    // Written to the file: a fresh look at the project sees it.
-    states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId())->fetch();
-    EXPECT_EQ(states.project->getDatabase()
-                  ->project->getTree(fx.tree1)
-                  ->getScenario(ready->getScenarioId())
-                  ->getSettings()
-                  .description,
-              "changed on the page");
 }
 
 TEST_F(ScenarioTabMainTest, FocusStatusOpensTheFormOfTheFirstInvalidSection)

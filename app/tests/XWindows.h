@@ -60,17 +60,31 @@ private:
     std::vector<xcb_window_t> windowsTitled(const QString& title)
     {
         std::vector<xcb_window_t> found;
-        if (!isConnected())
-            return found;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-        if (!tree)
-            return found;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-            if (isViewable(children[i]) && titleOf(children[i]).startsWith(title))
-                found.push_back(children[i]);
-        std::free(tree);
+        if (isConnected())
+            collectTitled(root_, title, 0, found);
         return found;
+    }
+
+    // Top-level windows are children of the root, or, under a window manager, inside
+    // its untitled frames a level or two further down.
+    void collectTitled(xcb_window_t parent, const QString& title, int depth, std::vector<xcb_window_t>& found)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (!isViewable(children[i]))
+                continue;
+            const QString name = titleOf(children[i]);
+            if (!name.isEmpty()) {
+                if (name.startsWith(title))
+                    found.push_back(children[i]);
+            } else if (depth < 3) {
+                collectTitled(children[i], title, depth + 1, found);
+            }
+        }
+        std::free(tree);
     }
 
     xcb_atom_t atom(const char* name)

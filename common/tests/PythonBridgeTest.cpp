@@ -35,6 +35,12 @@ def thread_name():
 def slow(x):
     time.sleep(0.001)
     return x
+gate = threading.Event()
+def held(x):
+    gate.wait(60)
+    if x < 0:
+        raise ValueError("held")
+    return x
 )",
              module.attr("__dict__"));
     sys.attr("modules")["bridge_test_module"] = module;
@@ -160,6 +166,25 @@ TEST_F(PythonBridge, AsyncErrorsReachTheErrorCallbackAndFinishTheJob)
         ASSERT_TRUE(waitFor([&] { return finished->load(); }));
         EXPECT_EQ(text->rfind(c.expectedStart, 0), 0u) << *text;
     }
+}
+
+TEST_F(PythonBridge, WaitingForCallbacksEndsOnlyOnceEachHasRun)
+{
+    // Two calls held in Python until the test lets them go: one succeeds, one fails.
+    std::atomic<int> ran{0};
+    auto succeeding = run_async("bridge_test_module", "held", [&](py::object) { ++ran; }, nullptr, 1);
+    auto failing = run_async("bridge_test_module", "held", nullptr, [&](const std::string&) { ++ran; }, -1);
+    succeeding.reset();
+    failing.reset();
+    EXPECT_FALSE(waitForPythonCallbacks(50)) << "both calls are still held";
+    EXPECT_EQ(ran.load(), 0);
+    {
+        py::gil_scoped_acquire gil;
+        py::module_::import("bridge_test_module").attr("gate").attr("set")();
+    }
+    EXPECT_TRUE(waitForPythonCallbacks(30000));
+    EXPECT_EQ(ran.load(), 2) << "the wait ends after the callbacks, not before";
+    EXPECT_TRUE(waitForPythonCallbacks(0)) << "nothing is left";
 }
 
 TEST_F(PythonBridge, AsyncCallWithoutCallbacksAttachesNothing)

@@ -1,0 +1,173 @@
+#pragma once
+// A desktop around the program on the test's X display: a window manager (openbox, which
+// frames the windows and delivers their close buttons) and a small tray host that owns the
+// display's system-tray selection and shows the docked icons in a strip of its own.
+
+#include "testsupport/fixtures/Waiting.h"
+
+#include <QProcess>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace apptest {
+
+namespace xcbdetail {
+
+inline xcb_atom_t atom(xcb_connection_t* connection, const std::string& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : 0;
+    std::free(reply);
+    return value;
+}
+
+}  // namespace xcbdetail
+
+/// openbox on the test's display for as long as this lives.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        process_.setProgram(QStringLiteral("openbox"));
+        process_.setArguments({QStringLiteral("--sm-disable")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start();
+        running_ = process_.waitForStarted(10000) && fixtures::waitFor([this] { return managesTheDisplay(); }, 20000);
+    }
+    ~WindowManager()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool isRunning() const { return running_; }
+
+private:
+    // A manager announces itself by the check window on the root.
+    static bool managesTheDisplay()
+    {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        bool found = false;
+        if (!xcb_connection_has_error(connection)) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const xcb_atom_t check = xcbdetail::atom(connection, "_NET_SUPPORTING_WM_CHECK");
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = reply && xcb_get_property_value_length(reply) > 0;
+            std::free(reply);
+        }
+        xcb_disconnect(connection);
+        return found;
+    }
+
+    QProcess process_;
+    bool running_ = false;
+};
+
+/// Owns _NET_SYSTEM_TRAY_S<screen>, as a panel's notification area does, and embeds every
+/// icon that asks to dock into a grey strip at the bottom right of the screen.
+class TrayHost {
+public:
+    TrayHost()
+    {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection_))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i)
+            xcb_screen_next(&screens);
+        const xcb_screen_t* screen = screens.data;
+        opcode_ = xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
+        const xcb_atom_t selection =
+            xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+
+        strip_ = xcb_generate_id(connection_);
+        const uint32_t values[] = {0x909090, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, strip_, screen->root, int16_t(screen->width_in_pixels - 200),
+                          int16_t(screen->height_in_pixels - 40), 200, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(connection_, strip_);
+        xcb_set_selection_owner(connection_, strip_, selection, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
+        ready_ = owner && owner->owner == strip_;
+        std::free(owner);
+
+        // Clients that wait for a tray learn of this one from the root.
+        xcb_client_message_event_t manager;
+        std::memset(&manager, 0, sizeof manager);
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = screen->root;
+        manager.type = xcbdetail::atom(connection_, "MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = strip_;
+        xcb_send_event(connection_, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&manager));
+        xcb_flush(connection_);
+
+        QObject::connect(&poll_, &QTimer::timeout, [this] { serve(); });
+        poll_.start(20);
+    }
+    ~TrayHost() { xcb_disconnect(connection_); }
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+
+    bool isReady() const { return ready_; }
+    /// Icons docked now: the windows in the strip. A client may make its icon's window
+    /// anew, and one it destroyed before the host took it never reports its end here.
+    int iconCount() const
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, strip_), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        std::free(tree);
+        return count;
+    }
+
+private:
+    void serve()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                constexpr uint32_t requestDock = 0;
+                if (message->type == opcode_ && message->data.data32[1] == requestDock)
+                    dock(message->data.data32[2]);
+            }
+            std::free(event);
+        }
+    }
+
+    void dock(xcb_window_t icon)
+    {
+        const int16_t x = int16_t(4 + 36 * iconCount());
+        xcb_reparent_window(connection_, icon, strip_, x, 4);
+        const uint32_t size[] = {32, 32};
+        xcb_configure_window(connection_, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_map_window(connection_, icon);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t strip_ = 0;
+    xcb_atom_t opcode_ = 0;
+    bool ready_ = false;
+    QTimer poll_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,285 @@
+// The program's ways out in the real program window on a virtual display: the window's
+// close, the tray's "&Close" and the backstage's "&Close", each with unsaved edits, the
+// completion dialog or a Python wizard's window open; and the completion dialog closed
+// while the program waits in the tray of a desktop with a window manager.
+
+#include "app/CompletionDialog.h"
+#include "app/ScenarioTab.h"
+#include "app/SystemTrayManager.h"
+#include "app/tests/DesktopSession.h"
+#include "app/tests/PickWindowDriver.h"
+#include "app/tests/PythonStandIns.h"
+#include "app/tests/RealWindow.h"
+#include "app/tests/WindowSteps.h"
+#include "app/tests/XWindows.h"
+#include "common/ComboBoxRecovery.h"
+#include "common/PythonBridge.h"
+#include "common/MessageBar.h"
+#include "data/ModelFileWrapper.h"
+#include "data/ScenarioData.h"
+#include "oldb/oldb.h"
+#include "scenario/DestinationModel.h"
+#include "scenario/FormDestinations.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using apptest::RealWindow;
+using apptest::pythonEval;
+using apptest::pythonExec;
+using apptest::recoveryColumn;
+using apptest::rowNamed;
+using apptest::settle;
+using fixtures::waitFor;
+
+namespace {
+
+enum class WayOut { WindowClose, TrayClose, BackstageClose };
+
+std::string nameOf(WayOut way)
+{
+    switch (way) {
+    case WayOut::WindowClose: return "TheWindowsClose";
+    case WayOut::TrayClose: return "TheTraysClose";
+    case WayOut::BackstageClose: return "TheBackstagesClose";
+    }
+    return "Unknown";
+}
+
+void leave(RealWindow& real, WayOut way)
+{
+    switch (way) {
+    case WayOut::WindowClose: real.closeWindow(); break;
+    case WayOut::TrayClose: real.quitFromTray(); break;
+    case WayOut::BackstageClose: real.closeFromBackstage(); break;
+    }
+}
+
+bool projectLeftOpen()
+{
+    const QString file = RealWindow::tutorialPath();
+    return QFileInfo::exists(file + QStringLiteral(".lock")) || QFileInfo::exists(file + QStringLiteral(".journal"));
+}
+
+/// Hands the next modal widget to `handle`, looking every 10 ms from timers of their own,
+/// so that the look also happens inside the modal widget's loop.
+void whenModal(std::function<void(QWidget*)> handle, int tries = 3000)
+{
+    QTimer::singleShot(10, [handle, tries] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            handle(modal);
+        else if (tries > 0)
+            whenModal(handle, tries - 1);
+    });
+}
+
+/// Where the test changed the tutorial: the plant's copper recovery of "Plant 10 Mtpa".
+struct RecoveryCell {
+    oldb::Id tree = 0, scenario = 0, plant = 0, model = 0, field = 0;
+
+    double storedValue() const
+    {
+        auto project = oldb::readProject(RealWindow::tutorialPath().toStdString());
+        return project->getTree(tree)->getScenario(scenario)->getRecoverySettings({plant, model, field}).value;
+    }
+};
+
+/// Types a new copper recovery into the destinations page of "Plant 10 Mtpa" and leaves
+/// the cell, without saving the scenario.
+void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell)
+{
+    SharedScenario plant = real.openScenario(QStringLiteral("Plant 10 Mtpa"));
+    ASSERT_TRUE(plant);
+    ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
+    ASSERT_TRUE(tab && tab->action(DestinationsForm));
+    tab->action(DestinationsForm)->trigger();
+    auto* form = qobject_cast<FormDestinations*>(tab->currentForm());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitFor([&] { return form->isVisible(); }, 5000));
+    auto* table = form->findChild<QTableView*>(QStringLiteral("destinations"));
+    DestinationModel* model = form->destinationModel();
+    const int row = rowNamed(model, QStringLiteral("Plant"));
+    const int column = recoveryColumn(model, QStringLiteral("CU"));
+    ASSERT_GE(row, 0);
+    ASSERT_GE(column, 0);
+    cell = {plant->getTreeId(), plant->getScenarioId(), model->destinationAt(row), plant->getModelId(),
+            model->recoveryFieldAt(column)};
+    const QModelIndex index = model->index(row, column);
+    table->setFocus();
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto* editor = table->viewport()->findChild<ComboBoxRecovery*>();
+    ASSERT_TRUE(editor);
+    editor->lineEdit()->selectAll();
+    QTest::keyClicks(editor->lineEdit(), value);
+    table->setCurrentIndex(model->index(row, 0));  // leaving the cell commits it to the page
+    ASSERT_EQ(index.data().toString(), value);
+    ASSERT_TRUE(plant->isModified()) << "edited, not saved";
+}
+
+class EndingRegression : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(EndingRegression, KeepsTheEditsFoldsTheJournalAndUnlocksTheProject)
+{
+    RecoveryCell cell;
+    bool openWhileRunning = false;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        editRecovery(real, QStringLiteral("0.75"), cell);
+        openWhileRunning = QFileInfo::exists(RealWindow::tutorialPath() + QStringLiteral(".lock"));
+        real.screenshot(QStringLiteral("1-unsaved-recovery"));
+        leave(real, GetParam());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(openWhileRunning);
+    // The file alone, as a copy or another reader sees it once the program has ended.
+    EXPECT_FALSE(QFileInfo::exists(RealWindow::tutorialPath() + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFileInfo::exists(RealWindow::tutorialPath() + QStringLiteral(".journal")));
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.75) << "the edit closing its tab would have saved";
+}
+
+TEST_P(EndingRegression, EndsCleanlyWithTheCompletionDialogAndAPythonWizardOpen)
+{
+    apptest::XWindowCloser closer;
+    ASSERT_TRUE(closer.isConnected());
+    // Held as anyone may hold a guarded pointer to the window's child: it must stay sound
+    // when the dialog goes with the window.
+    QPointer<CompletionDialog> dialog;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        SharedProject project = real.project();
+        // A run of "Plant 15 Mtpa" has finished, as far as the window knows.
+        SharedScenario finished = project->findScenarioByName(QStringLiteral("Plant 15 Mtpa"));
+        ASSERT_TRUE(finished);
+        emit project->scenarioCompleted(finished->getTreeId(), finished->getScenarioId());
+        dialog = real.window.completionDialog();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+
+        // The batch wizard of "Plant 10 Mtpa" in the Python side's own window, which the
+        // project is handed to.
+        ASSERT_TRUE(waitFor(
+            [] { return pythonEval<bool>("__import__('ol_interface').wizard_host().is_ready()"); }, 30000));
+        ASSERT_TRUE(real.openScenario(QStringLiteral("Plant 10 Mtpa")));
+        // Its answer comes on a Python thread a while after the way out has closed the
+        // window: the program must wait for it before it ends.
+        pythonExec(R"(
+import ol_interface, time
+_prompt_answer = ol_interface.run_wizard
+def _late_answer(options):
+    answer = _prompt_answer(options)
+    time.sleep(1.0)
+    return answer
+ol_interface.run_wizard = _late_answer
+)");
+        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
+        ASSERT_TRUE(tab && tab->action(BatchAction));
+        tab->action(BatchAction)->trigger();
+        pythonExec(apptest::kPickWindowDriver);
+        ASSERT_TRUE(waitFor([] { return pythonEval<bool>("pick_window_shown()"); }, 30000));
+        real.screenshot(QStringLiteral("1-completion-dialog-and-batch-wizard"));
+        leave(real, GetParam());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(waitForPythonCallbacks(0)) << "an answer of the Python side came after the program's end";
+    EXPECT_TRUE(dialog.isNull()) << "the completion dialog went with the window";
+    EXPECT_EQ(closer.countTitled(QStringLiteral("Run batch")), 0) << "the wizard's window went with the program";
+    EXPECT_FALSE(projectLeftOpen()) << "the Python side let go of the project";
+    // The process itself must now end cleanly too: ctest sees a crash at its teardown.
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingRegression,
+                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::BackstageClose),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
+
+TEST(EndingInTheTrayRegression, ClosingTheCompletionDialogKeepsTheProgramAndItsRun)
+{
+    apptest::WindowManager manager;
+    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+    apptest::TrayHost host;
+    ASSERT_TRUE(host.isReady());
+    apptest::XWindowCloser closer;
+    oldb::Id tree = 0, running = 0;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        // Whatever happens, the program ends from the tray: the window's close would ask.
+        const auto steps = [&] {
+            ASSERT_TRUE(SystemTrayManager::isSystemTrayAvailable());
+            ASSERT_TRUE(waitFor([&] { return host.iconCount() == 1; }, 30000))
+                << "the icon docked in the tray; " << host.iconCount() << " docked";
+            ASSERT_TRUE(real.openTutorial());
+            SharedProject project = real.project();
+            SharedScenario finished = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+            SharedScenario next = project->findScenarioByName(QStringLiteral("Plant 15 Mtpa"));
+            ASSERT_TRUE(finished && next);
+            tree = next->getTreeId();
+            running = next->getScenarioId();
+
+            // Into the tray as a planner puts it there: the title bar's close button, then
+            // "Minimize to Tray".
+            bool asked = false;
+            whenModal([&](QWidget* modal) {
+                asked = modal->windowTitle() == QStringLiteral("Confirm Exit");
+                (void)QTest::qWaitForWindowExposed(modal);
+                settle();
+                real.screenshot(QStringLiteral("1-confirm-exit"));
+                if (auto* minimize = modal->findChild<QPushButton*>(QStringLiteral("minimizeButton")))
+                    minimize->click();
+            });
+            ASSERT_EQ(closer.closeTitled(real.window.baseTitle()), 1);
+            ASSERT_TRUE(waitFor([&] { return asked && !real.window.isVisible(); }, 30000));
+
+            // A run goes on while another one's end brings the completion dialog.
+            next->setTimeLimit(QStringLiteral("2"));
+            project->setCurrentScenario(next->getTreeId(), next->getScenarioId());
+            next->on_run_clicked();
+            ASSERT_TRUE(waitFor([&] { return next->getStatus() == ScenarioData::Running; }, 60000));
+            emit project->scenarioCompleted(finished->getTreeId(), finished->getScenarioId());
+            CompletionDialog* dialog = real.window.completionDialog();
+            ASSERT_TRUE(dialog && dialog->isVisible());
+            (void)QTest::qWaitForWindowExposed(dialog);
+            settle();
+            real.screenshot(QStringLiteral("2-completion-dialog-over-the-tray"));
+
+            // Its own close button: the only window of the program on the screen.
+            ASSERT_EQ(closer.closeTitled(real.window.baseTitle()), 1);
+            ASSERT_TRUE(waitFor([&] { return !real.window.completionDialog(); }, 10000));
+
+            // The program's loop goes on (a loop asked to quit returns at once) until the
+            // run has its result.
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (next->getStatus() == ScenarioData::Optimized)
+                    loop.exit(1);
+            });
+            poll.start(50);
+            QTimer::singleShot(fixtures::kRunWaitMs, &loop, [&] { loop.exit(2); });
+            EXPECT_EQ(loop.exec(), 1) << "the program went on until the run's end";
+            EXPECT_EQ(next->getStatus(), ScenarioData::Optimized);
+            EXPECT_FALSE(real.window.isVisible()) << "still in the tray";
+            // The run's own end brings the dialog back.
+            if (CompletionDialog* again = real.window.completionDialog()) {
+                (void)QTest::qWaitForWindowExposed(again);
+                settle();
+            }
+            real.screenshot(QStringLiteral("3-the-run-finished-in-the-tray"));
+        };
+        steps();
+        real.quitFromTray();
+    });
+    EXPECT_EQ(code, 0);
+    auto project = oldb::readProject(RealWindow::tutorialPath().toStdString());
+    EXPECT_TRUE(oldb::hasResult(project, oldb::ScenarioKey{tree, running})) << "the run's result is in the file";
+}
+
+}  // namespace

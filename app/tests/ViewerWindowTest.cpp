@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QSemaphore>
+#include <QTabWidget>
 
 #include <atomic>
 #include <memory>
@@ -147,6 +148,10 @@ TEST(ViewerWindow, APlannerMovesOnWhileAFieldIsStillRead)
         settle();
         FormVisualization* viewer = tab->formVisualization();
         ASSERT_TRUE(viewer && viewer->vtkWidget() && viewer->treeModel());
+        // The backstage's model panel names the model; no read may leave its own text there.
+        auto* modelPanel = window.findChild<QTabWidget*>(QStringLiteral("tabModel"));
+        ASSERT_TRUE(modelPanel);
+        const QString caption = modelPanel->tabText(0);
         viewer->setReadPausePoint([gate](double share) {
             if (share != 0.0 || !gate->hold.exchange(false))
                 return;
@@ -185,6 +190,7 @@ TEST(ViewerWindow, APlannerMovesOnWhileAFieldIsStillRead)
         ASSERT_TRUE(waitFor([viewer] { return !viewer->isLoading(); }, 60000));
         settle();
         EXPECT_TRUE(viewer->vtkWidget()->isHidden());
+        EXPECT_EQ(modelPanel->tabText(0), caption);
         real.screenshot("2-read-ended-under-backstage");
         window.backstageView()->close();
         settle();

@@ -148,6 +148,25 @@ TEST_F(ViewerReadRegression, RefreshDuringABlockReadDropsTheLateFinish)
     EXPECT_FALSE(item({"Pit", "Properties", "INDEX"})->checked);
 }
 
+TEST_F(ViewerReadRegression, RefreshBeforeAReadsFinishIsDeliveredDropsIt)
+{
+    // No pause: the read may well be over, its finish still waits in the event queue
+    // when the tree goes.
+    check({"Pit", "Properties", "INDEX"});
+    page->refreshProject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->loadedBlockItem(), nullptr) << "an item of the deleted tree is kept";
+    EXPECT_FALSE(page->isLoading());
+
+    page->expandAll();
+    check({"Pit", "Properties", "ROCK"});
+    ASSERT_TRUE(readsSettle());
+    check({"Pit", "Properties", "GRADE"});
+    ASSERT_TRUE(readsSettle());
+    EXPECT_EQ(page->loadedBlockItem(), item({"Pit", "Properties", "GRADE"}));
+    EXPECT_FALSE(item({"Pit", "Properties", "ROCK"})->checked);
+}
+
 TEST_F(ViewerReadRegression, NewProjectDuringABlockReadDropsTheRead)
 {
     holdNextReadAt(0.0);

@@ -8,6 +8,8 @@
 #include "common/vtk/VtkVolume.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ProjectData.h"
+#include "data/ScenarioData.h"
+#include "viewer/ViewerItem.h"
 #include "platform/RibbonGroup.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
@@ -19,14 +21,17 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using fixtures::ViewerFixture;
 
@@ -311,6 +316,34 @@ TEST_F(ViewerReadRegression, ReadsLeaveTheBackstageModelCaptionAlone)
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->shownBlockObject());
     EXPECT_EQ(captions.count(), 0) << captions.value(0).value(0).toString().toStdString();
+}
+
+TEST_F(ViewerReadRegression, ReadsLeaveTheModelToTheGuiThread)
+{
+    // The model's wrapper lives on the GUI thread and fills its caches there; whatever it
+    // announces during a read comes from the thread that used it.
+    std::mutex mutex;
+    QSet<QThread*> users;
+    const auto note = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        users.insert(QThread::currentThread());
+    };
+    SharedModel model = project->getModel(0);
+    ASSERT_TRUE(model);
+    QObject::connect(model.data(), &ModelFileWrapper::startReading, model.data(), note, Qt::DirectConnection);
+    QObject::connect(model.data(), &ModelFileWrapper::setInfo, model.data(), note, Qt::DirectConnection);
+    QObject::connect(model.data(), &ModelFileWrapper::setProgress, model.data(), note, Qt::DirectConnection);
+    QObject::connect(model.data(), &ModelFileWrapper::finishReading, model.data(), note, Qt::DirectConnection);
+
+    check({"Pit", "Properties", "GRADE"});
+    ASSERT_TRUE(readsSettle());
+    EXPECT_TRUE(page->shownBlockObject());
+    check({"Plans", "Alpha", "Blocks", "Period Mined"});
+    ASSERT_TRUE(readsSettle());
+    EXPECT_TRUE(page->shownBlockObject());
+    std::lock_guard<std::mutex> lock(mutex);
+    for (QThread* user : users)
+        EXPECT_EQ(user, QThread::currentThread()) << "the model was used on a pool thread";
 }
 
 TEST_F(ViewerReadRegression, ReadEndingUnderTheBackstageKeepsTheViewHidden)

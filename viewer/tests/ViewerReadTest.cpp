@@ -305,6 +305,31 @@ TEST_F(ViewerReadRegression, ReadShowsTheColumnReadAndItsShare)
     EXPECT_TRUE(page->shownBlockObject());
 }
 
+TEST_F(ViewerReadRegression, AResultReadNamesNoOtherColumn)
+{
+    // Reading "Period Mined" once built all three result columns, and the caption ended
+    // on the last of them.
+    auto* label = page->findChild<QLabel*>(QStringLiteral("progressLabel"));
+    ASSERT_TRUE(label);
+    QStringList shown;
+    const auto seen = [&] {
+        if (shown.isEmpty() || shown.last() != label->text())
+            shown << label->text();
+    };
+    check({"Plans", "Alpha", "Blocks", "Period Mined"});
+    ASSERT_TRUE(fixtures::waitFor(
+        [&] {
+            seen();
+            return !page->isLoading();
+        },
+        kWaitMs));
+    QCoreApplication::processEvents();
+    seen();
+    EXPECT_TRUE(page->shownBlockObject());
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains("Destinations") || text.contains("Period Processed")) << text.toStdString();
+}
+
 TEST_F(ViewerReadRegression, ReadsLeaveTheBackstageModelCaptionAlone)
 {
     // The backstage's model panel shows the project's status texts as its caption.

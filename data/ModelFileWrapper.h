@@ -23,6 +23,31 @@ class SurfaceView;
 class VtkVolume;
 class oldbWrapper;
 
+/// What a block object (a 3-D volume of one column) is read from: column 0 of a model
+/// field, or an integer result column whose blocks count only where the mined-block field
+/// is not 0. Plain values: a pool thread may read from it.
+struct BlockSource {
+    std::shared_ptr<oldb::IModel> model;
+    oldb::Id valuesId = 0;  ///< the field, or the result column's field
+    oldb::Id minedId = 0;   ///< the mined-block field of a result column; 0 for a model field
+    QString name;           ///< a result column's name; a field's is read with its field
+    bool isValid() const { return model && valuesId != 0; }
+};
+
+/// One column's values laid out on the model's grid, one per cell in VTK's order (x
+/// fastest, then y, then z), NaN where no block counts: what a read hands from its thread
+/// to the GUI thread, which builds the volume.
+struct BlockValues {
+    enum class Outcome { Read, Cancelled, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString failure;  ///< the database's text when Failed
+    oldb::GridInfo grid;
+    std::vector<double> values;
+    double minimum = 0.0, maximum = 0.0;  ///< NaN when nothing counts (model fields)
+    bool isInteger = false;
+    bool startAboveMinimum = false;  ///< model fields start their filter above the minimum
+};
+
 /// Outcome of an expression operation.
 struct ErrorCalculator {
     static constexpr int Success = -3;
@@ -49,7 +74,8 @@ struct WholeNumberChange {
 /// Queries never throw: a failure of the database gives the neutral value (0, empty,
 /// UNDEFINED) and is reported once through the project wrapper's warning. Grid values
 /// are read once per wrapper: a model's grid never changes. Lives on the GUI thread;
-/// createVariable and removeVariable may run as pool jobs.
+/// createVariable and removeVariable may run as pool jobs, and the static readBlocks on
+/// any thread. The 3-D caches take no lock: only the GUI thread touches them.
 class ModelFileWrapper : public QObject {
     Q_OBJECT
 public:
@@ -121,12 +147,27 @@ public:
     void refreshFieldLists();
 
     // ---- 3-D objects of the model's columns and surfaces (ModelColumnActors.cpp,
-    // ModelSurfaceViews.cpp). GUI thread. A build that cannot read the database emits
-    // finishReading all the same, warns and gives a null object.
+    // ModelSurfaceViews.cpp). GUI thread, but for readBlocks. A build that cannot read the
+    // database emits finishReading all the same, warns and gives a null object.
 
-    /// The cached volume of column 0 of the field, built on first request.
+    /// The cached volume of column 0 of the field, read and built on the calling (GUI)
+    /// thread on first request, with the read's signals.
     QSharedPointer<VtkVolume> getColumnActor(oldb::Id variableId);
     void clearColumnActors();
+    /// The cached volume of the field; null when none was built yet.
+    QSharedPointer<VtkVolume> cachedColumnActor(oldb::Id variableId) const;
+    /// Where the volume of a field is read from.
+    BlockSource fieldSource(oldb::Id variableId) const;
+    /// Reads a block object's values from the database alone, touching no wrapper and no
+    /// cache, so any thread may call it. Reports "Creating 3D object from column <name>"
+    /// and the share of rows read (0..1) through `callbacks` (may be null) and stops,
+    /// Cancelled, at the first row after `aborted` answers true.
+    static BlockValues readBlocks(const BlockSource& source, const oldb::ProgressCallbacks* callbacks);
+    /// The volume of values read; null unless they were read.
+    static QSharedPointer<VtkVolume> buildVolume(const BlockValues& read);
+    /// The cached volume of the field, or one built from `read` and cached; a failed read
+    /// warns and gives null, a cancelled one gives null.
+    QSharedPointer<VtkVolume> keepColumnActor(oldb::Id variableId, const BlockValues& read);
     /// A new volume of column 0 of a model field; not cached.
     QSharedPointer<VtkVolume> createColumnActor(oldb::Id variableId);
     /// A new volume of an integer result column in which only the blocks whose mined

@@ -42,6 +42,8 @@ class ScenarioWrapper;
 class SurfaceView;
 class VtkObject;
 class oldbWrapper;
+struct BlockSource;
+struct BlockValues;
 
 /// Lives on the GUI thread. The only value shared with another thread is the cancel
 /// flag of a run, which the worker reads under its own mutex.
@@ -156,6 +158,14 @@ public:
     /// Builds the three result objects from the stored result.
     void buildResultTables();
     void clearResultCache();
+    /// The cached object of the result column the name chooses; null when none is built.
+    QSharedPointer<VtkObject> cachedResultTable(const QString& name) const;
+    /// Where the object of the result column the name chooses is read from (with
+    /// ModelFileWrapper::readBlocks, on any thread); not valid without such a column.
+    BlockSource resultSource(const QString& name);
+    /// The cached object of that column, or one built from `read` and cached; a failed
+    /// read warns and gives null, a cancelled one gives null.
+    QSharedPointer<VtkObject> keepResultTable(const QString& name, const BlockValues& read);
     // ---- end of 3-D views
 
     // ---- runs
@@ -418,7 +428,11 @@ private:
     bool stuckReported_ = false;
     QPointer<QMessageBox> questionBox_;
 
-    // ---- 3-D result objects, built on demand (ScenarioResultViews.cpp)
+    // ---- 3-D result objects, built on demand (ScenarioResultViews.cpp); GUI thread only
+    /// The member keeping the object of the result column a name chooses, with the
+    /// column's type and the name its object is built under; null for another name.
+    QSharedPointer<VtkObject>* resultView(const QString& name, oldb::ResultVariableType* type = nullptr,
+                                          QString* columnName = nullptr);
     QSharedPointer<VtkObject> destinationView_;
     QSharedPointer<VtkObject> periodMinedView_;
     QSharedPointer<VtkObject> periodProcessedView_;

@@ -11,6 +11,7 @@
 #include "project/EditModelTable.h"
 #include "project/FieldExpressions.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
@@ -174,6 +175,8 @@ FormEditModel::FormEditModel(QWidget* parent, SharedProject project, int mode)
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     expression_->setCompleter(completer_);
+    // Ahead of the completer's own filter, which swallows a press outside the list.
+    completer_->popup()->installEventFilter(this);
 
     MessageBar::instance()->setLabelToolTip(gbVariables_, this);
     newFieldName_->installEventFilter(this);
@@ -1075,6 +1078,20 @@ bool FormEditModel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ChildPolished:
         if (qobject_cast<Qtitan::ToolTip*>(static_cast<QChildEvent*>(event)->child()))
             MessageBar::instance()->showHelp(watched->objectName(), QString());
+        break;
+    case QEvent::MouseButtonPress:
+        if (completer_ && watched == completer_->popup()) {
+            // A press outside the suggestions only closes them, and Qt drops its release:
+            // a press on "Add Field" while they showed would add nothing.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint onInsert = insert_->mapFromGlobal(mouse->globalPos());
+            if (mouse->button() == Qt::LeftButton && !completer_->popup()->rect().contains(mouse->pos()) &&
+                insert_->isVisible() && insert_->isEnabled() && insert_->rect().contains(onInsert)) {
+                completer_->popup()->hide();
+                insert_->click();
+                return true;
+            }
+        }
         break;
     case QEvent::MouseButtonRelease: {
         const QVariant position = watched->property(kDestinationPosition);

@@ -67,7 +67,10 @@ FormVisualization::FormVisualization(QWidget* parent) : QWidget(parent)
 
 FormVisualization::~FormVisualization()
 {
-    // A cancelled read may still run; it holds the data objects it writes to.
+    // The job reports to this page: stop it and let it end before the page goes. It
+    // stops at its next row; what it posted here goes with the page.
+    if (loadAbort_)
+        loadAbort_->store(true);
     loadPool_.waitForDone();
     removeEventFilter(this);
     if (glWidget_)
@@ -185,12 +188,22 @@ void FormVisualization::setProject(SharedProject newProject)
     shownBlockObject_.reset();
     selectedItem_ = nullptr;
     blockObjects_.clear();
-    treeView_->setModel(nullptr);
+    // The view drops a model that goes; taking none instead would leave it a selection
+    // model of the empty model that nothing deletes.
     delete treeModel_;
     treeModel_ = nullptr;
-    QCoreApplication::processEvents();
     project = std::move(newProject);
     rebuildOnShow_ = true;
+}
+
+void FormVisualization::showTreeModel(QAbstractItemModel* model)
+{
+    // The view makes a selection model for every model it takes and never deletes the
+    // one it drops.
+    QItemSelectionModel* old = treeView_->selectionModel();
+    treeView_->setModel(model);
+    if (old != treeView_->selectionModel())
+        delete old;
 }
 
 void FormVisualization::buildViewerTree()
@@ -201,7 +214,7 @@ void FormVisualization::buildViewerTree()
     }
     if (treeView_->model() != treeModel_) {
         QAbstractItemDelegate* old = treeView_->itemDelegate();
-        treeView_->setModel(treeModel_);
+        showTreeModel(treeModel_);
         treeView_->setItemDelegate(new CheckboxViewerDelegate(treeView_));
         if (old && old->parent() == treeView_)
             old->deleteLater();
@@ -240,12 +253,16 @@ void FormVisualization::refreshProject()
 
 void FormVisualization::clearViewer()
 {
-    // A cancelled read may still write the caches dropped below.
-    loadPool_.waitForDone();
+    // The read's job writes no cache: it is given up, not waited for.
+    abandonRead();
     shownBlockObject_.reset();
     loadedBlockItem_ = nullptr;
     selectedBlockObject_.reset();
     selectedSurfaceObject_.reset();
+    // Their controls go with the objects: a filter left up would act on nothing drawn.
+    for (QWidget* group : {static_cast<QWidget*>(filterGroup.data()), static_cast<QWidget*>(surfaceGroup.data())})
+        if (group)
+            group->hide();
     clearPointSimple();
     blockObjects_.clear();
     if (treeModel_)
@@ -341,10 +358,22 @@ QSharedPointer<VtkVolume> FormVisualization::cachedBlockObject(ViewerItem* item)
 
 void FormVisualization::setInputBlocked(bool blocked)
 {
-    treeView_->setEnabled(!blocked);
+    // The tree stays usable: what is ticked or selected meanwhile waits for the read.
     for (QWidget* group : {static_cast<QWidget*>(filterGroup.data()), static_cast<QWidget*>(surfaceGroup.data())})
         if (group)
             group->setEnabled(!blocked);
+}
+
+QSharedPointer<VtkVolume> FormVisualization::keepBlockObject(ViewerItem* item, const BlockValues& read)
+{
+    QSharedPointer<VtkVolume> object;
+    if (item->type == ModelFieldItem && item->model)
+        object = item->model->keepColumnActor(item->variableId, read);
+    else if (item->type == ResultBlocksItem && item->scenario)
+        object = item->scenario->keepResultTable(item->data(0).toString(), read).dynamicCast<VtkVolume>();
+    if (object)
+        blockObjects_.insert(item, object);
+    return object;
 }
 
 void FormVisualization::loadBlockObject(ViewerItem* item, BlockCallback then)
@@ -355,61 +384,126 @@ void FormVisualization::loadBlockObject(ViewerItem* item, BlockCallback then)
         then(blockObjects_.value(item));
         return;
     }
-    QFuture<QSharedPointer<VtkVolume>> future;
-    if (item->type == ModelFieldItem) {
-        SharedModel model = item->model;
-        const oldb::Id variableId = item->variableId;
-        connectObject(model.data());
-        future = QtConcurrent::run(&loadPool_, [model, variableId]() -> QSharedPointer<VtkVolume> {
-            return model ? model->getColumnActor(variableId) : nullptr;
-        });
-    } else {
-        SharedScenario scenario = item->scenario;
-        SharedModel model = item->model;
+    // Built before, by this page or another: at once.
+    QSharedPointer<VtkVolume> built;
+    BlockSource source;
+    if (item->type == ModelFieldItem && item->model) {
+        built = item->model->cachedColumnActor(item->variableId);
+        source = item->model->fieldSource(item->variableId);
+    } else if (item->type == ResultBlocksItem && item->scenario) {
         const QString name = item->data(0).toString();
-        connectObject(scenario.data());
-        connectObject(model.data());
-        future = QtConcurrent::run(&loadPool_, [scenario, name]() -> QSharedPointer<VtkVolume> {
-            return scenario ? scenario->getResultTable(name).dynamicCast<VtkVolume>() : nullptr;
-        });
+        built = item->scenario->cachedResultTable(name).dynamicCast<VtkVolume>();
+        if (!built)
+            source = item->scenario->resultSource(name);
+    }
+    if (built) {
+        blockObjects_.insert(item, built);
+        then(built);
+        return;
+    }
+    if (!source.isValid()) {
+        then(nullptr);
+        return;
     }
 
-    toogleLoading();
+    const quint64 generation = ++loadGeneration_;
+    auto abort = std::make_shared<std::atomic_bool>(false);
+    loadAbort_ = abort;
+    // The job reports to this page through queued calls; the page waits for the job
+    // before it goes, so the address stays good while the job runs.
+    oldb::ProgressCallbacks callbacks;
+    callbacks.context = this;
+    callbacks.progress = [generation, pause = readPausePoint_](void* page, double share) {
+        if (pause)
+            pause(share);
+        auto* self = static_cast<FormVisualization*>(page);
+        QMetaObject::invokeMethod(
+            self, [self, generation, share] { self->showReadProgress(generation, share); }, Qt::QueuedConnection);
+    };
+    callbacks.info = [generation](void* page, const std::string& text) {
+        auto* self = static_cast<FormVisualization*>(page);
+        const QString info = QString::fromStdString(text);
+        QMetaObject::invokeMethod(
+            self, [self, generation, info] { self->showReadInfo(generation, info); }, Qt::QueuedConnection);
+    };
+    callbacks.aborted = [abort](void*) { return abort->load(); };
+    QFuture<BlockValues> future = QtConcurrent::run(
+        &loadPool_, [source, callbacks] { return ModelFileWrapper::readBlocks(source, &callbacks); });
+
+    if (!loading_)
+        toogleLoading();
+    progressLabel_->setText(tr("Loading..."));
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     setInputBlocked(true);
-    auto* watcher = new QFutureWatcher<QSharedPointer<VtkVolume>>(this);
+    auto* watcher = new QFutureWatcher<BlockValues>(this);
     loadWatcher_ = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, item, then] {
+    QPointer<ViewerItem> target(item);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, target, then] {
         watcher->deleteLater();
-        const bool cancelled = loadWatcher_ != watcher;
-        QSharedPointer<VtkVolume> object = watcher->result();
-        if (cancelled)
+        if (generation != loadGeneration_)
             return;
         loadWatcher_ = nullptr;
-        if (object)
-            blockObjects_.insert(item, object);
+        loadAbort_.reset();
         setInputBlocked(false);
+        // Giving up the read also bumps the generation: the item is still of this tree.
+        QSharedPointer<VtkVolume> object = target ? keepBlockObject(target, watcher->result()) : nullptr;
         then(object);
-        if (ViewerItem* pending = pendingStatusItem_.data()) {
-            pendingStatusItem_ = nullptr;
-            if (treeModel_)
-                updateItemStatus(treeModel_->indexOf(pending));
-        }
+        runWaitingItems();
     });
     watcher->setFuture(future);
+}
+
+void FormVisualization::abandonRead()
+{
+    ++loadGeneration_;
+    if (loadAbort_)
+        loadAbort_->store(true);
+    loadAbort_.reset();
+    if (loadWatcher_) {
+        loadWatcher_->disconnect(this);
+        loadWatcher_->deleteLater();
+    }
+    loadWatcher_ = nullptr;
+    waitingStatusItems_.clear();
+    selectionWaiting_ = false;
+    setInputBlocked(false);
+    if (loading_)
+        toogleLoading();
+}
+
+void FormVisualization::runWaitingItems()
+{
+    while (!loadWatcher_ && !waitingStatusItems_.isEmpty()) {
+        QPointer<ViewerItem> next = waitingStatusItems_.takeFirst();
+        if (next && treeModel_)
+            updateItemStatus(treeModel_->indexOf(next));
+    }
+    if (!loadWatcher_ && selectionWaiting_) {
+        selectionWaiting_ = false;
+        if (selectedItem_)
+            itemSelectionChanged(selectedItem_);
+    }
+}
+
+void FormVisualization::showReadInfo(quint64 generation, const QString& text)
+{
+    if (generation == loadGeneration_ && loadWatcher_)
+        setInfo(text);
+}
+
+void FormVisualization::showReadProgress(quint64 generation, double share)
+{
+    if (generation == loadGeneration_ && loadWatcher_)
+        setProgress(share);
 }
 
 void FormVisualization::cancelLoading()
 {
     if (!loadWatcher_)
         return;
-    // The read runs on; its result is dropped. The data object keeps what it built.
-    loadWatcher_ = nullptr;
-    pendingStatusItem_ = nullptr;
-    setInputBlocked(false);
-    if (loading_)
-        toogleLoading();
+    // The read stops; the data objects keep nothing of it.
+    abandonRead();
     // Uncheck whatever item waited for this read.
     if (treeModel_) {
         std::function<void(ViewerItem*)> visit = [&](ViewerItem* node) {
@@ -439,17 +533,18 @@ void FormVisualization::updateItemStatus(const QModelIndex& index)
 
     if (item->type == ModelFieldItem || item->type == ResultBlocksItem) {
         if (loadWatcher_) {
-            pendingStatusItem_ = item;
+            if (!waitingStatusItems_.contains(item))
+                waitingStatusItems_.append(item);
             return;
         }
         // An object never read was never drawn: unchecking it has nothing to remove.
         if (!item->checked && !blockObjects_.contains(item))
             return;
-        loadBlockObject(item, [this, item](QSharedPointer<VtkVolume> object) { finishBlockItem(item, object); });
-        if (!loading_)
-            return;
-        // Paint the progress box before the read's first signal arrives.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QPointer<ViewerItem> target(item);
+        loadBlockObject(item, [this, target](QSharedPointer<VtkVolume> object) {
+            if (target)
+                finishBlockItem(target, object);
+        });
         return;
     }
     if (item->type == SurfaceItem) {
@@ -480,11 +575,20 @@ void FormVisualization::finishBlockItem(ViewerItem* item, QSharedPointer<VtkVolu
                 vtk->addActor(object->actor());
                 shownBlockObject_ = object;
             }
-            // Selecting fills the controls and applies the filter they show.
-            if (treeModel_)
+            // Selecting fills the controls and applies the filter they show; an item
+            // selected already is not selected anew.
+            if (selectedItem_ == item)
+                itemSelectionChanged(item);
+            else if (treeModel_)
                 selectIndex(treeModel_->indexOf(item));
         } else {
             vtk->removeActor(object->actor());
+            // Its value filter would act on nothing drawn.
+            if (selectedBlockObject_ == object) {
+                selectedBlockObject_.reset();
+                if (filterGroup)
+                    filterGroup->hide();
+            }
         }
     }
     if (!loadedBlockItem_) {
@@ -579,7 +683,9 @@ void FormVisualization::expandItem(const QString& itemName)
 
 void FormVisualization::setVtkWidgetVisible(bool visible)
 {
-    vtkWidget_->setVisible(visible);
+    viewWanted_ = visible;
+    // While a read runs the progress box stands in for the view.
+    vtkWidget_->setVisible(visible && !loading_);
 }
 
 void FormVisualization::startProgress()
@@ -599,7 +705,8 @@ void FormVisualization::setInfo(const QString& labelText)
 
 void FormVisualization::setProgress(double value)
 {
-    progressBar_->setValue(int(value));
+    // Reads report the share done, 0..1.
+    progressBar_->setValue(int(value * 100));
 }
 
 void FormVisualization::toogleLoading()
@@ -609,7 +716,8 @@ void FormVisualization::toogleLoading()
         vtkWidget_->hide();
     } else {
         progressBox_->hide();
-        vtkWidget_->show();
+        // Not over the backstage: it comes back when the backstage closes.
+        vtkWidget_->setVisible(viewWanted_);
     }
     loading_ = !loading_;
 }

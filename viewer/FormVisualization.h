@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -42,10 +43,12 @@ namespace Qtitan {
 class RibbonGroup;
 }
 
-/// GUI thread only. Block objects (a field's or a result's volumes) are read off the GUI
-/// thread, one at a time, while a progress box with a cancel button replaces the view;
-/// everything else happens on the GUI thread. Without OpenGL (an offscreen platform)
-/// the page keeps its tree, controls and scene but draws nothing.
+/// GUI thread only. The values of block objects (a field's or a result's volumes) are
+/// read from the database off the GUI thread, one read at a time, while a progress box
+/// with a cancel button replaces the view; the objects are built and cached on the GUI
+/// thread. A read that ends after its tree, project or page is gone is dropped. Items
+/// ticked or selected during a read are handled once it ends. Without OpenGL (an
+/// offscreen platform) the page keeps its tree, controls and scene but draws nothing.
 class FormVisualization : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +73,12 @@ public:
     vtkSmartPointer<vtkActor> pickMarker() const;
     vtkSmartPointer<vtkCornerAnnotation> pickAnnotation() const;
 
+    /// Called on the reading thread with the share read (0..1) before each progress report
+    /// of a block read, the first at 0; blocking there holds the read at that point. For
+    /// tests, which place a read deterministically instead of relying on a model's size.
+    using ReadPausePoint = std::function<void(double)>;
+    void setReadPausePoint(ReadPausePoint pause) { readPausePoint_ = std::move(pause); }
+
 public slots:
     void setProject(SharedProject project);
     void buildViewerTree();
@@ -86,7 +95,8 @@ public slots:
     void expandAll();
     void collapseAll();
     void updateVtk();
-    /// Gives up waiting for the block object being read; the item is unchecked again.
+    /// Gives up the block object being read and the items waiting for it; they are
+    /// unchecked again.
     void cancelLoading();
 
     // ---- display controls
@@ -127,6 +137,8 @@ private:
 
     void setupUi();
     void createControls();
+    /// The tree view takes the model (null for none) and drops its old selection model.
+    void showTreeModel(QAbstractItemModel* model);
     /// Closes the group's left column, adds the cut controls on its right and hides the
     /// group until an item of its kind is selected.
     void fillGroup(Qtitan::RibbonGroup* group, QWidget* left, QVBoxLayout* column, const QString& prefix,
@@ -136,8 +148,17 @@ private:
     /// The cached block object of a field or result-blocks item; null when not read yet.
     QSharedPointer<VtkVolume> cachedBlockObject(ViewerItem* item) const;
     /// Reads the item's block object off the GUI thread (at once when cached) and hands
-    /// it to `then` on the GUI thread, unless the read is cancelled first.
+    /// it to `then` on the GUI thread, unless the read is given up first.
     void loadBlockObject(ViewerItem* item, BlockCallback then);
+    /// The cached object of the item's field or result, or one built from `read`.
+    QSharedPointer<VtkVolume> keepBlockObject(ViewerItem* item, const BlockValues& read);
+    /// Gives up the running read: its job stops at its next row and its finish is dropped.
+    void abandonRead();
+    /// The items ticked, then the one selected, while the read that just ended ran.
+    void runWaitingItems();
+    /// Progress of the read of that generation only.
+    void showReadInfo(quint64 generation, const QString& text);
+    void showReadProgress(quint64 generation, double share);
     void finishBlockItem(ViewerItem* item, QSharedPointer<VtkVolume> object);
     void setInputBlocked(bool blocked);
     QSharedPointer<VtkSurface> surfaceObjectOf(ViewerItem* item) const;
@@ -154,11 +175,14 @@ private:
     std::shared_ptr<Vtk> vtk;
     SharedProject project;
     QPointer<AbstractViewerTree> treeModel_;
-    ViewerItem* selectedItem_ = nullptr;
-    ViewerItem* loadedBlockItem_ = nullptr;
+    // Items die with their tree: these clear themselves.
+    QPointer<ViewerItem> selectedItem_;
+    QPointer<ViewerItem> loadedBlockItem_;
     QSharedPointer<VtkVolume> shownBlockObject_;
     bool loading_ = false;
     bool rebuildOnShow_ = true;
+    /// The view is wanted: false while the main window's backstage covers the page.
+    bool viewWanted_ = true;
 
     QGroupBox* gbVisualization_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -171,12 +195,21 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelLoadingButton_ = nullptr;
 
-    // ---- block reading: one job at a time; the page's own cache is touched only here
+    // ---- block reading: one job at a time, reading the database only; the caches are
+    // touched on the GUI thread alone
     QThreadPool loadPool_;
+    /// Keys are only compared, never followed: the cache is emptied with its tree.
     QHash<ViewerItem*, QSharedPointer<VtkVolume>> blockObjects_;
-    QFutureWatcher<QSharedPointer<VtkVolume>>* loadWatcher_ = nullptr;
-    /// A block item checked or unchecked while a read ran; handled once it ends.
-    QPointer<ViewerItem> pendingStatusItem_;
+    QPointer<QFutureWatcher<BlockValues>> loadWatcher_;
+    /// Set to stop the running read's job.
+    std::shared_ptr<std::atomic_bool> loadAbort_;
+    /// Counts reads started and given up; a finish or report of another generation is stale.
+    quint64 loadGeneration_ = 0;
+    /// Block items ticked or unticked while a read ran, in order; handled once it ends.
+    QList<QPointer<ViewerItem>> waitingStatusItems_;
+    /// The selected block item waits for the running read to end to be read itself.
+    bool selectionWaiting_ = false;
+    ReadPausePoint readPausePoint_;
 
     // ---- display controls; the ribbon groups own them once built, and may go first
     QPointer<Qtitan::RibbonGroup> filterGroup;

@@ -314,14 +314,17 @@ void FormVisualization::itemSelectionChanged(ViewerItem* item)
     QSharedPointer<VtkVolume> object = cachedBlockObject(item);
     if (!object) {
         // Read off the GUI thread first; the controls follow once it is there.
-        if (loadWatcher_)
+        if (loadWatcher_) {
+            selectionWaiting_ = true;
             return;
-        loadBlockObject(item, [this, item](QSharedPointer<VtkVolume> loaded) {
+        }
+        QPointer<ViewerItem> target(item);
+        loadBlockObject(item, [this, target](QSharedPointer<VtkVolume> loaded) {
             if (loading_)
                 toogleLoading();
             emit blockLoadFinished();
-            if (loaded && selectedItem_ == item)
-                itemSelectionChanged(item);
+            if (loaded && target && selectedItem_ == target)
+                itemSelectionChanged(target);
         });
         return;
     }

@@ -26,6 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QTabWidget>
+
+#include <atomic>
+#include <memory>
+
 using apptest::RealWindow;
 using apptest::settle;
 using fixtures::waitFor;
@@ -119,6 +125,101 @@ TEST(ViewerWindow, APlannerLooksAtTheGradesAndTheMinedPeriodsOfPlant10Mtpa)
         EXPECT_TRUE(viewer->scene()->renderer()->HasViewProp(periods->actor()));
         real.screenshot("5-back-from-backstage");
     });
+    EXPECT_EQ(code, 0);
+}
+
+// A block read held where a large model's read would still run: the ribbon's "&Refresh",
+// the backstage and another ribbon page meet it as they would a planner on a large model.
+TEST(ViewerWindow, APlannerMovesOnWhileAFieldIsStillRead)
+{
+    struct Gate {
+        std::atomic<bool> hold{false};
+        QSemaphore arrived, proceed;
+        std::atomic<int> waiting{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        OlWindow& window = real.window;
+        settle();
+        ViewerTab* tab = window.viewerTab();
+        ASSERT_TRUE(tab);
+        window.ribbonBar()->setCurrentPageIndex(tab->pageIndex());
+        settle();
+        FormVisualization* viewer = tab->formVisualization();
+        ASSERT_TRUE(viewer && viewer->vtkWidget() && viewer->treeModel());
+        // The backstage's model panel names the model; no read may leave its own text there.
+        auto* modelPanel = window.findChild<QTabWidget*>(QStringLiteral("tabModel"));
+        ASSERT_TRUE(modelPanel);
+        const QString caption = modelPanel->tabText(0);
+        viewer->setReadPausePoint([gate](double share) {
+            if (share != 0.0 || !gate->hold.exchange(false))
+                return;
+            ++gate->waiting;
+            gate->arrived.release();
+            gate->proceed.tryAcquire(1, 60000);
+            --gate->waiting;
+        });
+        const auto tick = [viewer](const char* field) {
+            viewer->treeView()->expandToDepth(1);
+            const QModelIndex index = findItem(viewer->treeModel(), QString::fromLatin1(field));
+            ASSERT_TRUE(index.isValid());
+            viewer->treeModel()->setData(index, Qt::Checked, Qt::CheckStateRole);
+        };
+
+        // "&Refresh" while CU is read: the read is dropped with the tree it was for.
+        gate->hold = true;
+        ASSERT_NO_FATAL_FAILURE(tick("CU"));
+        ASSERT_TRUE(gate->arrived.tryAcquire(1, 60000));
+        real.screenshot("1-reading-cu");
+        tab->refreshAction()->trigger();
+        gate->proceed.release();
+        settle();
+        EXPECT_FALSE(viewer->isLoading());
+        EXPECT_EQ(viewer->loadedBlockItem(), nullptr);
+        EXPECT_FALSE(viewer->shownBlockObject());
+
+        // The backstage opens while AU is read: the read ends under it, the view stays
+        // hidden until the backstage closes.
+        gate->hold = true;
+        ASSERT_NO_FATAL_FAILURE(tick("AU"));
+        ASSERT_TRUE(gate->arrived.tryAcquire(1, 60000));
+        window.backstageView()->open();
+        settle();
+        gate->proceed.release();
+        ASSERT_TRUE(waitFor([viewer] { return !viewer->isLoading(); }, 60000));
+        settle();
+        EXPECT_TRUE(viewer->vtkWidget()->isHidden());
+        EXPECT_EQ(modelPanel->tabText(0), caption);
+        real.screenshot("2-read-ended-under-backstage");
+        window.backstageView()->close();
+        settle();
+        EXPECT_FALSE(viewer->vtkWidget()->isHidden());
+        ASSERT_TRUE(viewer->shownBlockObject());
+        EXPECT_TRUE(viewer->scene()->renderer()->HasViewProp(viewer->shownBlockObject()->actor()));
+        real.screenshot("3-au-after-backstage");
+
+        // Another ribbon page while DENSITY is read: the switch does not wait for it.
+        gate->hold = true;
+        ASSERT_NO_FATAL_FAILURE(tick("DENSITY"));
+        ASSERT_TRUE(gate->arrived.tryAcquire(1, 60000));
+        ASSERT_TRUE(window.scenarioTabs());
+        window.ribbonBar()->setCurrentPageIndex(window.scenarioTabs()->pageIndex());
+        settle();
+        EXPECT_EQ(gate->waiting.load(), 1) << "the page switch waited for the read";
+        real.screenshot("4-scenarios-while-reading");
+        gate->proceed.release();
+        window.ribbonBar()->setCurrentPageIndex(tab->pageIndex());
+        settle();
+        EXPECT_FALSE(viewer->isLoading());
+        EXPECT_FALSE(viewer->shownBlockObject());
+        // Nothing is drawn: no value filter of an earlier field is left up.
+        auto* minSpin = control<QDoubleSpinBox>(window.ribbonBar(), "minFilterSpin");
+        ASSERT_TRUE(minSpin);
+        EXPECT_FALSE(minSpin->isVisible());
+        real.screenshot("5-viewer-again");
+    });
+    gate->proceed.release(10);
     EXPECT_EQ(code, 0);
 }
 

@@ -1,9 +1,10 @@
 #include "common/vtk/Vtk.h"
 
+#include "common/vtk/FramingCubeAxes.h"
+
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkActor.h>
 #include <vtkCamera.h>
-#include <vtkCubeAxesActor.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkProp3D.h>
 #include <vtkProperty.h>
@@ -78,7 +79,7 @@ void Vtk::resetRenderer()
 
 void Vtk::createCubeAxes()
 {
-    cubeAxes_ = vtkSmartPointer<vtkCubeAxesActor>::New();
+    cubeAxes_ = vtkSmartPointer<FramingCubeAxes>::New();
     cubeAxes_->SetBounds(bounds_.data());
     cubeAxes_->SetFlyModeToOuterEdges();
 
@@ -133,6 +134,11 @@ void Vtk::render()
     if (!widget_)
         return;
     renderWindow_->Render();
+    // New bounds lay their labels out during a render, and labels laid out in a view
+    // along their axis need one more: draw again until the labels are decided.
+    auto* axes = static_cast<FramingCubeAxes*>(cubeAxes_.Get());
+    for (int pass = 0; pass < 2 && axes && !axes->labelsSettled(); ++pass)
+        renderWindow_->Render();
     widget_->update();
 }
 

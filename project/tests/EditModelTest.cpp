@@ -12,8 +12,10 @@
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/Waiting.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,6 +359,34 @@ TEST_F(EditModelTest, AnInsertAddsTheFieldToTheFile)
     EXPECT_EQ(child<QLineEdit>(form, "newFieldName")->toolTip(), "Repeated name in line 9 of table");
     EXPECT_TRUE(form.fieldReferences().contains("[CUEQ]"));
     EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// Typing the expression leaves its suggestions open; the press that closed them was
+// swallowed, so the first "Add Field" click added nothing.
+TEST_F(EditModelTest, FirstAddFieldClickOverOpenSuggestionsAddsTheFieldRegression)
+{
+    OpenModel open;
+    ASSERT_TRUE(open.model);
+    FormEditModel form(nullptr, open.project, 1);
+    form.resize(1100, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* expression = child<QLineEdit>(form, "expression");
+    child<QLineEdit>(form, "newFieldName")->setText("CUEQ");
+    expression->setFocus();
+    QTest::keyClicks(expression, "[Cu] + [Au] * 2");
+    ASSERT_TRUE(expression->completer()->popup()->isVisible());
+    auto* insert = child<QPushButton>(form, "insert");
+    ASSERT_TRUE(insert->isEnabled());
+
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      insert->mapTo(&form, insert->rect().center()));
+    EXPECT_FALSE(expression->completer()->popup()->isVisible());
+    ASSERT_TRUE(form.isInserting() || open.model->getVariableId("CUEQ") != 0) << "the click added nothing";
+    ASSERT_TRUE(waitFor([&] { return !form.isInserting(); }, 60000));
+    QApplication::processEvents();
+    EXPECT_NE(open.model->getVariableId("CUEQ"), 0u);
+    EXPECT_FALSE(child<QProgressDialog>(form, "insertProgress")->isVisible());
 }
 
 TEST_F(EditModelTest, FailedInsertsExplainThemselves)

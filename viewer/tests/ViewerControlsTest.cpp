@@ -183,6 +183,36 @@ TEST_F(ViewerPage, SelectionAppliesTheFilterShown)
               blocksBetween([](int, int, int k) { return ViewerFixture::gradeOf(k); }, 0.6, 2.002));
 }
 
+// Unticking a field left its Min and Max in the value filter, acting on nothing drawn.
+TEST_F(ViewerPage, UntickedFieldLeavesNoValueFilterBehindRegression)
+{
+    auto* minSpin = control<QDoubleSpinBox>("minFilterSpin");
+    auto* maxSpin = control<QDoubleSpinBox>("maxFilterSpin");
+    check({"Pit", "Properties", "GRADE"});
+    ASSERT_FALSE(filter.isHidden());
+    EXPECT_EQ(filter.title(), "GRADE");
+    EXPECT_NEAR(minSpin->value(), 0.6, 1e-9);
+
+    check({"Pit", "Properties", "GRADE"}, false);
+    EXPECT_TRUE(filter.isHidden());
+    EXPECT_FALSE(page->selectedBlockObject());
+
+    // Ticked again, the field it stays selected on shows its filter again.
+    check({"Pit", "Properties", "GRADE"});
+    EXPECT_FALSE(filter.isHidden());
+    EXPECT_EQ(page->selectedBlockObject(), page->shownBlockObject());
+
+    // Another field ticked shows its own values.
+    check({"Pit", "Properties", "GRADE"}, false);
+    check({"Pit", "Properties", "ROCK"});
+    EXPECT_FALSE(filter.isHidden());
+    EXPECT_EQ(filter.title(), "ROCK");
+    ASSERT_TRUE(page->selectedBlockObject());
+    EXPECT_EQ(minSpin->decimals(), 0);
+    EXPECT_EQ(minSpin->minimum(), page->selectedBlockObject()->minimum());
+    EXPECT_EQ(maxSpin->maximum(), 4.0);
+}
+
 TEST_F(ViewerPage, ApplyFilterRefusesMinimumAboveMaximum)
 {
     select({"Pit", "Properties", "ROCK"});

@@ -216,6 +216,27 @@ TEST_F(ViewerScene, OneBlockObjectAtATimeBesideAnyNumberOfSurfaces)
     saveScene(*page, "cuts");
 }
 
+TEST_F(ViewerScene, AxesNumbersStayReadableWhileTheViewTurns)
+{
+    setChecked({"Plans", "Alpha", "Blocks", "Period Mined"}, true);
+    ASSERT_TRUE(page->shownBlockObject());
+    vtkCamera* camera = page->scene()->renderer()->GetActiveCamera();
+    // Dragged as the interactor turns the camera: down to the south, round to the west,
+    // then low along the ground.
+    const struct {
+        const char* name;
+        double azimuth, elevation;
+    } turns[] = {{"tilted", 0, -60}, {"turned-west", -35, 0}, {"low", 0, -22}, {"along-y", -50, 0}};
+    for (const auto& turn : turns) {
+        camera->Azimuth(turn.azimuth);
+        camera->Elevation(turn.elevation);
+        camera->OrthogonalizeViewUp();
+        page->scene()->renderer()->ResetCameraClippingRange();
+        page->scene()->render();
+        saveScene(*page, QString::fromLatin1(turn.name), false);
+    }
+}
+
 TEST_F(ViewerScene, ExpandItemChecksTheCurrentScenarioItem)
 {
     project->setCurrentScenario(fx.plans, fx.alpha);

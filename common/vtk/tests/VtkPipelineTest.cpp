@@ -1,5 +1,6 @@
 // The scene's bounds and the volume and surface pipelines, updated without a window.
 #include "common/vtk/Vtk.h"
+#include "common/vtk/FramingCubeAxes.h"
 #include "common/vtk/VtkSurface.h"
 #include "common/vtk/VtkVolume.h"
 
@@ -314,4 +315,36 @@ TEST(VtkObject, DisplayPropertiesAndTheirDefaultsWithoutActor)
     EXPECT_EQ(bare.opacity(), 0.5);
     EXPECT_TRUE(bare.edgeVisibility());
     bare.setOpacity(0.1);  // nothing to change, nothing breaks
+}
+
+TEST(FramingCubeAxes, OutlinesOverlapWhenTheyComeCloserThanTheMargin)
+{
+    using Outline = FramingCubeAxes::Outline;
+    const auto box = [](double x0, double y0, double x1, double y1) {
+        return Outline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    };
+    // A label turned by 45 degrees: a diamond around (cx, cy) reaching r on each side.
+    const auto diamond = [](double cx, double cy, double r) {
+        return Outline{{{cx - r, cy}, {cx, cy - r}, {cx + r, cy}, {cx, cy + r}}};
+    };
+    const struct Case {
+        const char* name;
+        Outline a, b;
+        double margin;
+        bool overlap;
+    } cases[] = {
+        {"side by side with room", box(0, 0, 30, 12), box(40, 0, 70, 12), 2.0, false},
+        {"side by side within the margin", box(0, 0, 30, 12), box(31, 0, 61, 12), 2.0, true},
+        {"running into each other", box(0, 0, 30, 12), box(20, 0, 50, 12), 0.0, true},
+        {"one above the other", box(0, 0, 30, 12), box(0, 20, 30, 32), 2.0, false},
+        {"one inside the other", box(0, 0, 30, 12), box(5, 2, 10, 6), 0.0, true},
+        // Their boxes overlap, the turned labels themselves do not.
+        {"turned labels clear of each other", diamond(0, 0, 10), diamond(14, 14, 10), 0.0, false},
+        {"turned labels crossing", diamond(0, 0, 10), diamond(8, 8, 10), 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FramingCubeAxes::overlap(c.a, c.b, c.margin), c.overlap);
+        EXPECT_EQ(FramingCubeAxes::overlap(c.b, c.a, c.margin), c.overlap);
+    }
 }

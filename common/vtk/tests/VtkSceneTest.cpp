@@ -1,10 +1,15 @@
 // The scene in a real render window: grid framing, dropped actors and fitting.
 #include "common/vtk/Vtk.h"
 
+#include "common/vtk/FramingCubeAxes.h"
+#include "testsupport/RenderScreenshot.h"
+
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkActor.h>
+#include <vtkAxisActor.h>
+#include <vtkCamera.h>
 #include <vtkCubeAxesActor.h>
 #include <vtkCubeSource.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -14,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -124,4 +130,97 @@ TEST(VtkSceneBeforeShow, SceneMadeBeforeItsWidgetIsShownRendersLater)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     vtk.render();
     EXPECT_TRUE(vtk.renderWindow()->GetReadyForRendering());
+}
+
+// After a rotation the numbers of a foreshortened axis ran into each other, and the
+// heights never showed when the scene was first seen from above.
+TEST(AxesLabelsRegression, NumbersNeverRunIntoEachOtherAndComeBackWithRoom)
+{
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLStereoWidget::defaultFormat());
+    QVTKOpenGLStereoWidget widget;
+    widget.resize(900, 650);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    Vtk vtk(&widget);
+    // Mine coordinates: a 2 x 2 km grid of 20 m blocks, 600 m deep, seen first from above.
+    vtk.setGridGeometry({100, 100, 40}, {20, 20, 15}, {4500, 7200, 2565}, 0.0);
+    auto blocks = boxActor(4600, 6200, 7400, 9000, 2700, 3100);
+    vtk.addActor(blocks);
+    vtk.fitToActor(blocks);
+    auto* axes = static_cast<FramingCubeAxes*>(vtk.cubeAxes().Get());
+    vtkRenderer* renderer = vtk.renderer();
+
+    const auto labelsShown = [&](int direction) {
+        const vtkTypeBool shown[3] = {axes->GetXAxisLabelVisibility(), axes->GetYAxisLabelVisibility(),
+                                      axes->GetZAxisLabelVisibility()};
+        return shown[direction] != 0;
+    };
+    // Every axis whose numbers are shown: no two neighbours touch on screen, and none is
+    // squeezed to a third of its shape.
+    const auto expectReadable = [&](const char* view) {
+        for (int direction = 0; direction < 3; ++direction) {
+            if (!labelsShown(direction))
+                continue;
+            for (int index = 0; index < 4; ++index) {
+                const auto labels = FramingCubeAxes::labelsOnScreen(axes->axisActor(direction, index), renderer);
+                for (size_t i = 0; i < labels.size(); ++i) {
+                    const auto where = ::testing::Message() << view << ": direction " << direction << ", axis "
+                                                            << index << ", label " << i;
+                    EXPECT_FALSE(FramingCubeAxes::squeezed(labels[i], 1.0 / 3.0)) << where;
+                    if (i > 0)
+                        EXPECT_FALSE(FramingCubeAxes::overlap(labels[i - 1].outline, labels[i].outline, 0.0))
+                            << where << " runs into the one before";
+                }
+            }
+        }
+    };
+    // Numbers that are drawn where the camera puts them (a label never laid out has none).
+    const auto drawable = [&](int direction) {
+        for (int index = 0; index < 4; ++index)
+            for (const auto& label : FramingCubeAxes::labelsOnScreen(axes->axisActor(direction, index), renderer))
+                for (const auto& corner : label.outline)
+                    if (!std::isfinite(corner[0]) || !std::isfinite(corner[1]))
+                        return false;
+        return true;
+    };
+
+    expectReadable("from above");
+    EXPECT_TRUE(labelsShown(0) && labelsShown(1)) << "from above the plan's numbers have room";
+    oltest::saveRenderWindow(vtk.renderWindow(), QStringLiteral("above"));
+
+    // The interactor's turns, one after the other, as a planner drags the view.
+    const struct Turn {
+        const char* name;
+        double azimuth, elevation;
+        bool refit;
+        int roomy;  // a direction whose numbers then have room, -1 for none in particular
+    } turns[] = {
+        {"tilted-towards-south", 0, -60, false, 2},
+        {"turned-west", -20, 0, true, 2},
+        {"low-over-x", 0, -25, false, 0},
+        {"along-y", -60, 0, false, 1},
+        {"from-above-again", 0, 80, false, -1},
+        {"turned-back", 30, 0, false, -1},
+    };
+    vtkCamera* camera = renderer->GetActiveCamera();
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        camera->Azimuth(turn.azimuth);
+        camera->Elevation(turn.elevation);
+        camera->OrthogonalizeViewUp();
+        renderer->ResetCameraClippingRange();
+        vtk.render();
+        if (turn.refit) {
+            // Ticking another item frames it under the turned camera.
+            blocks = boxActor(4600, 6200, 7400, 9000, 2700, 3110);
+            vtk.addActor(blocks);
+            vtk.fitToActor(blocks);
+        }
+        expectReadable(turn.name);
+        if (turn.roomy >= 0) {
+            EXPECT_TRUE(labelsShown(turn.roomy));
+            EXPECT_TRUE(drawable(turn.roomy));
+        }
+        oltest::saveRenderWindow(vtk.renderWindow(), QString::fromLatin1(turn.name));
+    }
 }

@@ -7,27 +7,69 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Past these the plain digits run long; such numbers keep the shortest text that
+// reads back as the same value.
+constexpr int kMaxFixedDecimals = 20;
+constexpr double kMaxFixedMagnitude = 1e21;
+
+/// A typed number with the decimals its text carries once its exponent is applied.
+struct TypedNumber {
+    double value = 0.0;
+    int decimals = 0;
+};
+
+/// Decimals of `text` as `locale` writes numbers: those of the part before the exponent,
+/// shifted by the exponent ("2.5e-05" carries 6, "1.5e3" none).
+int typedDecimals(const QString& text, const QLocale& locale)
+{
+    QString mantissa = text.trimmed();
+    int exponent = 0;
+    const int e = mantissa.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    if (e >= 0) {
+        exponent = mantissa.mid(e + 1).toInt();
+        mantissa.truncate(e);
+    }
+    const int point = mantissa.indexOf(locale.decimalPoint());
+    const int fraction = point < 0 ? 0 : mantissa.size() - point - 1;
+    return int(std::clamp<qint64>(qint64(fraction) - exponent, 0, kMaxFixedDecimals + 1));
+}
+
+/// The text as the user's locale reads it (its grouping allowed), else as C reads it;
+/// nothing when neither does.
+std::optional<TypedNumber> readTyped(const QString& text)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    for (const QLocale& locale : {QLocale(), c}) {
+        bool ok = false;
+        const double value = locale.toDouble(text, &ok);
+        if (ok)
+            return TypedNumber{value, typedDecimals(text, locale)};
+    }
+    return std::nullopt;
+}
+
 enum class Grouping { Locale, Plain };
 
-// Re-formats a typed number keeping the number of decimals the user typed; returns a
-// null QString when the text is not a number.
+// Re-formats a typed number keeping the decimals the user typed, so that the text reads
+// back as the same value; a null QString when the text is not a number.
 QString reformatTyped(const QString& text, Grouping grouping)
 {
-    const QLocale locale;
-    QString copy = text;
-    copy.remove(locale.groupSeparator());
-    const QStringList parts = copy.split(locale.decimalPoint(), Qt::KeepEmptyParts);
-    const int decimals = parts.size() >= 2 ? parts.last().size() : 0;
-    bool ok = false;
-    const double value = locale.toDouble(copy, &ok);
-    if (!ok)
+    const std::optional<TypedNumber> typed = readTyped(text);
+    if (!typed)
         return QString();
-    const QString pattern = grouping == Grouping::Locale ? QStringLiteral("%L1") : QStringLiteral("%1");
-    return pattern.arg(value, 0, 'f', decimals, QLatin1Char(' '));
+    const bool grouped = grouping == Grouping::Locale;
+    if (!std::isfinite(typed->value) || typed->decimals > kMaxFixedDecimals ||
+        std::abs(typed->value) >= kMaxFixedMagnitude)
+        return grouped ? QLocale().toString(typed->value, 'g', QLocale::FloatingPointShortest)
+                       : QString::number(typed->value, 'g', QLocale::FloatingPointShortest);
+    const QString pattern = grouped ? QStringLiteral("%L1") : QStringLiteral("%1");
+    return pattern.arg(typed->value, 0, 'f', typed->decimals, QLatin1Char(' '));
 }
 
 }  // namespace
@@ -55,11 +97,8 @@ QString formatIntegerText(const QString& text)
 
 std::optional<double> readNumber(const QString& text)
 {
-    bool ok = false;
-    double value = QLocale().toDouble(text, &ok);
-    if (!ok)
-        value = text.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    const std::optional<TypedNumber> typed = readTyped(text);
+    return typed ? std::optional<double>(typed->value) : std::nullopt;
 }
 
 QString doubleToText(double value)

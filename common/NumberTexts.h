@@ -14,12 +14,17 @@ class QEvent;
 class QLineEdit;
 
 /// "inf" -> "<unlimited>"; a number -> grouped, keeping the typed decimals; else "".
+/// An exponent moves the decimals ("5e-3" -> "0.005"); a number whose digits would run
+/// past 20 decimals or 21 places keeps its shortest exponent form. Either way the text
+/// reads back as the same value.
 QString formatLocaleNumber(const QString& text);
-/// A number -> without grouping, keeping the typed decimals; else the input unchanged.
+/// A number -> without grouping and with "." as decimal point, keeping the typed
+/// decimals as formatLocaleNumber does; else the input unchanged.
 QString normalizeNumberText(const QString& text);
 /// A text the locale reads as a 64-bit integer -> plain base 10; else unchanged.
 QString formatIntegerText(const QString& text);
-/// A typed number: the locale's form (grouping allowed), else the plain C form.
+/// A typed number: the locale's form (grouping allowed), else the plain C form; the
+/// exponent form in either.
 std::optional<double> readNumber(const QString& text);
 /// -inf and NaN -> "<none>", +inf -> "<unlimited>", else 'g' with 15 significant digits.
 QString doubleToText(double value);

@@ -169,9 +169,14 @@ QString plainNumberText(const QString& shown)
 double numberOr(const QVariant& value, double fallback)
 {
     bool ok = false;
-    const double number = value.userType() == QMetaType::QString
-                              ? normalizeNumberText(value.toString().trimmed()).toDouble(&ok)
-                              : value.toDouble(&ok);
+    double number = 0.0;
+    if (value.userType() == QMetaType::QString) {
+        const std::optional<double> typed = readNumber(value.toString().trimmed());
+        ok = typed.has_value();
+        number = typed.value_or(0.0);
+    } else {
+        number = value.toDouble(&ok);
+    }
     return ok && !std::isnan(number) ? number : fallback;
 }
 

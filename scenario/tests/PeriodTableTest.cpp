@@ -6,6 +6,7 @@
 #include "scenario/PeriodModel.h"
 
 #include "common/ComboBoxEconomicValue.h"
+#include "common/NumberTexts.h"
 #include "data/ComboBoxTimeframe.h"
 #include "data/ConstraintsOperational.h"
 #include "scenario/tests/PeriodTablesTest.h"
@@ -320,3 +321,54 @@ TEST_F(PeriodTableTest, ALockedScenarioKeepsItsValuesAndOpensNoEditor)
     EXPECT_EQ(capacity(fx.locked, 0, RouteType::DESTINATION, fx.plant), 50000.0);
     EXPECT_EQ(t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell), nullptr);
 }
+
+// ---------------------------------------------------------------- mended faults
+
+namespace {
+
+class PeriodTableRegression : public PeriodTableTest {};
+
+}  // namespace
+
+TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselves)
+{
+    Table t(s);
+    t.guarded.page.show();
+    QWidget* parent = t.guarded.view->viewport();
+    const QString leaf = "Average Plant - AU/Maximum";
+    const QModelIndex cell = t.cell(0, leaf);
+    const auto storedMaximum = [&] { return s->averageMaximum(0, 0, fx.plant, fx.model, fx.au, false); };
+
+    // Shown, reopened in the editor and closed: the same number, nothing written.
+    for (double value : {1e-7, 5e-05, 2.5e-05, 0.0001, 1234567.891, 1e15}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(t.model->setData(cell, value));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_TRUE(edit);
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text().toDouble(), value) << edit->text().toStdString() << " for " << cell.data().toString().toStdString();
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), value);
+    }
+
+    // Typed or pasted: the number the text says, in the C form or the locale's.
+    const struct {
+        const char* text;
+        double stored;
+    } typed[] = {{"5e-3", 0.005}, {"2.5E-05", 2.5e-05}, {"1,234.5", 1234.5}, {"-1.5e3", -1500.0}};
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(t.model->setData(cell, 7.0));
+        EXPECT_TRUE(t.model->setData(cell, normalizeNumberText(c.text)));
+        EXPECT_EQ(storedMaximum(), c.stored) << "pasted";
+        ASSERT_TRUE(t.model->setData(cell, 7.0));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        t.delegate->setEditorData(edit, cell);
+        edit->setText(c.text);
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), c.stored) << "typed";
+    }
+}
+

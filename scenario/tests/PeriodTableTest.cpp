@@ -330,6 +330,78 @@ class PeriodTableRegression : public PeriodTableTest {};
 
 }  // namespace
 
+TEST_F(PeriodTableRegression, AListEditorOnAnUnsetCellWritesTheFirstEntryLeftAsItOpened)
+{
+    // A new dump has no economic value, and its weight of an average none either.
+    const Id waste = oldb::createDestination(project_database(), "Waste", oldb::DestinationType::DUMP);
+    stored(fx.open)->attachDestination(waste);
+    Table t(s);
+    t.guarded.page.show();
+    QWidget* parent = t.guarded.view->viewport();
+    const struct {
+        QString leaf;
+        std::function<Id()> stored;
+    } cases[] = {
+        {"Economic Value/Waste", [&] { return economicId(fx.open, 0, waste); }},
+        {"Average Plant - AU/Weight", [&] { return s->averageWeightVariable(0, 0, fx.plant, fx.model, fx.au); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf.toStdString());
+        const QModelIndex cell = t.cell(0, c.leaf);
+        ASSERT_TRUE(cell.isValid());
+        ASSERT_EQ(c.stored(), Id(0));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* box = qobject_cast<ComboBoxEconomicValue*>(editor.get());
+        ASSERT_TRUE(box);
+        t.delegate->setEditorData(box, cell);
+        ASSERT_EQ(box->currentIndex(), 0) << "an unset cell opens on the first entry";
+        // Chosen as it stands (Return, or a click on the entry already shown): committed.
+        t.delegate->setModelData(box, t.model, cell);
+        EXPECT_EQ(c.stored(), box->itemData(0).toUInt());
+        EXPECT_EQ(cell.data().toString(), box->itemText(0));
+        // Opened again on that value and left: nothing changes.
+        t.delegate->setEditorData(box, cell);
+        t.delegate->setModelData(box, t.model, cell);
+        EXPECT_EQ(c.stored(), box->itemData(0).toUInt());
+    }
+}
+
+TEST_F(PeriodTableRegression, ACustomTimeframeTypedAndLeftWithoutReturnIsWritten)
+{
+    Table t(s);
+    t.guarded.page.show();
+    const QModelIndex cell = t.cell(1, "Periods ranges/Timeframe");
+    const auto openEditor = [&] {
+        auto* box = qobject_cast<ComboBoxTimeframe*>(
+            t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell));
+        if (box)
+            t.delegate->setEditorData(box, cell);
+        return std::unique_ptr<ComboBoxTimeframe>(box);
+    };
+    const struct {
+        const char* name;
+        QVariant before;  ///< the cell's value when the editor opens
+    } cases[] = {{"an unset timeframe", 0.0}, {"a custom timeframe", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(t.model->setData(cell, c.before));
+        std::unique_ptr<ComboBoxTimeframe> box = openEditor();
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->currentIndex(), box->count() - 1) << "the editor opens on its custom entry";
+        // The years typed, the editor left by Tab or a click elsewhere (no Return).
+        box->setEditText("3.5");
+        t.delegate->setModelData(box.get(), t.model, cell);
+        EXPECT_EQ(period(fx.open, 1).timeframe, 3.5);
+    }
+    // Reopened on a custom value and left alone: the value stays as stored, not as the
+    // six decimals the cell shows.
+    ASSERT_TRUE(t.model->setData(cell, QStringLiteral("0.0833333333")));
+    std::unique_ptr<ComboBoxTimeframe> box = openEditor();
+    ASSERT_TRUE(box);
+    t.delegate->setModelData(box.get(), t.model, cell);
+    EXPECT_EQ(period(fx.open, 1).timeframe, 0.0833333333);
+}
+
 TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselves)
 {
     Table t(s);

@@ -444,3 +444,32 @@ TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselve
     }
 }
 
+TEST_F(PeriodTableRegression, WrittenRangeEndsAreReadAsTheirEditorReadsThem)
+{
+    Table t(s);
+    QAbstractItemModelTester tester(t.model);
+    const QModelIndex to = t.cell(0, "Periods ranges/To");
+    const struct {
+        const char* name;
+        QVariant value;
+        bool written;
+        oldb::Period stored;  ///< the first range's end afterwards; it ends at 2 before each
+    } cases[] = {
+        {"a period", QStringLiteral("4"), true, 4},
+        {"a period in exponent form", QStringLiteral("4e0"), true, 4},
+        {"a word is no number: the unset end", QStringLiteral("<none>"), true, 1},
+        {"the unlimited word too", QStringLiteral("<unlimited>"), true, 1},
+        {"above the int range", QStringLiteral("99999999999"), false, 2},
+        {"above the last period a range may end at", QVariant(4294967294.0), false, 2},
+        {"below 0", QStringLiteral("-3"), false, 2},
+        {"a fraction", QStringLiteral("2.5"), false, 2},
+        {"an infinity", QVariant(kInf), false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(t.model->setData(to, QStringLiteral("2")));
+        ASSERT_EQ(period(fx.open, 0).to, 2u);
+        EXPECT_EQ(t.model->setData(to, c.value), c.written);
+        EXPECT_EQ(period(fx.open, 0).to, c.stored);
+    }
+}

@@ -38,7 +38,9 @@
 #include <QSettings>
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkCamera.h>
+#include <vtkCubeAxesActor.h>
 #include <vtkRenderer.h>
+#include <vtkTextProperty.h>
 #include <QtConcurrent/QtConcurrentRun>
 
 using oldb::Id;
@@ -95,7 +97,11 @@ FormSurfaceLimits::FormSurfaceLimits(QWidget* parent, SharedScenario scenario)
             camera->Azimuth(-30.0);
             camera->OrthogonalizeViewUp();
             vtk_->renderer()->ResetCamera();
-            camera->Zoom(0.55);
+            camera->Zoom(0.5);
+            // From there the north axis runs away from the viewer and shows short: its
+            // labels stand across it, as the elevations' do, so that they stack instead
+            // of running into each other.
+            vtk_->cubeAxes()->GetLabelTextProperty(1)->SetOrientation(90);
         }
     });
 

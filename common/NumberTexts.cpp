@@ -39,28 +39,37 @@ int typedDecimals(const QString& text, const QLocale& locale)
     return int(std::clamp<qint64>(qint64(fraction) - exponent, 0, kMaxFixedDecimals + 1));
 }
 
-/// The text as the user's locale reads it (its grouping allowed), else as C reads it;
-/// nothing when neither does.
-std::optional<TypedNumber> readTyped(const QString& text)
+/// Which form a text is read in first. Both read some texts, as different numbers:
+/// "0.125" is 125 where "." groups thousands.
+enum class First { Locale, Plain };
+
+/// The text as the user's locale reads it (its grouping allowed) and as C reads it, in
+/// the order given; nothing when neither does.
+std::optional<TypedNumber> readTyped(const QString& text, First first = First::Locale)
 {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
-    for (const QLocale& locale : {QLocale(), c}) {
+    const QLocale user;
+    const QLocale* const order[] = {first == First::Locale ? &user : &c, first == First::Locale ? &c : &user};
+    for (const QLocale* locale : order) {
         bool ok = false;
-        const double value = locale.toDouble(text, &ok);
+        const double value = locale->toDouble(text, &ok);
         if (ok)
-            return TypedNumber{value, typedDecimals(text, locale)};
+            return TypedNumber{value, typedDecimals(text, *locale)};
     }
     return std::nullopt;
 }
 
 enum class Grouping { Locale, Plain };
 
+// Whether a line edit served by reformatNumberEdit shows the plain form, being edited.
+const char* const kPlainFormShown = "numberTextPlainForm";
+
 // Re-formats a typed number keeping the decimals the user typed, so that the text reads
 // back as the same value; a null QString when the text is not a number.
-QString reformatTyped(const QString& text, Grouping grouping)
+QString reformatTyped(const QString& text, Grouping grouping, First first)
 {
-    const std::optional<TypedNumber> typed = readTyped(text);
+    const std::optional<TypedNumber> typed = readTyped(text, first);
     if (!typed)
         return QString();
     const bool grouped = grouping == Grouping::Locale;
@@ -78,13 +87,15 @@ QString formatLocaleNumber(const QString& text)
 {
     if (text == QLatin1String("inf"))
         return StaticValues::UNLIMITED;
-    const QString out = reformatTyped(text, Grouping::Locale);
+    // Its texts are plain ones: an editor's, or numbers written by the program.
+    const QString out = reformatTyped(text, Grouping::Locale, First::Plain);
     return out.isNull() ? QStringLiteral("") : out;
 }
 
 QString normalizeNumberText(const QString& text)
 {
-    const QString out = reformatTyped(text, Grouping::Plain);
+    // Its texts are shown or pasted ones, in the user's form.
+    const QString out = reformatTyped(text, Grouping::Plain, First::Locale);
     return out.isNull() ? text : out;
 }
 
@@ -98,6 +109,12 @@ QString formatIntegerText(const QString& text)
 std::optional<double> readNumber(const QString& text)
 {
     const std::optional<TypedNumber> typed = readTyped(text);
+    return typed ? std::optional<double>(typed->value) : std::nullopt;
+}
+
+std::optional<double> readPlainNumber(const QString& text)
+{
+    const std::optional<TypedNumber> typed = readTyped(text, First::Plain);
     return typed ? std::optional<double>(typed->value) : std::nullopt;
 }
 
@@ -140,14 +157,29 @@ void reformatNumberEdit(QLineEdit* edit, QEvent* event)
     if (!edit || !event)
         return;
     QString out;
-    if (event->type() == QEvent::FocusIn)
+    // Set before the text changes, so that a slot on the change knows the form.
+    if (event->type() == QEvent::FocusIn) {
+        edit->setProperty(kPlainFormShown, true);
         out = normalizeNumberText(edit->text());
-    else if (event->type() == QEvent::FocusOut)
+    } else if (event->type() == QEvent::FocusOut) {
+        edit->setProperty(kPlainFormShown, false);
         out = formatLocaleNumber(edit->text());
-    else
+    } else {
         return;
+    }
     if (!out.isEmpty())
         edit->setText(out);
+}
+
+QString numberEditUserText(const QLineEdit* edit)
+{
+    if (!edit)
+        return QString();
+    const QString text = edit->text();
+    if (!edit->property(kPlainFormShown).toBool())
+        return text;
+    const QString grouped = formatLocaleNumber(text);
+    return grouped.isEmpty() ? text : grouped;
 }
 
 QVariant variantToQVariant(const oldb::Data& value)

@@ -187,10 +187,7 @@ void PeriodDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
             (isBoundKind(kind, sub) && sub == PeriodModel::UpperBound);
         value = unlimited ? kInf : -kInf;
     } else {
-        bool ok = false;
-        value = normalizeNumberText(text).toDouble(&ok);
-        if (!ok)
-            value = 0.0;
+        value = readPlainNumber(text).value_or(0.0);
     }
     model->setData(index, value, Qt::EditRole);
 }

@@ -150,7 +150,10 @@ const QLocale kFrench(QLocale::French, QLocale::France);
 
 TEST(NumberTextsRegression, EveryNumberShownReopensInItsEditorAsItself)
 {
-    const double values[] = {1e-7, 5e-05, 0.0001, 1234567.891, -0.0, 1e15, 2.5e-05, -3.75e-12, 1.5e-300, 1e300};
+    // 0.125 and 2500.375: where "." groups thousands, their plain texts also read as
+    // 125 and 2500375 in the user's form.
+    const double values[] = {1e-7,     5e-05,     0.0001,   1234567.891, -0.0, 1e15, 2.5e-05,
+                             -3.75e-12, 1.5e-300, 1e300, 0.125,       2500.375};
     for (const QLocale& locale : {kEnglish, kGerman, kFrench}) {
         const DefaultLocale scope(locale);
         for (double value : values) {
@@ -161,7 +164,7 @@ TEST(NumberTextsRegression, EveryNumberShownReopensInItsEditorAsItself)
             bool ok = false;
             EXPECT_EQ(edited.toDouble(&ok), value) << edited.toStdString();
             EXPECT_TRUE(ok);
-            EXPECT_EQ(readNumber(edited), value);
+            EXPECT_EQ(readPlainNumber(edited), value);
             // And focus out shows the number grouped again, still the same number.
             EXPECT_EQ(readNumber(formatLocaleNumber(edited)), value) << formatLocaleNumber(edited).toStdString();
         }
@@ -201,6 +204,18 @@ TEST(NumberTextsRegression, TypedOrPastedNumbersReadAsTheLocaleOrCSaysOrNotAtAll
             EXPECT_EQ(edited, QString(c.text)) << "a text that is no number stays as typed";
             EXPECT_EQ(formatLocaleNumber(c.text), "");
         }
+    }
+    {
+        // An editor's plain text is read as plain first; a shown or pasted one as the user
+        // writes numbers first.
+        const DefaultLocale scope(kGerman);
+        EXPECT_EQ(readPlainNumber("0.125"), 0.125);
+        EXPECT_EQ(readNumber("0.125"), 125.0);
+        EXPECT_EQ(readPlainNumber("0,125"), 0.125);
+        EXPECT_EQ(readPlainNumber("1.234,5"), 1234.5);
+        EXPECT_EQ(formatLocaleNumber("0.125"), "0,125");
+        EXPECT_EQ(formatLocaleNumber("2500.375"), "2.500,375");
+        EXPECT_EQ(normalizeNumberText("2.500,375"), "2500.375");
     }
     // The typed decimals stay, shifted by the exponent.
     const DefaultLocale scope(kEnglish);

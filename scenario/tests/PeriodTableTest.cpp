@@ -442,6 +442,28 @@ TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselve
         t.delegate->setModelData(edit, t.model, cell);
         EXPECT_EQ(storedMaximum(), c.stored) << "typed";
     }
+
+    // Where "." groups thousands, the editor opens on the plain form and reads it so:
+    // "0.375" typed beside a shown "0,125" is 0.375, not 375.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* text;
+        double stored;
+    } german[] = {{"0.375", 0.375}, {"0,375", 0.375}, {"2500.375", 2500.375}, {"2.500,375", 2500.375}};
+    for (const auto& c : german) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(t.model->setData(cell, 0.125));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_TRUE(edit);
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text(), "0.125");
+        edit->setText(c.text);
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), c.stored);
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(PeriodTableRegression, WrittenRangeEndsAreReadAsTheirEditorReadsThem)

@@ -216,18 +216,18 @@ void FormSchedule::on_discountRate_textChanged(const QString& text)
     writeGeneral([&](ConstraintsGeneral& general) { general.discountRate_textChanged(text); });
 }
 
-void FormSchedule::on_miningCost_textChanged(const QString& text)
+void FormSchedule::on_miningCost_textChanged(const QString& /*text*/)
 {
     writeGeneral([&](ConstraintsGeneral& general) {
-        general.miningCost_textChanged(normalizeNumberText(text));
+        general.miningCost_textChanged(numberEditUserText(ui_->miningCost));
         setLineStyle(ui_->miningCost, general.isMiningCostValid());
     });
 }
 
-void FormSchedule::on_rehandlingStock_textChanged(const QString& text)
+void FormSchedule::on_rehandlingStock_textChanged(const QString& /*text*/)
 {
     writeGeneral([&](ConstraintsGeneral& general) {
-        general.rehandlingStock_textChanged(normalizeNumberText(text));
+        general.rehandlingStock_textChanged(numberEditUserText(ui_->rehandlingStock));
         setLineStyle(ui_->rehandlingStock, general.isRehandlingCostValid());
     });
 }

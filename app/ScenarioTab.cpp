@@ -4,6 +4,7 @@
 #include "common/CallFormButton.h"
 #include "common/MessageBar.h"
 #include "common/PythonBridge.h"
+#include "common/WindowHelpers.h"
 #include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
 #include "platform/RibbonPage.h"
@@ -298,10 +299,9 @@ void ScenarioTab::setFocusForm(FormsType idForm)
         break;
     case BatchAction: runBatchWizard(); break;
     case DashboardAction:
-        QMessageBox::information(this, QStringLiteral("Feature Coming Soon"),
-                                 QStringLiteral("We're currently working on this feature.\nIt will be available in "
-                                                "a future update."),
-                                 QMessageBox::Ok);
+        showInformationBox(this, QStringLiteral("Feature Coming Soon"),
+                           QStringLiteral("We're currently working on this feature.\nIt will be available in "
+                                          "a future update."));
         break;
     default: break;
     }

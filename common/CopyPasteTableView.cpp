@@ -88,7 +88,11 @@ void CopyPasteTableView::pasteClipboard()
     const QString trimmed = trimmedKeepingTabs(clipboard);
 
     if (!trimmed.contains(QLatin1Char('\t')) && !trimmed.contains(QLatin1Char('\n'))) {
-        const QString value = normalizeNumberText(trimmed);
+        QString value = normalizeNumberText(trimmed);
+        // Models read a pasted text in the user's form first: a plain text that form reads
+        // as another number ("1.500" of a German "1,500") goes in as it was pasted.
+        if (readNumber(value) != readNumber(trimmed))
+            value = trimmed;
         for (const QModelIndex& index : selected) {
             if (isEditable(index) && !target->setData(index, value, Qt::EditRole))
                 qDebug() << "Failed to set (single-value) data at" << index.row() << "," << index.column();

@@ -190,14 +190,31 @@ QSize HierarchicalHeaderView::sectionSizeFromContents(int section) const
     if (!leaf.isValid())
         return QHeaderView::sectionSizeFromContents(section);
     const QStyleOptionHeader option = sectionOption(section);
+    const bool horizontal = isHorizontal(orientation());
     QSize size = cellSize(leaf, this, option);
+    int extent = horizontal ? size.width() : size.height();
     for (QModelIndex cell = leaf.parent(); cell.isValid(); cell = cell.parent()) {
         const QSize own = cellSize(cell, this, option);
-        if (isHorizontal(orientation()))
+        if (horizontal)
             size.rheight() += own.height();
         else
             size.rwidth() += own.width();
+        // A group spans its leaves: what its text needs beyond theirs is shared among them,
+        // so that no group text is cut however narrow its leaves are.
+        const QModelIndexList leaves = leavesOf(cell, orientation());
+        int spanned = 0;
+        for (const QModelIndex& member : leaves) {
+            const QSize memberSize = cellSize(member, this, option);
+            spanned += horizontal ? memberSize.width() : memberSize.height();
+        }
+        const int missing = (horizontal ? own.width() : own.height()) - spanned;
+        if (missing > 0 && !leaves.isEmpty())
+            extent += (missing + leaves.size() - 1) / leaves.size();
     }
+    if (horizontal)
+        size.setWidth(extent);
+    else
+        size.setHeight(extent);
     return size;
 }
 

@@ -7,27 +7,78 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Past these the plain digits run long; such numbers keep the shortest text that
+// reads back as the same value.
+constexpr int kMaxFixedDecimals = 20;
+constexpr double kMaxFixedMagnitude = 1e21;
+
+/// A typed number with the decimals its text carries once its exponent is applied.
+struct TypedNumber {
+    double value = 0.0;
+    int decimals = 0;
+};
+
+/// Decimals of `text` as `locale` writes numbers: those of the part before the exponent,
+/// shifted by the exponent ("2.5e-05" carries 6, "1.5e3" none).
+int typedDecimals(const QString& text, const QLocale& locale)
+{
+    QString mantissa = text.trimmed();
+    int exponent = 0;
+    const int e = mantissa.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    if (e >= 0) {
+        exponent = mantissa.mid(e + 1).toInt();
+        mantissa.truncate(e);
+    }
+    const int point = mantissa.indexOf(locale.decimalPoint());
+    const int fraction = point < 0 ? 0 : mantissa.size() - point - 1;
+    return int(std::clamp<qint64>(qint64(fraction) - exponent, 0, kMaxFixedDecimals + 1));
+}
+
+/// Which form a text is read in first. Both read some texts, as different numbers:
+/// "0.125" is 125 where "." groups thousands.
+enum class First { Locale, Plain };
+
+/// The text as the user's locale reads it (its grouping allowed) and as C reads it, in
+/// the order given; nothing when neither does.
+std::optional<TypedNumber> readTyped(const QString& text, First first = First::Locale)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const QLocale user;
+    const QLocale* const order[] = {first == First::Locale ? &user : &c, first == First::Locale ? &c : &user};
+    for (const QLocale* locale : order) {
+        bool ok = false;
+        const double value = locale->toDouble(text, &ok);
+        if (ok)
+            return TypedNumber{value, typedDecimals(text, *locale)};
+    }
+    return std::nullopt;
+}
+
 enum class Grouping { Locale, Plain };
 
-// Re-formats a typed number keeping the number of decimals the user typed; returns a
-// null QString when the text is not a number.
-QString reformatTyped(const QString& text, Grouping grouping)
+// Whether a line edit served by reformatNumberEdit shows the plain form, being edited.
+const char* const kPlainFormShown = "numberTextPlainForm";
+
+// Re-formats a typed number keeping the decimals the user typed, so that the text reads
+// back as the same value; a null QString when the text is not a number.
+QString reformatTyped(const QString& text, Grouping grouping, First first)
 {
-    const QLocale locale;
-    QString copy = text;
-    copy.remove(locale.groupSeparator());
-    const QStringList parts = copy.split(locale.decimalPoint(), Qt::KeepEmptyParts);
-    const int decimals = parts.size() >= 2 ? parts.last().size() : 0;
-    bool ok = false;
-    const double value = locale.toDouble(copy, &ok);
-    if (!ok)
+    const std::optional<TypedNumber> typed = readTyped(text, first);
+    if (!typed)
         return QString();
-    const QString pattern = grouping == Grouping::Locale ? QStringLiteral("%L1") : QStringLiteral("%1");
-    return pattern.arg(value, 0, 'f', decimals, QLatin1Char(' '));
+    const bool grouped = grouping == Grouping::Locale;
+    if (!std::isfinite(typed->value) || typed->decimals > kMaxFixedDecimals ||
+        std::abs(typed->value) >= kMaxFixedMagnitude)
+        return grouped ? QLocale().toString(typed->value, 'g', QLocale::FloatingPointShortest)
+                       : QString::number(typed->value, 'g', QLocale::FloatingPointShortest);
+    const QString pattern = grouped ? QStringLiteral("%L1") : QStringLiteral("%1");
+    return pattern.arg(typed->value, 0, 'f', typed->decimals, QLatin1Char(' '));
 }
 
 }  // namespace
@@ -36,13 +87,15 @@ QString formatLocaleNumber(const QString& text)
 {
     if (text == QLatin1String("inf"))
         return StaticValues::UNLIMITED;
-    const QString out = reformatTyped(text, Grouping::Locale);
+    // Its texts are plain ones: an editor's, or numbers written by the program.
+    const QString out = reformatTyped(text, Grouping::Locale, First::Plain);
     return out.isNull() ? QStringLiteral("") : out;
 }
 
 QString normalizeNumberText(const QString& text)
 {
-    const QString out = reformatTyped(text, Grouping::Plain);
+    // Its texts are shown or pasted ones, in the user's form.
+    const QString out = reformatTyped(text, Grouping::Plain, First::Locale);
     return out.isNull() ? text : out;
 }
 
@@ -55,11 +108,14 @@ QString formatIntegerText(const QString& text)
 
 std::optional<double> readNumber(const QString& text)
 {
-    bool ok = false;
-    double value = QLocale().toDouble(text, &ok);
-    if (!ok)
-        value = text.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    const std::optional<TypedNumber> typed = readTyped(text);
+    return typed ? std::optional<double>(typed->value) : std::nullopt;
+}
+
+std::optional<double> readPlainNumber(const QString& text)
+{
+    const std::optional<TypedNumber> typed = readTyped(text, First::Plain);
+    return typed ? std::optional<double>(typed->value) : std::nullopt;
 }
 
 QString doubleToText(double value)
@@ -101,14 +157,29 @@ void reformatNumberEdit(QLineEdit* edit, QEvent* event)
     if (!edit || !event)
         return;
     QString out;
-    if (event->type() == QEvent::FocusIn)
+    // Set before the text changes, so that a slot on the change knows the form.
+    if (event->type() == QEvent::FocusIn) {
+        edit->setProperty(kPlainFormShown, true);
         out = normalizeNumberText(edit->text());
-    else if (event->type() == QEvent::FocusOut)
+    } else if (event->type() == QEvent::FocusOut) {
+        edit->setProperty(kPlainFormShown, false);
         out = formatLocaleNumber(edit->text());
-    else
+    } else {
         return;
+    }
     if (!out.isEmpty())
         edit->setText(out);
+}
+
+QString numberEditUserText(const QLineEdit* edit)
+{
+    if (!edit)
+        return QString();
+    const QString text = edit->text();
+    if (!edit->property(kPlainFormShown).toBool())
+        return text;
+    const QString grouped = formatLocaleNumber(text);
+    return grouped.isEmpty() ? text : grouped;
 }
 
 QVariant variantToQVariant(const oldb::Data& value)

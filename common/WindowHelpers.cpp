@@ -1,14 +1,20 @@
 #include "common/WindowHelpers.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -136,6 +142,53 @@ QWidget* largestTopLevelWindow()
 double monitorScaleFactor(QWidget* widget)
 {
     return effectiveDpi(screenOf(widget)) / 96.0;
+}
+
+namespace {
+
+/// A message box at least as wide as its title bar needs. It sizes itself to its
+/// layout's minimum whenever the layout changes, so the minimum is raised, through its
+/// row of buttons, which spans the box.
+class TitleFitMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (auto* buttons = findChild<QDialogButtonBox*>()) {
+            const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+            buttons->setMinimumWidth(std::max(0, titleBarWidth(this) - margins.left() - margins.right()));
+        }
+        QMessageBox::showEvent(event);
+    }
+};
+
+}  // namespace
+
+int titleBarWidth(const QWidget* window)
+{
+    if (!window)
+        return 0;
+    // Qt hands the window manager the title followed by the program's name.
+    QString shown = window->windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shown.endsWith(program))
+        shown += QStringLiteral(" \u2014 ") + program;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    // The icon and three buttons take about a bar's height each, the frame one more.
+    constexpr int kBarCells = 5;
+    return QFontMetrics(font).horizontalAdvance(shown) + kBarCells * bar;
+}
+
+void showInformationBox(QWidget* parent, const QString& title, const QString& text)
+{
+    // On the heap: a parent deleted while the box is open takes the box along.
+    QPointer<QMessageBox> box = new TitleFitMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->exec();
+    delete box.data();
 }
 
 bool askInformationBox(QWidget* parent, const QString& text)

@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers that forms, dialogs and data objects share: the main-window lock,
-// placing Python-side windows on the anchor's monitor, a Yes/Cancel question, the
-// unset-id test, Tab handling at the end of a table and the user's folders.
+// placing Python-side windows on the anchor's monitor, a Yes/Cancel question and an
+// information box, the unset-id test, Tab handling at the end of a table and the user's
+// folders.
 
 #include <QMap>
 #include <QPoint>
@@ -46,6 +47,13 @@ QWidget* largestTopLevelWindow();
 double monitorScaleFactor(QWidget* widget);
 /// Modal Yes/Cancel box titled "Kavrik - Dialog Box"; true only for Yes.
 bool askInformationBox(QWidget* parent, const QString& text);
+/// Modal information box with an OK button, at least as wide as a window manager's
+/// title bar needs to show its whole title (after which Qt puts the program's name).
+/// The parent may be deleted while it is open.
+void showInformationBox(QWidget* parent, const QString& title, const QString& text);
+/// The width at which a window manager shows the window's whole title beside the title
+/// bar's icon and buttons, estimated from a bold face of the title-bar font.
+int titleBarWidth(const QWidget* window);
 /// True for 0 and the all-ones value: no project-database id is set.
 bool isInvalidId(int64_t id);
 /// Lets Tab on the last cell (and Backtab anywhere) leave the table.

@@ -1,6 +1,7 @@
 #include "results/PeriodChart.h"
 
 #include "data/ConstraintsRanges.h"
+#include "oldb/Types.h"
 #include "results/ChartDataSets.h"
 
 #include <QDebug>
@@ -18,9 +19,14 @@ const QString kEnd = QStringLiteral("<end>");
 struct Builder {
     Values& values;
     double elapsed = 0.0;
+    qlonglong periods = 0;
+
+    /// The engine plans no further: a range's end may lie far beyond.
+    bool full() const { return periods >= qlonglong(oldb::MAX_PERIODS); }
 
     void period(qlonglong p, double timeframe, QJsonArray& points)
     {
+        ++periods;
         values.xValueIndices.append(p);
         values.maxX = std::max(values.maxX, double(p));
         elapsed += timeframe;
@@ -39,7 +45,7 @@ Values compute(const QVector<RangeTexts>& ranges, const ColorGradient& gradient)
     values.yValueIndices.append(0);
     Builder build{values};
     const int n = ranges.size();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !build.full(); ++i) {
         const RangeTexts& range = ranges.at(i);
         bool ok = false;
         const qlonglong from = range.from.trimmed().toLongLong(&ok);
@@ -57,7 +63,7 @@ Values compute(const QVector<RangeTexts>& ranges, const ColorGradient& gradient)
             if (to <= 0)
                 break;
             points.append(chartdata::point(double(from - 1), build.elapsed));
-            for (qlonglong p = from; p <= to; ++p)
+            for (qlonglong p = from; p <= to && !build.full(); ++p)
                 build.period(p, timeframe, points);
         } else if (range.to == kEnd) {
             points.append(chartdata::point(double(from - 1), build.elapsed));

@@ -37,6 +37,8 @@ struct Values {
 /// and rises by its timeframe per period; an open last range ("<end>") is drawn for two
 /// periods, a gap "..." and an "end" mark. A range with an unreadable From, To or
 /// timeframe, or a To of 0 or below, ends the chart: it and the ranges after it get no line.
+/// The chart ends after the engine's limit of periods (oldb::MAX_PERIODS), however far
+/// the ranges reach.
 Values compute(const QVector<RangeTexts>& ranges, const ColorGradient& gradient);
 
 }  // namespace periodchart

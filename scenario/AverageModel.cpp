@@ -32,16 +32,9 @@ Id AverageModel::weightIdOf(const QVariant& value) const
 {
     if (!scenario_ || !value.isValid())
         return 0;
-    const QString text = value.toString().trimmed();
     bool ok = false;
-    const qulonglong id = text.toULongLong(&ok);
-    if (!ok) {
-        for (const auto& choice : weightChoices_)
-            if (choice.second == text)
-                return choice.first;
-        return 0;
-    }
-    if (id > qulonglong(Id(-1)) || isInvalidId(int64_t(id)))
+    const qulonglong id = value.toString().trimmed().toULongLong(&ok);
+    if (!ok || id > qulonglong(Id(-1)) || isInvalidId(int64_t(id)))
         return 0;
     QSharedPointer<ModelFileWrapper> model = scenario_->getModel(modelId_);
     QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();

@@ -21,8 +21,7 @@ public:
     /// but result fields and "ISVALID".
     QList<QPair<oldb::Id, QString>> weightChoices() const { return weightChoices_; }
     /// The weight an edited value stands for: an unsigned id of a field of the block
-    /// model that the scenario holds, or the exact name of a weight choice (a copied
-    /// weight cell); 0 for anything else.
+    /// model that the scenario holds; 0 for anything else, a field's name included.
     oldb::Id weightIdOf(const QVariant& value) const;
 
 public slots:

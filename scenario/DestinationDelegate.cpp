@@ -165,9 +165,8 @@ void DestinationDelegate::validateStockLimit(QString arg)
     auto* edit = qobject_cast<QLineEdit*>(sender());
     if (!edit)
         return;
-    bool isNumber = false;
-    const double limit = QLocale::c().toDouble(normalizeNumberText(arg), &isNumber);
-    const bool valid = !arg.isEmpty() && isNumber && limit > 0.0 && editormarks::isAccepted(edit, arg);
+    const std::optional<double> limit = readPlainNumber(arg);
+    const bool valid = !arg.isEmpty() && limit && *limit > 0.0 && editormarks::isAccepted(edit, arg);
     editormarks::mark(edit, valid);
 }
 

@@ -139,24 +139,24 @@ void FormEconomics::on_discountRate_textChanged(const QString& text)
     ui_->discountRate->setStyleSheet(QString());
 }
 
-void FormEconomics::on_miningCost_textChanged(const QString& text)
+void FormEconomics::on_miningCost_textChanged(const QString& /*text*/)
 {
     if (!isScenarioEditable(scenario_))
         return;
     periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-            general->miningCost_textChanged(normalizeNumberText(text));
+            general->miningCost_textChanged(numberEditUserText(ui_->miningCost));
         applyCostStyles();
     });
 }
 
-void FormEconomics::on_rehandlingStock_textChanged(const QString& text)
+void FormEconomics::on_rehandlingStock_textChanged(const QString& /*text*/)
 {
     if (!isScenarioEditable(scenario_))
         return;
     periodtable::runGuarded(scenario_.data(), kEconomicsTitle, [&] {
         if (QSharedPointer<ConstraintsGeneral> general = scenario_->getGeneral())
-            general->rehandlingStock_textChanged(normalizeNumberText(text));
+            general->rehandlingStock_textChanged(numberEditUserText(ui_->rehandlingStock));
         applyCostStyles();
     });
 }

@@ -77,10 +77,26 @@ FormSchedule::FormSchedule(QWidget* parent, SharedScenario scenario)
         ui_->tableConstraint->setItemDelegate(periodDelegate_);
     });
     if (periodModel_) {
-        // Every rebuild brings new columns: they take the width of their texts.
+        // New columns take the width of their texts once their header leaves are built.
         QTableView* table = ui_->tableConstraint;
-        connect(periodModel_, &QAbstractItemModel::modelReset, table, [table] { table->resizeColumnsToContents(); },
+        connect(periodModel_, &QAbstractItemModel::columnsInserted, table,
+                [table](const QModelIndex&, int first, int last) {
+                    for (int column = first; column <= last && column < table->model()->columnCount(); ++column)
+                        table->resizeColumnToContents(column);
+                },
                 Qt::QueuedConnection);
+        // A value written into a column made for an empty cell would be cut: the column
+        // grows to it, and never shrinks by itself.
+        connect(periodModel_, &QAbstractItemModel::dataChanged, table,
+                [table](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    if (topLeft != bottomRight || !topLeft.isValid())
+                        return;
+                    const int column = topLeft.column();
+                    const int width = table->columnWidth(column);
+                    table->resizeColumnToContents(column);
+                    if (table->columnWidth(column) < width)
+                        table->setColumnWidth(column, width);
+                });
         table->resizeColumnsToContents();
     }
     ui_->tableConstraint->setWordWrap(false);
@@ -200,18 +216,18 @@ void FormSchedule::on_discountRate_textChanged(const QString& text)
     writeGeneral([&](ConstraintsGeneral& general) { general.discountRate_textChanged(text); });
 }
 
-void FormSchedule::on_miningCost_textChanged(const QString& text)
+void FormSchedule::on_miningCost_textChanged(const QString& /*text*/)
 {
     writeGeneral([&](ConstraintsGeneral& general) {
-        general.miningCost_textChanged(normalizeNumberText(text));
+        general.miningCost_textChanged(numberEditUserText(ui_->miningCost));
         setLineStyle(ui_->miningCost, general.isMiningCostValid());
     });
 }
 
-void FormSchedule::on_rehandlingStock_textChanged(const QString& text)
+void FormSchedule::on_rehandlingStock_textChanged(const QString& /*text*/)
 {
     writeGeneral([&](ConstraintsGeneral& general) {
-        general.rehandlingStock_textChanged(normalizeNumberText(text));
+        general.rehandlingStock_textChanged(numberEditUserText(ui_->rehandlingStock));
         setLineStyle(ui_->rehandlingStock, general.isRehandlingCostValid());
     });
 }

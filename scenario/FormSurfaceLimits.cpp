@@ -24,7 +24,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -39,7 +38,9 @@
 #include <QSettings>
 #include <QVTKOpenGLStereoWidget.h>
 #include <vtkCamera.h>
+#include <vtkCubeAxesActor.h>
 #include <vtkRenderer.h>
+#include <vtkTextProperty.h>
 #include <QtConcurrent/QtConcurrentRun>
 
 using oldb::Id;
@@ -96,7 +97,11 @@ FormSurfaceLimits::FormSurfaceLimits(QWidget* parent, SharedScenario scenario)
             camera->Azimuth(-30.0);
             camera->OrthogonalizeViewUp();
             vtk_->renderer()->ResetCamera();
-            camera->Zoom(0.55);
+            camera->Zoom(0.5);
+            // From there the north axis runs away from the viewer and shows short: its
+            // labels stand across it, as the elevations' do, so that they stack instead
+            // of running into each other.
+            vtk_->cubeAxes()->GetLabelTextProperty(1)->SetOrientation(90);
         }
     });
 
@@ -137,7 +142,15 @@ FormSurfaceLimits::FormSurfaceLimits(QWidget* parent, SharedScenario scenario)
     new ScenarioEditGuard(this, scenario_);
 }
 
-FormSurfaceLimits::~FormSurfaceLimits() = default;
+FormSurfaceLimits::~FormSurfaceLimits()
+{
+    // The import's watcher and box die with the page, after its members: nothing of
+    // theirs may reach the page's handlers then.
+    if (importWatcher_)
+        importWatcher_->disconnect(this);
+    if (importProgress_)
+        importProgress_->disconnect(this);
+}
 
 CopyPasteTableView* FormSurfaceLimits::table() const
 {
@@ -449,6 +462,8 @@ void FormSurfaceLimits::confirmAndRemove(SurfaceViewerItem* item)
 
 void FormSurfaceLimits::on_importSurface_clicked()
 {
+    if (isImporting())
+        return;
     const QString start = StaticValues::settings->value(StaticValues::DEFAULT_DIR, QDir::currentPath()).toString();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), start, tr("Csv (*.csv)"), nullptr,
                                                       QFileDialog::DontUseNativeDialog);
@@ -463,30 +478,60 @@ void FormSurfaceLimits::showFailure(const QString& title, const QString& text)
     QMessageBox::warning(this, title, text);
 }
 
-Id FormSurfaceLimits::importSurfaceFile(const QString& path)
+bool FormSurfaceLimits::isImporting() const
 {
-    if (!modelFile_ || !scenario_ || !tree_)
-        return 0;
+    return !importWatcher_.isNull();
+}
+
+bool FormSurfaceLimits::importSurfaceFile(const QString& path)
+{
+    if (isImporting() || !modelFile_ || !scenario_ || !tree_)
+        return false;
     std::shared_ptr<oldb::IModel> model = modelFile_->model();
     QSharedPointer<oldbWrapper> database = scenario_->getDatabase();
     if (!model || !database || !database->project)
-        return 0;
-    Id modelId = 0;
+        return false;
     std::shared_ptr<oldb::IGrid> grid;
     try {
-        modelId = model->getInfo().id;
         grid = model->getGrid();
     } catch (...) {
         showFailure(kImportFailed, failure::currentText(failure::CodeSpacing::Spaced));
-        return 0;
+        return false;
     }
 
-    // A large file takes a while: it is read on a worker, the page waits with a box.
+    // A large file takes a while: it is read on a worker while the page goes on. No loop
+    // waits for it here, so the page may be closed meanwhile: the watcher and the box go
+    // with it, and the reading's result is dropped.
+    auto* watcher = new QFutureWatcher<ParsedSurface>(this);
+    importWatcher_ = watcher;
+    auto* progress = new QProgressDialog(tr("Reading the surface %1 ...").arg(QFileInfo(path).fileName()),
+                                         tr("Cancel"), 0, 0, this);
+    importProgress_ = progress;
+    progress->setObjectName(QStringLiteral("surfaceImportProgress"));
+    progress->setWindowTitle(tr("Import CSV"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(kProgressDelayMs);
+    ui_->importSurface->setEnabled(false);
+    connect(progress, &QProgressDialog::canceled, this, [this] {
+        // The reading goes on alone; its result is dropped.
+        endImport();
+        emit surfaceImported(0);
+    });
+    connect(watcher, &QFutureWatcher<ParsedSurface>::finished, this, [this, watcher] {
+        const ParsedSurface parsed = watcher->result();
+        endImport();
+        QPointer<FormSurfaceLimits> self(this);
+        Id surfaceId = 0;
+        if (!parsed.failure.isEmpty())
+            showFailure(kImportFailed, parsed.failure);
+        else if (parsed.surface)
+            surfaceId = storeSurface(parsed.surface);
+        // A message box may have been open while the page was closed.
+        if (self)
+            emit surfaceImported(surfaceId);
+    });
     const std::string file = path.toStdString();
-    QFutureWatcher<ParsedSurface> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<ParsedSurface>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([file, grid]() {
+    watcher->setFuture(QtConcurrent::run([file, grid]() {
         ParsedSurface parsed;
         try {
             parsed.surface = oldb::parseCsvSurface(file, grid);
@@ -495,36 +540,36 @@ Id FormSurfaceLimits::importSurfaceFile(const QString& path)
         }
         return parsed;
     }));
-    QProgressDialog progress(tr("Reading the surface %1 ...").arg(QFileInfo(path).fileName()), tr("Cancel"), 0, 0,
-                             this);
-    progress.setObjectName(QStringLiteral("surfaceImportProgress"));
-    progress.setWindowTitle(tr("Import CSV"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressDelayMs);
-    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-    QPointer<FormSurfaceLimits> self(this);
-    if (!watcher.isFinished())
-        loop.exec();
-    if (!self)
-        return 0;
-    progress.reset();
-    if (!watcher.isFinished() || progress.wasCanceled()) {
-        // The reading goes on alone; its result is dropped.
-        disconnect(&watcher, nullptr, &loop, nullptr);
-        return 0;
-    }
-    const ParsedSurface parsed = watcher.result();
-    if (!parsed.failure.isEmpty()) {
-        showFailure(kImportFailed, parsed.failure);
-        return 0;
-    }
-    if (!parsed.surface)
-        return 0;
+    return true;
+}
 
+void FormSurfaceLimits::endImport()
+{
+    if (QFutureWatcherBase* watcher = importWatcher_.data()) {
+        watcher->disconnect(this);
+        watcher->deleteLater();
+    }
+    importWatcher_.clear();
+    if (QProgressDialog* progress = importProgress_.data()) {
+        progress->disconnect(this);
+        progress->reset();
+        progress->deleteLater();
+    }
+    importProgress_.clear();
+    ui_->importSurface->setEnabled(true);
+}
+
+Id FormSurfaceLimits::storeSurface(const std::shared_ptr<oldb::ISurface>& surface)
+{
+    std::shared_ptr<oldb::IModel> model = modelFile_ ? modelFile_->model() : nullptr;
+    QSharedPointer<oldbWrapper> database = scenario_ ? scenario_->getDatabase() : nullptr;
+    if (!model || !database || !database->project || !tree_)
+        return 0;
     Id surfaceId = 0;
     QString updateFailure;
     try {
-        surfaceId = oldb::createSurface(database->project, modelId, parsed.surface);
+        const Id modelId = model->getInfo().id;
+        surfaceId = oldb::createSurface(database->project, modelId, surface);
         const QMetaObject::Connection watch =
             connect(database.data(), &oldbWrapper::warning, this,
                     [&updateFailure](const QString&, const QString& text) { updateFailure = text; });

@@ -7,12 +7,15 @@
 #include "oldb/Types.h"
 
 #include <QItemSelection>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class AbstractSurfaceTree;
 class CopyPasteTableView;
+class QFutureWatcherBase;
+class QProgressDialog;
 class QTreeView;
 class QVTKOpenGLStereoWidget;
 class SurfaceLimitsDelegate;
@@ -22,6 +25,10 @@ class Vtk;
 
 namespace Ui {
 class FormSurfaceLimits;
+}
+
+namespace oldb {
+class ISurface;
 }
 
 /// Created by the scenario tab over one scenario; keeps no copy of its data. The 3-D
@@ -42,11 +49,13 @@ public:
     /// Whether this platform can host the VTK widget (not offscreen or minimal).
     static bool canHostVtkWidget();
 
-    /// Reads a CSV surface against the block model's grid, off the GUI thread with a
-    /// cancellable progress box, then stores it in the project and lists it. Returns the
-    /// new surface's id; 0 after a cancel, an empty file or a failure (a failure is
-    /// shown in a box titled "Import Failed").
-    oldb::Id importSurfaceFile(const QString& path);
+    /// Starts reading a CSV surface against the block model's grid, off the GUI thread
+    /// with a cancellable progress box; once read it is stored in the project and listed,
+    /// and `surfaceImported` tells how it ended. False when nothing started (an import
+    /// is running, or the page has no block model or project).
+    bool importSurfaceFile(const QString& path);
+    /// A surface is being read; the "Import CSV" button is off meanwhile.
+    bool isImporting() const;
 
     SharedScenario scenario() const { return scenario_; }
     SurfaceLimitsModel* model() const { return model_; }
@@ -64,6 +73,10 @@ public:
 signals:
     void sendUpdateVtk();
     void formStatusChanged();
+    /// An import started by importSurfaceFile ended: the new surface's id; 0 after a
+    /// cancel, an empty file or a failure (a failure is shown in a box titled "Import
+    /// Failed"). Not emitted when the page closes first.
+    void surfaceImported(oldb::Id surfaceId);
 
 public slots:
     void on_clearCell_clicked();
@@ -88,6 +101,10 @@ private:
     void assignSurface(SurfaceViewerItem* item);
     void confirmAndRemove(SurfaceViewerItem* item);
     void showFailure(const QString& title, const QString& text);
+    /// Drops the running import's watcher and progress box and turns the button back on.
+    void endImport();
+    /// Stores a read surface in the project and lists it; 0 after a failure, shown.
+    oldb::Id storeSurface(const std::shared_ptr<oldb::ISurface>& surface);
     void handleTableEvent(QEvent* event);
 
     std::unique_ptr<Ui::FormSurfaceLimits> ui_;
@@ -100,4 +117,7 @@ private:
     QSharedPointer<ModelFileWrapper> modelFile_;
     bool onboardingStarted_ = false;
     bool tableValid_ = true;
+    // The running import; both are children of the page.
+    QPointer<QFutureWatcherBase> importWatcher_;
+    QPointer<QProgressDialog> importProgress_;
 };

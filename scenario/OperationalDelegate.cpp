@@ -60,9 +60,7 @@ void OperationalDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
         model->setData(index, advance ? std::numeric_limits<double>::infinity() : 0.0, Qt::EditRole);
         return;
     }
-    bool ok = false;
-    const double value = normalizeNumberText(text).toDouble(&ok);
-    model->setData(index, ok ? value : 0.0, Qt::EditRole);
+    model->setData(index, readPlainNumber(text).value_or(0.0), Qt::EditRole);
 }
 
 void OperationalDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

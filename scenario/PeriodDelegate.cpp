@@ -17,7 +17,8 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// What an editor showed when it opened: closed unchanged, it writes nothing.
+// What a line edit showed, or the years a timeframe editor stood for, when it opened:
+// closed unchanged, it writes nothing.
 const char* const kOpenedWith = "openedWith";
 
 bool isBoundKind(int kind, int subColumn)
@@ -31,6 +32,12 @@ bool isWeightKind(int kind, int subColumn)
 {
     return (kind == PeriodModel::DestinationAverage || kind == PeriodModel::GroupAverage) &&
            subColumn == PeriodModel::Weight;
+}
+
+/// The years a timeframe editor stands for, read as the model reads a written value.
+double timeframeYears(const QComboBox* box)
+{
+    return periodtable::timeframeValue(periodtable::shownNumberOr(periodtable::timeframeEditorValue(box), 0.0));
 }
 
 }  // namespace
@@ -122,7 +129,7 @@ void PeriodDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     if (auto* box = qobject_cast<ComboBoxTimeframe*>(editor)) {
         const QSignalBlocker quiet(box);
         periodtable::setTimeframeEditorText(box, shown);
-        box->setProperty(kOpenedWith, box->currentIndex());
+        box->setProperty(kOpenedWith, timeframeYears(box));
         return;
     }
     if (auto* box = qobject_cast<ComboBoxEconomicValue*>(editor)) {
@@ -130,7 +137,6 @@ void PeriodDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
         const int item = box->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (item > 0)
             box->setCurrentIndex(item);
-        box->setProperty(kOpenedWith, box->currentIndex());
         return;
     }
     auto* edit = qobject_cast<QLineEdit*>(editor);
@@ -150,13 +156,16 @@ void PeriodDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     const int kind = model_->kindAt(index.column());
     const int sub = model_->subColumnAt(index.column());
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        // A list left where it opened changes nothing.
-        if (box->property(kOpenedWith).isValid() && box->property(kOpenedWith).toInt() == box->currentIndex())
+        // The value decides, not the entry: an unset cell opens on the first entry, and a
+        // custom timeframe is typed without changing the entry.
+        if (kind == PeriodModel::RangeTimeframe) {
+            if (timeframeYears(box) != box->property(kOpenedWith).toDouble())
+                model->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
             return;
-        if (kind == PeriodModel::RangeTimeframe)
-            model->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
-        else
-            model->setData(index, box->currentData(Qt::UserRole), Qt::EditRole);
+        }
+        const QVariant chosen = box->currentData(Qt::UserRole);
+        if (storedFieldId(index) != std::optional<oldb::Id>(chosen.toUInt()))
+            model->setData(index, chosen, Qt::EditRole);
         return;
     }
     auto* edit = qobject_cast<QLineEdit*>(editor);
@@ -178,10 +187,7 @@ void PeriodDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
             (isBoundKind(kind, sub) && sub == PeriodModel::UpperBound);
         value = unlimited ? kInf : -kInf;
     } else {
-        bool ok = false;
-        value = normalizeNumberText(text).toDouble(&ok);
-        if (!ok)
-            value = 0.0;
+        value = readPlainNumber(text).value_or(0.0);
     }
     model->setData(index, value, Qt::EditRole);
 }
@@ -202,11 +208,27 @@ void PeriodDelegate::setDataActived(const QString& text, const QModelIndex& inde
     if (text.isEmpty() || !index.isValid() || !box || !model_)
         return;
     const int kind = model_->kindAt(index.column());
-    if (kind == PeriodModel::RangeTimeframe)
+    if (kind == PeriodModel::RangeTimeframe) {
         model_->setData(index, periodtable::timeframeEditorValue(box), Qt::EditRole);
-    else if (isWeightKind(kind, model_->subColumnAt(index.column())))
+        // The written choice is the editor's new starting point.
+        box->setProperty(kOpenedWith, timeframeYears(box));
+    } else if (isWeightKind(kind, model_->subColumnAt(index.column()))) {
         model_->setData(index, box->currentData(Qt::UserRole), Qt::EditRole);
-    // The written choice is the editor's new starting point.
-    box->setProperty(kOpenedWith, box->currentIndex());
+    }
+}
+
+std::optional<oldb::Id> PeriodDelegate::storedFieldId(const QModelIndex& index) const
+{
+    const PeriodModel::Column column = model_->column(index.column());
+    try {
+        const oldb::Id modelId = scenario_->getModelId();
+        if (column.kind == PeriodModel::EconomicValue)
+            return scenario_->economicValueVariable(index.row(), column.routeId, modelId);
+        return scenario_->averageWeightVariable(index.row(), PeriodModel::routeType(column.kind), column.routeId,
+                                                modelId, column.fieldId);
+    } catch (...) {
+        // Unknown: the write goes ahead, and the model reports its own failure.
+        return std::nullopt;
+    }
 }
 

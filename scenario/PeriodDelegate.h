@@ -9,10 +9,13 @@
 #include <QList>
 #include <QPair>
 
+#include <optional>
+
 class PeriodModel;
 
-/// No editor opens while the scenario is locked. An editor closed unchanged writes
-/// nothing, so an unset value stays unset. GUI thread only.
+/// No editor opens while the scenario is locked. A line editor closed unchanged writes
+/// nothing, so an unset value stays unset; a list editor writes when the value it shows
+/// differs from the cell's. GUI thread only.
 class PeriodDelegate : public PeriodTableDelegate {
     Q_OBJECT
 public:
@@ -35,6 +38,9 @@ public slots:
 private:
     /// The word a line editor opens empty on, for that cell.
     QString unsetWord(const QModelIndex& index) const;
+    /// The field a list cell holds (economic value or weight); 0 when unset, nothing
+    /// when it cannot be read.
+    std::optional<oldb::Id> storedFieldId(const QModelIndex& index) const;
 
     PeriodModel* model_;
     SharedScenario scenario_;

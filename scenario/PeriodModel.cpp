@@ -11,8 +11,12 @@
 #include "data/ScenarioWrapper.h"
 #include "scenario/PeriodTableKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <tuple>
 
 using oldb::Id;
 
@@ -52,6 +56,28 @@ QString orEmptyWord(const QString& name)
     return name.isEmpty() ? kEmptyName : name;
 }
 
+/// The period a written From or To stands for, as its editor writes it: a whole number
+/// up to the last period a range may end at; 0, the unset end, for a text that is no
+/// number ("<end>", "<none>"); nothing for any other number, which no period is.
+std::optional<oldb::Period> periodOf(const QVariant& value)
+{
+    double number = 0.0;
+    if (value.userType() == QMetaType::QString) {
+        const std::optional<double> typed = readNumber(value.toString().trimmed());
+        if (!typed)
+            return oldb::Period(0);
+        number = *typed;
+    } else {
+        bool ok = false;
+        number = value.toDouble(&ok);
+        if (!ok)
+            return oldb::Period(0);
+    }
+    if (!(number >= 0.0 && number <= double(oldb::MAX_PERIOD_END)) || number != std::floor(number))
+        return std::nullopt;
+    return oldb::Period(number);
+}
+
 Id idOf(const QVariant& value)
 {
     bool ok = false;
@@ -65,6 +91,7 @@ PeriodModel::PeriodModel(QObject* parent, SharedScenario scenario)
     : QAbstractTableModel(parent), scenario_(std::move(scenario)), header_(new CustomStandardItem(this))
 {
     updateHeaders();
+    rows_ = periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
     if (scenario_)
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             connect(ranges.data(), &ConstraintsRanges::dataChanged, this, &PeriodModel::callDataChanged);
@@ -79,7 +106,7 @@ int PeriodModel::routeType(int kind)
 
 int PeriodModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
+    return parent.isValid() ? 0 : rows_;
 }
 
 int PeriodModel::columnCount(const QModelIndex& parent) const
@@ -89,14 +116,14 @@ int PeriodModel::columnCount(const QModelIndex& parent) const
 
 // ---------------------------------------------------------------- columns
 
-void PeriodModel::addColumn(const QString& group, const QString& leaf, const Column& column)
+void PeriodModel::Layout::add(const QString& group, const QString& leaf, const Column& column)
 {
-    columns_.insert(columns_.size(), column);
-    header_->addItem(group, leaf);
+    columns.append(column);
+    leaves.append({group, leaf});
 }
 
-void PeriodModel::addBoundColumns(int kind, Id routeId, const QString& routeName, Id modelId,
-                                  const std::vector<Id>& fields, bool average, bool group)
+void PeriodModel::addBoundColumns(Layout& layout, int kind, Id routeId, const QString& routeName, Id modelId,
+                                  const std::vector<Id>& fields, bool average, bool group) const
 {
     QSharedPointer<ModelFileWrapper> model = scenario_->getModel(modelId);
     QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
@@ -108,98 +135,184 @@ void PeriodModel::addBoundColumns(int kind, Id routeId, const QString& routeName
         const QString title = (average ? QStringLiteral("Average ") : QStringLiteral("Sum ")) + routeName +
                               QStringLiteral(" - ") + model->getVariableName(field);
         if (average)
-            addColumn(title, QStringLiteral("Weight"), {kind, Weight, routeId, field, false});
+            layout.add(title, QStringLiteral("Weight"), {kind, Weight, routeId, field, false});
         const bool simulated = average ? scenario_->isAverageVariableValid(modelId, field)
                                        : scenario_->isSumVariableValid(modelId, field);
         if (simulated) {
-            addColumn(title, group ? QStringLiteral("Average min") : QStringLiteral("Average Min"),
-                      {kind, LowerBound, routeId, field, false});
-            addColumn(title, group ? QStringLiteral("Average max") : QStringLiteral("Average Max"),
-                      {kind, UpperBound, routeId, field, false});
-            addColumn(title, QStringLiteral("Simulation min"), {kind, LowerBound, routeId, field, true});
-            addColumn(title, QStringLiteral("Simulation max"), {kind, UpperBound, routeId, field, true});
+            layout.add(title, group ? QStringLiteral("Average min") : QStringLiteral("Average Min"),
+                       {kind, LowerBound, routeId, field, false});
+            layout.add(title, group ? QStringLiteral("Average max") : QStringLiteral("Average Max"),
+                       {kind, UpperBound, routeId, field, false});
+            layout.add(title, QStringLiteral("Simulation min"), {kind, LowerBound, routeId, field, true});
+            layout.add(title, QStringLiteral("Simulation max"), {kind, UpperBound, routeId, field, true});
         } else {
-            addColumn(title, QStringLiteral("Minimum"), {kind, LowerBound, routeId, field, false});
-            addColumn(title, QStringLiteral("Maximum"), {kind, UpperBound, routeId, field, false});
+            layout.add(title, QStringLiteral("Minimum"), {kind, LowerBound, routeId, field, false});
+            layout.add(title, QStringLiteral("Maximum"), {kind, UpperBound, routeId, field, false});
         }
+    }
+}
+
+PeriodModel::Layout PeriodModel::buildLayout() const
+{
+    Layout layout;
+    if (!scenario_)
+        return layout;
+    try {
+        QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
+        const QString rangesTitle = ranges ? ranges->title() : QStringLiteral("Periods ranges");
+        for (int sub = 0; sub <= 2; ++sub)
+            layout.add(rangesTitle, ranges ? ranges->headerText(sub) : QString(), {sub, sub, 0, 0, false});
+
+        QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
+        const std::vector<Id> destinations = wrapper ? wrapper->getDestinationIds() : std::vector<Id>{};
+        const std::vector<Id> groups = wrapper ? wrapper->getGroupIds() : std::vector<Id>{};
+        for (Id d : destinations)
+            layout.add(kCapacityGroup, orEmptyWord(scenario_->getDestinationName(d)),
+                       {DestinationCapacity, -1, d, 0, false});
+        for (Id g : groups)
+            layout.add(kCapacityGroup, orEmptyWord(scenario_->getGroupName(g)), {GroupCapacity, -1, g, 0, false});
+        for (Id d : destinations)
+            layout.add(kEconomicGroup, orEmptyWord(scenario_->getDestinationName(d)),
+                       {EconomicValue, -1, d, 0, false});
+
+        const Id modelId = scenario_->getModelId();
+        QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
+        static const QString groupsOf[] = {QStringLiteral("Geometric constraint (m)"),
+                                           QStringLiteral("Surface mining limits")};
+        static const QString leaves[] = {QStringLiteral("MW"), QStringLiteral("ML"), QStringLiteral("BW"),
+                                         QStringLiteral("VR"), QStringLiteral("Force mining"),
+                                         QStringLiteral("Restrict mining")};
+        for (int j = 0; j <= 5; ++j)
+            layout.add(operational ? operational->headerGroup(j) : groupsOf[j / 4],
+                       operational ? operational->headerText(j) : leaves[j], {MiningWidth + j, j, 0, 0, false});
+
+        const std::vector<Id> averages = scenario_->averageVariables(modelId);
+        const std::vector<Id> sums = scenario_->sumVariables(modelId);
+        for (Id d : destinations)
+            addBoundColumns(layout, DestinationAverage, d, scenario_->getDestinationName(d), modelId, averages, true,
+                            false);
+        for (Id g : groups)
+            addBoundColumns(layout, GroupAverage, g, scenario_->getGroupName(g), modelId, averages, true, true);
+        for (Id d : destinations)
+            addBoundColumns(layout, DestinationSum, d, scenario_->getDestinationName(d), modelId, sums, false, false);
+        for (Id g : groups)
+            addBoundColumns(layout, GroupSum, g, scenario_->getGroupName(g), modelId, sums, false, true);
+    } catch (...) {
+        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
+    }
+    return layout;
+}
+
+void PeriodModel::applyColumns(const QVector<Column>& next)
+{
+    // Where each present column stands in the new layout; a descriptor names one column.
+    std::map<std::tuple<int, int, Id, Id, bool>, int> nextAt;
+    for (int j = 0; j < next.size(); ++j)
+        nextAt.emplace(std::make_tuple(next[j].kind, next[j].subColumn, next[j].routeId, next[j].fieldId,
+                                       next[j].simulations),
+                       j);
+    QVector<int> target(columns_.size(), -1);
+    for (int i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        const auto it = nextAt.find(std::make_tuple(c.kind, c.subColumn, c.routeId, c.fieldId, c.simulations));
+        if (it != nextAt.end())
+            target[i] = it->second;
+    }
+
+    // The columns that stay: the longest run of present columns already in their new order.
+    QVector<int> tails;    // index into columns_ of the last column of the best run of each length
+    QVector<int> before(columns_.size(), -1);
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (target[i] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), target[i],
+                                         [&](int column, int value) { return target[column] < value; });
+        const int length = int(at - tails.begin());
+        before[i] = length > 0 ? tails[length - 1] : -1;
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QVector<bool> stays(columns_.size(), false);
+    for (int i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before[i])
+        stays[i] = true;
+
+    for (int last = columns_.size() - 1; last >= 0;) {
+        if (stays[last]) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !stays[first - 1])
+            --first;
+        beginRemoveColumns(QModelIndex(), first, last);
+        columns_.remove(first, last - first + 1);
+        endRemoveColumns();
+        last = first - 1;
+    }
+
+    // What stays is in the new order: insert the columns between.
+    for (int j = 0; j < next.size();) {
+        if (j < columns_.size() && columns_[j] == next[j]) {
+            ++j;
+            continue;
+        }
+        int end = j;
+        while (end < next.size() && !(j < columns_.size() && next[end] == columns_[j]))
+            ++end;
+        beginInsertColumns(QModelIndex(), j, end - 1);
+        for (int k = j; k < end; ++k)
+            columns_.insert(k, next[k]);
+        endInsertColumns();
+        j = end;
     }
 }
 
 void PeriodModel::updateHeaders()
 {
+    const Layout layout = buildLayout();
+    applyColumns(layout.columns);
     header_->clearItems();
-    columns_.clear();
-    try {
-        if (scenario_) {
-            QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges();
-            const QString rangesTitle = ranges ? ranges->title() : QStringLiteral("Periods ranges");
-            for (int sub = 0; sub <= 2; ++sub)
-                addColumn(rangesTitle, ranges ? ranges->headerText(sub) : QString(), {sub, sub, 0, 0, false});
-
-            QSharedPointer<ScenarioWrapper> wrapper = scenario_->getScenarioWrapper();
-            const std::vector<Id> destinations = wrapper ? wrapper->getDestinationIds() : std::vector<Id>{};
-            const std::vector<Id> groups = wrapper ? wrapper->getGroupIds() : std::vector<Id>{};
-            for (Id d : destinations)
-                addColumn(kCapacityGroup, orEmptyWord(scenario_->getDestinationName(d)),
-                          {DestinationCapacity, -1, d, 0, false});
-            for (Id g : groups)
-                addColumn(kCapacityGroup, orEmptyWord(scenario_->getGroupName(g)), {GroupCapacity, -1, g, 0, false});
-            for (Id d : destinations)
-                addColumn(kEconomicGroup, orEmptyWord(scenario_->getDestinationName(d)),
-                          {EconomicValue, -1, d, 0, false});
-
-            const Id modelId = scenario_->getModelId();
-            QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
-            static const QString groupsOf[] = {QStringLiteral("Geometric constraint (m)"),
-                                               QStringLiteral("Surface mining limits")};
-            static const QString leaves[] = {QStringLiteral("MW"), QStringLiteral("ML"), QStringLiteral("BW"),
-                                             QStringLiteral("VR"), QStringLiteral("Force mining"),
-                                             QStringLiteral("Restrict mining")};
-            for (int j = 0; j <= 5; ++j)
-                addColumn(operational ? operational->headerGroup(j) : groupsOf[j / 4],
-                          operational ? operational->headerText(j) : leaves[j], {MiningWidth + j, j, 0, 0, false});
-
-            const std::vector<Id> averages = scenario_->averageVariables(modelId);
-            const std::vector<Id> sums = scenario_->sumVariables(modelId);
-            for (Id d : destinations)
-                addBoundColumns(DestinationAverage, d, scenario_->getDestinationName(d), modelId, averages, true, false);
-            for (Id g : groups)
-                addBoundColumns(GroupAverage, g, scenario_->getGroupName(g), modelId, averages, true, true);
-            for (Id d : destinations)
-                addBoundColumns(DestinationSum, d, scenario_->getDestinationName(d), modelId, sums, false, false);
-            for (Id g : groups)
-                addBoundColumns(GroupSum, g, scenario_->getGroupName(g), modelId, sums, false, true);
-        }
-    } catch (...) {
-        periodtable::reportReadFailure(scenario_.data(), readFailures_, kReadFailure);
-    }
+    for (const auto& leaf : layout.leaves)
+        header_->addItem(leaf.first, leaf.second);
     header_->buildModel();
-    emit layoutAboutToBeChanged();
     if (!columns_.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, columns_.size() - 1);
-    emit layoutChanged();
+}
+
+void PeriodModel::syncRows()
+{
+    const int next = periodtable::rangeRowCount(scenario_.data(), readFailures_, kReadFailure);
+    if (next > rows_) {
+        beginInsertRows(QModelIndex(), rows_, next - 1);
+        rows_ = next;
+        endInsertRows();
+    } else if (next < rows_) {
+        beginRemoveRows(QModelIndex(), next, rows_ - 1);
+        rows_ = next;
+        endRemoveRows();
+    }
 }
 
 void PeriodModel::signalAllCells()
 {
     emit layoutAboutToBeChanged();
     emit layoutChanged();
-    const int rows = rowCount();
-    if (rows > 0 && !columns_.isEmpty())
-        emit dataChanged(index(0, 0), index(rows - 1, columns_.size() - 1));
+    if (rows_ > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, columns_.size() - 1));
 }
 
 void PeriodModel::callDataChanged()
 {
-    // The column count may change: views must hear it as a reset of the columns.
-    beginResetModel();
-    endResetModel();
     updateHeaders();
+    syncRows();
     signalAllCells();
 }
 
 void PeriodModel::rangeChanged()
 {
+    syncRows();
     signalAllCells();
 }
 
@@ -393,64 +506,69 @@ bool PeriodModel::setData(const QModelIndex& index, const QVariant& value, int r
         periodtable::announceCellChange(this, index);
         return false;
     }
+    bool written = false;
     try {
-        writeCell(index.row(), columns_.value(index.column()), value);
+        written = writeCell(index.row(), columns_.value(index.column()), value);
     } catch (...) {
         periodtable::reportReadFailure(scenario_.data(), readFailures_, kWriteFailure);
         return false;
     }
     periodtable::announceCellChange(this, index);
-    return true;
+    return written;
 }
 
-void PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
+bool PeriodModel::writeCell(int row, const Column& c, const QVariant& value)
 {
     const Id modelId = scenario_->getModelId();
     const int route = routeType(c.kind);
     if (c.kind == RangeFrom || c.kind == RangeTo) {
+        const std::optional<oldb::Period> period = periodOf(value);
+        if (!period)
+            return false;
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
-            ranges->setData(c.subColumn, row, int(shownNumberOr(value, 0.0)));
-        return;
+            ranges->setData(c.subColumn, row, QVariant::fromValue<uint>(*period));
+        return true;
     }
     if (c.kind == RangeTimeframe) {
         if (QSharedPointer<ConstraintsRanges> ranges = scenario_->getRanges())
             ranges->setData(RangeTimeframe, row, periodtable::timeframeValue(shownNumberOr(value, 0.0)));
-        return;
+        return true;
     }
     if (isGeometricKind(c.kind)) {
         QSharedPointer<ConstraintsOperational> operational = scenario_->getOperational(modelId);
         if (!operational)
-            return;
+            return true;
         if (c.kind >= ForceMining)
             operational->setSurface(c.subColumn, row, idOf(value));
         else
             operational->setValue(c.subColumn, row, shownNumberOr(value, 0.0));
-        return;
+        return true;
     }
     switch (c.kind) {
     case DestinationCapacity:
-    case GroupCapacity: scenario_->setProductionCapacity(row, route, c.routeId, shownNumberOr(value, 0.0)); return;
-    case EconomicValue: scenario_->setEconomicValue(row, c.routeId, modelId, idOf(value)); return;
+    case GroupCapacity: scenario_->setProductionCapacity(row, route, c.routeId, shownNumberOr(value, 0.0)); return true;
+    case EconomicValue: scenario_->setEconomicValue(row, c.routeId, modelId, idOf(value)); return true;
     default: break;
     }
     const bool average = isAverageKind(c.kind);
     if (average && c.subColumn == Weight) {
         scenario_->setAverageWeightVariable(row, route, c.routeId, modelId, c.fieldId, idOf(value));
-        return;
+        return true;
     }
     if (!average && !isSumKind(c.kind))
-        return;
+        return true;
     if (c.subColumn == LowerBound) {
         const double minimum = shownNumberOr(value, -kInf);
         if (average)
             scenario_->setAverageMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
         else
             scenario_->setSumMinimum(row, route, c.routeId, modelId, c.fieldId, c.simulations, minimum);
-        return;
+        return true;
     }
     const double maximum = shownNumberOr(value, kInf);
     if (average)
         scenario_->setAverageMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations, maximum);
     else
         scenario_->setSumMaximum(row, route, c.routeId, modelId, c.fieldId, c.simulations, maximum);
+    return true;
 }

@@ -7,12 +7,16 @@
 #include "oldb/Types.h"
 
 #include <QAbstractTableModel>
-#include <QMap>
+#include <QPair>
+#include <QVector>
 
 class CustomStandardItem;
 
-/// Keeps only its column layout, rebuilt when the destinations or the ranges change.
-/// Role 256 gives the two-level header model, role 258 a cell's validity. A scenario
+/// Keeps only its layout: the columns, rebuilt when the destinations or the ranges
+/// change, and the number of ranges the views were told of. A rebuild inserts and
+/// removes just the columns and rows that came and went, so the current cell, the
+/// selection and an open editor stay. Role 256 gives the two-level header model, role
+/// 258 a cell's validity. A scenario
 /// without a geometric back-end for its block model shows the geometric and surface
 /// cells empty and without flags. A failed read gives the neutral value and goes out
 /// once through the scenario's warning. GUI thread only.
@@ -48,6 +52,12 @@ public:
         oldb::Id routeId = 0;
         oldb::Id fieldId = 0;
         bool simulations = false;
+
+        bool operator==(const Column& other) const
+        {
+            return kind == other.kind && subColumn == other.subColumn && routeId == other.routeId &&
+                   fieldId == other.fieldId && simulations == other.simulations;
+        }
     };
 
     PeriodModel(QObject* parent, SharedScenario scenario);
@@ -73,27 +83,41 @@ public:
     SharedScenario scenario() const { return scenario_; }
 
 public slots:
+    /// Rebuilds the columns.
     void updateHeaders();
-    /// Rebuilds the columns, then repaints every cell.
+    /// Rebuilds the columns, follows the number of ranges, then repaints every cell.
     void callDataChanged();
-    /// Repaints every cell without rebuilding the columns.
+    /// Follows the number of ranges and repaints every cell without rebuilding the columns.
     void rangeChanged();
 
 private:
-    void addColumn(const QString& group, const QString& leaf, const Column& column);
-    void addBoundColumns(int kind, oldb::Id routeId, const QString& routeName, oldb::Id modelId,
-                         const std::vector<oldb::Id>& fields, bool average, bool group);
+    /// The columns of a layout being built, each with its header group and leaf.
+    struct Layout {
+        QVector<Column> columns;
+        QVector<QPair<QString, QString>> leaves;
+        void add(const QString& group, const QString& leaf, const Column& column);
+    };
+
+    Layout buildLayout() const;
+    void addBoundColumns(Layout& layout, int kind, oldb::Id routeId, const QString& routeName, oldb::Id modelId,
+                         const std::vector<oldb::Id>& fields, bool average, bool group) const;
+    /// Moves the columns to `next`, removing and inserting only what changed.
+    void applyColumns(const QVector<Column>& next);
+    /// Tells the views of ranges added or removed since they last heard.
+    void syncRows();
     QVariant cellData(int row, const Column& column, int role) const;
     QString displayText(int row, const Column& column) const;
     bool isValidCell(int row, const Column& column) const;
     QString toolTipText(int row, const Column& column) const;
     Qt::ItemFlags cellFlags(int row, const Column& column) const;
-    void writeCell(int row, const Column& column, const QVariant& value);
+    /// False when the value is refused and nothing was written.
+    bool writeCell(int row, const Column& column, const QVariant& value);
     void signalAllCells();
 
     SharedScenario scenario_;
     CustomStandardItem* header_ = nullptr;
-    QMap<int, Column> columns_;
+    QVector<Column> columns_;
+    int rows_ = 0;
     bool readOnly_ = false;
     mutable failure::RepeatFilter readFailures_;
 };

@@ -113,22 +113,21 @@ void paintUnsetWord(QPainter* painter, const QStyleOptionViewItem& option, const
 
 bool isAcceptedNumber(NumberRule rule, const QString& text)
 {
-    const QString plain = normalizeNumberText(text.trimmed());
-    if (plain.isEmpty())
-        return false;
-    bool ok = false;
+    // An editor opens on the plain form.
+    const QString trimmed = text.trimmed();
     switch (rule) {
     case NumberRule::PeriodsTo: {
-        const qlonglong periods = plain.toLongLong(&ok, 10);
+        bool ok = false;
+        const qlonglong periods = normalizeNumberText(trimmed).toLongLong(&ok, 10);
         return ok && periods > 0;
     }
     case NumberRule::DoubleValue: {
-        const double value = plain.toDouble(&ok);
-        return ok && value >= 0.0;
+        const std::optional<double> value = readPlainNumber(trimmed);
+        return value && *value >= 0.0;
     }
     case NumberRule::LongDouble: {
-        const double value = plain.toDouble(&ok);
-        return ok && value > 0.0;
+        const std::optional<double> value = readPlainNumber(trimmed);
+        return value && *value > 0.0;
     }
     }
     return false;
@@ -169,9 +168,14 @@ QString plainNumberText(const QString& shown)
 double numberOr(const QVariant& value, double fallback)
 {
     bool ok = false;
-    const double number = value.userType() == QMetaType::QString
-                              ? normalizeNumberText(value.toString().trimmed()).toDouble(&ok)
-                              : value.toDouble(&ok);
+    double number = 0.0;
+    if (value.userType() == QMetaType::QString) {
+        const std::optional<double> typed = readNumber(value.toString().trimmed());
+        ok = typed.has_value();
+        number = typed.value_or(0.0);
+    } else {
+        number = value.toDouble(&ok);
+    }
     return ok && !std::isnan(number) ? number : fallback;
 }
 

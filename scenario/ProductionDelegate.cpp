@@ -106,9 +106,7 @@ void ProductionDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         model->setData(index, std::numeric_limits<double>::infinity(), Qt::EditRole);
         return;
     }
-    bool ok = false;
-    const double tonnes = normalizeNumberText(text).toDouble(&ok);
-    model->setData(index, ok ? tonnes : 0.0, Qt::EditRole);
+    model->setData(index, readPlainNumber(text).value_or(0.0), Qt::EditRole);
 }
 
 void ProductionDelegate::setDataActived(const QString& text, const QModelIndex& index)

@@ -74,10 +74,8 @@ void RouteBoundsDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
     // The shown text is rounded: writing it back unchanged would alter the stored value.
     if (text == boundEditorText(index.data(Qt::DisplayRole).toString()) && !text.isEmpty())
         return;
-    bool ok = false;
-    const double value = normalizeNumberText(text).toDouble(&ok);
-    if (ok) {
-        model->setData(index, value, Qt::EditRole);
+    if (const std::optional<double> value = readPlainNumber(text)) {
+        model->setData(index, *value, Qt::EditRole);
         return;
     }
     const double inf = std::numeric_limits<double>::infinity();

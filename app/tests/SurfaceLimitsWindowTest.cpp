@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -118,8 +119,12 @@ TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
             }
         });
         chooser.start(50);
+        qRegisterMetaType<oldb::Id>("oldb::Id");
+        QSignalSpy imported(limits, &FormSurfaceLimits::surfaceImported);
         limits->on_importSurface_clicked();
         chooser.stop();
+        // The file is read while the page goes on.
+        ASSERT_TRUE(!imported.isEmpty() || imported.wait(20000));
         AbstractSurfaceTree* tree = limits->surfaceTree();
         SurfaceViewerItem* folder = tree->surfacesFolder();
         ASSERT_GT(folder->childCount(), 0);

@@ -1,9 +1,11 @@
 #include "common/CopyPasteTableView.h"
+#include "common/NumberTexts.h"
 
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -226,4 +228,28 @@ TEST(CopyPasteTableView, KeyboardCopyAndPaste)
 
     QTest::keyClick(&table.view, Qt::Key_Right);
     EXPECT_EQ(table.view.currentIndex(), table.model.index(2, 1)) << "other keys still move around";
+}
+
+TEST(CopyPasteTableViewRegression, ASingleValueReachesTheModelAsANumberItReadsAsPasted)
+{
+    // Models read a pasted text in the user's form first. A German "1,500" made plain is
+    // "1.500", which they read as 1500: such a value goes in as it was pasted.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* clipboard;
+        const char* written;
+    } cases[] = {{"1,500", "1,500"}, {"0,125", "0,125"}, {"1.234,5", "1234.5"}, {"1,5", "1.5"}, {"5e-3", "5e-3"}, {"2.5E-05", "0.000025"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        Table table;
+        table.select({{0, 0}});
+        table.setCurrent({0, 0});
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+        table.view.pasteClipboard();
+        const QString written = table.model.index(0, 0).data().toString();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(readNumber(written), readNumber(c.clipboard));
+    }
+    QLocale::setDefault(saved);
 }

@@ -313,3 +313,22 @@ TEST(HierarchicalHeaderView, ARotatedLeafMakesTheHeaderTall)
     EXPECT_GT(header->height(), QFontMetrics(bold).horizontalAdvance(name) + QFontMetrics(bold).height());
     EXPECT_FALSE(oltest::saveScreenshot(&view, "HierarchicalHeaderView", "rotated-leaf").isEmpty());
 }
+
+TEST(HierarchicalHeaderViewRegression, AGroupWiderThanItsLeavesWidensThemToItsText)
+{
+    const QString group = QStringLiteral("Production capacities");
+    QFont bold = OpenHeader().font();
+    bold.setBold(true);
+    const int groupText = QFontMetrics(bold).horizontalAdvance(group);
+    for (const Pairs& pairs : {Pairs{{group, "A"}}, Pairs{{group, "A"}, {group, "B"}, {group, "Mill"}},
+                               Pairs{{"Ranges", "From"}, {group, "A"}, {"Economic Value", "A"}}}) {
+        HeaderedTable table(1, pairs);
+        OpenHeader header;
+        header.setModel(&table);
+        int spanned = 0;
+        for (int section = 0; section < table.columnCount(); ++section)
+            if (pairs[size_t(section)].first == group)
+                spanned += header.sectionSizeFromContents(section).width();
+        EXPECT_GT(spanned, groupText) << pairs.size() << " leaves";
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 struct TextCase {
@@ -127,4 +128,99 @@ TEST(NumberTexts, FollowTheDefaultLocaleSeparators)
     EXPECT_EQ(formatLocaleNumber("1234,5"), "1.234,5");
     EXPECT_EQ(normalizeNumberText("1.234,50"), "1234.50");
     QLocale::setDefault(saved);
+}
+
+namespace {
+
+/// Sets the default locale for the scope of one case.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale kFrench(QLocale::French, QLocale::France);
+
+}  // namespace
+
+TEST(NumberTextsRegression, EveryNumberShownReopensInItsEditorAsItself)
+{
+    // 0.125 and 2500.375: where "." groups thousands, their plain texts also read as
+    // 125 and 2500375 in the user's form.
+    const double values[] = {1e-7,     5e-05,     0.0001,   1234567.891, -0.0, 1e15, 2.5e-05,
+                             -3.75e-12, 1.5e-300, 1e300, 0.125,       2500.375};
+    for (const QLocale& locale : {kEnglish, kGerman, kFrench}) {
+        const DefaultLocale scope(locale);
+        for (double value : values) {
+            const QString shown = doubleToText(value);
+            SCOPED_TRACE(locale.name().toStdString() + " " + shown.toStdString());
+            // What an editor opens on is plain C text, as the models read it back.
+            const QString edited = normalizeNumberText(shown);
+            bool ok = false;
+            EXPECT_EQ(edited.toDouble(&ok), value) << edited.toStdString();
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(readPlainNumber(edited), value);
+            // And focus out shows the number grouped again, still the same number.
+            EXPECT_EQ(readNumber(formatLocaleNumber(edited)), value) << formatLocaleNumber(edited).toStdString();
+        }
+    }
+}
+
+TEST(NumberTextsRegression, TypedOrPastedNumbersReadAsTheLocaleOrCSaysOrNotAtAll)
+{
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* text;
+        std::optional<double> number;
+    } cases[] = {
+        {"exponent", kEnglish, "5e-3", 0.005},
+        {"capital exponent with decimals", kEnglish, "2.5E-05", 2.5e-05},
+        {"exponent moving the point right", kEnglish, "1.5e3", 1500.0},
+        {"grouped", kEnglish, "1,234.5", 1234.5},
+        {"comma in a point locale is no number", kEnglish, "1,5", std::nullopt},
+        {"comma decimal in a comma locale", kGerman, "1,5", 1.5},
+        {"comma decimal with exponent", kGerman, "2,5E-05", 2.5e-05},
+        {"C form in a comma locale", kGerman, "1.5", 1.5},
+        {"C exponent in a comma locale", kGerman, "2.5e-05", 2.5e-05},
+        {"grouped in a comma locale", kGerman, "1.234,5", 1234.5},
+        {"comma decimal in French", kFrench, "1,5", 1.5},
+        {"no number", kEnglish, "abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultLocale scope(c.locale);
+        EXPECT_EQ(readNumber(c.text), c.number);
+        const QString edited = normalizeNumberText(c.text);
+        if (c.number) {
+            EXPECT_EQ(edited.toDouble(), *c.number) << edited.toStdString();
+            EXPECT_EQ(readNumber(formatLocaleNumber(c.text)), c.number);
+        } else {
+            EXPECT_EQ(edited, QString(c.text)) << "a text that is no number stays as typed";
+            EXPECT_EQ(formatLocaleNumber(c.text), "");
+        }
+    }
+    {
+        // An editor's plain text is read as plain first; a shown or pasted one as the user
+        // writes numbers first.
+        const DefaultLocale scope(kGerman);
+        EXPECT_EQ(readPlainNumber("0.125"), 0.125);
+        EXPECT_EQ(readNumber("0.125"), 125.0);
+        EXPECT_EQ(readPlainNumber("0,125"), 0.125);
+        EXPECT_EQ(readPlainNumber("1.234,5"), 1234.5);
+        EXPECT_EQ(formatLocaleNumber("0.125"), "0,125");
+        EXPECT_EQ(formatLocaleNumber("2500.375"), "2.500,375");
+        EXPECT_EQ(normalizeNumberText("2.500,375"), "2500.375");
+    }
+    // The typed decimals stay, shifted by the exponent.
+    const DefaultLocale scope(kEnglish);
+    EXPECT_EQ(normalizeNumberText("2.5E-05"), "0.000025");
+    EXPECT_EQ(normalizeNumberText("5e-3"), "0.005");
+    EXPECT_EQ(formatLocaleNumber("1.50e4"), "15,000");
+    EXPECT_EQ(formatLocaleNumber("1234.500"), "1,234.500");
 }

@@ -5,6 +5,7 @@
 #include "results/PeriodChart.h"
 
 #include "data/ConstraintsRanges.h"
+#include "oldb/Types.h"
 #include "testsupport/fixtures/TablesTest.h"
 
 #include <QJsonArray>
@@ -101,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
         ChartCase{"ToOfZeroStops", {{"1", "0", kTf1}}, {}, "0", "0", 0, 0},
         ChartCase{"NoRanges", {}, {}, "0", "0", 0, 0}),
     [](const ::testing::TestParamInfo<ChartCase>& info) { return std::string(info.param.name); });
+
+TEST(PeriodChartRegression, RangesReachingPastTheEngineLimitStopAtIt)
+{
+    // A far end once drew every period up to it: a frozen program for a To of 2,000,000,000.
+    const periodchart::Values v = compute({{"1", "100000", kTf1}, {"100001", "<end>", kTf1}});
+    ASSERT_EQ(v.dataSets.size(), 1) << "the range after the limit gets no line";
+    EXPECT_EQ(v.xValueIndices.size(), int(oldb::MAX_PERIODS) + 1) << "period 0 and the periods up to the limit";
+    EXPECT_DOUBLE_EQ(v.maxX, double(oldb::MAX_PERIODS));
+    EXPECT_DOUBLE_EQ(v.maxY, double(oldb::MAX_PERIODS));
+}
 
 TEST(PeriodChartColours, OneRangeSitsNearTheBlueEndFourSpreadEvenly)
 {

@@ -466,7 +466,6 @@ TEST_F(AverageWeightTest, AWeightIsAKnownFieldOrNone)
     const Case cases[] = {
         {"a field's id", QVariant::fromValue<uint>(fx.density), fx.density, "DENS"},
         {"an id as pasted text", QString::number(fx.slope), fx.slope, "SLP"},
-        {"a copied weight cell", QStringLiteral("DENS"), fx.density, "DENS"},
         {"an id the block model lacks", QVariant::fromValue<uint>(9999), 0, "<unconstrained>"},
         {"all ones", QVariant::fromValue<uint>(0xFFFFFFFFu), 0, "<unconstrained>"},
         {"a text that is no field", QStringLiteral("heavy"), 0, "<unconstrained>"},
@@ -487,6 +486,16 @@ TEST_F(AverageWeightTest, AWeightIsAKnownFieldOrNone)
     stored(fx.open)->setAverageConstraintSettings(
         {from(fx.open, 2), RouteType::DESTINATION, fx.plant, fx.model, fx.au}, record);
     EXPECT_EQ(weight(2).data().toString(), "<unconstrained>");
+}
+
+class AverageWeightRegression : public AverageWeightTest {};
+
+TEST_F(AverageWeightRegression, APastedWeightNameIsNoNumberAndClearsTheWeight)
+{
+    ASSERT_TRUE(model.setData(weight(1), QVariant::fromValue<uint>(fx.recovery)));
+    EXPECT_TRUE(model.setData(weight(1), QStringLiteral("DENS")));
+    EXPECT_EQ(storedWeight(1), Id(0));
+    EXPECT_EQ(weight(1).data().toString(), "<unconstrained>");
 }
 
 TEST_F(AverageWeightTest, TheWeightEditorListsTheChoicesAndAsksForANewField)

@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +59,8 @@ protected:
 
     SharedScenario s;
 };
+
+using FormEconomicsRegression = FormEconomicsTest;
 
 }  // namespace
 
@@ -147,6 +150,36 @@ TEST_F(FormEconomicsTest, CostsShowGroupedAndStoreThePlainNumber)
     const oldb::EconomicSettings file = savedScenario(s)->getEconomicSettings();
     EXPECT_EQ(file.miningCost, 1234.5);
     EXPECT_EQ(file.rehandlingStock, 0.0);
+}
+
+TEST_F(FormEconomicsRegression, WhereAPointGroupsThousandsACostEditedInThePlainFormKeepsItsValue)
+{
+    // The field shows "0,125"; while edited it shows "0.125", which the German form reads
+    // as 125: entering the field stored 125, and "0.375" typed there 375.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    oldb::EconomicSettings settings = economics(fx.open);
+    settings.miningCost = 0.125;
+    stored(fx.open)->setEconomicSettings(settings);
+    {
+        auto form = open(s);
+        QLineEdit* mining = field(*form, "miningCost");
+        EXPECT_EQ(mining->text(), "0,125");
+        focus(mining, QEvent::FocusIn);
+        EXPECT_EQ(mining->text(), "0.125");
+        EXPECT_EQ(economics(fx.open).miningCost, 0.125) << "entering the field";
+        mining->setText("0.375");
+        EXPECT_EQ(economics(fx.open).miningCost, 0.375) << "typed in the plain form";
+        mining->setText("2,5");
+        EXPECT_EQ(economics(fx.open).miningCost, 2.5) << "typed in the German form";
+        mining->setText("1.250,5");
+        EXPECT_EQ(economics(fx.open).miningCost, 1250.5) << "typed grouped";
+        mining->setText("0.375");
+        focus(mining, QEvent::FocusOut);
+        EXPECT_EQ(mining->text(), "0,375");
+        EXPECT_EQ(economics(fx.open).miningCost, 0.375) << "leaving the field";
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(FormEconomicsTest, AStoredNegativeCostIsRedAndALockedScenarioIgnoresTyping)

@@ -12,16 +12,20 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 
 using fixtures::ModalAnswers;
@@ -237,4 +241,112 @@ TEST_F(FormScheduleTest, ALockedScenarioIgnoresEdits)
     edit->clear();
     focus(edit, QEvent::FocusOut);
     EXPECT_EQ(edit->text(), "") << "no focus handling while locked";
+}
+
+// ---------------------------------------------------------------- mended faults
+
+namespace {
+
+class FormScheduleRegression : public FormScheduleTest {
+protected:
+    /// The width the header gives the sections under a group.
+    static int groupWidth(const QTableView& table, const PeriodModel& model, const QString& group)
+    {
+        int width = 0;
+        const QStringList leaves = headerLeaves(&model);
+        for (int column = 0; column < leaves.size(); ++column)
+            if (leaves[column].startsWith(group + "/"))
+                width += table.horizontalHeader()->sectionSize(column);
+        return width;
+    }
+};
+
+}  // namespace
+
+TEST_F(FormScheduleRegression, DestinationsAndRangesAddedKeepTheCurrentCellTheSelectionAndTheEditor)
+{
+    auto form = open(s);
+    PeriodModel* model = form->periodModel();
+    QAbstractItemModelTester tester(model);
+    QTableView* table = form->periodTable();
+    const int plant = headerLeaves(model).indexOf("Production capacities/Plant");
+    const int mill = headerLeaves(model).indexOf("Production capacities/Mill");
+    table->setFocus();
+    table->setCurrentIndex(model->index(1, plant));
+    table->selectionModel()->select(model->index(0, mill), QItemSelectionModel::Select);
+    table->edit(model->index(1, plant));
+    settle();
+    QPointer<QWidget> editor = table->indexWidget(model->index(1, plant));
+    ASSERT_TRUE(editor);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy columns(model, &QAbstractItemModel::columnsInserted);
+    QSignalSpy rows(model, &QAbstractItemModel::rowsInserted);
+
+    const auto expectKept = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(resets.count(), 0);
+        const QModelIndex current = table->currentIndex();
+        EXPECT_EQ(current.row(), 1);
+        EXPECT_EQ(model->column(current.column()).kind, PeriodModel::DestinationCapacity);
+        EXPECT_EQ(model->routeAt(current.column()), fx.plant);
+        ASSERT_TRUE(editor) << "the editor stays open";
+        EXPECT_EQ(table->indexWidget(current), editor.data());
+        QList<QPair<int, Id>> selected;
+        for (const QModelIndex& index : table->selectionModel()->selectedIndexes())
+            selected << qMakePair(index.row(), model->routeAt(index.column()));
+        std::sort(selected.begin(), selected.end());
+        QList<QPair<int, Id>> expected{{0, fx.mill}, {1, fx.plant}};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+    };
+    ASSERT_TRUE(s->addDestination("Spare", oldb::DestinationType::PROCESS));
+    settle();
+    EXPECT_GE(columns.count(), 2) << "capacity and economic value, each where it belongs";
+    EXPECT_EQ(headerLeaves(model).size(), model->columnCount());
+    expectKept("a destination added");
+
+    s->getRanges()->appendRow();
+    settle();
+    EXPECT_EQ(rows.count(), 1);
+    EXPECT_EQ(model->rowCount(), 4);
+    expectKept("a range added");
+}
+
+TEST_F(FormScheduleRegression, ANewDumpOfANewScenarioGetsItsFirstEconomicValueAndTheGroupTextsFit)
+{
+    SharedScenario fresh = loaded(fx.fresh);
+    auto form = open(fresh);
+    child<QPushButton>(*form, "addDump")->click();
+    settle();
+    PeriodModel* model = form->periodModel();
+    QTableView* table = form->periodTable();
+    const int economic = headerLeaves(model).indexOf(QRegularExpression("^Economic Value/.*"));
+    ASSERT_GE(economic, 0);
+    const QModelIndex cell = model->index(0, economic);
+    EXPECT_EQ(cell.data().toString(), "");
+    EXPECT_FALSE(cell.data(TableRoles::Valid).toBool());
+
+    // The editor opens on the first field; Return takes it.
+    table->setFocus();
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    settle();
+    auto* box = qobject_cast<QComboBox*>(table->indexWidget(cell));
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->currentIndex(), 0);
+    const QString first = box->itemText(0);
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(cell.data().toString(), first);
+    EXPECT_TRUE(cell.data(TableRoles::Valid).toBool());
+
+    // One destination: each group spans one narrow column, yet shows its whole text.
+    QFont bold = table->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const QString group : {"Production capacities", "Economic Value", "Surface mining limits"}) {
+        SCOPED_TRACE(group.toStdString());
+        EXPECT_GT(groupWidth(*table, *model, group), metrics.horizontalAdvance(group));
+    }
+    EXPECT_FALSE(oltest::saveScreenshot(form.get(), oltest::currentTestName(), "overview").isEmpty());
 }

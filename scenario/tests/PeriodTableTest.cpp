@@ -6,6 +6,7 @@
 #include "scenario/PeriodModel.h"
 
 #include "common/ComboBoxEconomicValue.h"
+#include "common/NumberTexts.h"
 #include "data/ComboBoxTimeframe.h"
 #include "data/ConstraintsOperational.h"
 #include "scenario/tests/PeriodTablesTest.h"
@@ -319,4 +320,178 @@ TEST_F(PeriodTableTest, ALockedScenarioKeepsItsValuesAndOpensNoEditor)
     EXPECT_FALSE(t.model->setData(cell, 1.0));
     EXPECT_EQ(capacity(fx.locked, 0, RouteType::DESTINATION, fx.plant), 50000.0);
     EXPECT_EQ(t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell), nullptr);
+}
+
+// ---------------------------------------------------------------- mended faults
+
+namespace {
+
+class PeriodTableRegression : public PeriodTableTest {};
+
+}  // namespace
+
+TEST_F(PeriodTableRegression, AListEditorOnAnUnsetCellWritesTheFirstEntryLeftAsItOpened)
+{
+    // A new dump has no economic value, and its weight of an average none either.
+    const Id waste = oldb::createDestination(project_database(), "Waste", oldb::DestinationType::DUMP);
+    stored(fx.open)->attachDestination(waste);
+    Table t(s);
+    t.guarded.page.show();
+    QWidget* parent = t.guarded.view->viewport();
+    const struct {
+        QString leaf;
+        std::function<Id()> stored;
+    } cases[] = {
+        {"Economic Value/Waste", [&] { return economicId(fx.open, 0, waste); }},
+        {"Average Plant - AU/Weight", [&] { return s->averageWeightVariable(0, 0, fx.plant, fx.model, fx.au); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf.toStdString());
+        const QModelIndex cell = t.cell(0, c.leaf);
+        ASSERT_TRUE(cell.isValid());
+        ASSERT_EQ(c.stored(), Id(0));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* box = qobject_cast<ComboBoxEconomicValue*>(editor.get());
+        ASSERT_TRUE(box);
+        t.delegate->setEditorData(box, cell);
+        ASSERT_EQ(box->currentIndex(), 0) << "an unset cell opens on the first entry";
+        // Chosen as it stands (Return, or a click on the entry already shown): committed.
+        t.delegate->setModelData(box, t.model, cell);
+        EXPECT_EQ(c.stored(), box->itemData(0).toUInt());
+        EXPECT_EQ(cell.data().toString(), box->itemText(0));
+        // Opened again on that value and left: nothing changes.
+        t.delegate->setEditorData(box, cell);
+        t.delegate->setModelData(box, t.model, cell);
+        EXPECT_EQ(c.stored(), box->itemData(0).toUInt());
+    }
+}
+
+TEST_F(PeriodTableRegression, ACustomTimeframeTypedAndLeftWithoutReturnIsWritten)
+{
+    Table t(s);
+    t.guarded.page.show();
+    const QModelIndex cell = t.cell(1, "Periods ranges/Timeframe");
+    const auto openEditor = [&] {
+        auto* box = qobject_cast<ComboBoxTimeframe*>(
+            t.delegate->createEditor(t.guarded.view->viewport(), QStyleOptionViewItem(), cell));
+        if (box)
+            t.delegate->setEditorData(box, cell);
+        return std::unique_ptr<ComboBoxTimeframe>(box);
+    };
+    const struct {
+        const char* name;
+        QVariant before;  ///< the cell's value when the editor opens
+    } cases[] = {{"an unset timeframe", 0.0}, {"a custom timeframe", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(t.model->setData(cell, c.before));
+        std::unique_ptr<ComboBoxTimeframe> box = openEditor();
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->currentIndex(), box->count() - 1) << "the editor opens on its custom entry";
+        // The years typed, the editor left by Tab or a click elsewhere (no Return).
+        box->setEditText("3.5");
+        t.delegate->setModelData(box.get(), t.model, cell);
+        EXPECT_EQ(period(fx.open, 1).timeframe, 3.5);
+    }
+    // Reopened on a custom value and left alone: the value stays as stored, not as the
+    // six decimals the cell shows.
+    ASSERT_TRUE(t.model->setData(cell, QStringLiteral("0.0833333333")));
+    std::unique_ptr<ComboBoxTimeframe> box = openEditor();
+    ASSERT_TRUE(box);
+    t.delegate->setModelData(box.get(), t.model, cell);
+    EXPECT_EQ(period(fx.open, 1).timeframe, 0.0833333333);
+}
+
+TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselves)
+{
+    Table t(s);
+    t.guarded.page.show();
+    QWidget* parent = t.guarded.view->viewport();
+    const QString leaf = "Average Plant - AU/Maximum";
+    const QModelIndex cell = t.cell(0, leaf);
+    const auto storedMaximum = [&] { return s->averageMaximum(0, 0, fx.plant, fx.model, fx.au, false); };
+
+    // Shown, reopened in the editor and closed: the same number, nothing written.
+    for (double value : {1e-7, 5e-05, 2.5e-05, 0.0001, 1234567.891, 1e15}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(t.model->setData(cell, value));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_TRUE(edit);
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text().toDouble(), value) << edit->text().toStdString() << " for " << cell.data().toString().toStdString();
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), value);
+    }
+
+    // Typed or pasted: the number the text says, in the C form or the locale's.
+    const struct {
+        const char* text;
+        double stored;
+    } typed[] = {{"5e-3", 0.005}, {"2.5E-05", 2.5e-05}, {"1,234.5", 1234.5}, {"-1.5e3", -1500.0}};
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(t.model->setData(cell, 7.0));
+        EXPECT_TRUE(t.model->setData(cell, normalizeNumberText(c.text)));
+        EXPECT_EQ(storedMaximum(), c.stored) << "pasted";
+        ASSERT_TRUE(t.model->setData(cell, 7.0));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        t.delegate->setEditorData(edit, cell);
+        edit->setText(c.text);
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), c.stored) << "typed";
+    }
+
+    // Where "." groups thousands, the editor opens on the plain form and reads it so:
+    // "0.375" typed beside a shown "0,125" is 0.375, not 375.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char* text;
+        double stored;
+    } german[] = {{"0.375", 0.375}, {"0,375", 0.375}, {"2500.375", 2500.375}, {"2.500,375", 2500.375}};
+    for (const auto& c : german) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(t.model->setData(cell, 0.125));
+        std::unique_ptr<QWidget> editor(t.delegate->createEditor(parent, QStyleOptionViewItem(), cell));
+        auto* edit = qobject_cast<QLineEdit*>(editor.get());
+        ASSERT_TRUE(edit);
+        t.delegate->setEditorData(edit, cell);
+        EXPECT_EQ(edit->text(), "0.125");
+        edit->setText(c.text);
+        t.delegate->setModelData(edit, t.model, cell);
+        EXPECT_EQ(storedMaximum(), c.stored);
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(PeriodTableRegression, WrittenRangeEndsAreReadAsTheirEditorReadsThem)
+{
+    Table t(s);
+    QAbstractItemModelTester tester(t.model);
+    const QModelIndex to = t.cell(0, "Periods ranges/To");
+    const struct {
+        const char* name;
+        QVariant value;
+        bool written;
+        oldb::Period stored;  ///< the first range's end afterwards; it ends at 2 before each
+    } cases[] = {
+        {"a period", QStringLiteral("4"), true, 4},
+        {"a period in exponent form", QStringLiteral("4e0"), true, 4},
+        {"a word is no number: the unset end", QStringLiteral("<none>"), true, 1},
+        {"the unlimited word too", QStringLiteral("<unlimited>"), true, 1},
+        {"above the int range", QStringLiteral("99999999999"), false, 2},
+        {"above the last period a range may end at", QVariant(4294967294.0), false, 2},
+        {"below 0", QStringLiteral("-3"), false, 2},
+        {"a fraction", QStringLiteral("2.5"), false, 2},
+        {"an infinity", QVariant(kInf), false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(t.model->setData(to, QStringLiteral("2")));
+        ASSERT_EQ(period(fx.open, 0).to, 2u);
+        EXPECT_EQ(t.model->setData(to, c.value), c.written);
+        EXPECT_EQ(period(fx.open, 0).to, c.stored);
+    }
 }

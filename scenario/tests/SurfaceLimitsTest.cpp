@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +119,53 @@ QString writeSurfaceCsv(const QString& path, double top, const QString& extraRow
     file.write(text);
     return path;
 }
+
+/// Imports the file through the page and waits for the end of the reading; the new
+/// surface's id, 0 when none was added.
+Id importAndWait(FormSurfaceLimits& form, const QString& csv)
+{
+    qRegisterMetaType<oldb::Id>("oldb::Id");
+    QSignalSpy ended(&form, &FormSurfaceLimits::surfaceImported);
+    EXPECT_TRUE(form.importSurfaceFile(csv));
+    if (ended.isEmpty() && !ended.wait(20000))
+        return 0;
+    return ended.first().first().value<oldb::Id>();
+}
+
+/// Holds the global pool's only thread until released, so that a job started meanwhile
+/// waits in the queue: a reading that cannot end before the test says so.
+class HeldPool {
+public:
+    HeldPool() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] {
+            started_.release();
+            release_.acquire();
+        });
+        started_.acquire();
+    }
+    ~HeldPool()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
+    }
+    /// Lets the pool go on and waits for every job in it.
+    void release()
+    {
+        if (released_)
+            return;
+        released_ = true;
+        release_.release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int savedThreads_;
+    bool released_ = false;
+    QSemaphore started_;
+    QSemaphore release_;
+};
 
 class SurfaceLimitsTest : public periodtest::PeriodTablesTest {
 protected:
@@ -512,7 +561,7 @@ TEST_F(FormSurfaceLimitsTest, ImportedSurfacesAreListedLastUncheckedAndAssignabl
     const QString csv = writeSurfaceCsv(QString::fromStdString(fx.dir.file("Pit shell.csv")), 320.0);
     const int before = form->surfaceTree()->surfacesFolder()->childCount();
 
-    const Id imported = form->importSurfaceFile(csv);
+    const Id imported = importAndWait(*form, csv);
     ASSERT_TRUE(imported);
     SurfaceViewerItem* folder = form->surfaceTree()->surfacesFolder();
     ASSERT_EQ(folder->childCount(), before + 1);
@@ -536,12 +585,33 @@ TEST_F(FormSurfaceLimitsTest, AMalformedFileIsReportedAndAddsNothing)
     const int before = form->surfaceTree()->surfacesFolder()->childCount();
     const size_t surfaces = database()->getModel(fx.model)->getSurfaceIds().size();
     ModalAnswers answers({ModalAnswers::kMessageBoxOk});
-    EXPECT_EQ(form->importSurfaceFile(csv), 0u);
+    EXPECT_EQ(importAndWait(*form, csv), 0u);
     ASSERT_EQ(answers.answered.size(), 1u);
     EXPECT_EQ(answers.answered[0].title, "Import Failed");
     EXPECT_TRUE(answers.answered[0].text.contains("outside the grid")) << answers.answered[0].text.toStdString();
     EXPECT_EQ(form->surfaceTree()->surfacesFolder()->childCount(), before);
     EXPECT_EQ(database()->getModel(fx.model)->getSurfaceIds().size(), surfaces);
+}
+
+class FormSurfaceLimitsRegression : public FormSurfaceLimitsTest {};
+
+TEST_F(FormSurfaceLimitsRegression, ThePageClosedWhileASurfaceIsReadDropsTheImport)
+{
+    auto form = open(s);
+    const QString csv = writeSurfaceCsv(QString::fromStdString(fx.dir.file("Late.csv")), 320.0);
+    const size_t surfaces = database()->getModel(fx.model)->getSurfaceIds().size();
+    HeldPool pool;
+    // The page goes at the next turn of the event loop, as when the scenario tab shows
+    // another page; a page waiting for the reading in a loop of its own would die in it.
+    QTimer::singleShot(0, [&form] { form.reset(); });
+    QPointer<FormSurfaceLimits> page(form.get());
+    EXPECT_TRUE(form->importSurfaceFile(csv));
+    EXPECT_TRUE(form->isImporting());
+    settle();
+    EXPECT_FALSE(page);
+    pool.release();
+    settle();
+    EXPECT_EQ(database()->getModel(fx.model)->getSurfaceIds().size(), surfaces) << "the reading's result is dropped";
 }
 
 TEST_F(FormSurfaceLimitsTest, ACancelledFileDialogImportsNothing)
@@ -565,7 +635,7 @@ TEST_F(FormSurfaceLimitsTest, ACancelledFileDialogImportsNothing)
 TEST_F(FormSurfaceLimitsTest, RemovalAsksAndTheDatabaseMayRefuse)
 {
     auto form = open(s);
-    const Id imported = form->importSurfaceFile(writeSurfaceCsv(QString::fromStdString(fx.dir.file("Gone.csv")), 310));
+    const Id imported = importAndWait(*form, writeSurfaceCsv(QString::fromStdString(fx.dir.file("Gone.csv")), 310));
     ASSERT_TRUE(imported);
     form->surfaceTree()->setSurfaceChecked(imported, true);
     const int shown = sceneActors(*form);

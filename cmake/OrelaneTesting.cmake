@@ -1,3 +1,13 @@
+# A sanitizer build runs several times slower (scripts/sanitize.sh): every test's time
+# limit is multiplied by OL_TEST_TIMEOUT_FACTOR.
+set(OL_TEST_TIMEOUT_FACTOR 1 CACHE STRING "Multiplies the time limit of every test")
+
+# ol_test_timeout(<variable> <seconds>): a test's time limit in this build.
+function(ol_test_timeout out seconds)
+  math(EXPR scaled "${seconds} * ${OL_TEST_TIMEOUT_FACTOR}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # ol_add_gtest(<target> SOURCES ... LIBS ... [GUI] [RENDER])
 #   One GoogleTest binary per folder. Every test process runs in a home and config
 #   folder of its own (the settings store is created before main), offscreen for Qt;
@@ -50,5 +60,18 @@ function(ol_add_gtest target)
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 LABELS ${target})
+  endif()
+  # The discovered tests keep 300 s above (changing it would relink every test program):
+  # a larger factor sets their limit after discovery.
+  ol_test_timeout(timeout 300)
+  if(NOT timeout EQUAL 300)
+    set(timeout_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_timeouts.cmake)
+    file(WRITE ${timeout_file}
+         "foreach(tests IN ITEMS \"\${${target}_TESTS}\" \"\${${target}_REGRESSION_TESTS}\")\n"
+         "  if(tests)\n"
+         "    set_tests_properties(\${tests} PROPERTIES TIMEOUT ${timeout})\n"
+         "  endif()\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${timeout_file})
   endif()
 endfunction()

@@ -5,6 +5,12 @@
 set -u
 xvfb=0
 if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
+# A sanitizer build (scripts/sanitize.sh): a program not built with the sanitizers, the
+# system's python3 loading our module above all, needs their runtimes loaded first. The
+# test command and its children get them, the X server does not.
+if [ -n "${OL_SANITIZER_PRELOAD:-}" ]; then
+  set -- env "LD_PRELOAD=$OL_SANITIZER_PRELOAD${LD_PRELOAD:+ $LD_PRELOAD}" "$@"
+fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/oltest.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/home/Documents" "$tmp/config" "$tmp/data" "$tmp/runtime"

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,11 +107,17 @@ std::map<std::string, std::thread::id>& opening()
     return paths;
 }
 
-// Waits until no thread closes or opens the path. A project whose last handle has just
-// gone is closing before its deleter can mark it so: its registry entry has expired but
-// stays until the close is done (and the file's lock let go). Called with the registry
-// mutex held.
-void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
+/// Every open project a registry lookup took hold of. Declared before the registry lock
+/// and so let go after it: the last handle of a project may go elsewhere meanwhile, and
+/// the close that these then run takes the registry mutex itself.
+using Held = std::vector<std::shared_ptr<Core>>;
+
+// Waits until no thread closes or opens the path, and holds the project open at it (if
+// any), so that it cannot begin to close before the caller looks it up. A project whose
+// last handle has just gone is closing before its deleter can mark it so: its registry
+// entry has expired but stays until the close is done (and the file's lock let go).
+// Called with the registry mutex held.
+void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon, Held& held)
 {
     auto mine = opening().find(canon);
     if (mine != opening().end() && mine->second == std::this_thread::get_id())
@@ -119,23 +126,30 @@ void waitForSettled(std::unique_lock<std::mutex>& g, const std::string& canon)
                                                 "open or read it");
     Core::closed().wait(g, [&] {
         auto it = Core::registry().find(canon);
-        bool expiring = it != Core::registry().end() && it->second.expired();
-        return !expiring && !Core::closing().count(canon) && !opening().count(canon);
+        if (it != Core::registry().end()) {
+            auto core = it->second.lock();
+            if (!core) return false;
+            held.push_back(std::move(core));
+        }
+        return !Core::closing().count(canon) && !opening().count(canon);
     });
 }
 
 /// The open project at this path, or at another name of the same file. Callers hold
-/// the registry mutex.
-std::shared_ptr<Core> findOpen(const std::string& canon)
+/// the registry mutex; `held` keeps each project looked at (the found one too).
+std::shared_ptr<Core> findOpen(const std::string& canon, Held& held)
 {
     auto& r = Core::registry();
     auto it = r.find(canon);
     if (it != r.end())
-        if (auto core = it->second.lock()) return core;
+        if (auto core = it->second.lock()) return held.emplace_back(std::move(core));
     store::FileIdentity id;
     if (!store::fileIdentity(canon, id)) return nullptr;
     for (auto& [path, weak] : r)
-        if (auto core = weak.lock(); core && core->storage->identity() == id) return core;
+        if (auto core = weak.lock()) {
+            held.push_back(core);
+            if (core->storage->identity() == id) return core;
+        }
     return nullptr;
 }
 
@@ -144,9 +158,10 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
     impl::Reporter rep(callbacks);
     std::shared_ptr<Core> core;
     {
+        Held held;
         std::unique_lock<std::mutex> g(Core::registryMutex());
-        waitForSettled(g, canon);
-        core = findOpen(canon);
+        waitForSettled(g, canon, held);
+        core = findOpen(canon, held);
         if (!core) opening()[canon] = std::this_thread::get_id();
     }
     if (!core) {
@@ -176,9 +191,10 @@ std::shared_ptr<Core> openCore(const std::string& canon, ProgressCallbacks* call
 
 bool isOpen(const std::string& canon)
 {
+    Held held;
     std::unique_lock<std::mutex> g(Core::registryMutex());
-    waitForSettled(g, canon);
-    return findOpen(canon) != nullptr;
+    waitForSettled(g, canon, held);
+    return findOpen(canon, held) != nullptr;
 }
 
 }  // namespace
@@ -257,11 +273,12 @@ std::string readProjectName(const std::string& projectFilePath)
 {
     return logged("readProjectName", [&] {
         std::string canon = impl::canonicalPath(projectFilePath);
-        std::shared_ptr<Core> core;  // outlives the registry lock: its release may close it
+        std::shared_ptr<Core> core;
         {
+            Held held;
             std::unique_lock<std::mutex> g(Core::registryMutex());
-            waitForSettled(g, canon);
-            core = findOpen(canon);
+            waitForSettled(g, canon, held);
+            core = findOpen(canon, held);
         }
         if (core) {
             auto l = core->lock();

@@ -51,7 +51,7 @@ void registerProjects(py::module_& m)
     m.def("updateProject", &updateProject, py::arg("project"), "Saves project changes to the file.");
     m.def(
         "eraseProject", [](const std::string& path) { eraseProject(filePath(path, "projectFilePath")); },
-        py::arg("projectFilePath"), "Deletes a project file.");
+        py::arg("projectFilePath"), ReleaseLock(), "Deletes a project file.");
     m.def(
         "copyProject",
         [](const std::string& path, const std::string& copyPath, ProgressCallbacks* callbacks) {

@@ -169,6 +169,13 @@ void FormDecisionTree::releaseChartView()
 {
     if (!chartObjects_)
         return;
+    // The widget sends events while it is destroyed (its layout leaving it, say): the
+    // page's filter must not see them, it would look at a half-destroyed widget.
+    if (QVTKOpenGLStereoWidget* widget = chartObjects_->widget.data()) {
+        widget->removeEventFilter(this);
+        if (QVTKOpenGLWindow* window = widget->embeddedOpenGLWindow())
+            window->removeEventFilter(this);
+    }
     delete chartObjects_->widget;
     chartObjects_.reset();
 }

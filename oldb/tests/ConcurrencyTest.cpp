@@ -3,7 +3,11 @@
 #include "TempProject.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -145,6 +149,56 @@ TEST(ConcurrencyTest, ReopeningWhileAnotherThreadDropsTheLastHandle)
     }
     cv.notify_all();
     dropper.join();
+    EXPECT_EQ(failure, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A lookup of a path that is no open project's takes hold of every open project for a
+// moment, to compare files. When the last handle of one of them goes meanwhile on
+// another thread, the lookup's hold is the last: the close then runs on the looking
+// thread, and it needs the registry of open projects, so the lookup must let go of its
+// holds after the registry. An opener meanwhile waits for that close, not meets it.
+TEST(ConcurrencyRegression, LookingUpAFileWhileAnotherThreadDropsTheLastHandle)
+{
+    TempDir dir;
+    const std::string path = dir.file("dropped.h5");
+    createProject(path, "Pit").reset();
+
+    // A deadlock never ends the test by itself.
+    std::promise<void> finished;
+    std::thread guard([done = finished.get_future()] {
+        if (done.wait_for(std::chrono::minutes(2)) == std::future_status::timeout) {
+            std::fprintf(stderr, "The lookups and the closes deadlocked\n");
+            std::abort();
+        }
+    });
+
+    std::atomic<bool> stop{false};
+    std::thread looker([&] {
+        while (!stop) {
+            // The folder is a file that no project holds: it is compared with every open
+            // project, and refused cheaply after that.
+            try {
+                readProjectName(dir.path());
+            } catch (const IException&) {
+            }
+        }
+    });
+    std::string failure;
+    for (int round = 0; round < 200 && failure.empty(); ++round) {
+        try {
+            readProject(path).reset();
+        } catch (const IException& e) {
+            failure = "round " + std::to_string(round) + ": " + e.message();
+        }
+    }
+    stop = true;
+    looker.join();
+    finished.set_value();
+    guard.join();
     EXPECT_EQ(failure, "");
 }
 

@@ -137,6 +137,41 @@ class StressTest(ScratchTest):
         self.assertEqual(errors, [])
         self.assertTrue(shares)
 
+    def test_erasing_a_project_that_another_thread_opens_with_a_python_callback(self):
+        """An erase waits for an opening of the same file to end, and lets the interpreter
+        lock go meanwhile: the opening's Python callback needs it. It is then refused, the
+        project being open."""
+        path = self.path("Opened.h5")
+        E.createProject(path, "Opened")
+        asked = threading.Event()
+        refusals = []
+        helpers = []
+
+        def erase():
+            asked.set()
+            try:
+                E.eraseProject(path)
+            except RuntimeError as e:
+                refusals.append(str(e))
+
+        def progress(_context, share):
+            if share < 1.0 and not helpers:
+                helpers.append(threading.Thread(target=erase, daemon=True))
+                helpers[0].start()
+                asked.wait()  # the erase now runs while this opening is not over
+
+        callbacks = E.ProgressCallbacks()
+        callbacks.progress = progress
+        faulthandler.dump_traceback_later(PATIENCE, exit=True, file=sys.stderr)
+        try:
+            project = E.readProject(path, callbacks)
+            helpers[0].join()
+        finally:
+            faulthandler.cancel_dump_traceback_later()
+        self.assertEqual(len(refusals), 1)
+        self.assertIn("is open and cannot be erased", refusals[0])
+        self.assertEqual(E.listTrees(project), [])
+
 
 if __name__ == "__main__":
     unittest.main()

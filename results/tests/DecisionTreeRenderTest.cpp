@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSurfaceFormat>
 #include <QTabBar>
@@ -146,4 +147,15 @@ TEST_F(DecisionTreeRenderTest, ARightClickOpensTheChartMenuAndARightDragDoesNot)
     EXPECT_TRUE(page->isChartShown()) << "the pane itself stays";
     page->setVtkWidgetVisible(true);
     EXPECT_TRUE(widget->isVisible());
+}
+
+// Closing the page destroys the chart's widget, which sends events on its way out; the
+// page's filter must no longer see them (the sanitizer build aborts on the half-destroyed
+// widget it would look at).
+TEST_F(DecisionTreeRenderTest, ClosingThePageKeepsTheDyingChartWidgetFromItsFilterRegression)
+{
+    QPointer<QVTKOpenGLStereoWidget> widget = page->chartWidget();
+    ASSERT_TRUE(widget);
+    page.reset();
+    EXPECT_TRUE(widget.isNull());
 }

@@ -373,6 +373,8 @@ TEST_F(EditModelTest, FirstAddFieldClickOverOpenSuggestionsAddsTheFieldRegressio
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto* expression = child<QLineEdit>(form, "expression");
     child<QLineEdit>(form, "newFieldName")->setText("CUEQ");
+    // A type that keeps decimals: a whole-number type would ask first.
+    child<QComboBox>(form, "fieldType")->setCurrentText("Average");
     expression->setFocus();
     QTest::keyClicks(expression, "[Cu] + [Au] * 2");
     ASSERT_TRUE(expression->completer()->popup()->isVisible());

@@ -173,7 +173,7 @@ TEST_F(ImportingDataTest, AnAgreedOlderProjectIsReplacedOnlyWhenTheImportSucceed
 
 TEST_F(ImportingDataTest, AFileTheUserDidNotAgreeToReplaceStopsThePage)
 {
-    // Not agreed at all, and on re-entry the file this wizard made.
+    // Not agreed at all; agreed once, and on re-entry the file this wizard made.
     writeOlderProject(projectFile());
     give(wiztest::typedFields("grid_regular.csv"));
     host.enter();
@@ -194,9 +194,12 @@ TEST_F(ImportingDataTest, AFileTheUserDidNotAgreeToReplaceStopsThePage)
     host.wizard.back();
     host.wizard.next();
     ASSERT_EQ(host.wizard.currentPage(), page);
-    EXPECT_FALSE(page->isImporting());
-    EXPECT_EQ(status(), "Error: can't overwrite project file") << "the agreement was used up";
-    EXPECT_FALSE(page->isComplete());
+    // The file this wizard made is its own to make again (the planner went back to
+    // change the grid); the agreement for the older file is used up all the same.
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(status(), "Done.");
+    EXPECT_TRUE(page->isComplete());
+    EXPECT_EQ(page->importedPath(), page->projectPath());
 }
 
 TEST_F(ImportingDataTest, WithoutFieldsOrGridThePageWaits)

@@ -390,6 +390,12 @@ ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::Vari
     };
     if (aborted)
         callbacks.aborted = [aborted](void*) { return aborted(); };
+    // Every way out ends the texts reported so far; emitted after them, so a queued
+    // receiver sees the end last.
+    struct Finish {
+        ModelFileWrapper* wrapper;
+        ~Finish() { emit wrapper->creationFinished(); }
+    } finish{this};
 
     const auto types = oldb::VARIABLES_VALID_DATA_TYPES.find(type);
     const oldb::DataType dataType =

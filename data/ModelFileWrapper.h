@@ -198,6 +198,9 @@ signals:
     /// Fields were added, removed or shown differently; may come from a pool job's
     /// thread. The density and slope choices of the back-end follow it.
     void updatedColumn();
+    /// createVariable ended, with or without a new field, on the thread it ran on: its
+    /// `setProgress` and `setInfo` reports are over, as a read's are at `finishReading`.
+    void creationFinished();
     void surfaceRemoved();
 
 private:

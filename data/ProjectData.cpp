@@ -159,6 +159,9 @@ void ProjectData::createModelWrappers(const std::vector<Id>& ids)
         QSharedPointer<ModelFileWrapper> model(new ModelFileWrapper(nullptr, database_, id), &QObject::deleteLater);
         connect(model.data(), &ModelFileWrapper::setProgress, this, &ProjectData::setProgressBar);
         connect(model.data(), &ModelFileWrapper::setInfo, this, &ProjectData::setInfoProgress);
+        // Queued like the texts from a pool job, so the end arrives after them.
+        connect(model.data(), &ModelFileWrapper::creationFinished, this, &ProjectData::sendInfoFinish);
+        connect(model.data(), &ModelFileWrapper::finishReading, this, &ProjectData::sendInfoFinish);
         connect(model.data(), &ModelFileWrapper::updatedColumn, this, &ProjectData::modelUpdated);
         models_.insert(int(id), model);
         currentModelId_ = int(id);

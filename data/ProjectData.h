@@ -130,6 +130,9 @@ signals:
     void insertTree(oldb::Id treeId);
     void sendProgressBar(double value);
     void sendInfoProgress(QString info);
+    /// A model operation whose texts came as `sendInfoProgress` ended (a field's creation,
+    /// a read of a 3-D object); GUI thread.
+    void sendInfoFinish();
     void sendProgressStart();
     void sendProgressFinish();
 

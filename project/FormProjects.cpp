@@ -222,6 +222,7 @@ void FormProjects::connectCurrentProject(const SharedProject& project)
     connections_[3] = connect(p, &ProjectData::sendInfoProgress, this, &FormProjects::setInfoBar);
     connections_[4] = connect(p, &ProjectData::sendProgressStart, this, &FormProjects::setProgressStart);
     connections_[5] = connect(p, &ProjectData::sendProgressFinish, this, &FormProjects::setProgressFinish);
+    connections_[6] = connect(p, &ProjectData::sendInfoFinish, this, &FormProjects::showPanelCaption);
 }
 
 void FormProjects::disconnectCurrentProject()
@@ -339,9 +340,7 @@ void FormProjects::resetProjectPanel(bool all, const QString& path)
     for (QLineEdit* edit : {ui_->lox, ui_->loy, ui_->loz, ui_->ldx, ui_->ldy, ui_->ldz, ui_->lnx, ui_->lny, ui_->lnz,
                             ui_->lrz})
         edit->setText(QString());
-    setInfoBar(QStringLiteral("Model Name"));
-    ui_->progressBar->setMaximum(100);
-    ui_->tabModel->setTabToolTip(0, QStringLiteral("Select project to list models"));
+    setPanelCaption(QStringLiteral("Model Name"), QStringLiteral("Select project to list models"), false);
 
     if (all) {
         ui_->recentsViewers->clearSelection();
@@ -394,6 +393,22 @@ void FormProjects::setInfoBar(const QString& text)
     // Value and maximum 0: the bar shows that something is going on.
     ui_->progressBar->setValue(0);
     ui_->progressBar->setMaximum(0);
+}
+
+void FormProjects::setPanelCaption(const QString& caption, const QString& toolTip, bool fullBar)
+{
+    panelCaption_ = caption;
+    panelToolTip_ = toolTip;
+    panelBarFull_ = fullBar;
+    showPanelCaption();
+}
+
+void FormProjects::showPanelCaption()
+{
+    setInfoBar(panelCaption_);
+    ui_->progressBar->setMaximum(100);
+    ui_->progressBar->setValue(panelBarFull_ ? 100 : 0);
+    ui_->tabModel->setTabToolTip(0, panelToolTip_);
 }
 
 void FormProjects::checkRunningScenario()

@@ -104,6 +104,8 @@ public slots:
     /// A fraction from 0 to 1.
     void setProgressBar(double fraction);
     void setInfoBar(const QString& text);
+    /// The tab's own caption, tool tip and bar again, once an operation's texts are over.
+    void showPanelCaption();
     void checkRunningScenario();
     void warningDialog(const QString& title, const QString& text);
 
@@ -151,6 +153,8 @@ protected:
     /// The legacy row's project, given a database object again when a closing took it.
     SharedProject legacyProject(const QString& path);
     void setPanelExpanded(bool expanded);
+    /// Shows and keeps what the tab says when no operation reports; a full bar or an empty one.
+    void setPanelCaption(const QString& caption, const QString& toolTip, bool fullBar);
     void keepFieldsTableReadable();
     void fitThreeFieldRows();
 
@@ -161,7 +165,7 @@ protected:
     bool clickPending_ = true;
     std::atomic<bool> doubleClicked_{false};
     bool projectOpen_ = false;
-    QMetaObject::Connection connections_[6];
+    QMetaObject::Connection connections_[7];
     QPointer<EditModelTable> metadataModel_;
     QPointer<EditModelDelegate> metadataDelegate_;
     HeaderProxyStyle headerStyle_;
@@ -173,4 +177,7 @@ protected:
     /// Nesting of the loads of one click; only its first warning is shown.
     int loadDepth_ = 0;
     bool warnedInLoad_ = false;
+    QString panelCaption_ = QStringLiteral("Model Name");
+    QString panelToolTip_ = QStringLiteral("Select project to list models");
+    bool panelBarFull_ = false;
 };

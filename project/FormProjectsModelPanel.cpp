@@ -65,10 +65,7 @@ bool FormProjects::loadModelFile()
         loadSelectedProject();
         loadingModel_ = false;
     }
-    setInfoBar(name);
-    ui_->progressBar->setMaximum(100);
-    ui_->progressBar->setValue(100);
-    ui_->tabModel->setTabToolTip(0, QStringLiteral("<html><body><p>%1</p></body></html>").arg(name.toHtmlEscaped()));
+    setPanelCaption(name, QStringLiteral("<html><body><p>%1</p></body></html>").arg(name.toHtmlEscaped()), true);
     ui_->modelPath->setText(
         ui_->modelPath->fontMetrics().elidedText(name, Qt::ElideMiddle, ui_->modelPath->width()));
 

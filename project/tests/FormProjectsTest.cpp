@@ -2,6 +2,7 @@
 // panel, over real project files.
 
 #include "testsupport/fixtures/DialogDriver.h"
+#include "ModelFiles.h"
 #include "ProjectFiles.h"
 #include "testsupport/fixtures/RunFixture.h"
 #include "data/ModelFileWrapper.h"
@@ -9,12 +10,14 @@
 #include "data/oldbWrapper.h"
 #include "project/AbstractRecentsProjects.h"
 #include "project/EditModelTable.h"
+#include "project/FormEditModel.h"
 #include "project/FormProjects.h"
 #include "project/HeaderProxyStyle.h"
 #include "testsupport/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -26,6 +29,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -655,6 +659,69 @@ TEST_F(PageTest, PageScreenshot)
     ASSERT_TRUE(page.selectProjectPath(a));
     QCoreApplication::processEvents();
     EXPECT_FALSE(oltest::saveScreenshot(&page, oltest::currentTestName(), "model-panel").isEmpty());
+}
+
+namespace {
+
+/// The page's fixture again, for mends of faults once seen.
+class PageRegression : public PageTest {};
+
+}  // namespace
+
+// Adding a field put "Evaluating the expression" on the panel's tab and set the bar busy;
+// nothing gave the tab back its model name afterwards, stored or declined.
+TEST_F(PageRegression, TheModelCaptionReturnsOnceAFieldWasAdded)
+{
+    // Its isValid marks blocks, so a whole-number type may ask.
+    const QString path = file("pit.h5");
+    modeltest::ModelFile(path.toStdString());
+    Page page;
+    page.show();
+    ASSERT_TRUE(page.openProjectFile(path, false));
+    const SharedProject project = page.recentsModel()->project(path);
+    auto* bar = page.child<QProgressBar>("progressBar");
+    const QString caption = page.tab()->tabText(0);
+    const QString tip = page.tab()->tabToolTip(0);
+    ASSERT_EQ(caption, "Blocks");
+    ASSERT_EQ(bar->value(), 100);
+
+    FormEditModel editor(nullptr, project, 0);
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* expression;
+        bool stored;
+    };
+    // Cu holds halves: a whole-number type asks first, and is told no.
+    for (const Case& c : {Case{"AU3", "Average", "[Au] * 3", true}, Case{"HALF", "Other", "[Cu] + 0.25", false}}) {
+        SCOPED_TRACE(c.name);
+        QStringList reported;
+        const QMetaObject::Connection watch = QObject::connect(
+            project.data(), &ProjectData::sendInfoProgress, [&](const QString& text) { reported << text; });
+        QTimer decline;
+        QObject::connect(&decline, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->button(QMessageBox::Cancel))
+                box->button(QMessageBox::Cancel)->click();
+        });
+        decline.start(10);
+        editor.findChild<QLineEdit*>("newFieldName")->setText(c.name);
+        editor.findChild<QComboBox*>("fieldType")->setCurrentText(c.type);
+        editor.findChild<QLineEdit*>("expression")->setText(c.expression);
+        editor.findChild<QPushButton*>("insert")->click();
+        ASSERT_TRUE(waitFor([&] { return !editor.isInserting(); }, 60000));
+        QCoreApplication::processEvents();
+        QObject::disconnect(watch);
+
+        ASSERT_EQ(project->getModel(0)->getVariableId(c.name) != 0, c.stored);
+        EXPECT_TRUE(reported.contains("Evaluating the expression")) << reported.join("; ").toStdString();
+        EXPECT_EQ(page.tab()->tabText(0), caption);
+        EXPECT_EQ(page.tab()->tabToolTip(0), tip);
+        EXPECT_EQ(bar->maximum(), 100);
+        EXPECT_EQ(bar->value(), 100);
+        if (c.stored)
+            EXPECT_FALSE(oltest::saveScreenshot(&page, oltest::currentTestName(), "field-added").isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------- the list's header

@@ -153,7 +153,10 @@ bool FramingCubeAxes::updateLabelVisibility(vtkRenderer* renderer)
     if (!renderer)
         return false;
     const double* bounds = GetBounds();
-    vtkTypeBool visible[3] = {1, 1, 1};
+    // Decided per axis: of the four parallel axes of a direction only those on the view's
+    // outer edges are drawn, and the numbers of one that is not drawn say nothing.
+    vtkTypeBool visible[3][NUMBER_OF_ALIGNED_AXIS];
+    std::fill(&visible[0][0], &visible[0][0] + 3 * NUMBER_OF_ALIGNED_AXIS, vtkTypeBool(1));
     bool relayout = false;
     for (int direction = 0; direction < 3; ++direction) {
         const double low = bounds[2 * direction], high = bounds[2 * direction + 1];
@@ -166,7 +169,7 @@ bool FramingCubeAxes::updateLabelVisibility(vtkRenderer* renderer)
             if (std::abs(std::min(from, to) - low) > tolerance || std::abs(std::max(from, to) - high) > tolerance)
                 return false;
             const std::vector<Label> shown = labelsOnScreen(axis, renderer);
-            for (size_t i = 0; i < shown.size() && visible[direction]; ++i) {
+            for (size_t i = 0; i < shown.size() && visible[direction][index]; ++i) {
                 if (!finite(shown[i].outline)) {
                     // Laid out while the axis pointed at the camera, the label got no valid
                     // place and would never be drawn again: lay it out anew once the axis
@@ -174,19 +177,21 @@ bool FramingCubeAxes::updateLabelVisibility(vtkRenderer* renderer)
                     if (screenLength(axis, renderer) > 1.0)
                         relayout = true;
                     else
-                        visible[direction] = 0;
+                        visible[direction][index] = 0;
                     continue;
                 }
                 if (squeezed(shown[i], kLeastProportion)
                     || (i > 0 && finite(shown[i - 1].outline)
                         && overlap(shown[i - 1].outline, shown[i].outline, kLabelGap)))
-                    visible[direction] = 0;
+                    visible[direction][index] = 0;
             }
         }
     }
-    SetXAxisLabelVisibility(visible[0]);
-    SetYAxisLabelVisibility(visible[1]);
-    SetZAxisLabelVisibility(visible[2]);
+    // Only the numbers go, on each axis itself: the cube's own switch of a direction hides
+    // its title as well, and the planner would lose the axis's name with them.
+    for (int direction = 0; direction < 3; ++direction)
+        for (int index = 0; index < NUMBER_OF_ALIGNED_AXIS; ++index)
+            axisActor(direction, index)->SetLabelVisibility(visible[direction][index]);
     if (relayout) {
         Modified();
         return false;

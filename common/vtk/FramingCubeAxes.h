@@ -10,9 +10,9 @@
 class vtkAxisActor;
 class vtkRenderer;
 
-/// A vtkCubeAxesActor whose labels along one direction are hidden while, seen from the
-/// renderer's camera, two neighbouring labels of that direction overlap or the labels
-/// are squeezed unreadable; they come back once the view leaves them room. Labels laid out while their axis pointed at the
+/// A vtkCubeAxesActor whose numbers on one axis are hidden while, seen from the renderer's
+/// camera, two neighbouring numbers of that axis overlap or they are squeezed unreadable;
+/// they come back once the view leaves them room. The axes' titles always stay. Labels laid out while their axis pointed at the
 /// camera are laid out again once it does not. GUI thread only, like every prop.
 class FramingCubeAxes : public vtkCubeAxesActor {
 public:

@@ -150,18 +150,23 @@ TEST(AxesLabelsRegression, NumbersNeverRunIntoEachOtherAndComeBackWithRoom)
     auto* axes = static_cast<FramingCubeAxes*>(vtk.cubeAxes().Get());
     vtkRenderer* renderer = vtk.renderer();
 
+    // Whether an axis of a direction shows its numbers; the titles stay whatever they do.
     const auto labelsShown = [&](int direction) {
-        const vtkTypeBool shown[3] = {axes->GetXAxisLabelVisibility(), axes->GetYAxisLabelVisibility(),
-                                      axes->GetZAxisLabelVisibility()};
-        return shown[direction] != 0;
+        bool any = false;
+        for (int index = 0; index < 4; ++index) {
+            EXPECT_TRUE(axes->axisActor(direction, index)->GetTitleVisibility()) << "direction " << direction;
+            any = any || axes->axisActor(direction, index)->GetLabelVisibility();
+        }
+        return any;
     };
     // Every axis whose numbers are shown: no two neighbours touch on screen, and none is
     // squeezed to a third of its shape.
     const auto expectReadable = [&](const char* view) {
         for (int direction = 0; direction < 3; ++direction) {
-            if (!labelsShown(direction))
-                continue;
+            labelsShown(direction);
             for (int index = 0; index < 4; ++index) {
+                if (!axes->axisActor(direction, index)->GetLabelVisibility())
+                    continue;
                 const auto labels = FramingCubeAxes::labelsOnScreen(axes->axisActor(direction, index), renderer);
                 for (size_t i = 0; i < labels.size(); ++i) {
                     const auto where = ::testing::Message() << view << ": direction " << direction << ", axis "

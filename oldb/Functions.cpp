@@ -567,9 +567,11 @@ ReportFileChoices getReportFileChoices(P project, const ScenarioKey& key)
     auto g = core.lock();
     const auto& s = core.scenario(core.working, key.scenarioId);
     ReportFileChoices choices;
-    choices.blockFile = s.reportBlockFile;
-    choices.indexColumns = s.reportIndexColumns;
-    choices.chosen = s.reportFilesChosen;
+    if (s.reportFiles) {
+        choices.blockFile = s.reportFiles->blockFile;
+        choices.indexColumns = s.reportFiles->indexColumns;
+        choices.chosen = true;
+    }
     return choices;
 }
 
@@ -579,9 +581,7 @@ void setReportFileChoices(P project, const ScenarioKey& key, const ReportFileCho
     Core& core = coreOf(project);
     auto g = core.lock();
     auto& s = core.scenario(core.working, key.scenarioId);
-    s.reportBlockFile = choices.blockFile;
-    s.reportIndexColumns = choices.indexColumns;
-    s.reportFilesChosen = true;
+    s.reportFiles = store::ScenarioState::ReportFiles{choices.blockFile, choices.indexColumns};
 }
 
 // ---------------------------------------------------------------- results

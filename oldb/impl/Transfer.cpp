@@ -466,8 +466,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
             }
             n.economicSettings = s.economicSettings;
             n.reportsSettings = s.reportsSettings;
-            n.reportBlockFile = s.reportBlockFile;
-            n.reportIndexColumns = s.reportIndexColumns;
+            n.reportFiles = s.reportFiles;
             for (auto& [k, v] : s.stockpiles) n.stockpiles[D(k)] = v;
             for (auto [k, v] : s.recoveries) {
                 v.variableId = V(k.modelId, v.variableId);

@@ -479,10 +479,10 @@ Value scenario(const ScenarioState& s, bool withIndicators)
         e.set("visualizationModel", s.reportsSettings->visualizationModel);
         o.set("reportsSettings", e);
     }
-    if (s.reportFilesChosen) {
+    if (s.reportFiles) {
         Value e = Value::object();
-        e.set("blockFile", s.reportBlockFile);
-        e.set("indexColumns", s.reportIndexColumns);
+        e.set("blockFile", s.reportFiles->blockFile);
+        e.set("indexColumns", s.reportFiles->indexColumns);
         o.set("reportFiles", e);
     }
     Value sp = Value::array();
@@ -618,9 +618,7 @@ ScenarioState scenario(const Value& o)
     // Only scenarios given other choices hold them; older files read the defaults.
     if (o.has("reportFiles")) {
         auto& e = o["reportFiles"];
-        s.reportBlockFile = e["blockFile"].asBool();
-        s.reportIndexColumns = e["indexColumns"].asBool();
-        s.reportFilesChosen = true;
+        s.reportFiles = ScenarioState::ReportFiles{e["blockFile"].asBool(), e["indexColumns"].asBool()};
     }
     for (auto& x : o["stockpiles"].items()) s.stockpiles[x.items().at(0).asU32()] = StockPileSettings(x.items().at(1).asDouble());
     for (auto& x : o["recoveries"].items()) {

@@ -126,11 +126,13 @@ struct ScenarioState {
     std::map<std::tuple<uint32_t, Id>, OperationalConstraintSettings> operational;
     std::optional<EconomicSettings> economicSettings;
     std::optional<ReportsSettings> reportsSettings;
-    /// The report's block file at all, and its grid index columns (ReportFileChoices).
-    bool reportBlockFile = true;
-    bool reportIndexColumns = false;
-    /// The two above were set for this scenario (written out even where they equal the defaults).
-    bool reportFilesChosen = false;
+    /// The report's block file at all, and its grid index columns (ReportFileChoices);
+    /// none for a scenario never given them, whose report keeps the defaults.
+    struct ReportFiles {
+        bool blockFile = true;
+        bool indexColumns = false;
+    };
+    std::optional<ReportFiles> reportFiles;
     std::map<Id, StockPileSettings> stockpiles;
     std::map<RecoveryKey, RecoverySettings> recoveries;
     std::map<Id, ConfigurationSettings> configurations;

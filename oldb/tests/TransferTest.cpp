@@ -1,5 +1,6 @@
 // Copies inside a project, whole-project copies, and partial export and import.
 #include "TempProject.h"
+#include "oldb/report/ReportChoices.h"
 
 #include <cmath>
 #include <functional>
@@ -185,6 +186,30 @@ TEST_F(TransferTest, ImportMapsTreesModelsAndDestinations)
     EXPECT_EQ(other->getTree(oTree)->getScenario(other->getTree(oTree)->getScenarioIds().at(0))->getModelIds(),
               std::vector<Id>{oModel});
     EXPECT_THROW(other->importFrom(other, Selection{}), IException);
+}
+
+// An imported scenario showed the run options' defaults and lost its report-file choices
+// when the project was reopened.
+TEST_F(TransferTest, ImportRegressionCarriesTheReportFileChoices)
+{
+    ReportFileChoices choices;
+    choices.blockFile = true;
+    choices.indexColumns = false;  // equal to the defaults, and still a choice
+    setReportFileChoices(p, {tree, s1}, choices);
+    p->getTree(tree)->getScenario(s1)->push();
+    {
+        P target = createProject(dir.file("t.h5"), "T");
+        target->createTree("Base");
+        addModel(target, "BM", oldb::testing::smallGrid());
+        target->importFrom(p, Selection{{tree, {s1}}});
+        target->push();
+    }
+    P again = readProject(dir.file("t.h5"));
+    const Id tTree = again->getTreeIds().at(0);
+    const ReportFileChoices back = getReportFileChoices(again, {tTree, again->getTree(tTree)->getScenarioIds().at(0)});
+    EXPECT_TRUE(back.chosen);
+    EXPECT_TRUE(back.blockFile);
+    EXPECT_FALSE(back.indexColumns);
 }
 
 TEST_F(TransferTest, ImportKeepsAScenarioThatNamesAnotherScenariosResultIncomplete)

@@ -3,6 +3,7 @@
 // frames the windows and delivers their close buttons) and a small tray host that owns the
 // display's system-tray selection and shows the docked icons in a strip of its own.
 
+#include "app/tests/XWindows.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QProcess>
@@ -15,19 +16,6 @@
 #include <string>
 
 namespace apptest {
-
-namespace xcbdetail {
-
-inline xcb_atom_t atom(xcb_connection_t* connection, const std::string& name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-}
-
-}  // namespace xcbdetail
 
 /// openbox on the test's display for as long as this lives.
 class WindowManager {
@@ -61,7 +49,7 @@ private:
         bool found = false;
         if (!xcb_connection_has_error(connection)) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            const xcb_atom_t check = xcbdetail::atom(connection, "_NET_SUPPORTING_WM_CHECK");
+            const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
             xcb_get_property_reply_t* reply = xcb_get_property_reply(
                 connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             found = reply && xcb_get_property_value_length(reply) > 0;
@@ -89,9 +77,9 @@ public:
         for (int i = 0; i < screenNumber; ++i)
             xcb_screen_next(&screens);
         const xcb_screen_t* screen = screens.data;
-        opcode_ = xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
+        opcode_ = internAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
         const xcb_atom_t selection =
-            xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+            internAtom(connection_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber)).c_str());
 
         strip_ = xcb_generate_id(connection_);
         const uint32_t values[] = {0x909090, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
@@ -112,7 +100,7 @@ public:
         manager.response_type = XCB_CLIENT_MESSAGE;
         manager.format = 32;
         manager.window = screen->root;
-        manager.type = xcbdetail::atom(connection_, "MANAGER");
+        manager.type = internAtom(connection_, "MANAGER");
         manager.data.data32[0] = XCB_CURRENT_TIME;
         manager.data.data32[1] = selection;
         manager.data.data32[2] = strip_;

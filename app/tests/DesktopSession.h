@@ -7,6 +7,7 @@
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -17,20 +18,34 @@
 
 namespace apptest {
 
-/// openbox on the test's display for as long as this lives.
+/// Openbox on the test's display for as long as this lives (scripts/install-deps.sh
+/// installs it), so that windows get their frames and title bars as on a desktop.
+/// isRunning() once it manages the display; nothing where none is installed.
 class WindowManager {
 public:
     WindowManager()
     {
-        process_.setProgram(QStringLiteral("openbox"));
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (program.isEmpty())
+            return;
+        process_.setProgram(program);
+        // No session manager, and the configuration it ships with.
         process_.setArguments({QStringLiteral("--sm-disable")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start();
-        running_ = process_.waitForStarted(10000) && fixtures::waitFor([this] { return managesTheDisplay(); }, 20000);
+        if (!process_.waitForStarted(10000))
+            return;
+        // A manager announces itself by the check window on the root; openbox ends at once
+        // where another manager holds the display.
+        XWindows x;
+        fixtures::waitFor([&] { return process_.state() != QProcess::Running || x.hasWindowManager(); }, 20000);
+        running_ = process_.state() == QProcess::Running && x.hasWindowManager();
     }
     ~WindowManager()
     {
+        if (process_.state() == QProcess::NotRunning)
+            return;
         process_.terminate();
         if (!process_.waitForFinished(5000))
             process_.kill();
@@ -42,23 +57,6 @@ public:
     bool isRunning() const { return running_; }
 
 private:
-    // A manager announces itself by the check window on the root.
-    static bool managesTheDisplay()
-    {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        bool found = false;
-        if (!xcb_connection_has_error(connection)) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            found = reply && xcb_get_property_value_length(reply) > 0;
-            std::free(reply);
-        }
-        xcb_disconnect(connection);
-        return found;
-    }
-
     QProcess process_;
     bool running_ = false;
 };

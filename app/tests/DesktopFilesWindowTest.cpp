@@ -6,9 +6,10 @@
 #include "app/CompletionDialog.h"
 #include "app/DialogRunOptions.h"
 #include "app/ScenarioTab.h"
+#include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/WindowSteps.h"
-#include "app/tests/XStacking.h"
+#include "app/tests/XWindows.h"
 #include "common/DesktopFiles.h"
 #include "common/MessageBar.h"
 #include "data/ScenarioData.h"
@@ -133,7 +134,7 @@ TEST(DesktopFilesWindowRegression, F1OnTheDecisionTreePageShowsTheWelcomeWindowA
 {
     apptest::WindowManager manager;
     ASSERT_TRUE(manager.isRunning()) << "openbox is installed by scripts/install-deps.sh";
-    apptest::XStacking x;
+    apptest::XWindows x;
     const QString welcome = QStringLiteral("Welcome to Orelane");
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());

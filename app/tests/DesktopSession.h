@@ -3,9 +3,11 @@
 // frames the windows and delivers their close buttons) and a small tray host that owns the
 // display's system-tray selection and shows the docked icons in a strip of its own.
 
+#include "app/tests/XWindows.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -16,33 +18,34 @@
 
 namespace apptest {
 
-namespace xcbdetail {
-
-inline xcb_atom_t atom(xcb_connection_t* connection, const std::string& name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-}
-
-}  // namespace xcbdetail
-
-/// openbox on the test's display for as long as this lives.
+/// Openbox on the test's display for as long as this lives (scripts/install-deps.sh
+/// installs it), so that windows get their frames and title bars as on a desktop.
+/// isRunning() once it manages the display; nothing where none is installed.
 class WindowManager {
 public:
     WindowManager()
     {
-        process_.setProgram(QStringLiteral("openbox"));
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (program.isEmpty())
+            return;
+        process_.setProgram(program);
+        // No session manager, and the configuration it ships with.
         process_.setArguments({QStringLiteral("--sm-disable")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.start();
-        running_ = process_.waitForStarted(10000) && fixtures::waitFor([this] { return managesTheDisplay(); }, 20000);
+        if (!process_.waitForStarted(10000))
+            return;
+        // A manager announces itself by the check window on the root; openbox ends at once
+        // where another manager holds the display.
+        XWindows x;
+        fixtures::waitFor([&] { return process_.state() != QProcess::Running || x.hasWindowManager(); }, 20000);
+        running_ = process_.state() == QProcess::Running && x.hasWindowManager();
     }
     ~WindowManager()
     {
+        if (process_.state() == QProcess::NotRunning)
+            return;
         process_.terminate();
         if (!process_.waitForFinished(5000))
             process_.kill();
@@ -54,23 +57,6 @@ public:
     bool isRunning() const { return running_; }
 
 private:
-    // A manager announces itself by the check window on the root.
-    static bool managesTheDisplay()
-    {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        bool found = false;
-        if (!xcb_connection_has_error(connection)) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            const xcb_atom_t check = xcbdetail::atom(connection, "_NET_SUPPORTING_WM_CHECK");
-            xcb_get_property_reply_t* reply = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            found = reply && xcb_get_property_value_length(reply) > 0;
-            std::free(reply);
-        }
-        xcb_disconnect(connection);
-        return found;
-    }
-
     QProcess process_;
     bool running_ = false;
 };
@@ -89,9 +75,9 @@ public:
         for (int i = 0; i < screenNumber; ++i)
             xcb_screen_next(&screens);
         const xcb_screen_t* screen = screens.data;
-        opcode_ = xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
+        opcode_ = internAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
         const xcb_atom_t selection =
-            xcbdetail::atom(connection_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
+            internAtom(connection_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber)).c_str());
 
         strip_ = xcb_generate_id(connection_);
         const uint32_t values[] = {0x909090, 1, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
@@ -112,7 +98,7 @@ public:
         manager.response_type = XCB_CLIENT_MESSAGE;
         manager.format = 32;
         manager.window = screen->root;
-        manager.type = xcbdetail::atom(connection_, "MANAGER");
+        manager.type = internAtom(connection_, "MANAGER");
         manager.data.data32[0] = XCB_CURRENT_TIME;
         manager.data.data32[1] = selection;
         manager.data.data32[2] = strip_;

@@ -60,7 +60,7 @@ int runSecondProgram(QStringList* noticesClosed)
     program.start();
     if (!program.waitForStarted(10000))
         return -1;
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     QElapsedTimer clock;
     clock.start();
     while (program.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
@@ -87,7 +87,7 @@ TEST(Desktop, StartsOnTheProjectPageHandsASecondStartOverAndKeepsItsLayoutWhenCl
     // Someone who switched the welcome off; that wizard is tested offscreen.
     StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + QStringLiteral("/onboarding_welcome"), true);
     StaticValues::settings->sync();
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     ASSERT_TRUE(closer.isConnected());
 
     // ---- first run: the tutorial, the backstage, a second start, a close
@@ -181,7 +181,7 @@ TEST(Desktop, StartsOnTheProjectPageHandsASecondStartOverAndKeepsItsLayoutWhenCl
 TEST(DesktopRegression, ASecondStartSaysOnceThatTheProgramRuns)
 {
     StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + QStringLiteral("/onboarding_welcome"), true);
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     ASSERT_TRUE(closer.isConnected());
     int secondExit = -2;
     QStringList notices;
@@ -202,7 +202,7 @@ TEST(DesktopRegression, ASecondStartSaysOnceThatTheProgramRuns)
 
 TEST(Desktop, FirstStartWelcomesThePlannerOverTheProjectPage)
 {
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     ASSERT_TRUE(closer.isConnected());
     const QString welcome = QStringLiteral("Welcome to Orelane");
     struct Seen {

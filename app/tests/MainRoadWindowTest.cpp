@@ -99,7 +99,7 @@ TEST(MainRoad, APlannerRunsPlant10MtpaFromItsTabAndIsToldItFinished)
 
 TEST(MainRoad, TheFileEntriesAndF1ReachTheirCommands)
 {
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     ASSERT_TRUE(closer.isConnected());
     const QString welcome = QStringLiteral("Welcome to Orelane");
     const int code = RealWindow::run([&](RealWindow& real) {

@@ -4,6 +4,7 @@
 // and the texts of the overview's headers, the preview's axes and the ribbon's
 // "coming soon" box as a person sees them.
 
+#include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "app/tests/WindowSteps.h"
@@ -26,11 +27,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -41,69 +40,12 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 using apptest::RealWindow;
 using apptest::settle;
 
 namespace {
-
-/// A window manager on the test's display for as long as it lives, so that windows get
-/// their title bars as on a desktop; nothing where none is installed.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            return;
-        process_.start(openbox, {QStringLiteral("--sm-disable")});
-        if (!process_.waitForStarted())
-            return;
-        running_ = fixtures::waitFor([] { return managed(); }, 10000);
-    }
-    ~WindowManager()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool isRunning() const { return running_; }
-
-private:
-    /// Whether a window manager announced itself on the root window.
-    static bool managed()
-    {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection)) {
-            xcb_disconnect(connection);
-            return false;
-        }
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-        bool found = false;
-        if (atom && atom->atom != XCB_ATOM_NONE) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            xcb_get_property_reply_t* property = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            found = property && xcb_get_property_value_length(property) > 0;
-            std::free(property);
-        }
-        std::free(atom);
-        xcb_disconnect(connection);
-        return found;
-    }
-
-    QProcess process_;
-    bool running_ = false;
-};
 
 /// Holds the global pool's only thread until released, so that a job started meanwhile
 /// waits in the queue: a reading that cannot end before the test says so.
@@ -354,7 +296,7 @@ TEST(OverviewWindowRegression, ARibbonClickWhileASurfaceIsReadLeavesTheProgramRu
 TEST(OverviewWindowRegression, HeadersAxesAndTheComingSoonBoxShowTheirWholeTexts)
 {
     hideOnboarding();
-    WindowManager manager;
+    apptest::WindowManager manager;
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
         SharedScenario plant = real.openScenario("Plant 10 Mtpa");

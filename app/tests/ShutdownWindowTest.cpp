@@ -151,7 +151,7 @@ TEST_P(EndingRegression, KeepsTheEditsFoldsTheJournalAndUnlocksTheProject)
 
 TEST_P(EndingRegression, EndsCleanlyWithTheCompletionDialogAndAPythonWizardOpen)
 {
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     ASSERT_TRUE(closer.isConnected());
     // Held as anyone may hold a guarded pointer to the window's child: it must stay sound
     // when the dialog goes with the window.
@@ -208,7 +208,7 @@ TEST(EndingInTheTrayRegression, ClosingTheCompletionDialogKeepsTheProgramAndItsR
     ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
     apptest::TrayHost host;
     ASSERT_TRUE(host.isReady());
-    apptest::XWindowCloser closer;
+    apptest::XWindows closer;
     oldb::Id tree = 0, running = 0;
     const int code = RealWindow::run([&](RealWindow& real) {
         // Whatever happens, the program ends from the tray: the window's close would ask.

@@ -18,6 +18,7 @@
 #include "scenario/FormSurfaceLimits.h"
 #include "scenario/PeriodModel.h"
 #include "testsupport/RenderScreenshot.h"
+#include "testsupport/fixtures/HeldPool.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,14 +29,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <vtkGenericOpenGLRenderWindow.h>
 
@@ -103,40 +102,6 @@ private:
 
     QProcess process_;
     bool running_ = false;
-};
-
-/// Holds the global pool's only thread until released, so that a job started meanwhile
-/// waits in the queue: a reading that cannot end before the test says so.
-class HeldPool {
-public:
-    HeldPool() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start([this] {
-            started_.release();
-            release_.acquire();
-        });
-        started_.acquire();
-    }
-    ~HeldPool()
-    {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
-    }
-    void release()
-    {
-        if (released_)
-            return;
-        released_ = true;
-        release_.release();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    int savedThreads_;
-    bool released_ = false;
-    QSemaphore started_;
-    QSemaphore release_;
 };
 
 /// A flat surface over the model's grid, one X, Y, Z row per column of blocks.
@@ -336,7 +301,7 @@ TEST(OverviewWindowRegression, ARibbonClickWhileASurfaceIsReadLeavesTheProgramRu
 
         // The reading cannot end before the ribbon was clicked, in the first 300 ms,
         // before the progress box shows.
-        HeldPool pool;
+        fixtures::HeldPool pool;
         QTimer::singleShot(0, &real.window, [tab] { clickRibbon(tab->action(ScheduleForm)); });
         EXPECT_TRUE(limits->importSurfaceFile(csv));
         settle();

@@ -137,8 +137,7 @@ void clickRibbon(QAction* action)
 
 void hideOnboarding()
 {
-    for (const char* wizard : {"onboarding_surface_limit", "onboarding_economics"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_surface_limit", "onboarding_economics"});
 }
 
 /// The column of the economic value of the named destination; -1 when absent.
@@ -162,14 +161,10 @@ TEST(OverviewWindowRegression, ANewDumpGetsItsEconomicValueByMouseAndKeysAndACus
 {
     hideOnboarding();
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
 
         // The tutorial's dump leaves the scenario; a new dump comes in without a value.
@@ -287,11 +282,9 @@ TEST(OverviewWindowRegression, ARibbonClickWhileASurfaceIsReadLeavesTheProgramRu
 {
     hideOnboarding();
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
         clickRibbon(tab->action(SurfaceLimitsForm));
         settle();
         QPointer<FormSurfaceLimits> limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
@@ -321,16 +314,12 @@ TEST(OverviewWindowRegression, HeadersAxesAndTheComingSoonBoxShowTheirWholeTexts
     hideOnboarding();
     WindowManager manager;
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
 
         // The overview: every group text over its columns.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         QTableView* table = overview->periodTable();
         QFont bold = table->horizontalHeader()->font();
@@ -351,9 +340,7 @@ TEST(OverviewWindowRegression, HeadersAxesAndTheComingSoonBoxShowTheirWholeTexts
         real.screenshot("1-overview");
 
         // The surface-limits preview: its axes' labels apart from each other.
-        tab->setFocusForm(SurfaceLimitsForm);
-        settle();
-        auto* limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
+        auto* limits = apptest::showPage<FormSurfaceLimits>(tab, SurfaceLimitsForm);
         ASSERT_TRUE(limits);
         ASSERT_TRUE(limits->scene());
         QTest::qWait(300);

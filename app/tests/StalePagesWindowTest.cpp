@@ -57,8 +57,7 @@ QStringList groupColumns(const ProductionModel& model, const SharedScenario& sce
 
 TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWithoutTheGroupsTab)
 {
-    for (const char* wizard : {"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"});
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
         ScenarioTabMain* tabs = real.window.scenarioTabs();
@@ -82,9 +81,7 @@ TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWith
         ASSERT_TRUE(tab);
 
         // Its plant and dump from the overview page; the destinations page is never shown.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         for (const char* button : {"addProcess", "addDump"}) {
             overview->findChild<QPushButton*>(button)->click();
@@ -93,9 +90,7 @@ TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWith
         ASSERT_EQ(fresh->destinationCount(), 2u);
         EXPECT_FALSE(tab->findChild<QWidget*>("FormDestinations")) << "the destinations page was made";
 
-        tab->setFocusForm(ProductionForm);
-        settle();
-        auto* flow = qobject_cast<FormProduction*>(tab->currentForm());
+        auto* flow = apptest::showPage<FormProduction>(tab, ProductionForm);
         ASSERT_TRUE(flow);
         const QStringList groups = groupColumns(*flow->model(), fresh);
         ASSERT_EQ(groups.size(), 1) << groups.join(", ").toStdString();

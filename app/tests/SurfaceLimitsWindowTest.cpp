@@ -5,8 +5,8 @@
 
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "common/CopyPasteTableView.h"
-#include "common/StaticValues.h"
 #include "common/vtk/Vtk.h"
 #include "data/ConstraintsOperational.h"
 #include "data/ModelFileWrapper.h"
@@ -76,19 +76,14 @@ void savePreview(FormSurfaceLimits& form, const QString& step)
 
 TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
 {
-    for (const char* wizard : {"onboarding_surface_limit", "onboarding_economics"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_surface_limit", "onboarding_economics"});
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
 
         // The overview: every parameter of the scenario on one page.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         EXPECT_GE(overview->periodModel()->rowCount(), 1);
         EXPECT_GT(overview->periodModel()->columnCount(), 9);
@@ -96,9 +91,7 @@ TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
         real.screenshot("1-overview");
 
         // The surface-limits page with its 3-D preview.
-        tab->setFocusForm(SurfaceLimitsForm);
-        settle();
-        auto* limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
+        auto* limits = apptest::showPage<FormSurfaceLimits>(tab, SurfaceLimitsForm);
         ASSERT_TRUE(limits);
         ASSERT_TRUE(limits->stereoWidget()) << "the virtual display hosts the VTK widget";
         const int axesOnly = limits->scene()->renderer()->GetActors()->GetNumberOfItems();

@@ -1,10 +1,13 @@
 #pragma once
-// Steps the real-window tests share: running a tutorial scenario to a result, answering a
-// modal widget, editing a table cell as a planner does, and finding a destination's row or
-// column by name.
+// Steps the real-window tests share: the pages' onboarding wizards switched off, a tutorial
+// scenario opened in its tab or run to a result, a page of the tab shown, a modal widget
+// answered, a table cell edited as a planner does, and a destination's row or column
+// found by name.
 
+#include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "common/StaticValues.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
 #include "scenario/DestinationModel.h"
@@ -20,8 +23,37 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace apptest {
+
+/// Switches the named onboarding wizards off, so that none starts over the pages.
+inline void hideOnboarding(std::initializer_list<const char*> wizards)
+{
+    for (const char* wizard : wizards)
+        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+}
+
+/// Opens the tutorial and the named scenario in its tab; `scenario` and `tab` are what
+/// opened.
+inline void openTutorialScenario(RealWindow& real, const QString& name, SharedScenario& scenario, ScenarioTab*& tab)
+{
+    ASSERT_TRUE(real.openTutorial());
+    scenario = real.openScenario(name);
+    ASSERT_TRUE(scenario);
+    tab = real.window.scenarioTabs()->currentScenarioTab();
+    ASSERT_TRUE(tab);
+}
+
+/// Shows the tab's page as its ribbon button does; the page as `Form`, nullptr when
+/// another shows.
+template <class Form>
+Form* showPage(ScenarioTab* tab, FormsType page)
+{
+    tab->setFocusForm(page);
+    settle();
+    return qobject_cast<Form*>(tab->currentForm());
+}
 
 /// Opens the tutorial and runs the named scenario to a result under a 5 s limit, then
 /// closes the completion dialog; `scenario` is the scenario that ran.

@@ -17,16 +17,12 @@
 #include "scenario/ProductionModel.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using apptest::RealWindow;
 using apptest::settle;
@@ -112,15 +108,7 @@ TEST(StalePagesWindowRegression, CalculatorFieldsAreOfferedOnTheModelsPageAtOnce
 
         // The field calculator of the scenario tab: a density and a slope field.
         bool added = false;
-        std::function<void()> addFields = [&] {
-            QDialog* dialog = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "calculatorDialog" && top->isVisible())
-                    dialog = qobject_cast<QDialog*>(top);
-            if (!dialog) {
-                QTimer::singleShot(100, addFields);
-                return;
-            }
+        apptest::whenCalculatorShown([&](QDialog* dialog) {
             auto* form = dialog->findChild<FormEditModel*>();
             ASSERT_TRUE(form);
             const struct {
@@ -142,8 +130,7 @@ TEST(StalePagesWindowRegression, CalculatorFieldsAreOfferedOnTheModelsPageAtOnce
             added = true;
             real.screenshot("1-field-calculator");
             dialog->accept();
-        };
-        QTimer::singleShot(300, addFields);
+        });
         real.window.scenarioTabs()->calculator();
         ASSERT_TRUE(added);
         settle();

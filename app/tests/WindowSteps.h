@@ -1,8 +1,8 @@
 #pragma once
 // Steps the real-window tests share: the pages' onboarding wizards switched off, a tutorial
 // scenario opened in its tab or run to a result, a page of the tab shown, a modal widget
-// answered, a table cell edited as a planner does, and a destination's row or column
-// found by name.
+// or the field calculator's dialog answered, a table cell edited as a planner does, and a
+// destination's row or column found by name.
 
 #include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -73,6 +74,23 @@ inline void whenModal(std::function<void(QWidget*)> step)
     QTimer::singleShot(0, [step] {
         ASSERT_TRUE(fixtures::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
         step(QApplication::activeModalWidget());
+    });
+}
+
+/// Runs the step once the field calculator's dialog is up, looked for after `delayMs` and
+/// then every 100 ms (other windows may come first); the step closes it.
+inline void whenCalculatorShown(std::function<void(QDialog*)> step, int delayMs = 300)
+{
+    QTimer::singleShot(delayMs, [step] {
+        QDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "calculatorDialog" && top->isVisible())
+                dialog = qobject_cast<QDialog*>(top);
+        if (!dialog) {
+            whenCalculatorShown(step, 100);
+            return;
+        }
+        step(dialog);
     });
 }
 

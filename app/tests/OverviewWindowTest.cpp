@@ -104,25 +104,6 @@ private:
     bool running_ = false;
 };
 
-/// A flat surface over the model's grid, one X, Y, Z row per column of blocks.
-QString writeFlatSurface(const QString& path, ModelFileWrapper& model)
-{
-    const oldb::Vector3s sizes = model.getSizes();
-    const oldb::Vector3d spacing = model.getSpacings();
-    const oldb::Vector3d origin = model.getOrigins();
-    const double top = origin.z + double(sizes.z) * spacing.z;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "X,Y,Z\n";
-    for (size_t j = 0; j < sizes.y; ++j)
-        for (size_t i = 0; i < sizes.x; ++i)
-            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
-                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
-                    QByteArray::number(top, 'f', 3) + "\n";
-    file.write(text);
-    return path;
-}
-
 /// Clicks the ribbon button of a page's action as a planner does.
 void clickRibbon(QAction* action)
 {
@@ -290,7 +271,7 @@ TEST(OverviewWindowRegression, ARibbonClickWhileASurfaceIsReadLeavesTheProgramRu
         QPointer<FormSurfaceLimits> limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
         ASSERT_TRUE(limits);
         const size_t surfaces = plant->getModel(0)->model()->getSurfaceIds().size();
-        const QString csv = writeFlatSurface(QDir(QDir::tempPath()).filePath("Flat top.csv"), *plant->getModel(0));
+        const QString csv = apptest::writeGridSurface(QDir(QDir::tempPath()).filePath("Flat top.csv"), *plant->getModel(0));
 
         // The reading cannot end before the ribbon was clicked, in the first 300 ms,
         // before the progress box shows.

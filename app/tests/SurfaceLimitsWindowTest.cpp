@@ -33,37 +33,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using apptest::RealWindow;
 using apptest::settle;
 
 namespace {
-
-/// A bowl-shaped pit shell over the model's grid, one X, Y, Z row per column of blocks.
-QString writePitShell(const QString& path, ModelFileWrapper& model)
-{
-    const oldb::Vector3s sizes = model.getSizes();
-    const oldb::Vector3d spacing = model.getSpacings();
-    const oldb::Vector3d origin = model.getOrigins();
-    EXPECT_EQ(model.getAzimuth(), 0.0) << "the rows below assume an unturned grid";
-    const double top = origin.z + double(sizes.z) * spacing.z;
-    const double depth = 0.6 * double(sizes.z) * spacing.z;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "X,Y,Z\n";
-    for (size_t j = 0; j < sizes.y; ++j)
-        for (size_t i = 0; i < sizes.x; ++i) {
-            const double u = (double(i) + 0.5) / double(sizes.x) * 2.0 - 1.0;
-            const double v = (double(j) + 0.5) / double(sizes.y) * 2.0 - 1.0;
-            const double z = top - depth * std::max(0.0, 1.0 - u * u - v * v);
-            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
-                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
-                    QByteArray::number(z, 'f', 3) + "\n";
-        }
-    file.write(text);
-    return path;
-}
 
 /// The preview as its render window draws it (a grab of the widget is blank).
 void savePreview(FormSurfaceLimits& form, const QString& step)
@@ -97,7 +70,10 @@ TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
         const int axesOnly = limits->scene()->renderer()->GetActors()->GetNumberOfItems();
 
         // Import through the page's own file dialog.
-        const QString csv = writePitShell(QDir(QDir::tempPath()).filePath("Pit shell.csv"), *plant->getModel(0));
+        // A bowl-shaped pit shell, 0.6 of the model's height deep.
+        EXPECT_EQ(plant->getModel(0)->getAzimuth(), 0.0) << "the shell's rows assume an unturned grid";
+        const QString csv =
+            apptest::writeGridSurface(QDir(QDir::tempPath()).filePath("Pit shell.csv"), *plant->getModel(0), 0.6);
         QTimer chooser;
         bool chosen = false;
         QObject::connect(&chooser, &QTimer::timeout, [&] {

@@ -1,8 +1,8 @@
 #pragma once
 // Steps the real-window tests share: the pages' onboarding wizards switched off, a tutorial
 // scenario opened in its tab or run to a result, a page of the tab shown, a modal widget
-// or the field calculator's dialog answered, a table cell edited as a planner does, and a
-// destination's row or column found by name.
+// or the field calculator's dialog answered, a table cell edited as a planner does, a
+// destination's row or column found by name, and a CSV surface over a model's grid.
 
 #include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
@@ -15,7 +15,9 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QByteArray>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -142,6 +145,31 @@ inline int recoveryColumn(const DestinationModel* model, const QString& field)
             model->scenario()->getModel(0)->getVariableName(model->recoveryFieldAt(column)) == field)
             return column;
     return -1;
+}
+
+/// A surface over an unturned model grid, one X, Y, Z row per column of blocks: flat at
+/// the model's top, or a bowl whose middle sinks `depth` times the model's height below it.
+inline QString writeGridSurface(const QString& path, ModelFileWrapper& model, double depth = 0.0)
+{
+    const oldb::Vector3s sizes = model.getSizes();
+    const oldb::Vector3d spacing = model.getSpacings();
+    const oldb::Vector3d origin = model.getOrigins();
+    const double top = origin.z + double(sizes.z) * spacing.z;
+    const double sink = depth * double(sizes.z) * spacing.z;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "X,Y,Z\n";
+    for (size_t j = 0; j < sizes.y; ++j)
+        for (size_t i = 0; i < sizes.x; ++i) {
+            const double u = (double(i) + 0.5) / double(sizes.x) * 2.0 - 1.0;
+            const double v = (double(j) + 0.5) / double(sizes.y) * 2.0 - 1.0;
+            const double z = top - sink * std::max(0.0, 1.0 - u * u - v * v);
+            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
+                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
+                    QByteArray::number(z, 'f', 3) + "\n";
+        }
+    file.write(text);
+    return path;
 }
 
 }  // namespace apptest

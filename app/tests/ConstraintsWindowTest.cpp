@@ -7,7 +7,6 @@
 #include "app/tests/ScenarioPagesHarness.h"
 #include "app/tests/WindowSteps.h"
 #include "common/CopyPasteTableView.h"
-#include "common/StaticValues.h"
 #include "data/ScenarioData.h"
 #include "scenario/AverageModel.h"
 #include "scenario/FormAverage.h"
@@ -64,14 +63,11 @@ std::shared_ptr<oldb::IScenario> savedScenario(const SharedScenario& scenario, s
 
 TEST(ConstraintsWindow, APlannerBoundsCopperAndTonnageAndSetsTheMiningWidth)
 {
-    for (const char* wizard : {"onboarding_average", "onboarding_sum", "onboarding_geometrics"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_average", "onboarding_sum", "onboarding_geometrics"});
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
         std::shared_ptr<oldb::IProject> file;
 
         // Average: the plant takes at least 0.35 % copper in every period.

@@ -60,8 +60,7 @@ QModelIndex cellOf(QTableView* view, Id scenarioId, int column)
 
 TEST(DecisionTreeWindow, APlannerOpensMakesAndRunsScenariosFromTheDecisionTree)
 {
-    for (const char* wizard : {"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"});
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
         OlWindow& window = real.window;

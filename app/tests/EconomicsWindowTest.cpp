@@ -7,7 +7,6 @@
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/ComboBoxEconomicValue.h"
 #include "common/CopyPasteTableView.h"
-#include "common/StaticValues.h"
 #include "data/ScenarioData.h"
 #include "scenario/EconomicsModel.h"
 #include "scenario/FormEconomics.h"
@@ -31,14 +30,11 @@ namespace {
 
 TEST(EconomicsWindow, APlannerAddsARangeChangesThePlantAndRunsToAResult)
 {
-    for (const char* wizard : {"onboarding_economics", "onboarding_material_flow"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_economics", "onboarding_material_flow"});
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
 
         // Economics: one yearly range to begin with.
         tab->setFocusForm(EconomicsForm);

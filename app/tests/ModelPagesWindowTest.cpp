@@ -6,22 +6,19 @@
 #include "app/ModelTab.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "common/StaticValues.h"
 #include "project/EditModelTable.h"
 #include "project/FormEditModel.h"
 #include "project/FormModels.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using apptest::RealWindow;
 using apptest::settle;
@@ -109,24 +106,14 @@ TEST(ModelPagesWindow, APlannerChecksTheModelAndAddsAFieldFromAnExpression)
         settle();
         QStringList calculatorFields;
         int mode = -1;
-        // Answered once the calculator's dialog is up; other windows may come first.
-        std::function<void()> answer = [&] {
-            QDialog* dialog = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "calculatorDialog" && top->isVisible())
-                    dialog = qobject_cast<QDialog*>(top);
-            if (!dialog) {
-                QTimer::singleShot(100, answer);
-                return;
-            }
+        apptest::whenCalculatorShown([&](QDialog* dialog) {
             if (auto* form = dialog->findChild<FormEditModel*>()) {
                 mode = form->mode();
                 calculatorFields = fieldNames(form->fieldsModel());
             }
             real.screenshot("4-field-calculator");
             dialog->reject();
-        };
-        QTimer::singleShot(300, answer);
+        });
         real.window.scenarioTabs()->calculator();
         EXPECT_EQ(mode, 1);
         EXPECT_TRUE(calculatorFields.contains("CUEQ"));

@@ -19,6 +19,7 @@
 #include "scenario/FormSurfaceLimits.h"
 #include "scenario/PeriodModel.h"
 #include "testsupport/RenderScreenshot.h"
+#include "testsupport/fixtures/HeldPool.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,13 +29,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <vtkGenericOpenGLRenderWindow.h>
 
@@ -46,59 +45,6 @@ using apptest::RealWindow;
 using apptest::settle;
 
 namespace {
-
-/// Holds the global pool's only thread until released, so that a job started meanwhile
-/// waits in the queue: a reading that cannot end before the test says so.
-class HeldPool {
-public:
-    HeldPool() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start([this] {
-            started_.release();
-            release_.acquire();
-        });
-        started_.acquire();
-    }
-    ~HeldPool()
-    {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
-    }
-    void release()
-    {
-        if (released_)
-            return;
-        released_ = true;
-        release_.release();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    int savedThreads_;
-    bool released_ = false;
-    QSemaphore started_;
-    QSemaphore release_;
-};
-
-/// A flat surface over the model's grid, one X, Y, Z row per column of blocks.
-QString writeFlatSurface(const QString& path, ModelFileWrapper& model)
-{
-    const oldb::Vector3s sizes = model.getSizes();
-    const oldb::Vector3d spacing = model.getSpacings();
-    const oldb::Vector3d origin = model.getOrigins();
-    const double top = origin.z + double(sizes.z) * spacing.z;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "X,Y,Z\n";
-    for (size_t j = 0; j < sizes.y; ++j)
-        for (size_t i = 0; i < sizes.x; ++i)
-            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
-                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
-                    QByteArray::number(top, 'f', 3) + "\n";
-    file.write(text);
-    return path;
-}
 
 /// Clicks the ribbon button of a page's action as a planner does.
 void clickRibbon(QAction* action)
@@ -114,8 +60,7 @@ void clickRibbon(QAction* action)
 
 void hideOnboarding()
 {
-    for (const char* wizard : {"onboarding_surface_limit", "onboarding_economics"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_surface_limit", "onboarding_economics"});
 }
 
 /// The column of the economic value of the named destination; -1 when absent.
@@ -139,14 +84,10 @@ TEST(OverviewWindowRegression, ANewDumpGetsItsEconomicValueByMouseAndKeysAndACus
 {
     hideOnboarding();
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
 
         // The tutorial's dump leaves the scenario; a new dump comes in without a value.
@@ -264,21 +205,19 @@ TEST(OverviewWindowRegression, ARibbonClickWhileASurfaceIsReadLeavesTheProgramRu
 {
     hideOnboarding();
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
         clickRibbon(tab->action(SurfaceLimitsForm));
         settle();
         QPointer<FormSurfaceLimits> limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
         ASSERT_TRUE(limits);
         const size_t surfaces = plant->getModel(0)->model()->getSurfaceIds().size();
-        const QString csv = writeFlatSurface(QDir(QDir::tempPath()).filePath("Flat top.csv"), *plant->getModel(0));
+        const QString csv = apptest::writeGridSurface(QDir(QDir::tempPath()).filePath("Flat top.csv"), *plant->getModel(0));
 
         // The reading cannot end before the ribbon was clicked, in the first 300 ms,
         // before the progress box shows.
-        HeldPool pool;
+        fixtures::HeldPool pool;
         QTimer::singleShot(0, &real.window, [tab] { clickRibbon(tab->action(ScheduleForm)); });
         EXPECT_TRUE(limits->importSurfaceFile(csv));
         settle();
@@ -298,16 +237,12 @@ TEST(OverviewWindowRegression, HeadersAxesAndTheComingSoonBoxShowTheirWholeTexts
     hideOnboarding();
     apptest::WindowManager manager;
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
 
         // The overview: every group text over its columns.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         QTableView* table = overview->periodTable();
         QFont bold = table->horizontalHeader()->font();
@@ -328,9 +263,7 @@ TEST(OverviewWindowRegression, HeadersAxesAndTheComingSoonBoxShowTheirWholeTexts
         real.screenshot("1-overview");
 
         // The surface-limits preview: its axes' labels apart from each other.
-        tab->setFocusForm(SurfaceLimitsForm);
-        settle();
-        auto* limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
+        auto* limits = apptest::showPage<FormSurfaceLimits>(tab, SurfaceLimitsForm);
         ASSERT_TRUE(limits);
         ASSERT_TRUE(limits->scene());
         QTest::qWait(300);

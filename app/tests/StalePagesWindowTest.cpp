@@ -17,16 +17,12 @@
 #include "scenario/ProductionModel.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using apptest::RealWindow;
 using apptest::settle;
@@ -57,8 +53,7 @@ QStringList groupColumns(const ProductionModel& model, const SharedScenario& sce
 
 TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWithoutTheGroupsTab)
 {
-    for (const char* wizard : {"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_destinations", "onboarding_economics", "onboarding_material_flow"});
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
         ScenarioTabMain* tabs = real.window.scenarioTabs();
@@ -82,9 +77,7 @@ TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWith
         ASSERT_TRUE(tab);
 
         // Its plant and dump from the overview page; the destinations page is never shown.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         for (const char* button : {"addProcess", "addDump"}) {
             overview->findChild<QPushButton*>(button)->click();
@@ -93,9 +86,7 @@ TEST(StalePagesWindowRegression, ANewScenariosMaterialFlowShowsTheTotalGroupWith
         ASSERT_EQ(fresh->destinationCount(), 2u);
         EXPECT_FALSE(tab->findChild<QWidget*>("FormDestinations")) << "the destinations page was made";
 
-        tab->setFocusForm(ProductionForm);
-        settle();
-        auto* flow = qobject_cast<FormProduction*>(tab->currentForm());
+        auto* flow = apptest::showPage<FormProduction>(tab, ProductionForm);
         ASSERT_TRUE(flow);
         const QStringList groups = groupColumns(*flow->model(), fresh);
         ASSERT_EQ(groups.size(), 1) << groups.join(", ").toStdString();
@@ -117,15 +108,7 @@ TEST(StalePagesWindowRegression, CalculatorFieldsAreOfferedOnTheModelsPageAtOnce
 
         // The field calculator of the scenario tab: a density and a slope field.
         bool added = false;
-        std::function<void()> addFields = [&] {
-            QDialog* dialog = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "calculatorDialog" && top->isVisible())
-                    dialog = qobject_cast<QDialog*>(top);
-            if (!dialog) {
-                QTimer::singleShot(100, addFields);
-                return;
-            }
+        apptest::whenCalculatorShown([&](QDialog* dialog) {
             auto* form = dialog->findChild<FormEditModel*>();
             ASSERT_TRUE(form);
             const struct {
@@ -147,8 +130,7 @@ TEST(StalePagesWindowRegression, CalculatorFieldsAreOfferedOnTheModelsPageAtOnce
             added = true;
             real.screenshot("1-field-calculator");
             dialog->accept();
-        };
-        QTimer::singleShot(300, addFields);
+        });
         real.window.scenarioTabs()->calculator();
         ASSERT_TRUE(added);
         settle();

@@ -5,8 +5,8 @@
 
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "common/CopyPasteTableView.h"
-#include "common/StaticValues.h"
 #include "common/vtk/Vtk.h"
 #include "data/ConstraintsOperational.h"
 #include "data/ModelFileWrapper.h"
@@ -33,37 +33,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using apptest::RealWindow;
 using apptest::settle;
 
 namespace {
-
-/// A bowl-shaped pit shell over the model's grid, one X, Y, Z row per column of blocks.
-QString writePitShell(const QString& path, ModelFileWrapper& model)
-{
-    const oldb::Vector3s sizes = model.getSizes();
-    const oldb::Vector3d spacing = model.getSpacings();
-    const oldb::Vector3d origin = model.getOrigins();
-    EXPECT_EQ(model.getAzimuth(), 0.0) << "the rows below assume an unturned grid";
-    const double top = origin.z + double(sizes.z) * spacing.z;
-    const double depth = 0.6 * double(sizes.z) * spacing.z;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "X,Y,Z\n";
-    for (size_t j = 0; j < sizes.y; ++j)
-        for (size_t i = 0; i < sizes.x; ++i) {
-            const double u = (double(i) + 0.5) / double(sizes.x) * 2.0 - 1.0;
-            const double v = (double(j) + 0.5) / double(sizes.y) * 2.0 - 1.0;
-            const double z = top - depth * std::max(0.0, 1.0 - u * u - v * v);
-            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
-                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
-                    QByteArray::number(z, 'f', 3) + "\n";
-        }
-    file.write(text);
-    return path;
-}
 
 /// The preview as its render window draws it (a grab of the widget is blank).
 void savePreview(FormSurfaceLimits& form, const QString& step)
@@ -76,19 +49,14 @@ void savePreview(FormSurfaceLimits& form, const QString& step)
 
 TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
 {
-    for (const char* wizard : {"onboarding_surface_limit", "onboarding_economics"})
-        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+    apptest::hideOnboarding({"onboarding_surface_limit", "onboarding_economics"});
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        SharedScenario plant = real.openScenario("Plant 10 Mtpa");
-        ASSERT_TRUE(plant);
-        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-        ASSERT_TRUE(tab);
+        SharedScenario plant;
+        ScenarioTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(apptest::openTutorialScenario(real, "Plant 10 Mtpa", plant, tab));
 
         // The overview: every parameter of the scenario on one page.
-        tab->setFocusForm(ScheduleForm);
-        settle();
-        auto* overview = qobject_cast<FormSchedule*>(tab->currentForm());
+        auto* overview = apptest::showPage<FormSchedule>(tab, ScheduleForm);
         ASSERT_TRUE(overview);
         EXPECT_GE(overview->periodModel()->rowCount(), 1);
         EXPECT_GT(overview->periodModel()->columnCount(), 9);
@@ -96,15 +64,16 @@ TEST(SurfaceLimitsWindow, APlannerImportsAPitShellPreviewsItAndLimitsARange)
         real.screenshot("1-overview");
 
         // The surface-limits page with its 3-D preview.
-        tab->setFocusForm(SurfaceLimitsForm);
-        settle();
-        auto* limits = qobject_cast<FormSurfaceLimits*>(tab->currentForm());
+        auto* limits = apptest::showPage<FormSurfaceLimits>(tab, SurfaceLimitsForm);
         ASSERT_TRUE(limits);
         ASSERT_TRUE(limits->stereoWidget()) << "the virtual display hosts the VTK widget";
         const int axesOnly = limits->scene()->renderer()->GetActors()->GetNumberOfItems();
 
         // Import through the page's own file dialog.
-        const QString csv = writePitShell(QDir(QDir::tempPath()).filePath("Pit shell.csv"), *plant->getModel(0));
+        // A bowl-shaped pit shell, 0.6 of the model's height deep.
+        EXPECT_EQ(plant->getModel(0)->getAzimuth(), 0.0) << "the shell's rows assume an unturned grid";
+        const QString csv =
+            apptest::writeGridSurface(QDir(QDir::tempPath()).filePath("Pit shell.csv"), *plant->getModel(0), 0.6);
         QTimer chooser;
         bool chosen = false;
         QObject::connect(&chooser, &QTimer::timeout, [&] {

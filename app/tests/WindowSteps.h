@@ -1,10 +1,13 @@
 #pragma once
-// Steps the real-window tests share: running a tutorial scenario to a result, answering a
-// modal widget, editing a table cell as a planner does, and finding a destination's row or
-// column by name.
+// Steps the real-window tests share: the pages' onboarding wizards switched off, a tutorial
+// scenario opened in its tab or run to a result, a page of the tab shown, a modal widget
+// or the field calculator's dialog answered, a table cell edited as a planner does, a
+// destination's row or column found by name, and a CSV surface over a model's grid.
 
+#include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "common/StaticValues.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
 #include "scenario/DestinationModel.h"
@@ -12,6 +15,9 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QByteArray>
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -19,9 +25,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace apptest {
+
+/// Switches the named onboarding wizards off, so that none starts over the pages.
+inline void hideOnboarding(std::initializer_list<const char*> wizards)
+{
+    for (const char* wizard : wizards)
+        StaticValues::settings->setValue(StaticValues::HIDE_WIZARDS + "/" + wizard, true);
+}
+
+/// Opens the tutorial and the named scenario in its tab; `scenario` and `tab` are what
+/// opened.
+inline void openTutorialScenario(RealWindow& real, const QString& name, SharedScenario& scenario, ScenarioTab*& tab)
+{
+    ASSERT_TRUE(real.openTutorial());
+    scenario = real.openScenario(name);
+    ASSERT_TRUE(scenario);
+    tab = real.window.scenarioTabs()->currentScenarioTab();
+    ASSERT_TRUE(tab);
+}
+
+/// Shows the tab's page as its ribbon button does; the page as `Form`, nullptr when
+/// another shows.
+template <class Form>
+Form* showPage(ScenarioTab* tab, FormsType page)
+{
+    tab->setFocusForm(page);
+    settle();
+    return qobject_cast<Form*>(tab->currentForm());
+}
 
 /// Opens the tutorial and runs the named scenario to a result under a 5 s limit, then
 /// closes the completion dialog; `scenario` is the scenario that ran.
@@ -41,6 +77,23 @@ inline void whenModal(std::function<void(QWidget*)> step)
     QTimer::singleShot(0, [step] {
         ASSERT_TRUE(fixtures::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000));
         step(QApplication::activeModalWidget());
+    });
+}
+
+/// Runs the step once the field calculator's dialog is up, looked for after `delayMs` and
+/// then every 100 ms (other windows may come first); the step closes it.
+inline void whenCalculatorShown(std::function<void(QDialog*)> step, int delayMs = 300)
+{
+    QTimer::singleShot(delayMs, [step] {
+        QDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "calculatorDialog" && top->isVisible())
+                dialog = qobject_cast<QDialog*>(top);
+        if (!dialog) {
+            whenCalculatorShown(step, 100);
+            return;
+        }
+        step(dialog);
     });
 }
 
@@ -92,6 +145,31 @@ inline int recoveryColumn(const DestinationModel* model, const QString& field)
             model->scenario()->getModel(0)->getVariableName(model->recoveryFieldAt(column)) == field)
             return column;
     return -1;
+}
+
+/// A surface over an unturned model grid, one X, Y, Z row per column of blocks: flat at
+/// the model's top, or a bowl whose middle sinks `depth` times the model's height below it.
+inline QString writeGridSurface(const QString& path, ModelFileWrapper& model, double depth = 0.0)
+{
+    const oldb::Vector3s sizes = model.getSizes();
+    const oldb::Vector3d spacing = model.getSpacings();
+    const oldb::Vector3d origin = model.getOrigins();
+    const double top = origin.z + double(sizes.z) * spacing.z;
+    const double sink = depth * double(sizes.z) * spacing.z;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "X,Y,Z\n";
+    for (size_t j = 0; j < sizes.y; ++j)
+        for (size_t i = 0; i < sizes.x; ++i) {
+            const double u = (double(i) + 0.5) / double(sizes.x) * 2.0 - 1.0;
+            const double v = (double(j) + 0.5) / double(sizes.y) * 2.0 - 1.0;
+            const double z = top - sink * std::max(0.0, 1.0 - u * u - v * v);
+            text += QByteArray::number(origin.x + (double(i) + 0.5) * spacing.x, 'f', 3) + "," +
+                    QByteArray::number(origin.y + (double(j) + 0.5) * spacing.y, 'f', 3) + "," +
+                    QByteArray::number(z, 'f', 3) + "\n";
+        }
+    file.write(text);
+    return path;
 }
 
 }  // namespace apptest

@@ -14,6 +14,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/HeldPool.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -24,8 +25,6 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +32,7 @@
 #include <vtkActorCollection.h>
 #include <vtkRenderer.h>
 
+using fixtures::HeldPool;
 using fixtures::ModalAnswers;
 using fixtures::Warnings;
 using oldb::Id;
@@ -131,41 +131,6 @@ Id importAndWait(FormSurfaceLimits& form, const QString& csv)
         return 0;
     return ended.first().first().value<oldb::Id>();
 }
-
-/// Holds the global pool's only thread until released, so that a job started meanwhile
-/// waits in the queue: a reading that cannot end before the test says so.
-class HeldPool {
-public:
-    HeldPool() : savedThreads_(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start([this] {
-            started_.release();
-            release_.acquire();
-        });
-        started_.acquire();
-    }
-    ~HeldPool()
-    {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(savedThreads_);
-    }
-    /// Lets the pool go on and waits for every job in it.
-    void release()
-    {
-        if (released_)
-            return;
-        released_ = true;
-        release_.release();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-private:
-    int savedThreads_;
-    bool released_ = false;
-    QSemaphore started_;
-    QSemaphore release_;
-};
 
 class SurfaceLimitsTest : public periodtest::PeriodTablesTest {
 protected:

@@ -52,6 +52,18 @@ T* control(Qtitan::RibbonBar* bar, const char* name)
     return bar->findChild<T*>(QString::fromLatin1(name));
 }
 
+/// Clicks the VIEWER page's tab; the page has its render window and its tree.
+void openViewerPage(OlWindow& window, ViewerTab*& tab, FormVisualization*& viewer)
+{
+    tab = window.viewerTab();
+    ASSERT_TRUE(tab);
+    window.ribbonBar()->setCurrentPageIndex(tab->pageIndex());
+    settle();
+    viewer = tab->formVisualization();
+    ASSERT_TRUE(viewer && viewer->vtkWidget()) << "a real display draws the scene";
+    ASSERT_TRUE(viewer->treeModel());
+}
+
 TEST(ViewerWindow, APlannerLooksAtTheGradesAndTheMinedPeriodsOfPlant10Mtpa)
 {
     const int code = RealWindow::run([&](RealWindow& real) {
@@ -60,14 +72,9 @@ TEST(ViewerWindow, APlannerLooksAtTheGradesAndTheMinedPeriodsOfPlant10Mtpa)
         OlWindow& window = real.window;
         settle();
 
-        // The VIEWER page, as its tab is clicked.
-        ViewerTab* tab = window.viewerTab();
-        ASSERT_TRUE(tab);
-        window.ribbonBar()->setCurrentPageIndex(tab->pageIndex());
-        settle();
-        FormVisualization* viewer = tab->formVisualization();
-        ASSERT_TRUE(viewer && viewer->vtkWidget()) << "a real display draws the scene";
-        ASSERT_TRUE(viewer->treeModel());
+        ViewerTab* tab = nullptr;
+        FormVisualization* viewer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openViewerPage(window, tab, viewer));
         EXPECT_TRUE(viewer->isVisible());
         viewer->treeView()->expandToDepth(1);
 
@@ -142,12 +149,9 @@ TEST(ViewerWindow, APlannerMovesOnWhileAFieldIsStillRead)
         ASSERT_TRUE(real.openTutorial());
         OlWindow& window = real.window;
         settle();
-        ViewerTab* tab = window.viewerTab();
-        ASSERT_TRUE(tab);
-        window.ribbonBar()->setCurrentPageIndex(tab->pageIndex());
-        settle();
-        FormVisualization* viewer = tab->formVisualization();
-        ASSERT_TRUE(viewer && viewer->vtkWidget() && viewer->treeModel());
+        ViewerTab* tab = nullptr;
+        FormVisualization* viewer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openViewerPage(window, tab, viewer));
         // The backstage's model panel names the model; no read may leave its own text there.
         auto* modelPanel = window.findChild<QTabWidget*>(QStringLiteral("tabModel"));
         ASSERT_TRUE(modelPanel);

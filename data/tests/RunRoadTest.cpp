@@ -71,6 +71,13 @@ protected:
         EXPECT_TRUE(waitFor([&] { return finished.count() > 0; })) << "run did not end";
     }
     std::shared_ptr<oldb::IQueue> queue() { return project->getDatabase()->project->getQueue(); }
+    /// Leaves the scenario's entry in the queue as a run that ended so leaves it.
+    void queueEnded(Id scenario, int32_t priority, int32_t runMode, oldb::QueueOutcome outcome)
+    {
+        auto q = queue();
+        q->enqueue(fx.tree, scenario, priority, runMode);
+        q->setOutcome(size_t(q->find(fx.tree, scenario)), outcome);
+    }
 
     RunFixture fx;
     QSharedPointer<ProjectData> project;
@@ -522,14 +529,9 @@ TEST_F(RunRoadTest, ClosingTheProjectDuringARunNeverHangs)
 
 TEST_F(RunRoadTest, ReopeningRestoresEachEntryAsItEnded)
 {
-    {
-        auto q = queue();
-        q->enqueue(fx.tree, fx.superBest, 2, 0);
-        q->enqueue(fx.tree, fx.refused, 2, 2);
-        q->setOutcome(size_t(q->find(fx.tree, fx.refused)), oldb::QueueOutcome::FAILED);
-        q->enqueue(fx.tree, fx.plain, 2, 2);
-        q->setOutcome(size_t(q->find(fx.tree, fx.plain)), oldb::QueueOutcome::CANCELLED);
-    }
+    queue()->enqueue(fx.tree, fx.superBest, 2, 0);
+    queueEnded(fx.refused, 2, 2, oldb::QueueOutcome::FAILED);
+    queueEnded(fx.plain, 2, 2, oldb::QueueOutcome::CANCELLED);
     project->closeProject();
     ASSERT_TRUE(project->openProject());
 
@@ -708,13 +710,8 @@ TEST_F(RunRoadRegression, AReopenedQueueShowsItsFinishedRunsAsFinished)
     const QString prefix = QStringLiteral("Started in: ");
     ASSERT_TRUE(plain->startTimeText().startsWith(prefix)) << plain->startTimeText().toStdString();
     const QTime started = QTime::fromString(plain->startTimeText().mid(prefix.size()), "hh:mm:ss");
-    {
-        auto q = queue();
-        q->enqueue(fx.tree, fx.refused, 2, 2);
-        q->setOutcome(size_t(q->find(fx.tree, fx.refused)), oldb::QueueOutcome::FAILED);
-        q->enqueue(fx.tree, fx.superBest, 2, 0);
-        q->setOutcome(size_t(q->find(fx.tree, fx.superBest)), oldb::QueueOutcome::CANCELLED);
-    }
+    queueEnded(fx.refused, 2, 2, oldb::QueueOutcome::FAILED);
+    queueEnded(fx.superBest, 2, 0, oldb::QueueOutcome::CANCELLED);
     project->closeProject();
     ASSERT_TRUE(project->openProject());
 

@@ -214,6 +214,18 @@ private:
     [[noreturn]] void refuse(const std::string& text) const { throw IException(ErrorCode::INVALID_ARGUMENT, text); }
     std::string quoted() const { return "'" + scenario_->settings.name + "'"; }
 
+    /// The first user field or surface among `objects` of the target model `to` named as
+    /// the source's `from`; refuses the import when there is none.
+    template <class State>
+    const State& userNamed(const store::ModelState& to, const std::vector<State>& objects, const State& from,
+                           const char* kind) const
+    {
+        for (auto& x : objects)
+            if (x.source == decltype(x.source)::USER && x.settings.name == from.settings.name) return x;
+        refuse("The " + std::string(kind) + " '" + from.settings.name + "' of " + quoted() +
+               " is not in this project's block model '" + to.settings.name + "'");
+    }
+
     const store::ModelState& model(Id id)
     {
         const store::ModelState* from = byId(source_.models, id);
@@ -279,16 +291,11 @@ private:
             unheldFields.insert({m, id});
             return;
         }
-        const store::VariableState* match = nullptr;
-        for (auto& v : to.variables)
-            if (!match && v.source == VariableSource::USER && v.settings.name == from->settings.name) match = &v;
-        if (!match)
-            refuse("The field '" + from->settings.name + "' of " + quoted() + " is not in this project's block model '" +
-                   to.settings.name + "'");
-        if (match->type != from->type || match->dataType != from->dataType)
+        const store::VariableState& match = userNamed(to, to.variables, *from, "field");
+        if (match.type != from->type || match.dataType != from->dataType)
             refuse("The field '" + from->settings.name + "' of " + quoted() + " is " + fieldKind(*from) +
-                   "; this project's is " + fieldKind(*match));
-        fields[{m, id}] = match->id;
+                   "; this project's is " + fieldKind(match));
+        fields[{m, id}] = match.id;
     }
 
     void surface(Id m, Id id)
@@ -303,13 +310,8 @@ private:
             unheldSurfaces.insert({m, id});
             return;
         }
-        const store::SurfaceState* match = nullptr;
-        for (auto& s : to.surfaces)
-            if (!match && s.source == SurfaceSource::USER && s.settings.name == from->settings.name) match = &s;
-        if (!match)
-            refuse("The surface '" + from->settings.name + "' of " + quoted() + " is not in this project's block model '" +
-                   to.settings.name + "'");
-        surfaces[{m, id}] = match->id;
+        const store::SurfaceState& match = userNamed(to, to.surfaces, *from, "surface");
+        surfaces[{m, id}] = match.id;
     }
 
     const ProjectState& source_;

@@ -73,6 +73,14 @@ void clickTab(FormDecisionTree& page, int index, Qt::MouseButton button = Qt::Le
     QTest::mouseClick(bar, button, {}, bar->tabRect(index).center());
 }
 
+/// Picks the entry of the tab's menu, as a right click on the tab opens it.
+void pickFromTabMenu(FormDecisionTree& page, int index, const QString& entry)
+{
+    MenuPick pick(entry);
+    QTabBar* bar = tabsOf(page)->tabBar();
+    emit bar->customContextMenuRequested(bar->tabRect(index).center());
+}
+
 /// Drags the tab by the mouse to the x position of another tab's centre.
 void dragTab(FormDecisionTree& page, int from, int to)
 {
@@ -348,8 +356,7 @@ TEST_F(DecisionTreeTabsTest, RenamingATabRenamesItsOwnTreeById)
     QSignalSpy warnings(states.project.data(), &ProjectData::showWarning);
     {
         ModalScript refused({typeText("Ghost")});
-        MenuPick pick("Rename");
-        emit tabsOf(p)->tabBar()->customContextMenuRequested(tabsOf(p)->tabBar()->tabRect(secondTab).center());
+        pickFromTabMenu(p, secondTab, "Rename");
         settle();
     }
     EXPECT_EQ(warnings.count(), 1);
@@ -362,13 +369,11 @@ TEST_F(DecisionTreeTabsTest, DeletingATreeAsksWithItsNameAndLeavesTheTabToItsLef
 {
     const Id third = states.project->createTree("Tree 3");
     FormDecisionTree& p = page();
-    QTabBar* bar = tabsOf(p)->tabBar();
 
     // Cancelled: nothing goes.
     {
         ModalScript script({cancel()});
-        MenuPick pick("Delete");
-        emit bar->customContextMenuRequested(bar->tabRect(1).center());
+        pickFromTabMenu(p, 1, "Delete");
         ASSERT_EQ(script.seen.size(), 1u);
         EXPECT_EQ(script.seen[0].title, "Delete decision tree");
         EXPECT_EQ(script.seen[0].text, "Confirm delete: ");
@@ -387,8 +392,7 @@ TEST_F(DecisionTreeTabsTest, DeletingATreeAsksWithItsNameAndLeavesTheTabToItsLef
         items = input->comboBoxItems();
         input->accept();
     }});
-    MenuPick pick("Delete");
-    emit bar->customContextMenuRequested(bar->tabRect(1).center());
+    pickFromTabMenu(p, 1, "Delete");
     settle();
     EXPECT_EQ(items, QStringList{"Tree 2"}) << "the name is the only choice";
     EXPECT_EQ(closedWhileThere.size(), 2);
@@ -407,9 +411,7 @@ TEST_F(DecisionTreeTabsTest, ATreeWithAQueuedScenarioIsNotDeleted)
     FormDecisionTree& p = page();
     QSignalSpy closed(&p, &FormDecisionTree::removeScnTabBar);
     ModalScript script({press(QMessageBox::Ok)});
-    MenuPick pick("Delete");
-    QTabBar* bar = tabsOf(p)->tabBar();
-    emit bar->customContextMenuRequested(bar->tabRect(0).center());
+    pickFromTabMenu(p, 0, "Delete");
     settle();
     ASSERT_EQ(script.seen.size(), 1u) << "no question, only the refusal";
     EXPECT_EQ(script.seen[0].title, "Action Unavailable");
@@ -440,9 +442,7 @@ TEST_F(DecisionTreeTabsRegression, ATreeWithAScenarioThatCannotBeReadIsDeleted)
 
     FormDecisionTree& p = page();
     ModalScript script({typeText("Tree 2")});
-    MenuPick pick("Delete");
-    QTabBar* bar = tabsOf(p)->tabBar();
-    emit bar->customContextMenuRequested(bar->tabRect(1).center());
+    pickFromTabMenu(p, 1, "Delete");
     settle();
     ASSERT_EQ(script.seen.size(), 1u) << "the question, not a refusal";
     EXPECT_EQ(script.seen[0].title, "Delete decision tree");
@@ -459,9 +459,7 @@ TEST_F(DecisionTreeTabsTest, ATreeWhoseScenarioSurvivesIsNotErased)
     FormDecisionTree& p = page();
     QSignalSpy warnings(states.project.data(), &ProjectData::showWarning);
     ModalScript script({typeText("Tree 2")});
-    MenuPick pick("Delete");
-    QTabBar* bar = tabsOf(p)->tabBar();
-    emit bar->customContextMenuRequested(bar->tabRect(1).center());
+    pickFromTabMenu(p, 1, "Delete");
     settle();
     EXPECT_GE(warnings.count(), 1);
     EXPECT_EQ(treeNames(states.project), (QStringList{"Tree 1", "Tree 2"}));
@@ -529,11 +527,7 @@ TEST_F(DecisionTreeTabsTest, ExportRequestsTheFirstTreeUnlessAnotherTabWasChosen
     EXPECT_EQ(requests[0][0].value<Id>(), fx.tree1);
     EXPECT_EQ(requests[0][1].value<QList<Id>>(), states.project->getScenarioIds(fx.tree1));
 
-    QTabBar* bar = tabsOf(p)->tabBar();
-    {
-        MenuPick pick("Export Tree");
-        emit bar->customContextMenuRequested(bar->tabRect(1).center());
-    }
+    pickFromTabMenu(p, 1, "Export Tree");
     ASSERT_EQ(requests.count(), 2);
     EXPECT_EQ(requests[1][0].value<Id>(), fx.tree2);
     EXPECT_EQ(requests[1][1].value<QList<Id>>(), (QList<Id>{fx.twin, fx.plantB}));

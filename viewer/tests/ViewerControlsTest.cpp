@@ -2,7 +2,7 @@
 // what they do to the objects, and the page without a project or a block model.
 #include "viewer/FormVisualization.h"
 
-#include "ViewerFixture.h"
+#include "ViewerPageFixture.h"
 #include "common/vtk/Vtk.h"
 #include "common/vtk/VtkSurface.h"
 #include "common/vtk/VtkVolume.h"
@@ -43,15 +43,11 @@ using fixtures::ViewerFixture;
 namespace {
 
 /// The page with both ribbon groups over the fixture's project, its tree built.
-class ViewerPage : public ::testing::Test {
+class ViewerPage : public fixtures::ViewerPageTest {
 protected:
     void SetUp() override
     {
-        project.reset(new ProjectData(nullptr, fx.qpath()));
-        ASSERT_TRUE(project->openProject());
-        page = std::make_unique<FormVisualization>(nullptr);
-        page->createGroupFilter(&filter);
-        page->createGroupSurface(&surfaces);
+        ASSERT_NO_FATAL_FAILURE(makePage());
         page->setProject(project);
         page->buildViewerTree();
     }
@@ -68,22 +64,6 @@ protected:
         if (!widget)
             ADD_FAILURE() << "no control " << name;
         return widget;
-    }
-
-    QModelIndex find(const QStringList& texts) const
-    {
-        QModelIndex index;
-        QAbstractItemModel* model = page->treeModel();
-        for (const QString& text : texts) {
-            QModelIndex next;
-            for (int row = 0; row < model->rowCount(index) && !next.isValid(); ++row)
-                if (model->index(row, 0, index).data().toString() == text)
-                    next = model->index(row, 0, index);
-            if (!next.isValid())
-                ADD_FAILURE() << "no item " << texts.join('/').toStdString();
-            index = next;
-        }
-        return index;
     }
 
     /// Selects the item as a click would, and waits until its object is there.
@@ -117,12 +97,6 @@ protected:
         volume->threshold()->Update();
         return volume->threshold()->GetOutput()->GetNumberOfCells();
     }
-
-    ViewerFixture fx;
-    SharedProject project;
-    Qtitan::RibbonGroup filter{QStringLiteral("Filter")};
-    Qtitan::RibbonGroup surfaces{QStringLiteral("Surfaces")};
-    std::unique_ptr<FormVisualization> page;
 };
 
 TEST_F(ViewerPage, SpinBoxesFollowTheValuesOfTheSelectedField)

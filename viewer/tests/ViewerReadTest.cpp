@@ -4,7 +4,7 @@
 // run, so no test relies on a model's size or on timing.
 #include "viewer/FormVisualization.h"
 
-#include "ViewerFixture.h"
+#include "ViewerPageFixture.h"
 #include "common/vtk/VtkVolume.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ProjectData.h"
@@ -33,8 +33,6 @@
 #include <memory>
 #include <mutex>
 
-using fixtures::ViewerFixture;
-
 namespace {
 
 /// Where reads wait: each read that reaches the point `at` (a share read, 0 the start)
@@ -51,15 +49,11 @@ struct ReadGate {
 /// against hanging, never a measure.
 constexpr int kWaitMs = 20000;
 
-class ViewerReadRegression : public ::testing::Test {
+class ViewerReadRegression : public fixtures::ViewerPageTest {
 protected:
     void SetUp() override
     {
-        project.reset(new ProjectData(nullptr, fx.qpath()));
-        ASSERT_TRUE(project->openProject());
-        page = std::make_unique<FormVisualization>(nullptr);
-        page->createGroupFilter(&filter);
-        page->createGroupSurface(&surfaces);
+        ASSERT_NO_FATAL_FAILURE(makePage());
         page->resize(1000, 700);
         page->setProject(project);
         page->show();
@@ -95,21 +89,6 @@ protected:
     bool readArrives() { return gate->arrived.tryAcquire(1, kWaitMs); }
     void letReadOn() { gate->proceed.release(); }
 
-    QModelIndex find(const QStringList& texts) const
-    {
-        QModelIndex index;
-        QAbstractItemModel* model = page->treeModel();
-        for (const QString& text : texts) {
-            QModelIndex next;
-            for (int row = 0; row < model->rowCount(index) && !next.isValid(); ++row)
-                if (model->index(row, 0, index).data().toString() == text)
-                    next = model->index(row, 0, index);
-            if (!next.isValid())
-                ADD_FAILURE() << "no item " << texts.join('/').toStdString();
-            index = next;
-        }
-        return index;
-    }
     ViewerItem* item(const QStringList& texts) const { return AbstractViewerTree::itemOf(find(texts)); }
 
     void check(const QStringList& texts, bool on = true)
@@ -122,12 +101,7 @@ protected:
         return fixtures::waitFor([this] { return !page->isLoading(); }, kWaitMs);
     }
 
-    ViewerFixture fx;
-    SharedProject project;
-    Qtitan::RibbonGroup filter{QStringLiteral("Filter")};
-    Qtitan::RibbonGroup surfaces{QStringLiteral("Surfaces")};
     std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
-    std::unique_ptr<FormVisualization> page;
 };
 
 TEST_F(ViewerReadRegression, RefreshDuringABlockReadDropsTheLateFinish)

@@ -4,6 +4,7 @@
 #include "viewer/FormVisualization.h"
 
 #include "ViewerFixture.h"
+#include "ViewerTreeItems.h"
 #include "common/vtk/Vtk.h"
 #include "common/vtk/VtkSurface.h"
 #include "common/vtk/VtkVolume.h"
@@ -102,19 +103,7 @@ protected:
 
     QModelIndex find(const QStringList& texts, int nth = 0) const
     {
-        QModelIndex index;
-        QAbstractItemModel* model = page->treeModel();
-        for (int level = 0; level < texts.size(); ++level) {
-            QModelIndex next;
-            int skip = level + 1 == texts.size() ? nth : 0;
-            for (int row = 0; row < model->rowCount(index) && !next.isValid(); ++row)
-                if (model->index(row, 0, index).data().toString() == texts[level] && skip-- == 0)
-                    next = model->index(row, 0, index);
-            if (!next.isValid())
-                ADD_FAILURE() << "no item " << texts.join('/').toStdString();
-            index = next;
-        }
-        return index;
+        return fixtures::itemAt(*page->treeModel(), texts, nth);
     }
 
     ViewerItem* item(const QStringList& texts) const { return AbstractViewerTree::itemOf(find(texts)); }

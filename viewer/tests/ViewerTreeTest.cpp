@@ -3,6 +3,7 @@
 #include "viewer/AbstractViewerTree.h"
 
 #include "ViewerFixture.h"
+#include "ViewerTreeItems.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ProjectData.h"
 #include "data/oldbWrapper.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using fixtures::childItem;
 using fixtures::ViewerFixture;
 
 namespace {
@@ -25,22 +27,11 @@ QStringList childTexts(const QAbstractItemModel& model, const QModelIndex& paren
     return texts;
 }
 
-/// The child of `parent` whose column-0 text is `text`.
-QModelIndex child(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text, int nth = 0)
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (index.data().toString() == text && nth-- == 0)
-            return index;
-    }
-    return QModelIndex();
-}
-
 QModelIndex path(const QAbstractItemModel& model, const QStringList& texts)
 {
     QModelIndex index;
     for (const QString& text : texts) {
-        index = child(model, index, text);
+        index = childItem(model, index, text);
         if (!index.isValid())
             return index;
     }
@@ -106,13 +97,13 @@ TEST_F(ViewerTree, ScenarioGroupsFollowResultsAndMiningSurfaces)
     ASSERT_TRUE(alpha.isValid());
     EXPECT_EQ(childTexts(*tree, alpha),
               (QStringList{"Blocks", "Surface Periods", "Force Mining", "Restrict Mining"}));
-    EXPECT_EQ(childTexts(*tree, child(*tree, alpha, "Blocks")),
+    EXPECT_EQ(childTexts(*tree, childItem(*tree, alpha, "Blocks")),
               (QStringList{"Period Mined", "Period Processed", "Destination"}));
-    EXPECT_EQ(childTexts(*tree, child(*tree, alpha, "Surface Periods")),
+    EXPECT_EQ(childTexts(*tree, childItem(*tree, alpha, "Surface Periods")),
               (QStringList{"Alpha.Period1", "Alpha.Period2"}));
     // One item per period range, even for the same surface.
-    EXPECT_EQ(childTexts(*tree, child(*tree, alpha, "Force Mining")), (QStringList{"Tilted", "Tilted"}));
-    EXPECT_EQ(childTexts(*tree, child(*tree, alpha, "Restrict Mining")), (QStringList{"Floor", "Floor"}));
+    EXPECT_EQ(childTexts(*tree, childItem(*tree, alpha, "Force Mining")), (QStringList{"Tilted", "Tilted"}));
+    EXPECT_EQ(childTexts(*tree, childItem(*tree, alpha, "Restrict Mining")), (QStringList{"Floor", "Floor"}));
 
     // No result; its restrict surface was erased: only the force-mining group is left.
     const QModelIndex alpha2 = path(*tree, {"Plans", "alpha2"});
@@ -120,7 +111,7 @@ TEST_F(ViewerTree, ScenarioGroupsFollowResultsAndMiningSurfaces)
 
     const QModelIndex beta = path(*tree, {"Plans", "beta"});
     EXPECT_EQ(childTexts(*tree, beta), (QStringList{"Blocks", "Surface Periods"}));
-    EXPECT_GE(tree->rowCount(child(*tree, beta, "Surface Periods")), 1);
+    EXPECT_GE(tree->rowCount(childItem(*tree, beta, "Surface Periods")), 1);
 
     struct Case {
         QStringList path;

@@ -1,16 +1,15 @@
 #include "project/DialogExportData.h"
 
+#include "common/DesktopFiles.h"
 #include "oldb/IProject.h"
 #include "project/ScenarioCheckTree.h"
 #include "ui_DialogExportData.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace {
 
@@ -72,7 +71,7 @@ void DialogExportData::showExportResult(QWidget* parent, bool ok, const QString&
     openFolder->setObjectName(QStringLiteral("openFolderButton"));
     box.exec();
     if (box.clickedButton() == openFolder)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteDir().absolutePath()));
+        openOnDesktop(QFileInfo(path).absolutePath(), parent);
 }
 
 void DialogExportData::onBrowseClicked()

@@ -1,6 +1,7 @@
 #include "project/DialogExportData.h"
 
 #include "common/DesktopFiles.h"
+#include "common/WindowHelpers.h"
 #include "oldb/IProject.h"
 #include "project/ScenarioCheckTree.h"
 #include "ui_DialogExportData.h"
@@ -119,10 +120,7 @@ void DialogExportData::validateForm()
 
 QString DialogExportData::targetFile(const QString& path) const
 {
-    const QString folder = projectFolder(project_);
-    if (QFileInfo(path).isRelative() && !folder.isEmpty())
-        return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return fileInFolder(path, projectFolder(project_));
 }
 
 bool DialogExportData::confirmOverwrite(const QString& path)

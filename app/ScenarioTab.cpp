@@ -431,10 +431,8 @@ void ScenarioTab::runOptions()
     runOptionsDialog_->exec();
     if (!scenario_)
         return;
-    scenario_->setExportModel(runOptionsDialog_->exportModel());
-    scenario_->setExportSurface(runOptionsDialog_->exportSurface());
-    scenario_->setExportModelIndexes(runOptionsDialog_->exportModelIndexes());
-    scenario_->setExportModelBlocks(runOptionsDialog_->exportModelBlocks());
+    scenario_->setExportChoices({runOptionsDialog_->exportModel(), runOptionsDialog_->exportSurface(),
+                                 runOptionsDialog_->exportModelIndexes(), runOptionsDialog_->exportModelBlocks()});
     scenario_->setTimeLimit(runOptionsDialog_->timeLimit());
 }
 

@@ -1,5 +1,6 @@
 #include "common/MessageBar.h"
 
+#include "common/DesktopFiles.h"
 #include "common/PythonBridge.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDomDocument>
 #include <QFile>
@@ -425,7 +425,7 @@ void MessageBar::openHelperLink(bool)
     if (urlOpener_)
         urlOpener_(url);
     else
-        QDesktopServices::openUrl(url);
+        openUrlOnDesktop(url, window());
 }
 
 void MessageBar::showPythonUnavailable(const QString& reason)

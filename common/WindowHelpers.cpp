@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -234,4 +236,13 @@ QString documentsLocationPath()
 {
     static const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return path;
+}
+
+QString fileInFolder(const QString& chosen, const QString& folder)
+{
+    if (chosen.isEmpty())
+        return QString();
+    if (QFileInfo(chosen).isRelative() && !folder.isEmpty())
+        return QDir::cleanPath(QDir(folder).absoluteFilePath(chosen));
+    return QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers that forms, dialogs and data objects share: the main-window lock,
 // placing Python-side windows on the anchor's monitor, a Yes/Cancel question and an
-// information box, the unset-id test, Tab handling at the end of a table and the user's
-// folders.
+// information box, the unset-id test, Tab handling at the end of a table, the user's
+// folders and where a named file lies.
 
 #include <QMap>
 #include <QPoint>
@@ -62,3 +62,6 @@ void handleTableTabKey(QAbstractItemView* view, QKeyEvent* event);
 QString dataLocationPath();
 /// The user's documents folder, computed once per run.
 QString documentsLocationPath();
+/// The absolute, clean path of a file the planner names: a relative name lies in
+/// `folder` when one is given, else in the working folder. Empty when `chosen` is.
+QString fileInFolder(const QString& chosen, const QString& folder);

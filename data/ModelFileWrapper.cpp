@@ -5,11 +5,11 @@
 #include "data/ConstraintsModel.h"
 #include "data/FailureText.h"
 #include "data/oldbWrapper.h"
+#include "oldb/parse/Expression.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 using oldb::Id;
 
@@ -313,17 +313,6 @@ ErrorCalculator failureResult(bool withPosition)
     return result;
 }
 
-/// The value an integer cell keeps of a computed one, as the database rounds it.
-int32_t storedWholeNumber(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double rounded = std::round(value);  // half away from zero
-    if (rounded < -2147483648.0 || rounded > 2147483647.0)
-        return 0;
-    return static_cast<int32_t>(rounded);
-}
-
 /// The doubles of a one-column field of decimals.
 const double* decimalsOf(const std::shared_ptr<oldb::IColumn>& column, size_t* size)
 {
@@ -336,11 +325,8 @@ const double* decimalsOf(const std::shared_ptr<oldb::IColumn>& column, size_t* s
 
 }  // namespace
 
-std::optional<WholeNumberChange> ModelFileWrapper::firstWholeNumberChange(oldb::IVariable& computed)
+std::optional<WholeNumberChange> ModelFileWrapper::firstWholeNumberChange(const double* values, size_t size)
 {
-    size_t size = 0;
-    const std::shared_ptr<oldb::IColumn> column = computed.readColumn(0);
-    const double* values = decimalsOf(column, &size);
     const std::shared_ptr<oldb::IColumn> valid = model_->getVariable(oldb::IModel::IS_VALID_ID)->readColumn(0);
     const oldb::ColumnInfo validInfo = valid->getInfo();
     const size_t blocks = std::min(size, size_t(validInfo.size));
@@ -350,7 +336,7 @@ std::optional<WholeNumberChange> ModelFileWrapper::firstWholeNumberChange(oldb::
                                                                        : static_cast<const double*>(flags)[i] == 1.0;
         if (!isValid)
             continue;
-        const int32_t stored = storedWholeNumber(values[i]);
+        const int32_t stored = oldb::roundToInt(values[i]);
         if (double(stored) == values[i])
             continue;
         WholeNumberChange change;
@@ -363,15 +349,12 @@ std::optional<WholeNumberChange> ModelFileWrapper::firstWholeNumberChange(oldb::
     return std::nullopt;
 }
 
-std::shared_ptr<oldb::IVariable> ModelFileWrapper::asWholeNumbers(oldb::IVariable& computed)
+std::shared_ptr<oldb::IVariable> ModelFileWrapper::asWholeNumbers(oldb::VariableInfo info, const double* values,
+                                                                  size_t size)
 {
-    size_t size = 0;
-    const std::shared_ptr<oldb::IColumn> column = computed.readColumn(0);
-    const double* values = decimalsOf(column, &size);
     std::vector<int32_t> whole(size);
     for (size_t i = 0; i < size; ++i)
-        whole[i] = storedWholeNumber(values[i]);
-    oldb::VariableInfo info = computed.getInfo();
+        whole[i] = oldb::roundToInt(values[i]);
     info.dataType = oldb::DataType::INT;
     return oldb::createDetachedVariable(info, {oldb::createColumn(std::move(whole))});
 }
@@ -415,7 +398,11 @@ ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::Vari
     }
     try {
         if (variable && wholeNumbers) {
-            if (const std::optional<WholeNumberChange> change = firstWholeNumberChange(*variable)) {
+            // The database's own rounding, so that the question shows what is stored.
+            size_t size = 0;
+            const std::shared_ptr<oldb::IColumn> column = variable->readColumn(0);
+            const double* values = decimalsOf(column, &size);
+            if (const std::optional<WholeNumberChange> change = firstWholeNumberChange(values, size)) {
                 if (!storeWholeNumbers || !storeWholeNumbers(*change)) {
                     ErrorCalculator declined;
                     declined.status = ErrorCalculator::Declined;
@@ -426,7 +413,7 @@ ErrorCalculator ModelFileWrapper::createVariable(const QString& name, oldb::Vari
                     return declined;
                 }
             }
-            variable = asWholeNumbers(*variable);
+            variable = asWholeNumbers(variable->getInfo(), values, size);
         }
     } catch (...) {
         return failureResult(false);

@@ -205,9 +205,11 @@ signals:
 
 private:
     const oldb::GridInfo& grid();
-    /// Throws when the model or the computed column cannot be read.
-    std::optional<WholeNumberChange> firstWholeNumberChange(oldb::IVariable& computed);
-    static std::shared_ptr<oldb::IVariable> asWholeNumbers(oldb::IVariable& computed);
+    /// The first valid block whose computed decimal a whole-number field would store
+    /// otherwise. Throws when the model cannot be read.
+    std::optional<WholeNumberChange> firstWholeNumberChange(const double* values, size_t size);
+    /// The computed decimals as the whole-number field `info` stores them.
+    static std::shared_ptr<oldb::IVariable> asWholeNumbers(oldb::VariableInfo info, const double* values, size_t size);
     std::optional<oldb::VariableInfo> variableInfo(oldb::Id id);
     void reportFailure(const QString& title);
 

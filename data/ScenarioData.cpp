@@ -454,27 +454,18 @@ void ScenarioData::setExportModelCoordinates(const QString& value) { exportModel
 // The four run options reach the report through the scenario's report settings, which
 // the engine's export reads: the runs of the console runner follow them too. They are
 // saved with the scenario, as the time limit is.
-void ScenarioData::setExportSurface(const QString& value)
-{
-    exportSurface_ = value;
-    storeExportChoices();
-}
-
 void ScenarioData::setExportModelBlocks(const QString& value)
 {
     exportModelBlocks_ = value;
     storeExportChoices();
 }
 
-void ScenarioData::setExportModelIndexes(const QString& value)
+void ScenarioData::setExportChoices(const ExportChoices& choices)
 {
-    exportModelIndexes_ = value;
-    storeExportChoices();
-}
-
-void ScenarioData::setExportModel(const QString& value)
-{
-    exportModel_ = value;
+    exportModel_ = choices.model;
+    exportSurface_ = choices.surface;
+    exportModelIndexes_ = choices.indexes;
+    exportModelBlocks_ = choices.blocks;
     storeExportChoices();
 }
 

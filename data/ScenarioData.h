@@ -288,11 +288,15 @@ public slots:
     QString exportModelCoordinates() const;
     QString exportModelIndexes() const;
     QString exportModel() const;
-    void setExportSurface(const QString& value);
     void setExportModelBlocks(const QString& value);
     void setExportModelCoordinates(const QString& value);
-    void setExportModelIndexes(const QString& value);
-    void setExportModel(const QString& value);
+    /// The four run options that go into the scenario's report settings, as the Run
+    /// Options dialog gives them.
+    struct ExportChoices {
+        QString model, surface, indexes, blocks;
+    };
+    /// Sets the four together and stores them once.
+    void setExportChoices(const ExportChoices& choices);
 
     void on_run_clicked();
     void runWithOverwrite();

@@ -14,8 +14,6 @@ using oldb::Id;
 
 namespace {
 
-const QLatin1String kTotalGroup("TOTAL");
-
 bool contains(const std::vector<Id>& ids, Id id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -70,7 +68,7 @@ Id ScenarioData::addDestination(const QString& name, oldb::DestinationType type)
     // group would name no destination at all.
     if (!isInvalidId(result)) {
         for (Id groupId : scenarioWrapper_->getGroupIds()) {
-            if (getGroupName(groupId).toUpper() == kTotalGroup) {
+            if (isTotalGroup(getGroupName(groupId))) {
                 scenarioWrapper_->addGroupDestination(groupId, result);
                 break;
             }

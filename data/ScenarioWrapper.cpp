@@ -26,9 +26,6 @@ bool isSetId(Id id)
     return id != oldb::UNDEFINED_ID && id != std::numeric_limits<Id>::max();
 }
 
-/// The group of every destination, known by this name in any letter case.
-const char* const kTotalGroupName = "Total";
-
 }  // namespace
 
 ScenarioWrapper::ScenarioWrapper(QObject* parent, QSharedPointer<oldbWrapper> database, Id treeId, Id scenarioId)
@@ -264,7 +261,7 @@ void ScenarioWrapper::addDestination(Id destinationId)
         scenario->attachDestination(destinationId);
         // Made where the scenario is written anyway: pages only read the groups.
         if (scenario->getGroupIds().empty())
-            scenario->createGroup(oldb::GroupSettings(kTotalGroupName));
+            scenario->createGroup(oldb::GroupSettings(utf8(kTotalGroupName)));
         refreshTotalGroup(*scenario);
     } catch (...) {
         emit warning(QStringLiteral("Error add destination: "), failure::currentText(CodeSpacing::Spaced));
@@ -289,7 +286,7 @@ void ScenarioWrapper::refreshTotalGroup(oldb::IScenario& scenario)
     try {
         Id total = oldb::UNDEFINED_ID;
         for (Id groupId : scenario.getGroupIds()) {
-            if (fromUtf8(scenario.getGroupSettings(groupId).name).toUpper() == QLatin1String("TOTAL")) {
+            if (isTotalGroup(fromUtf8(scenario.getGroupSettings(groupId).name))) {
                 total = groupId;
                 break;
             }

@@ -14,6 +14,15 @@
 #include <vector>
 
 class oldbWrapper;
+
+/// The name the program gives a scenario's group of all its destinations.
+inline const QString kTotalGroupName = QStringLiteral("Total");
+/// Whether a group of this name is the group of all destinations: its name in any
+/// letter case.
+inline bool isTotalGroup(const QString& groupName)
+{
+    return groupName.toUpper() == QLatin1String("TOTAL");
+}
 namespace oldb {
 struct ReportFileChoices;
 }

@@ -1,16 +1,16 @@
 #include "project/DialogExportData.h"
 
+#include "common/DesktopFiles.h"
+#include "common/WindowHelpers.h"
 #include "oldb/IProject.h"
 #include "project/ScenarioCheckTree.h"
 #include "ui_DialogExportData.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace {
 
@@ -72,7 +72,7 @@ void DialogExportData::showExportResult(QWidget* parent, bool ok, const QString&
     openFolder->setObjectName(QStringLiteral("openFolderButton"));
     box.exec();
     if (box.clickedButton() == openFolder)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteDir().absolutePath()));
+        openOnDesktop(QFileInfo(path).absolutePath(), parent);
 }
 
 void DialogExportData::onBrowseClicked()
@@ -120,10 +120,7 @@ void DialogExportData::validateForm()
 
 QString DialogExportData::targetFile(const QString& path) const
 {
-    const QString folder = projectFolder(project_);
-    if (QFileInfo(path).isRelative() && !folder.isEmpty())
-        return QDir::cleanPath(QDir(folder).absoluteFilePath(path));
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return fileInFolder(path, projectFolder(project_));
 }
 
 bool DialogExportData::confirmOverwrite(const QString& path)

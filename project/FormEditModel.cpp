@@ -1031,10 +1031,9 @@ bool FormEditModel::askWholeNumbers(const WholeNumberChange& change, const QStri
             .arg(QString::number(change.computed, 'g', 6), locale.toString(change.centroid.x, 'f', 2),
                  locale.toString(change.centroid.y, 'f', 2), locale.toString(change.centroid.z, 'f', 2), typeName,
                  QString::number(change.stored));
-    if (QThread::currentThread() == thread()) {
-        wholeNumbersSlot(text);
-        return questionReply_ == QMessageBox::Ok;
-    }
+    // Asked by the insert job on the pool: the form answers on its own thread, which
+    // must not be this one or the relay would wait for itself.
+    Q_ASSERT(QThread::currentThread() != thread());
     return relayQuestion([&] { emit wholeNumbersSignal(text); }) == QMessageBox::Ok;
 }
 

@@ -15,7 +15,6 @@
 #include "results/ScenarioTable.h"
 
 #include <QChildEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -654,13 +653,8 @@ void FormDecisionTree::on_importFrom_clicked()
 
 QString FormDecisionTree::resolveExportPath(const QString& chosen, const SharedProject& project)
 {
-    if (chosen.isEmpty())
-        return QString();
-    const QFileInfo file(chosen);
     const QString projectPath = project ? project->getPath() : QString();
-    if (file.isRelative() && !projectPath.isEmpty())
-        return QDir::cleanPath(QFileInfo(projectPath).absoluteDir().absoluteFilePath(chosen));
-    return file.absoluteFilePath();
+    return fileInFolder(chosen, projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath());
 }
 
 bool FormDecisionTree::exportSelection(const QString& chosenPath, const oldb::Selection& selection,

@@ -12,8 +12,6 @@
 
 using oldb::Id;
 
-const QString GroupModel::TOTAL_NAME = QStringLiteral("Total");
-
 namespace {
 
 const QString kHelpKey = QStringLiteral("groups");
@@ -40,7 +38,7 @@ GroupModel::~GroupModel() = default;
 
 bool GroupModel::isTotalGroup(Id groupId) const
 {
-    return scenario_->getGroupName(groupId).toUpper() == QLatin1String("TOTAL");
+    return ::isTotalGroup(scenario_->getGroupName(groupId));
 }
 
 void GroupModel::ensureTotalGroup()
@@ -49,7 +47,7 @@ void GroupModel::ensureTotalGroup()
     if (scenario_->groupCount() != 0 || !isScenarioEditable(scenario_))
         return;
     const std::vector<Id> destinations = scenario_->getScenarioWrapper()->getDestinationIds();
-    scenario_->createGroup(TOTAL_NAME, QList<Id>(destinations.begin(), destinations.end()));
+    scenario_->createGroup(kTotalGroupName, QList<Id>(destinations.begin(), destinations.end()));
 }
 
 void GroupModel::buildHeader()
@@ -203,7 +201,7 @@ void GroupModel::insertNewGroup()
         ++number;
     const QString name = QStringLiteral("Group ") + QString::number(number);
     Id created = 0;
-    if (ensureScenarioEditable(scenario_, this, true) && name.toUpper() != QLatin1String("TOTAL")) {
+    if (ensureScenarioEditable(scenario_, this, true) && !::isTotalGroup(name)) {
         scenario_->createGroup(name, {});
         updateGroups();
         for (Id group : scenario_->getScenarioWrapper()->getGroupIds())

@@ -19,8 +19,6 @@ class CustomStandardItem;
 class GroupModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static const QString TOTAL_NAME;  ///< "Total", as the table creates it
-
     GroupModel(QObject* parent, SharedScenario scenario);
     ~GroupModel() override;
 

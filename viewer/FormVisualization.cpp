@@ -688,16 +688,6 @@ void FormVisualization::setVtkWidgetVisible(bool visible)
     vtkWidget_->setVisible(visible && !loading_);
 }
 
-void FormVisualization::startProgress()
-{
-    progressBar_->reset();
-}
-
-void FormVisualization::finishProgress()
-{
-    progressBar_->reset();
-}
-
 void FormVisualization::setInfo(const QString& labelText)
 {
     progressLabel_->setText(labelText);
@@ -720,16 +710,6 @@ void FormVisualization::toogleLoading()
         vtkWidget_->setVisible(viewWanted_);
     }
     loading_ = !loading_;
-}
-
-void FormVisualization::connectObject(QObject* object)
-{
-    if (!object)
-        return;
-    connect(object, SIGNAL(startReading()), this, SLOT(startProgress()), Qt::UniqueConnection);
-    connect(object, SIGNAL(setInfo(QString)), this, SLOT(setInfo(QString)), Qt::UniqueConnection);
-    connect(object, SIGNAL(setProgress(double)), this, SLOT(setProgress(double)), Qt::UniqueConnection);
-    connect(object, SIGNAL(finishReading()), this, SLOT(finishProgress()), Qt::UniqueConnection);
 }
 
 void FormVisualization::expandAll()

@@ -86,12 +86,9 @@ public slots:
     void expandItem(const QString& itemName = QString());
     void updateItemStatus(const QModelIndex& index);
     void setVtkWidgetVisible(bool visible);
-    void startProgress();
-    void finishProgress();
     void setInfo(const QString& labelText);
     void setProgress(double value);
     void toogleLoading();
-    void connectObject(QObject* object);
     void expandAll();
     void collapseAll();
     void updateVtk();

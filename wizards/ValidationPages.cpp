@@ -247,7 +247,7 @@ void PageDestinations::prepareScenario()
     s.addDestination(QStringLiteral("Dump"), oldb::DestinationType::DUMP);
     QSharedPointer<ScenarioWrapper> wrapper = s.getScenarioWrapper();
     const std::vector<oldb::Id> destinations = wrapper ? wrapper->getDestinationIds() : std::vector<oldb::Id>();
-    s.createGroup(QStringLiteral("Total"), QList<oldb::Id>(destinations.begin(), destinations.end()));
+    s.createGroup(kTotalGroupName, QList<oldb::Id>(destinations.begin(), destinations.end()));
     s.commit();
 
     const double unlimited = std::numeric_limits<double>::infinity();

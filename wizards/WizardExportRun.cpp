@@ -1,16 +1,15 @@
 #include "wizards/WizardExportRun.h"
 
+#include "common/DesktopFiles.h"
 #include "oldb/oldb.h"
 #include "wizards/WaitingWizard.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSpacerItem>
-#include <QUrl>
 #include <QVariant>
 #include <QtConcurrent>
 
@@ -160,7 +159,7 @@ void WizardExportRun::exportComplete()
         done_ = true;
         label_->setText(tr("Done."));
         progressBar_->setValue(progressBar_->maximum());
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(csvPath_).absolutePath()));
+        openOnDesktop(QFileInfo(csvPath_).absolutePath(), this);
     }
     emit completeChanged();
 }

@@ -1,8 +1,10 @@
+#include "common/DesktopFiles.h"
 #include "common/MessageBar.h"
 #include "common/PythonBridge.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
 #include "oldb/python/PythonEngine.h"
+#include "testsupport/fixtures/NoDesktopLauncher.h"
 
 #include <pybind11/embed.h>
 
@@ -380,6 +382,21 @@ TEST_F(HelpLink, OtherQueriesOpenTheDocumentationSearch)
     EXPECT_TRUE(bar->isPythonReady()) << "the wizard names were loaded first";
     pressF3();
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(HelpLink, RegressionADocumentationLinkTheDesktopCannotOpenShowsTheLink)
+{
+    fixtures::NoDesktopLauncher noDesktop;
+    bar->setUrlOpener({});
+    bar->showHelp(QStringLiteral("slopeFieldLabel"), QString());
+    emit bar->findChild<QLabel*>(QStringLiteral("helperLink"))->linkActivated(QStringLiteral("#"));
+    auto* box = window.findChild<QMessageBox*>(QLatin1String(kOpenFailedBoxName));
+    ASSERT_TRUE(box) << "the planner was not told";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Open link"));
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("\n") + MessageBar::documentationUrl(QStringLiteral("Slope Angles")).toString()))
+        << box->text().toStdString();
+    box->close();
 }
 
 TEST_F(HelpLink, BrokenPythonBecomesAMessageNotACrash)

@@ -587,10 +587,7 @@ TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
         SharedScenario s = current(copy->getScenarioId());
         if (c.chosen) {
             // As the run options dialog hands them over.
-            s->setExportModel(c.model);
-            s->setExportSurface(c.surfaces);
-            s->setExportModelIndexes(c.indices);
-            s->setExportModelBlocks(c.blocks);
+            s->setExportChoices({c.model, c.surfaces, c.indices, c.blocks});
         }
         runToEnd(s);
         ASSERT_EQ(s->getRunResult(), ScenarioData::RunCompleted);

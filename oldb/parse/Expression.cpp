@@ -656,13 +656,21 @@ void Expression::evaluateAllInto(const ExpressionContext& context, double* out,
     gate.progress(1.0);
 }
 
+int32_t roundToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double rounded = std::round(value);  // half away from zero
+    if (rounded < -2147483648.0 || rounded > 2147483647.0)
+        return 0;
+    return static_cast<int32_t>(rounded);
+}
+
 std::vector<int32_t> toIntValues(const std::vector<double>& values)
 {
     std::vector<int32_t> out(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        double r = std::round(values[i]);
-        out[i] = (r >= -2147483648.0 && r <= 2147483647.0) ? static_cast<int32_t>(r) : 0;
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        out[i] = roundToInt(values[i]);
     return out;
 }
 

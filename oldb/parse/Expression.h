@@ -96,8 +96,10 @@ private:
     size_t maxStack_ = 0;
 };
 
-/// Rounds evaluated values for an INT field: half away from zero; missing values and
+/// Rounds an evaluated value for an INT field: half away from zero; a missing value and
 /// values outside the 32-bit range become 0.
+int32_t roundToInt(double value);
+/// roundToInt over evaluated values.
 std::vector<int32_t> toIntValues(const std::vector<double>& values);
 
 }  // namespace oldb

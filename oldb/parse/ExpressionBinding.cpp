@@ -11,14 +11,6 @@ namespace {
 
 using impl::Column;
 
-int32_t roundToInt(double v)
-{
-    if (!std::isfinite(v)) return 0;
-    double r = std::round(v);  // half away from zero
-    if (r < -2147483648.0 || r > 2147483647.0) return 0;
-    return static_cast<int32_t>(r);
-}
-
 void checkDataType(DataType dataType)
 {
     if (dataType == DataType::STRING)

@@ -3,6 +3,7 @@
 // before an existing file is replaced, loading a source, the result boxes, and a
 // selection exported and imported again, read back from both projects.
 
+#include "common/DesktopFiles.h"
 #include "data/ProjectData.h"
 #include "data/oldbWrapper.h"
 #include "platform/Office2016Style.h"
@@ -12,6 +13,7 @@
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/NoDesktopLauncher.h"
 #include "testsupport/fixtures/OpenedUrls.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 
@@ -30,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -559,6 +562,26 @@ TEST(PartialResultBoxes, TellTheOutcomeAndOpenTheFolderOnRequest)
         if (c.urls)
             EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(folder));
     }
+}
+
+TEST(PartialResultBoxesRegression, AFolderTheDesktopCannotOpenIsNamedInABox)
+{
+    fixtures::NoDesktopLauncher noDesktop;
+    QTemporaryDir folder;
+    {
+        ModalAnswers answers({"openFolderButton"});
+        DialogExportData::showExportResult(nullptr, true, folder.filePath("part.h5"));
+        ASSERT_EQ(answers.answered.size(), 1u);
+    }
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(kOpenFailedBoxName) && w->isVisible())
+            box = qobject_cast<QMessageBox*>(w);
+    ASSERT_TRUE(box) << "the planner was not told";
+    EXPECT_EQ(box->windowTitle(), "Open folder");
+    EXPECT_TRUE(box->text().endsWith("\n" + QDir::toNativeSeparators(folder.path()))) << box->text().toStdString();
+    box->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---------------------------------------------------------------- import

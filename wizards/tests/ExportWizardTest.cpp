@@ -4,7 +4,9 @@
 
 #include "common/StaticValues.h"
 #include "testsupport/Screenshot.h"
+#include "common/DesktopFiles.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/NoDesktopLauncher.h"
 #include "testsupport/fixtures/OpenedUrls.h"
 #include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/fixtures/Waiting.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
 #include <QCheckBox>
@@ -272,6 +275,24 @@ TEST(ExportRunPage, ExportsTheTutorialModelWithProgress)
     ASSERT_TRUE(file.isFile());
     EXPECT_GT(file.size(), 1000000);
     EXPECT_FALSE(oltest::saveScreenshot(&w.wizard, oltest::currentTestName(), "done").isEmpty());
+}
+
+TEST(ExportRunPageRegression, AFolderTheDesktopCannotOpenIsNamedInABox)
+{
+    SmallProject small;
+    fixtures::NoDesktopLauncher noDesktop;
+    ExportWizard w(small.project, unsigned(small.fx.model));
+    w.csv->setModelName(QStringLiteral("Blocks"));
+    w.csv->setFolder(small.outDir());
+    w.nextAndWait();
+    ASSERT_EQ(w.run->message(), "Done.");
+    auto* box = w.run->findChild<QMessageBox*>(QLatin1String(kOpenFailedBoxName));
+    ASSERT_TRUE(box) << "the planner was not told";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Open folder");
+    EXPECT_TRUE(box->text().endsWith("\n" + QDir::toNativeSeparators(QDir(small.outDir()).absolutePath())))
+        << box->text().toStdString();
+    box->close();
 }
 
 TEST(ExportRunPage, RefusesAMissingModel)

@@ -260,6 +260,13 @@ public:
                        bool simulations, double value);
     // ---- end of the parameter tables
 
+public:
+    /// The four run options that go into the scenario's report settings, as the Run
+    /// Options dialog gives them.
+    struct ExportChoices {
+        QString model, surface, indexes, blocks;
+    };
+
 public slots:
     // The validation chain; each step decides its section and passes on or stops.
     void updatedGeneral(bool enabled = true);
@@ -290,12 +297,7 @@ public slots:
     QString exportModel() const;
     void setExportModelBlocks(const QString& value);
     void setExportModelCoordinates(const QString& value);
-    /// The four run options that go into the scenario's report settings, as the Run
-    /// Options dialog gives them.
-    struct ExportChoices {
-        QString model, surface, indexes, blocks;
-    };
-    /// Sets the four together and stores them once.
+    /// Sets the four run options of the report settings together and stores them once.
     void setExportChoices(const ExportChoices& choices);
 
     void on_run_clicked();

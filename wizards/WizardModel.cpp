@@ -72,6 +72,7 @@ void WizardModel::initializePage()
     model_.reset();
 
     QWizard* w = wizard();
+    viewButton_ = w ? w->button(QWizard::CustomButton1) : nullptr;
     const QString folder = w ? w->field(QStringLiteral("projectFolder")).toString() : QString();
     const QString name = w ? w->field(QStringLiteral("projectName")).toString() : QString();
     const QFileInfo file(folder + QDir::separator() + name + QStringLiteral(".h5"));
@@ -122,9 +123,9 @@ void WizardModel::initializePage()
     refreshComplete();
 
     // However often the page is entered, the button triggers it once.
-    if (QAbstractButton* view = w ? w->button(QWizard::CustomButton1) : nullptr) {
-        disconnect(view, nullptr, this, nullptr);
-        connect(view, &QAbstractButton::clicked, this, &WizardModel::clickedViewModel);
+    if (viewButton_) {
+        disconnect(viewButton_, nullptr, this, nullptr);
+        connect(viewButton_, &QAbstractButton::clicked, this, &WizardModel::clickedViewModel);
     }
 }
 
@@ -174,9 +175,8 @@ void WizardModel::refreshComplete()
     complete_ = valid_ && model_ && variableModel_;
     if (complete_ && !saveUnits())
         complete_ = false;
-    if (QWizard* w = wizard())
-        if (QAbstractButton* view = w->button(QWizard::CustomButton1))
-            view->setEnabled(complete_);
+    if (viewButton_)
+        viewButton_->setEnabled(complete_);
     emit completeChanged();
 }
 

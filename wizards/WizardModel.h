@@ -6,6 +6,7 @@
 #include "oldb/IProject.h"
 #include "project/VariableModel.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 #include <QWizardPage>
@@ -59,4 +60,7 @@ private:
     QTableView* table_ = nullptr;
     QPointer<VariableModel> variableModel_;
     QPointer<VariableDelegate> delegate_;
+    // The wizard's "view model" button, taken as the page is entered: an editor closing
+    // with the wizard commits here while the wizard is half destroyed.
+    QPointer<QAbstractButton> viewButton_;
 };

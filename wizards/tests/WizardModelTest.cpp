@@ -128,3 +128,31 @@ TEST_F(WizardModelTest, ViewModelTriggersThePageOnceHoweverOftenItIsEntered)
     viewModel()->click();
     EXPECT_EQ(spy.count(), 1);
 }
+
+// The wizard closed with a unit's editor open: the editor commits as the wizard goes, and
+// the page must not reach into the half-destroyed wizard for its button.
+TEST_F(WizardModelTest, ClosingWithAUnitEditorOpenStoresTheUnitRegression)
+{
+    makeProject();
+    auto* closingPage = new WizardModel;
+    auto closing = std::make_unique<wiztest::MiddleWizard>(closingPage);
+    closing->before->set("Block model", "Pit", dir.path());
+    closing->wizard.setOption(QWizard::HaveCustomButton1, true);
+    closing->enter();
+    VariableModel* model = closingPage->variableModel();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->index(0, 0).data().toString(), "grade");
+    model->setData(model->index(1, 1), "%");
+    closingPage->table()->edit(model->index(0, 1));
+    auto* combo = closingPage->table()->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    combo->setCurrentText("PPM");
+    closing.reset();
+
+    const auto project = oldb::readProject(path().toStdString());
+    const auto stored = project->getModel(project->getModelIds().at(0));
+    const std::vector<oldb::Id> grade = stored->getVariableIds(
+        [](std::shared_ptr<oldb::IVariable> v) { return v && v->getInfo().name == "grade"; });
+    ASSERT_EQ(grade.size(), 1u);
+    EXPECT_EQ(stored->getVariable(grade[0])->getSettings().unit, oldb::VariableUnit::PPM);
+}

@@ -77,8 +77,7 @@ FormVisualization::~FormVisualization()
         if (QWindow* window = glWidget_->embeddedOpenGLWindow())
             window->removeEventFilter(this);
     vtkWidget_->removeEventFilter(this);
-    for (QObject* control : {static_cast<QObject*>(colorSwatch.data()), static_cast<QObject*>(minFilterSpin.data()),
-                             static_cast<QObject*>(maxFilterSpin.data())})
+    for (QObject* control : {swatchEvents_.data(), minSpinEvents_.data(), maxSpinEvents_.data()})
         if (control)
             control->removeEventFilter(this);
     delete treeModel_;
@@ -302,7 +301,9 @@ bool FormVisualization::eventFilter(QObject* watched, QEvent* event)
         handleDoubleClick(mouse->pos());
         return true;
     }
-    if (watched == minFilterSpin || watched == maxFilterSpin) {
+    if (watched == minSpinEvents_ || watched == maxSpinEvents_) {
+        if (!qobject_cast<QDoubleSpinBox*>(watched))  // being destroyed
+            return QWidget::eventFilter(watched, event);
         // Applied after the spin box took the step, so the blocks drawn match the
         // values shown.
         bool apply = false;
@@ -322,8 +323,8 @@ bool FormVisualization::eventFilter(QObject* watched, QEvent* event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (watched == colorSwatch) {
-        if (!swatchActive())
+    if (watched == swatchEvents_) {
+        if (!qobject_cast<QLabel*>(watched) || !swatchActive())  // being destroyed, or no surface
             return QWidget::eventFilter(watched, event);
         QSharedPointer<VtkSurface> object = surfaceObjectOf(selectedItem_);
         if (!object)

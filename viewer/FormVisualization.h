@@ -216,6 +216,9 @@ private:
     QPointer<QLabel> colorSwatch;
     QPointer<QDoubleSpinBox> minFilterSpin;
     QPointer<QDoubleSpinBox> maxFilterSpin;
+    // The controls this page filters, by identity alone: one being destroyed gets its last
+    // events as a plain widget, when its typed pointer must not be taken any more.
+    QPointer<QObject> swatchEvents_, minSpinEvents_, maxSpinEvents_;
     QPointer<QPushButton> applyFilterButton;
     QPointer<QCheckBox> blockCutCheck;
     QPointer<QComboBox> blockCutAxisCombo;

@@ -110,6 +110,7 @@ void FormVisualization::createControls()
     colorSwatch->setAutoFillBackground(true);
     colorSwatch->setMouseTracking(true);
     colorSwatch->installEventFilter(this);
+    swatchEvents_ = colorSwatch.data();
 
     const auto makeFilterSpin = [this](const QString& name, const QString& tip) {
         auto* spin = new QDoubleSpinBox(this);
@@ -126,6 +127,8 @@ void FormVisualization::createControls()
                                    tr("Minimum Period. Visualization will occur from this period forward."));
     maxFilterSpin = makeFilterSpin(QStringLiteral("maxFilterSpin"),
                                    tr("Maximum Period. Visualization will occur from this period rearward."));
+    minSpinEvents_ = minFilterSpin.data();
+    maxSpinEvents_ = maxFilterSpin.data();
     connect(minFilterSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &FormVisualization::minFilterValueChanged);
     connect(maxFilterSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), this,

@@ -14,6 +14,8 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/Waiting.h"
 
+#include <QApplication>
+#include <QDoubleSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -312,3 +314,20 @@ TEST_F(ViewerScene, DoubleClickPicksAPointOnTheSelectedSurface)
 }
 
 }  // namespace
+
+// As the window closes, its ribbon groups go before the page, whose filter still sees
+// their controls' last events: it must not take them for spin boxes or a label any more.
+TEST_F(ViewerScene, RibbonGroupsGoingBeforeThePageAreLeftAloneRegression)
+{
+    setChecked({"Plans", "Alpha", "Blocks", "Period Mined"}, true);
+    auto* spin = filter->findChild<QDoubleSpinBox*>(QStringLiteral("minFilterSpin"));
+    ASSERT_TRUE(spin);
+    spin->setFocus();
+    QTest::qWait(50);
+    delete filter;
+    filter = nullptr;
+    delete surfaces;
+    surfaces = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(drawnActors(), 1);
+}

@@ -40,7 +40,8 @@ namespace {
 /// Behaves by its first integer: 0 a good report (INFO, PROGRESS 50, the file, PROGRESS
 /// 100), 1 exit 3 with output on both channels, 2 a crash, 3 runs until killed (its pid
 /// beside the output file), 4 writes what it received as JSON into the output file,
-/// 5 writes an INFO line in two pieces.
+/// 5 writes an INFO line in two pieces. The crash is an abort: a sanitizer preloaded into
+/// the interpreter would report a segmentation fault as a fault of its own.
 const char* const kProtocolScript = R"(import json, os, signal, sys, time
 project, first, second, output = sys.argv[1:5]
 mode = int(first)
@@ -58,7 +59,7 @@ elif mode == 1:
     sys.exit(3)
 elif mode == 2:
     print("about to crash", file=sys.stderr, flush=True)
-    os.kill(os.getpid(), signal.SIGSEGV)
+    os.kill(os.getpid(), signal.SIGABRT)
 elif mode == 3:
     with open(output + ".pid", "w") as f:
         f.write(str(os.getpid()))

@@ -218,7 +218,8 @@ TEST(ExportCsvPage, TheOverwriteQuestion)
 
     {
         int questions = 0;
-        QObject::connect(w.csv, &WizardExportCsv::confirmedDialog, [&] { ++questions; });
+        QObject counting;  // the count ends with this block; the page asks again below
+        QObject::connect(w.csv, &WizardExportCsv::confirmedDialog, &counting, [&] { ++questions; });
         ModalAnswers answers({QStringLiteral("confirmOverwriteCancel")}, nullptr, [&](int, QWidget* modal) {
             oltest::saveScreenshot(modal->window(), oltest::currentTestName(), "question");
         });

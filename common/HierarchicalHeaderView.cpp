@@ -3,10 +3,13 @@
 #include "common/TableRoles.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionHeader>
+
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,15 @@ struct HierarchicalHeaderView::Private {
     {
         return section < 0 ? QModelIndex() : leaves(orientation).value(section);
     }
+
+    /// What each group cell's text needs beyond its leaves, per leaf, worked out once per
+    /// layout: dropped when the header's cells or texts change, or its font or style.
+    mutable QHash<QModelIndex, int> groupShares;
+    mutable QFont sharesFont;
+    mutable const QStyle* sharesStyle = nullptr;
+    std::vector<QMetaObject::Connection> watched;
+
+    void forgetShares() const { groupShares.clear(); }
 };
 
 HierarchicalHeaderView::HierarchicalHeaderView(Qt::Orientation orientation, QWidget* parent)
@@ -113,12 +125,31 @@ HierarchicalHeaderView::~HierarchicalHeaderView() = default;
 void HierarchicalHeaderView::setModel(QAbstractItemModel* model)
 {
     d_->headerModel.clear();
+    for (const QMetaObject::Connection& connection : d_->watched)
+        disconnect(connection);
+    d_->watched.clear();
+    d_->forgetShares();
     if (model) {
         const int role = isHorizontal(orientation()) ? TableRoles::HorizontalHeaderModel
                                                      : TableRoles::VerticalHeaderModel;
         const QVariant value = model->data(QModelIndex(), role);
         if (value.canConvert<QObject*>())
             d_->headerModel = qobject_cast<QAbstractItemModel*>(value.value<QObject*>());
+        const auto forget = [this] { d_->forgetShares(); };
+        d_->watched.push_back(connect(model, &QAbstractItemModel::headerDataChanged, this, forget));
+        d_->watched.push_back(connect(model, &QAbstractItemModel::modelReset, this, forget));
+    }
+    if (QAbstractItemModel* cells = d_->headerModel.data()) {
+        const auto forget = [this] { d_->forgetShares(); };
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::dataChanged, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::modelReset, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::layoutChanged, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::rowsInserted, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::rowsRemoved, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::rowsMoved, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::columnsInserted, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::columnsRemoved, this, forget));
+        d_->watched.push_back(connect(cells, &QAbstractItemModel::columnsMoved, this, forget));
     }
     QHeaderView::setModel(model);
     const int count = !model ? 0 : isHorizontal(orientation()) ? model->columnCount() : model->rowCount();
@@ -191,6 +222,11 @@ QSize HierarchicalHeaderView::sectionSizeFromContents(int section) const
         return QHeaderView::sectionSizeFromContents(section);
     const QStyleOptionHeader option = sectionOption(section);
     const bool horizontal = isHorizontal(orientation());
+    if (d_->sharesFont != font() || d_->sharesStyle != style()) {
+        d_->forgetShares();
+        d_->sharesFont = font();
+        d_->sharesStyle = style();
+    }
     QSize size = cellSize(leaf, this, option);
     int extent = horizontal ? size.width() : size.height();
     for (QModelIndex cell = leaf.parent(); cell.isValid(); cell = cell.parent()) {
@@ -201,15 +237,19 @@ QSize HierarchicalHeaderView::sectionSizeFromContents(int section) const
             size.rwidth() += own.width();
         // A group spans its leaves: what its text needs beyond theirs is shared among them,
         // so that no group text is cut however narrow its leaves are.
-        const QModelIndexList leaves = leavesOf(cell, orientation());
-        int spanned = 0;
-        for (const QModelIndex& member : leaves) {
-            const QSize memberSize = cellSize(member, this, option);
-            spanned += horizontal ? memberSize.width() : memberSize.height();
+        auto share = d_->groupShares.constFind(cell);
+        if (share == d_->groupShares.constEnd()) {
+            const QModelIndexList leaves = leavesOf(cell, orientation());
+            int spanned = 0;
+            for (const QModelIndex& member : leaves) {
+                const QSize memberSize = cellSize(member, this, option);
+                spanned += horizontal ? memberSize.width() : memberSize.height();
+            }
+            const int missing = (horizontal ? own.width() : own.height()) - spanned;
+            const int perLeaf = missing > 0 && !leaves.isEmpty() ? (missing + leaves.size() - 1) / leaves.size() : 0;
+            share = d_->groupShares.insert(cell, perLeaf);
         }
-        const int missing = (horizontal ? own.width() : own.height()) - spanned;
-        if (missing > 0 && !leaves.isEmpty())
-            extent += (missing + leaves.size() - 1) / leaves.size();
+        extent += *share;
     }
     if (horizontal)
         size.setWidth(extent);

@@ -17,10 +17,10 @@ namespace {
 constexpr int kMaxFixedDecimals = 20;
 constexpr double kMaxFixedMagnitude = 1e21;
 
-/// A typed number with the decimals its text carries once its exponent is applied.
+/// A typed number and the locale that read it.
 struct TypedNumber {
     double value = 0.0;
-    int decimals = 0;
+    QLocale locale;
 };
 
 /// Decimals of `text` as `locale` writes numbers: those of the part before the exponent,
@@ -29,7 +29,7 @@ int typedDecimals(const QString& text, const QLocale& locale)
 {
     QString mantissa = text.trimmed();
     int exponent = 0;
-    const int e = mantissa.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    const int e = mantissa.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
     if (e >= 0) {
         exponent = mantissa.mid(e + 1).toInt();
         mantissa.truncate(e);
@@ -55,7 +55,7 @@ std::optional<TypedNumber> readTyped(const QString& text, First first = First::L
         bool ok = false;
         const double value = locale->toDouble(text, &ok);
         if (ok)
-            return TypedNumber{value, typedDecimals(text, *locale)};
+            return TypedNumber{value, *locale};
     }
     return std::nullopt;
 }
@@ -73,12 +73,12 @@ QString reformatTyped(const QString& text, Grouping grouping, First first)
     if (!typed)
         return QString();
     const bool grouped = grouping == Grouping::Locale;
-    if (!std::isfinite(typed->value) || typed->decimals > kMaxFixedDecimals ||
-        std::abs(typed->value) >= kMaxFixedMagnitude)
+    const int decimals = typedDecimals(text, typed->locale);
+    if (!std::isfinite(typed->value) || decimals > kMaxFixedDecimals || std::abs(typed->value) >= kMaxFixedMagnitude)
         return grouped ? QLocale().toString(typed->value, 'g', QLocale::FloatingPointShortest)
                        : QString::number(typed->value, 'g', QLocale::FloatingPointShortest);
     const QString pattern = grouped ? QStringLiteral("%L1") : QStringLiteral("%1");
-    return pattern.arg(typed->value, 0, 'f', typed->decimals, QLatin1Char(' '));
+    return pattern.arg(typed->value, 0, 'f', decimals, QLatin1Char(' '));
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ void addPendingCallback()
     ++pending.count;
 }
 
+/// Gives up the interpreter lock for its lifetime when this thread holds it (released
+/// when the returned object goes); nothing otherwise.
+std::unique_ptr<py::gil_scoped_release> releaseHeldInterpreterLock()
+{
+    if (oldb::PythonEngine::isRunning() && PyGILState_Check())
+        return std::make_unique<py::gil_scoped_release>();
+    return nullptr;
+}
+
 void removePendingCallback()
 {
     PendingCallbacks& pending = pendingCallbacks();
@@ -181,9 +190,7 @@ std::unique_ptr<oldb::PythonJob> runAsync(const std::string& module, const std::
 bool waitForPythonCallbacks(int timeoutMs)
 {
     // The callbacks take the interpreter lock: a caller holding it gives it up meanwhile.
-    std::unique_ptr<py::gil_scoped_release> release;
-    if (oldb::PythonEngine::isRunning() && PyGILState_Check())
-        release = std::make_unique<py::gil_scoped_release>();
+    const auto release = releaseHeldInterpreterLock();
     PendingCallbacks& pending = pendingCallbacks();
     std::unique_lock<std::mutex> lock(pending.mutex);
     return pending.settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -223,9 +230,7 @@ void ensureWizardNamesOnGuiThread(QObject* context, MessageBar& bar)
     MessageBar* target = &bar;
     {
         // A Python thread holds the interpreter lock; the GUI thread needs it.
-        std::unique_ptr<py::gil_scoped_release> release;
-        if (oldb::PythonEngine::isRunning() && PyGILState_Check())
-            release = std::make_unique<py::gil_scoped_release>();
+        const auto release = releaseHeldInterpreterLock();
         const bool posted = QMetaObject::invokeMethod(
             context,
             [promise, target]() {

@@ -293,19 +293,18 @@ std::string readProjectName(const std::string& projectFilePath)
 int64_t lastStoredChange(const std::string& projectFilePath)
 {
     const auto modified = [](const std::string& path) -> int64_t {
-        struct stat sb;
-        if (path.empty() || ::stat(path.c_str(), &sb) != 0) return -1;
-        return int64_t(sb.st_mtim.tv_sec) * 1000 + int64_t(sb.st_mtim.tv_nsec) / 1000000;
+        store::FileIdentity identity;
+        return store::fileIdentity(path, identity) ? identity.modified / 1000000 : -1;
     };
     const int64_t file = modified(projectFilePath);
     if (file < 0) return -1;
-    // The journal lies beside the file's resolved path.
-    std::string resolved;
-    try {
-        resolved = impl::canonicalPath(projectFilePath);
-    } catch (const IException&) {
-        return file;
-    }
+    // The journal lies beside the file's resolved path, which differs from the given one
+    // only where its last name is a link. canonicalPath refuses a path holding a NUL,
+    // which the system calls read only up to the NUL.
+    struct stat sb;
+    const bool link = projectFilePath.find('\0') == std::string::npos && ::lstat(projectFilePath.c_str(), &sb) == 0 &&
+                      S_ISLNK(sb.st_mode);
+    const std::string resolved = link ? impl::canonicalPath(projectFilePath) : projectFilePath;
     return std::max(file, modified(resolved + ".journal"));
 }
 

@@ -332,3 +332,26 @@ TEST(HierarchicalHeaderViewRegression, AGroupWiderThanItsLeavesWidensThemToItsTe
         EXPECT_GT(spanned, groupText) << pairs.size() << " leaves";
     }
 }
+
+TEST(HierarchicalHeaderView, AGroupsShareFollowsItsTextItsCellsAndTheFont)
+{
+    HeaderedTable table(1, {{"G", "a"}, {"G", "b"}});
+    OpenHeader header;
+    header.setModel(&table);
+    const int narrow = header.sectionSizeFromContents(0).width();
+
+    // Each change makes the group need more than before: its leaves widen at once.
+    table.header->item(0, 0)->setText(QStringLiteral("A group far wider than its leaves"));
+    const int longText = header.sectionSizeFromContents(0).width();
+    EXPECT_GT(longText, narrow) << "the group's text";
+
+    // One leaf fewer: the one left carries all the group needs beyond it.
+    table.header->item(0, 0)->removeColumn(1);
+    const int oneLeaf = header.sectionSizeFromContents(0).width();
+    EXPECT_GT(oneLeaf, longText) << "the group's cells";
+
+    QFont larger = header.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    header.setFont(larger);
+    EXPECT_GT(header.sectionSizeFromContents(0).width(), oneLeaf) << "the font";
+}

@@ -136,8 +136,7 @@ void Vtk::render()
     renderWindow_->Render();
     // New bounds lay their labels out during a render, and labels laid out in a view
     // along their axis need one more: draw again until the labels are decided.
-    auto* axes = static_cast<FramingCubeAxes*>(cubeAxes_.Get());
-    for (int pass = 0; pass < 2 && axes && !axes->labelsSettled(); ++pass)
+    for (int pass = 0; pass < 2 && cubeAxes_ && !cubeAxes_->labelsSettled(); ++pass)
         renderWindow_->Render();
     widget_->update();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+class FramingCubeAxes;
 class QVTKOpenGLStereoWidget;
 class vtkActor;
 class vtkCubeAxesActor;
@@ -56,7 +57,7 @@ private:
     QVTKOpenGLStereoWidget* widget_;
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> renderWindow_;
     vtkSmartPointer<vtkRenderer> renderer_;
-    vtkSmartPointer<vtkCubeAxesActor> cubeAxes_;
+    vtkSmartPointer<FramingCubeAxes> cubeAxes_;
     Bounds bounds_{};
     std::array<uint32_t, 3> counts_{};
     std::array<double, 3> sizes_{};

@@ -48,7 +48,7 @@ ProjectState selected(const ProjectState& all, const Selection& selection)
         tree.scenarios.clear();
         for (Id sid : t.scenarios) {
             if (!it->second.count(sid)) continue;
-            auto* s = const_cast<ProjectState&>(all).scenario(sid);
+            const store::ScenarioState* s = all.scenario(sid);
             if (!s) continue;
             tree.scenarios.push_back(sid);
             out.scenarios.push_back(*s);
@@ -111,11 +111,12 @@ void ProjectImpl::exportTo(const std::string& filePath, const Selection& selecti
 
 namespace {
 
+/// The first user field or surface of `items` with that name.
 template <class T>
-const T* byId(const std::vector<T>& items, Id id)
+const T* findUserNamed(const std::vector<T>& items, const std::string& name)
 {
     for (auto& item : items)
-        if (item.id == id) return &item;
+        if (item.source == decltype(item.source)::USER && item.settings.name == name) return &item;
     return nullptr;
 }
 
@@ -220,17 +221,16 @@ private:
     const State& userNamed(const store::ModelState& to, const std::vector<State>& objects, const State& from,
                            const char* kind) const
     {
-        for (auto& x : objects)
-            if (x.source == decltype(x.source)::USER && x.settings.name == from.settings.name) return x;
+        if (const State* x = findUserNamed(objects, from.settings.name)) return *x;
         refuse("The " + std::string(kind) + " '" + from.settings.name + "' of " + quoted() +
                " is not in this project's block model '" + to.settings.name + "'");
     }
 
     const store::ModelState& model(Id id)
     {
-        const store::ModelState* from = byId(source_.models, id);
+        const store::ModelState* from = source_.model(id);
         if (!from) refuse("The scenario " + quoted() + " names a block model its project does not hold");
-        if (auto it = models.find(id); it != models.end()) return *byId(target_.models, it->second);
+        if (auto it = models.find(id); it != models.end()) return *target_.model(it->second);
         const store::ModelState* to = nullptr;
         for (auto& t : target_.models)
             if (!to && t.settings.name == from->settings.name) to = &t;
@@ -249,22 +249,20 @@ private:
     void resultObject(Id m, Id id, bool surface)
     {
         const store::ModelState& to = model(m);
-        const store::ModelState& from = *byId(source_.models, m);
+        const store::ModelState& from = *source_.model(m);
         if (!surface) {
-            const store::VariableState* v = byId(from.variables, id);
+            const store::VariableState* v = store::findVariable(from, id);
             if (!v) refuse("The result of " + quoted() + " names a field its project does not hold");
             if (v->source != VariableSource::RESULT) field(m, id);
             return;
         }
-        const store::SurfaceState* sf = byId(from.surfaces, id);
+        const store::SurfaceState* sf = store::findSurface(from, id);
         if (!sf) refuse("The result of " + quoted() + " names a surface its project does not hold");
         if (sf->source == SurfaceSource::RESULT || surfaces.count({m, id}) || carried.count({m, id})) return;
-        for (auto& x : to.surfaces)
-            if (x.source == SurfaceSource::USER && x.settings.name == sf->settings.name) {
-                surfaces[{m, id}] = x.id;
-                return;
-            }
-        carried.insert({m, id});
+        if (const store::SurfaceState* x = findUserNamed(to.surfaces, sf->settings.name))
+            surfaces[{m, id}] = x->id;
+        else
+            carried.insert({m, id});
     }
 
     bool ownResult(Id m, Id id, bool surface) const
@@ -285,7 +283,7 @@ private:
         if (id == UNDEFINED_ID) return;
         const store::ModelState& to = model(m);
         if (fields.count({m, id})) return;
-        const store::VariableState* from = byId(byId(source_.models, m)->variables, id);
+        const store::VariableState* from = store::findVariable(*source_.model(m), id);
         if (from && from->source == VariableSource::RESULT && ownResult(m, id, false)) return;  // comes along
         if (!from || from->source != VariableSource::USER) {
             unheldFields.insert({m, id});
@@ -305,7 +303,7 @@ private:
         if (id == UNDEFINED_ID || ownResult(m, id, true)) return;
         const store::ModelState& to = model(m);
         if (surfaces.count({m, id})) return;
-        const store::SurfaceState* from = byId(byId(source_.models, m)->surfaces, id);
+        const store::SurfaceState* from = store::findSurface(*source_.model(m), id);
         if (!from || from->source != SurfaceSource::USER) {
             unheldSurfaces.insert({m, id});
             return;
@@ -333,6 +331,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
         in = selected(src->core_->committed, selection);
         srcSnap = src->core_->storage->snapshot();
     }
+    if (in.scenarios.empty()) return;  // models are never imported, so nothing comes
 
     auto g = core_->lock();
     ProjectState next = core_->working;  // every change lands here first: all or nothing
@@ -341,7 +340,6 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
     Resolver resolved(in, next);
     for (auto& t : in.trees)
         for (Id sid : t.scenarios) resolved.scenario(*in.scenario(sid));
-    if (in.scenarios.empty()) return;  // models are never imported, so nothing comes
 
     auto alloc = [&] { return core_->allocateId(); };
     for (auto& key : resolved.unheldFields) resolved.fields[key] = alloc();
@@ -537,7 +535,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
     core_->commit();
     // State records leave indicators out: the imported ones travel as records of their own.
     for (Id id : imported) {
-        const store::ScenarioState* sc = byId(next.scenarios, id);
+        const store::ScenarioState* sc = next.scenario(id);
         if (sc && sc->result)
             for (auto& [k, v] : sc->result->indicators) core_->storage->commitIndicator(sc->id, sc->result->serial, k, v);
     }

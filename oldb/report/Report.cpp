@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -41,23 +42,47 @@ Values resultField(const std::shared_ptr<IModel>& model, const std::shared_ptr<I
     return Values(variable->readColumn(0), 0.0);
 }
 
-// Writes MinedBlocks.csv or AllBlocks.csv (nothing with an empty path: the count
-// alone), with the grid index columns when `indices`; returns the number of mined blocks.
+/// Progress and cancel while the blocks of the scenario's models are walked.
+void blockStep(const report::Steps& steps, size_t model, size_t models, size_t block, size_t blocks)
+{
+    if ((block & 0xFFFF) != 0) return;
+    steps.checkAbort();
+    steps.progress(0.1 + 0.4 * (model + double(block) / blocks) / models);
+}
+
+/// The number of blocks the result mines, when no block file is written: it reads only
+/// the mined flags.
+uint64_t countMinedBlocks(P project, IScenario& scenario, IResult& result, const report::Steps& steps)
+{
+    auto shared = std::shared_ptr<IResult>(&result, [](IResult*) {});
+    uint64_t mined = 0;
+    std::vector<Id> models = scenario.getModelIds();
+    for (size_t mi = 0; mi < models.size(); ++mi) {
+        auto model = project->getModel(models[mi]);
+        Values minedBlock = resultField(model, shared, models[mi], ResultVariableType::MINED_BLOCK);
+        if (!minedBlock.column) continue;
+        const size_t n = std::min<size_t>(model->getGrid()->get3DSize(), minedBlock.size);
+        for (size_t i = 0; i < n; ++i) {
+            blockStep(steps, mi, models.size(), i, n);
+            if (minedBlock.at(i) != 0) ++mined;
+        }
+    }
+    return mined;
+}
+
+// Writes MinedBlocks.csv or AllBlocks.csv, with the grid index columns when `indices`;
+// returns the number of mined blocks.
 uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const std::string& path, FileType which,
                        bool indices, const report::Steps& steps)
 {
-    std::optional<report::PendingFile> pending;
-    std::optional<report::CsvOut> out;
-    if (!path.empty()) {
-        pending.emplace(path);
-        out.emplace(pending->tempPath());
-        out->text("Model");
-        if (indices)
-            for (const char* h : {"Index", "I", "J", "K"}) out->text(h);
-        for (const char* h : {"X", "Y", "Z", "Period Mined", "Period Processed", "Destination Id", "Destination"})
-            out->text(h);
-        out->endRow();
-    }
+    report::PendingFile pending(path);
+    report::CsvOut out(pending.tempPath());
+    out.text("Model");
+    if (indices)
+        for (const char* h : {"Index", "I", "J", "K"}) out.text(h);
+    for (const char* h : {"X", "Y", "Z", "Period Mined", "Period Processed", "Destination Id", "Destination"})
+        out.text(h);
+    out.endRow();
 
     std::map<Id, std::string> destinationNames;
     for (Id d : scenario.getDestinationIds()) destinationNames[d] = project->getDestination(d)->getInfo().name;
@@ -88,37 +113,32 @@ uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const st
         const std::string modelName = model->getInfo().name;
         const size_t n = grid->get3DSize(), columns = grid->get2DSize();
         for (size_t i = 0; i < n; ++i) {
-            if ((i & 0xFFFF) == 0) {
-                steps.checkAbort();
-                steps.progress(0.1 + 0.4 * (mi + double(i) / n) / models.size());
-            }
+            blockStep(steps, mi, models.size(), i, n);
             bool isMined = minedBlock.at(i) != 0;
             if (isMined) ++mined;
-            if (!out || (!isMined && (which == FileType::MINED || valid.at(i) == 0))) continue;
-            out->text(modelName);
+            if (!isMined && (which == FileType::MINED || valid.at(i) == 0)) continue;
+            out.text(modelName);
             if (indices) {
                 const Vector2s column = grid->get2DIndex(i);
-                out->integer(static_cast<long long>(i));
-                out->integer(static_cast<long long>(column.x));
-                out->integer(static_cast<long long>(column.y));
-                out->integer(static_cast<long long>(i / columns));
+                out.integer(static_cast<long long>(i));
+                out.integer(static_cast<long long>(column.x));
+                out.integer(static_cast<long long>(column.y));
+                out.integer(static_cast<long long>(i / columns));
             }
             Vector3d c = grid->get3DCoords(i);
-            out->number(c.x);
-            out->number(c.y);
-            out->number(c.z);
-            out->integer(static_cast<long long>(periodMined.at(i)));
-            out->integer(static_cast<long long>(periodProcessed.at(i)));
+            out.number(c.x);
+            out.number(c.y);
+            out.number(c.z);
+            out.integer(static_cast<long long>(periodMined.at(i)));
+            out.integer(static_cast<long long>(periodProcessed.at(i)));
             Id d = static_cast<Id>(destination.at(i));
-            out->integer(d);
-            out->text(d == UNDEFINED_ID ? std::string() : destinationName(d));
-            out->endRow();
+            out.integer(d);
+            out.text(d == UNDEFINED_ID ? std::string() : destinationName(d));
+            out.endRow();
         }
     }
-    if (out) {
-        out->close();
-        pending->commit();
-    }
+    out.close();
+    pending.commit();
     return mined;
 }
 
@@ -147,13 +167,11 @@ void writeSurface(IModel& model, Id surfaceId, const std::string& path)
 /// progress and stays.
 void removeLeftPartFiles(const std::string& folder)
 {
-    static const std::regex partName(".+\\.([0-9]+)-[0-9]+\\.part");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        std::smatch match;
-        if (!std::regex_match(name, match, partName) || !entry.is_regular_file(ec)) continue;
-        const long long pid = std::strtoll(match[1].str().c_str(), nullptr, 10);
+        const std::optional<long long> writer = report::PendingFile::writerOf(entry.path().filename().string());
+        if (!writer || !entry.is_regular_file(ec)) continue;
+        const long long pid = *writer;
         const bool running = pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
         if (!running) fs::remove(entry.path(), ec);
     }
@@ -237,9 +255,10 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     const ReportFileChoices choices = getReportFileChoices(project, key);
     steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");
     const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
-    uint64_t minedBlocks =
-        writeSchedule(project, *scenario, *result, choices.blockFile ? folder + "/" + blocksName : std::string(),
-                      settings.fileBlocks, choices.indexColumns, steps);
+    const uint64_t minedBlocks =
+        choices.blockFile ? writeSchedule(project, *scenario, *result, folder + "/" + blocksName, settings.fileBlocks,
+                                          choices.indexColumns, steps)
+                          : countMinedBlocks(project, *scenario, *result, steps);
     if (choices.blockFile) written.insert(blocksName);
     steps.checkAbort();
 

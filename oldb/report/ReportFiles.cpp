@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 namespace oldb::report {
 
@@ -22,6 +23,14 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath))
 {
     static std::atomic<unsigned> serial{0};
     temp_ = final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+}
+
+std::optional<long long> PendingFile::writerOf(const std::string& fileName)
+{
+    static const std::regex partName(".+\\.([0-9]+)-[0-9]+\\.part");
+    std::smatch match;
+    if (!std::regex_match(fileName, match, partName)) return std::nullopt;
+    return std::strtoll(match[1].str().c_str(), nullptr, 10);
 }
 
 PendingFile::~PendingFile()

@@ -3,6 +3,7 @@
 // renamed when complete, and plain CSV output.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace oldb::report {
@@ -19,6 +20,9 @@ public:
     const std::string& finalPath() const { return final_; }
     /// IException 2 when the rename fails.
     void commit();
+    /// The id of the process that wrote the temporary file of this name, or nothing when
+    /// the name is not one of a temporary file.
+    static std::optional<long long> writerOf(const std::string& fileName);
 
 private:
     std::string final_, temp_;

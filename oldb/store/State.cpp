@@ -9,8 +9,8 @@ namespace oldb::store {
 
 using json::Value;
 
-template <class T>
-static T* byId(std::vector<T>& v, Id id)
+template <class Items>
+static auto byId(Items& v, Id id) -> decltype(&v.front())
 {
     for (auto& x : v)
         if (x.id == id) return &x;
@@ -23,6 +23,10 @@ TreeState* ProjectState::tree(Id id) { return byId(trees, id); }
 ScenarioState* ProjectState::scenario(Id id) { return byId(scenarios, id); }
 VariableState* findVariable(ModelState& model, Id id) { return byId(model.variables, id); }
 SurfaceState* findSurface(ModelState& model, Id id) { return byId(model.surfaces, id); }
+const ModelState* ProjectState::model(Id id) const { return byId(models, id); }
+const ScenarioState* ProjectState::scenario(Id id) const { return byId(scenarios, id); }
+const VariableState* findVariable(const ModelState& model, Id id) { return byId(model.variables, id); }
+const SurfaceState* findSurface(const ModelState& model, Id id) { return byId(model.surfaces, id); }
 
 std::vector<ColumnRef*> allColumnRefs(ProjectState& state)
 {

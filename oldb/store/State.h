@@ -159,6 +159,8 @@ struct ProjectState {
     DestinationState* destination(Id id);
     TreeState* tree(Id id);
     ScenarioState* scenario(Id id);
+    const ModelState* model(Id id) const;
+    const ScenarioState* scenario(Id id) const;
 };
 
 // The stored values each enumeration takes; anything else is a damaged or foreign file.
@@ -183,6 +185,8 @@ OLDB_KNOWN_VALUES(QueueOutcome, QueueOutcome::WAITING, QueueOutcome::CANCELLED)
 
 VariableState* findVariable(ModelState& model, Id id);
 SurfaceState* findSurface(ModelState& model, Id id);
+const VariableState* findVariable(const ModelState& model, Id id);
+const SurfaceState* findSurface(const ModelState& model, Id id);
 
 /// Every column ref of the state, for remapping after the file was rewritten.
 std::vector<ColumnRef*> allColumnRefs(ProjectState& state);

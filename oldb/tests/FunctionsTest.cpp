@@ -2,6 +2,9 @@
 // update, erase and copy.
 #include "TempProject.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace oldb;
 using oldb::testing::TempDir;
 
@@ -126,6 +129,26 @@ TEST_F(FunctionsTest, ProgressOfOpeningEndsAtOne)
     P g = readProject(dir.file("g.h5"), &cb);
     EXPECT_EQ(last, 1.0);
     EXPECT_TRUE(g->hasModel(model));
+}
+
+TEST_F(FunctionsTest, LastStoredChangeReadsTheJournalBesideTheFileALinkNames)
+{
+    const auto setTime = [](const std::string& path, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    };
+    const std::string file = dir.file("f.h5"), journal = file + ".journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    ASSERT_TRUE(setTime(file, 1700000000));
+    ASSERT_TRUE(setTime(journal, 1700000600));
+    std::filesystem::create_symlink("f.h5", dir.file("link.h5"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("folder"));
+    for (const std::string& path : {file, dir.file("link.h5"), dir.file("folder/f.h5"), dir.file("folder/link.h5")})
+        EXPECT_EQ(lastStoredChange(path), 1700000600000) << path;
+    // A journal older than its file does not count; a missing file has no time.
+    ASSERT_TRUE(setTime(journal, 1699999000));
+    EXPECT_EQ(lastStoredChange(dir.file("link.h5")), 1700000000000);
+    EXPECT_EQ(lastStoredChange(dir.file("none.h5")), -1);
 }
 
 }  // namespace

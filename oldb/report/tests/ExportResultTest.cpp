@@ -1,5 +1,6 @@
 #include "oldb/report/Report.h"
 #include "oldb/report/ReportChoices.h"
+#include "oldb/report/ReportFiles.h"
 #include "oldb/store/Json.h"
 
 #include "TempProject.h"
@@ -490,4 +491,13 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
     for (const auto& [name, stays] : files) std::ofstream(folder() + "/" + name) << "partial";
     exportResult(p, key());
     for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(folder() + "/" + name), stays) << name;
+}
+
+TEST(PendingFileTest, TheWriterOfATemporaryFileIsReadFromItsName)
+{
+    const report::PendingFile pending("/nonexistent/MinedBlocks.csv");
+    EXPECT_EQ(report::PendingFile::writerOf(fs::path(pending.tempPath()).filename().string()), ::getpid());
+    EXPECT_EQ(report::PendingFile::writerOf("S1.xlsx.123-7.part"), 123);
+    for (const char* other : {"MinedBlocks.csv", "notes.part", "notes.txt.12-x.part", ".12-0.part"})
+        EXPECT_FALSE(report::PendingFile::writerOf(other)) << other;
 }

@@ -148,6 +148,18 @@ std::string describeGrid(const GridInfo& g, const GridInfo& other)
     return text + " at azimuth " + number(g.azimuth) + " degrees";
 }
 
+std::string columnCount(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " column" : " columns");
+}
+
+std::string unitText(VariableUnit unit)
+{
+    if (unit == VariableUnit::UNDEFINED) return "without a unit";
+    auto name = VARIABLES_UNITS_NAMES.find(unit);
+    return name != VARIABLES_UNITS_NAMES.end() ? "in " + name->second : std::string("in an unknown unit");
+}
+
 std::string fieldKind(const store::VariableState& v)
 {
     auto type = VARIABLES_TYPES_NAMES.find(v.type);
@@ -290,9 +302,15 @@ private:
             return;
         }
         const store::VariableState& match = userNamed(to, to.variables, *from, "field");
+        const std::string named = "The field '" + from->settings.name + "' of " + quoted();
         if (match.type != from->type || match.dataType != from->dataType)
-            refuse("The field '" + from->settings.name + "' of " + quoted() + " is " + fieldKind(*from) +
-                   "; this project's is " + fieldKind(match));
+            refuse(named + " is " + fieldKind(*from) + "; this project's is " + fieldKind(match));
+        // Bounds over realisations need as many of them, and a grade its own unit.
+        if (match.columns.size() != from->columns.size())
+            refuse(named + " has " + columnCount(from->columns.size()) + "; this project's has " +
+                   std::to_string(match.columns.size()));
+        if (match.settings.unit != from->settings.unit)
+            refuse(named + " is " + unitText(from->settings.unit) + "; this project's is " + unitText(match.settings.unit));
         fields[{m, id}] = match.id;
     }
 

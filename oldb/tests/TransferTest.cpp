@@ -122,6 +122,24 @@ std::vector<std::string> contents(const P& project)
     return out;
 }
 
+/// Imports the selection into `target`, which the caller gives up, expecting IException 3
+/// with `text`; neither the open project nor its file may have changed.
+void expectRefused(P target, const P& source, const Selection& selection, const std::string& text)
+{
+    const std::string path = target->getInfo().filePath;
+    const std::vector<std::string> before = contents(target);
+    try {
+        target->importFrom(source, selection);
+        ADD_FAILURE() << "imported";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        EXPECT_EQ(e.message(), text);
+    }
+    EXPECT_EQ(contents(target), before);
+    target.reset();
+    EXPECT_EQ(contents(readProject(path)), before) << "nothing reached the file";
+}
+
 /// A target with one model of the given name and grid, holding "Value" of `valueType`
 /// (none when OTHER is not wanted: `withValue` false) and, with `withSurface`, "limit".
 Id addModel(const P& target, const std::string& name, const GridInfo& grid, bool withValue = true,
@@ -303,17 +321,68 @@ TEST_F(TransferTest, ImportRegressionRefusesScenariosThatDoNotResolveAndWritesNo
         Id t = target->createTree("Mine");
         target->getTree(t)->createScenario("Mine 1");
         target->push();
-        const std::vector<std::string> before = contents(target);
-        try {
-            target->importFrom(p, c.selection);
-            ADD_FAILURE() << "imported";
-        } catch (const IException& e) {
-            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
-            EXPECT_EQ(e.message(), c.text);
+        expectRefused(std::move(target), p, c.selection, c.text);
+    }
+}
+
+/// A field of `columns` columns of the small grid's 24 blocks.
+std::shared_ptr<IVariable> shapedField(const std::string& name, VariableType type, VariableUnit unit, size_t columns)
+{
+    VariableInfo info;
+    info.name = name;
+    info.type = type;
+    info.dataType = DataType::DOUBLE;
+    info.unit = unit;
+    std::vector<std::shared_ptr<IColumn>> values;
+    for (size_t k = 0; k < columns; ++k) values.push_back(createColumn(std::vector<double>(24, 0.5 + double(k))));
+    return createDetachedVariable(info, std::move(values));
+}
+
+// A field was matched by name and type alone: bounds over three realisations attached to
+// a field of one column, and a grade in percent to one in ppm.
+TEST_F(TransferTest, ImportRegressionRefusesAFieldOfAnotherShape)
+{
+    // S1 bounds the average of a grade of three realisations, in percent.
+    const Id cu = p->getModel(model)->createVariable(shapedField("Cu", VariableType::AVERAGE, VariableUnit::PERCENT, 3));
+    AverageConstraintSettings bound;
+    bound.averageMax = 1.2;
+    {
+        auto s = p->getTree(tree)->getScenario(s1);
+        s->setAverageConstraintSettings({1, RouteType::DESTINATION, mill, model, cu}, bound);
+        s->push();
+    }
+    struct Case {
+        const char* name;
+        size_t valueColumns, cuColumns;
+        VariableUnit cuUnit;
+        std::string text;  // empty: imported
+    };
+    const Case cases[] = {
+        {"a grade of one realisation", 1, 1, VariableUnit::PERCENT, "The field 'Cu' of 'S1' has 3 columns; this project's has 1"},
+        {"a grade of more realisations", 1, 50, VariableUnit::PERCENT,
+         "The field 'Cu' of 'S1' has 3 columns; this project's has 50"},
+        {"a value of two columns", 2, 3, VariableUnit::PERCENT, "The field 'Value' of 'S1' has 1 column; this project's has 2"},
+        {"a grade in ppm", 1, 3, VariableUnit::PPM, "The field 'Cu' of 'S1' is in %; this project's is in ppm"},
+        {"the same shape", 1, 3, VariableUnit::PERCENT, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("shape-" + std::to_string(n++) + ".h5");
+        P target = createProject(path, "T");
+        const Id tModel = addModel(target, "BM", oldb::testing::smallGrid(), false);
+        target->getModel(tModel)->createVariable(shapedField("Value", VariableType::ECONOMIC, VariableUnit::MONEY, c.valueColumns));
+        const Id tCu = target->getModel(tModel)->createVariable(shapedField("Cu", VariableType::AVERAGE, c.cuUnit, c.cuColumns));
+        target->push();
+        if (c.text.empty()) {
+            target->importFrom(p, Selection{{tree, {s1}}});
+            const Id tTree = target->getTreeIds().at(0);
+            auto s = target->getTree(tTree)->getScenario(target->getTree(tTree)->getScenarioIds().at(0));
+            const Id tMill = s->getDestinationIds().at(0);
+            EXPECT_EQ(s->getAverageConstraintSettings({1, RouteType::DESTINATION, tMill, tModel, tCu}).averageMax, 1.2);
+            continue;
         }
-        EXPECT_EQ(contents(target), before);
-        target.reset();
-        EXPECT_EQ(contents(readProject(path)), before) << "nothing reached the file";
+        expectRefused(std::move(target), p, Selection{{tree, {s1}}}, c.text);
     }
 }
 

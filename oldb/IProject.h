@@ -68,7 +68,9 @@ public:
     /// scenario and the first thing that differs ("The block model of 'S' is 61 x 60 x
     /// 17 blocks of 30 m; this project's is 64 x 56 x 31 blocks of 20 x 20 x 15 m", "The
     /// field 'CU' of 'S' has 50 columns; this project's has 1"); then nothing was
-    /// written. An empty selection imports nothing.
+    /// written. The import, its results' indicators included, is one commit: when it
+    /// fails (IException 2 on a full disk) the project is as before, and a kill leaves
+    /// the file as before or with the whole import. An empty selection imports nothing.
     virtual void importFrom(std::shared_ptr<IProject> source, const Selection& selection) = 0;
 
     virtual void reorderDestinations(const std::vector<Id>& orderedIds) = 0;

@@ -61,13 +61,16 @@ public:
     /// selection uses one model and this project holds one, that model) with the same
     /// grid (counts, block sizes, corner, rotation), every field it names (economic
     /// values, density, slope, recoveries, averages, sums, weights, predefined
-    /// destinations, result indicators) by name and type, and every surface it names by
-    /// name. Models, fields and surfaces are never added; the scenario's own result
-    /// fields and surfaces come along. All or nothing: when one selected scenario does
-    /// not resolve, none is imported and IException 3 names that scenario and the first
-    /// thing that differs ("The block model of 'S' is 61 x 60 x 17 blocks of 30 m; this
-    /// project's is 64 x 56 x 31 blocks of 20 x 20 x 15 m"); then nothing was written.
-    /// An empty selection imports nothing.
+    /// destinations, result indicators) by name, type, number of columns and unit, and
+    /// every surface it names by name. Models, fields and surfaces are never added; the
+    /// scenario's own result fields and surfaces come along. All or nothing: when one
+    /// selected scenario does not resolve, none is imported and IException 3 names that
+    /// scenario and the first thing that differs ("The block model of 'S' is 61 x 60 x
+    /// 17 blocks of 30 m; this project's is 64 x 56 x 31 blocks of 20 x 20 x 15 m", "The
+    /// field 'CU' of 'S' has 50 columns; this project's has 1"); then nothing was
+    /// written. The import, its results' indicators included, is one commit: when it
+    /// fails (IException 2 on a full disk) the project is as before, and a kill leaves
+    /// the file as before or with the whole import. An empty selection imports nothing.
     virtual void importFrom(std::shared_ptr<IProject> source, const Selection& selection) = 0;
 
     virtual void reorderDestinations(const std::vector<Id>& orderedIds) = 0;

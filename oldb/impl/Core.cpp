@@ -117,17 +117,22 @@ Id Core::allocateId()
     return next;
 }
 
-void Core::commit(const std::function<void(double)>& progress)
+void Core::commit(const std::function<void(double)>& progress, const std::vector<std::string>& indicators)
 {
+    auto record = [&](const store::ProjectState& state) {
+        if (indicators.empty()) storage->commit(state);
+        else storage->commitResult(state, indicators);
+    };
     if (!staged.empty()) {
         // A result is being written: its values stay in the journal, named by no record
         // until it is published, and the file is not rewritten meanwhile.
         if (store::hasPending(committed)) storage->storePending(committed, working);
-        storage->commit(published(committed));
+        record(published(committed));
         return;
     }
     // Pending values are written once: straight into a new file when the journal would
-    // be due for a fold with them anyway, else into the journal.
+    // be due for a fold with them anyway, else into the journal. The new file holds the
+    // indicators too.
     if (store::hasPending(committed)) {
         if (storage->foldPays(store::pendingBytes(committed))) {
             try {
@@ -141,7 +146,7 @@ void Core::commit(const std::function<void(double)>& progress)
         }
         storage->storePending(committed, working);
     }
-    storage->commit(committed);
+    record(committed);
     foldIfDue();
 }
 

@@ -93,7 +93,9 @@ public:
     /// Writes the committed state to the journal (and folds it into the file when the
     /// journal has grown). Callers hold the lock. `progress` (which may throw to stop
     /// it, IException 9) follows the writing of pending values straight into a new file.
-    void commit(const std::function<void(double)>& progress = {});
+    /// `indicators` (indicatorJson records of results the state makes visible) go in one
+    /// record with the state, so that a kill leaves both or neither.
+    void commit(const std::function<void(double)>& progress = {}, const std::vector<std::string>& indicators = {});
     /// Folds the journal into the file when it has grown; a failed fold loses nothing.
     void foldIfDue();
 
@@ -115,17 +117,24 @@ public:
     template <class F>
     void structural(F&& f, const std::function<void(double)>& progress = {})
     {
+        structural(storage->journalMark(), {}, std::forward<F>(f), progress);
+    }
+    /// The same for a change whose values went into the journal since `mark` (an
+    /// import's columns) and whose new results' `indicators` go in one record with it.
+    template <class F>
+    void structural(const store::JournalMark& mark, const std::vector<std::string>& indicators, F&& f,
+                    const std::function<void(double)>& progress = {})
+    {
         store::ProjectState workingBefore = working, committedBefore = committed;
-        const store::JournalMark mark = storage->journalMark();
-        f(working);
-        f(committed);
         try {
-            commit(progress);
+            f(working);
+            f(committed);
+            commit(progress, indicators);
         } catch (...) {
             working = std::move(workingBefore);
             committed = std::move(committedBefore);
-            // The values it wrote into the journal (an import's columns) are dead: their
-            // disk space goes back at once.
+            // The values it wrote into the journal are dead: their disk space goes back
+            // at once.
             storage->cutJournal(mark);
             throw;
         }

@@ -148,6 +148,18 @@ std::string describeGrid(const GridInfo& g, const GridInfo& other)
     return text + " at azimuth " + number(g.azimuth) + " degrees";
 }
 
+std::string columnCount(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " column" : " columns");
+}
+
+std::string unitText(VariableUnit unit)
+{
+    if (unit == VariableUnit::UNDEFINED) return "without a unit";
+    auto name = VARIABLES_UNITS_NAMES.find(unit);
+    return name != VARIABLES_UNITS_NAMES.end() ? "in " + name->second : std::string("in an unknown unit");
+}
+
 std::string fieldKind(const store::VariableState& v)
 {
     auto type = VARIABLES_TYPES_NAMES.find(v.type);
@@ -290,9 +302,15 @@ private:
             return;
         }
         const store::VariableState& match = userNamed(to, to.variables, *from, "field");
+        const std::string named = "The field '" + from->settings.name + "' of " + quoted();
         if (match.type != from->type || match.dataType != from->dataType)
-            refuse("The field '" + from->settings.name + "' of " + quoted() + " is " + fieldKind(*from) +
-                   "; this project's is " + fieldKind(match));
+            refuse(named + " is " + fieldKind(*from) + "; this project's is " + fieldKind(match));
+        // Bounds over realisations need as many of them, and a grade its own unit.
+        if (match.columns.size() != from->columns.size())
+            refuse(named + " has " + columnCount(from->columns.size()) + "; this project's has " +
+                   std::to_string(match.columns.size()));
+        if (match.settings.unit != from->settings.unit)
+            refuse(named + " is " + unitText(from->settings.unit) + "; this project's is " + unitText(match.settings.unit));
         fields[{m, id}] = match.id;
     }
 
@@ -347,7 +365,20 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
 
     std::map<Id, Id> destMap, treeMap;
     std::map<std::pair<Id, Id>, Id> resultVars, resultSurfs;
-    std::vector<Id> imported;
+    std::vector<std::string> indicators;  // of the imported results: one record with the state
+
+    // The results' values go into the journal as they are copied: whatever stops the
+    // import before it has committed cuts them again.
+    const store::JournalMark mark = core_->storage->journalMark();
+    struct CutUnlessCommitted {
+        store::Storage& storage;
+        const store::JournalMark& mark;
+        bool committed = false;
+        ~CutUnlessCommitted()
+        {
+            if (!committed) storage.cutJournal(mark);
+        }
+    } cut{*core_->storage, mark};
 
     for (auto& d : in.destinations) {
         Id id = 0;
@@ -492,17 +523,17 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
                     key.variableId = V(key.modelId, key.variableId);
                     key.modelId = M(key.modelId);
                     r.indicators[key] = k.second;
+                    indicators.push_back(store::indicatorJson(n.id, r.serial, key, k.second));
                 }
                 n.result = std::move(r);
             }
-            imported.push_back(n.id);
             next.scenarios.push_back(n);
             next.tree(n.treeId)->scenarios.push_back(n.id);
         }
 
-    // Everything checked and built: apply to both states in one commit.
+    // Everything checked and built: apply to both states in one commit, taken back
+    // whole when it fails.
     next.nextId = core_->working.nextId;
-    ProjectState nextCommitted = core_->committed;
     auto merge = [&](ProjectState& into) {
         auto addMissing = [](auto& dst, const auto& src) {
             for (auto& x : src) {
@@ -527,18 +558,8 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
             }
         into.nextId = std::max(into.nextId, next.nextId);
     };
-    merge(nextCommitted);
-    ProjectState nextWorking = core_->working;
-    merge(nextWorking);
-    core_->committed = std::move(nextCommitted);
-    core_->working = std::move(nextWorking);
-    core_->commit();
-    // State records leave indicators out: the imported ones travel as records of their own.
-    for (Id id : imported) {
-        const store::ScenarioState* sc = next.scenario(id);
-        if (sc && sc->result)
-            for (auto& [k, v] : sc->result->indicators) core_->storage->commitIndicator(sc->id, sc->result->serial, k, v);
-    }
+    core_->structural(mark, indicators, merge);
+    cut.committed = true;
 }
 
 }  // namespace oldb::impl

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace oldb::testing {
 
@@ -47,6 +53,35 @@ struct ScopedEnv {
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 };
+
+/// Runs `program` with `args` and the extra environment (the database's write-point hook
+/// reads its settings once per process), its output into `log`; the raw wait status.
+inline int runProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env, const std::string& log)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+/// The whole text of a file; empty when there is none.
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 /// A 4 x 3 x 2 grid of 10 m blocks with its minimum corner at (100, 200, 300).
 inline GridInfo smallGrid() { return GridInfo(0.0, {10, 10, 10}, {100, 200, 300}, {4, 3, 2}); }

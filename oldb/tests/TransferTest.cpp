@@ -2,11 +2,19 @@
 #include "TempProject.h"
 #include "oldb/report/ReportChoices.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
 using namespace oldb;
+using oldb::testing::ScopedEnv;
+using oldb::testing::slurp;
 using oldb::testing::TempDir;
 
 namespace {
@@ -120,6 +128,24 @@ std::vector<std::string> contents(const P& project)
         for (Id v : model->getSurfaceIds()) out.push_back("surface " + model->getSurface(v)->getInfo().name);
     }
     return out;
+}
+
+/// Imports the selection into `target`, which the caller gives up, expecting IException 3
+/// with `text`; neither the open project nor its file may have changed.
+void expectRefused(P target, const P& source, const Selection& selection, const std::string& text)
+{
+    const std::string path = target->getInfo().filePath;
+    const std::vector<std::string> before = contents(target);
+    try {
+        target->importFrom(source, selection);
+        ADD_FAILURE() << "imported";
+    } catch (const IException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
+        EXPECT_EQ(e.message(), text);
+    }
+    EXPECT_EQ(contents(target), before);
+    target.reset();
+    EXPECT_EQ(contents(readProject(path)), before) << "nothing reached the file";
 }
 
 /// A target with one model of the given name and grid, holding "Value" of `valueType`
@@ -303,18 +329,230 @@ TEST_F(TransferTest, ImportRegressionRefusesScenariosThatDoNotResolveAndWritesNo
         Id t = target->createTree("Mine");
         target->getTree(t)->createScenario("Mine 1");
         target->push();
+        expectRefused(std::move(target), p, c.selection, c.text);
+    }
+}
+
+/// A field of `columns` columns of the small grid's 24 blocks.
+std::shared_ptr<IVariable> shapedField(const std::string& name, VariableType type, VariableUnit unit, size_t columns)
+{
+    VariableInfo info;
+    info.name = name;
+    info.type = type;
+    info.dataType = DataType::DOUBLE;
+    info.unit = unit;
+    std::vector<std::shared_ptr<IColumn>> values;
+    for (size_t k = 0; k < columns; ++k) values.push_back(createColumn(std::vector<double>(24, 0.5 + double(k))));
+    return createDetachedVariable(info, std::move(values));
+}
+
+// A field was matched by name and type alone: bounds over three realisations attached to
+// a field of one column, and a grade in percent to one in ppm.
+TEST_F(TransferTest, ImportRegressionRefusesAFieldOfAnotherShape)
+{
+    // S1 bounds the average of a grade of three realisations, in percent.
+    const Id cu = p->getModel(model)->createVariable(shapedField("Cu", VariableType::AVERAGE, VariableUnit::PERCENT, 3));
+    AverageConstraintSettings bound;
+    bound.averageMax = 1.2;
+    {
+        auto s = p->getTree(tree)->getScenario(s1);
+        s->setAverageConstraintSettings({1, RouteType::DESTINATION, mill, model, cu}, bound);
+        s->push();
+    }
+    struct Case {
+        const char* name;
+        size_t valueColumns, cuColumns;
+        VariableUnit cuUnit;
+        std::string text;  // empty: imported
+    };
+    const Case cases[] = {
+        {"a grade of one realisation", 1, 1, VariableUnit::PERCENT, "The field 'Cu' of 'S1' has 3 columns; this project's has 1"},
+        {"a grade of more realisations", 1, 50, VariableUnit::PERCENT,
+         "The field 'Cu' of 'S1' has 3 columns; this project's has 50"},
+        {"a value of two columns", 2, 3, VariableUnit::PERCENT, "The field 'Value' of 'S1' has 1 column; this project's has 2"},
+        {"a grade in ppm", 1, 3, VariableUnit::PPM, "The field 'Cu' of 'S1' is in %; this project's is in ppm"},
+        {"the same shape", 1, 3, VariableUnit::PERCENT, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("shape-" + std::to_string(n++) + ".h5");
+        P target = createProject(path, "T");
+        const Id tModel = addModel(target, "BM", oldb::testing::smallGrid(), false);
+        target->getModel(tModel)->createVariable(shapedField("Value", VariableType::ECONOMIC, VariableUnit::MONEY, c.valueColumns));
+        const Id tCu = target->getModel(tModel)->createVariable(shapedField("Cu", VariableType::AVERAGE, c.cuUnit, c.cuColumns));
+        target->push();
+        if (c.text.empty()) {
+            target->importFrom(p, Selection{{tree, {s1}}});
+            const Id tTree = target->getTreeIds().at(0);
+            auto s = target->getTree(tTree)->getScenario(target->getTree(tTree)->getScenarioIds().at(0));
+            const Id tMill = s->getDestinationIds().at(0);
+            EXPECT_EQ(s->getAverageConstraintSettings({1, RouteType::DESTINATION, tMill, tModel, tCu}).averageMax, 1.2);
+            continue;
+        }
+        expectRefused(std::move(target), p, Selection{{tree, {s1}}}, c.text);
+    }
+}
+
+/// The indicators of a result beside NPV, one of them naming a field: an import remaps
+/// their routes and fields.
+void addIndicators(const P& project, Id tree, Id scenario, Id mill, Id model, Id field)
+{
+    auto r = project->getTree(tree)->getScenario(scenario)->getResult();
+    r->pushIndicator(indicatorKey(ResultIndicatorType::PRODUCTION, RouteType::DESTINATION, mill),
+                     createColumn(std::vector<double>{100, 200}));
+    r->pushIndicator(indicatorKey(ResultIndicatorType::METAL, RouteType::DESTINATION, mill, model, field),
+                     createColumn(std::vector<double>{7, 8}));
+    r->push();
+}
+
+/// Every indicator of the results of a project's scenarios, in order: what an import
+/// must bring whole.
+std::vector<std::vector<double>> indicators(const P& project)
+{
+    std::vector<std::vector<double>> out;
+    for (Id t : project->getTreeIds())
+        for (Id s : project->getTree(t)->getScenarioIds())
+            if (auto r = project->getTree(t)->getScenario(s)->getResult())
+                for (const ResultIndicatorKey& key : r->getIndicatorKeys()) {
+                    auto column = r->readIndicator(key);
+                    std::vector<double> values;
+                    for (size_t i = 0; i < column->getInfo().size; ++i) values.push_back(std::get<double>(column->getData(i)));
+                    out.push_back(std::move(values));
+                }
+    return out;
+}
+
+// An import whose commit failed for want of space stayed in memory, so that the next
+// commit of anything wrote it, and left its columns in the journal; one that failed among
+// its indicator records left its result without them.
+TEST_F(TransferTest, ImportRegressionOnAFullDiskLeavesTheTargetAsItWas)
+{
+    addIndicators(p, tree, s1, mill, model, value);
+    const std::string base = dir.file("base.h5");
+    {
+        P t = createProject(base, "T");
+        t->createTree("Base");
+        addModel(t, "BM", oldb::testing::smallGrid());
+    }
+    // A copy of the target with a journal of one record.
+    auto open = [&](const std::string& name) {
+        std::filesystem::copy_file(base, dir.file(name));
+        P t = readProject(dir.file(name));
+        t->createTree("Mine");
+        return t;
+    };
+    uint64_t grows = 0;  // what the whole import appends to the journal
+    {
+        P t = open("measure.h5");
+        const auto before = std::filesystem::file_size(dir.file("measure.h5.journal"));
+        t->importFrom(p, Selection{{tree, {s1}}});
+        grows = std::filesystem::file_size(dir.file("measure.h5.journal")) - before;
+        EXPECT_EQ(indicators(t).size(), 3u);
+    }
+    struct Case {
+        const char* name;
+        uint64_t room;  // of the import's bytes
+    };
+    const Case cases[] = {{"room for half of it", grows / 2}, {"room for all of it but its last byte", grows - 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "full-" + std::to_string(n++) + ".h5";
+        P target = open(name);
         const std::vector<std::string> before = contents(target);
-        try {
-            target->importFrom(p, c.selection);
-            ADD_FAILURE() << "imported";
-        } catch (const IException& e) {
-            EXPECT_EQ(e.code(), ErrorCode::INVALID_ARGUMENT);
-            EXPECT_EQ(e.message(), c.text);
+        const auto journal = std::filesystem::file_size(dir.file(name + ".journal"));
+        {
+            ScopedEnv noFold("OLDB_TEST_FREE_BYTES", "0");
+            ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", std::to_string(journal + c.room));
+            try {
+                target->importFrom(p, Selection{{tree, {s1}}});
+                ADD_FAILURE() << "imported past the full disk";
+            } catch (const IException& e) {
+                EXPECT_EQ(e.code(), ErrorCode::FILE_IO) << e.message();
+            }
         }
         EXPECT_EQ(contents(target), before);
+        EXPECT_TRUE(indicators(target).empty());
+        EXPECT_EQ(std::filesystem::file_size(dir.file(name + ".journal")), journal) << "the import's values took space";
+        // A later commit of something else does not write the import.
+        target->createTree("Later");
+        const std::vector<std::string> later = contents(target);
+        EXPECT_EQ(std::count(later.begin(), later.end(), "scenario S1"), 0);
         target.reset();
-        EXPECT_EQ(contents(readProject(path)), before) << "nothing reached the file";
+        P again = readProject(dir.file(name));
+        EXPECT_EQ(contents(again), later);
+        EXPECT_TRUE(indicators(again).empty());
+        // With room the same import comes in whole.
+        again->importFrom(p, Selection{{tree, {s1}}});
+        again.reset();
+        EXPECT_EQ(indicators(readProject(dir.file(name))).size(), 3u);
     }
+}
+
+/// Runs the import process; the raw wait status.
+int runImport(const std::string& source, const std::string& target, Id tree, Id scenario,
+              const std::pair<std::string, std::string>& env, const std::string& log)
+{
+    return oldb::testing::runProcess(OLDB_IMPORT_PROCESS, {source, target, std::to_string(tree), std::to_string(scenario)},
+                                     {env}, log);
+}
+
+// The import wrote its state record and then its result's indicators one record at a
+// time: a kill between them left an imported result missing indicators.
+TEST_F(TransferTest, ImportRegressionKilledAtAnyWritePointLeavesTheTargetAsBeforeOrWithTheWholeImport)
+{
+    addIndicators(p, tree, s1, mill, model, value);
+    p.reset();  // the process opens it
+    const std::string source = dir.file("a.h5"), base = dir.file("base.h5"), log = dir.file("import.log");
+    {
+        P t = createProject(base, "T");
+        t->createTree("Base");
+        addModel(t, "BM", oldb::testing::smallGrid());
+    }
+    const std::vector<std::string> before = contents(readProject(base));
+
+    // The whole import, listing its write points (the close's fold of the journal included).
+    const std::string whole = dir.file("whole.h5"), points = dir.file("points.txt");
+    std::filesystem::copy_file(base, whole);
+    ASSERT_EQ(runImport(source, whole, tree, s1, {"OLDB_TEST_WRITE_LOG", points}, log), 0) << slurp(log);
+    std::vector<std::string> imported;
+    std::vector<std::vector<double>> importedIndicators;
+    {
+        P t = readProject(whole);
+        imported = contents(t);
+        importedIndicators = indicators(t);
+    }
+    ASSERT_NE(imported, before);
+    ASSERT_EQ(importedIndicators, (std::vector<std::vector<double>>{{5, 6}, {100, 200}, {7, 8}}));
+    size_t total = 0;
+    {
+        std::ifstream in(points);
+        for (std::string line; std::getline(in, line);) ++total;
+    }
+    ASSERT_GE(total, 10u);
+
+    size_t asBefore = 0, asWhole = 0;
+    for (size_t at = 1; at <= total; ++at) {
+        SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(total));
+        const std::string path = dir.file("kill-" + std::to_string(at) + ".h5");
+        std::filesystem::copy_file(base, path);
+        const int status = runImport(source, path, tree, s1, {"OLDB_TEST_KILL_AT", std::to_string(at)}, log);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << slurp(log);
+        P t = readProject(path);
+        const std::vector<std::string> found = contents(t);
+        if (found == before) {
+            EXPECT_TRUE(indicators(t).empty());
+            ++asBefore;
+        } else {
+            EXPECT_EQ(found, imported);
+            EXPECT_EQ(indicators(t), importedIndicators) << "the result came without all its indicators";
+            ++asWhole;
+        }
+    }
+    // The kills land on both sides of the commit.
+    EXPECT_GT(asBefore, 0u);
+    EXPECT_GT(asWhole, 0u);
 }
 
 TEST(ColumnTest, ConversionsMinMaxAndRanges)

@@ -1,7 +1,8 @@
 """Scenarios imported from another project come in only where their block model, fields
 and surfaces are in the target: a scenario of the tutorial, with a result, exported and
-imported into projects of another grid, without a field or with a field of another type
-is refused with a text naming what differs, and the target keeps what it had."""
+imported into projects of another grid, without a field, with a field of another type,
+of more columns or in another unit is refused with a text naming what differs, and the
+target keeps what it had."""
 
 import os
 import shutil
@@ -59,11 +60,15 @@ class ImportRefusalRegressionTest(ScratchTest):
         self.selection = {self.tree: {self.scenario}}
 
     def target(self, name, model, grid, fields):
-        """A project with one model, its fields (name, type) and a tree with a scenario."""
+        """A project with one model, its fields (name, type, and optionally the number of
+        columns and the unit) and a tree with a scenario."""
         p = E.createProject(self.path(name + ".h5"), name)
         m = p.getModel(p.createModel(model, E.createGrid(grid)))
-        for field, var_type in fields:
-            m.createVariable(E.createTemporaryVariable(field, var_type, 1, E.DOUBLE, self.cells))
+        for field, var_type, *shape in fields:
+            variable = E.createTemporaryVariable(field, var_type, shape[0] if shape else 1, E.DOUBLE, self.cells)
+            if len(shape) > 1:
+                variable.setSettings(E.VariableSettings(field, shape[1]))
+            m.createVariable(variable)
         m.push()
         p.createDestination("Plant", E.PROCESS)
         tree = p.createTree("Decision Tree")
@@ -88,6 +93,13 @@ class ImportRefusalRegressionTest(ScratchTest):
              [("PLANT_VALUE", E.ECONOMIC), ("DUMP_VALUE", E.AVERAGE)],
              "The field 'DUMP_VALUE' of 'Plant 10 Mtpa' is Economic value (double); "
              "this project's is Average (double)"),
+            ("a field of more columns", self.model_name, self.grid,
+             [("PLANT_VALUE", E.ECONOMIC), ("DUMP_VALUE", E.ECONOMIC, 50)],
+             "The field 'DUMP_VALUE' of 'Plant 10 Mtpa' has 1 column; this project's has 50"),
+            ("a grade in another unit", self.model_name, self.grid,
+             [("PLANT_VALUE", E.ECONOMIC), ("DUMP_VALUE", E.ECONOMIC), ("DENSITY", E.DENSITY), ("SLOPE", E.SLOPE),
+              ("CU", E.AVERAGE, 1, E.PPM), ("AU", E.AVERAGE, 1, E.PPM)],
+             "The field 'CU' of 'Plant 10 Mtpa' is in %; this project's is in ppm"),
         ]
         for name, model, grid, fields, text in cases:
             with self.subTest(name):

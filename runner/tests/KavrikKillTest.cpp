@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -20,6 +18,7 @@
 namespace {
 
 using namespace oldb;
+using oldb::testing::slurp;
 using oldb::testing::TempDir;
 
 constexpr size_t NX = 10, NY = 10, NZ = 3, N = NX * NY * NZ;
@@ -126,25 +125,8 @@ Stored readStored(const std::string& path, const KillProject& k)
 int runKavrik(const std::string& path, const KillProject& k, const std::vector<std::pair<std::string, std::string>>& env,
               const std::string& log)
 {
-    pid_t child = ::fork();
-    if (child == 0) {
-        for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        const std::string t = std::to_string(k.tree), s = std::to_string(k.scenario);
-        ::execl(KAVRIK_PATH, KAVRIK_PATH, "-h", path.c_str(), "-t", t.c_str(), "-s", s.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return oldb::testing::runProcess(KAVRIK_PATH, {"-h", path, "-t", std::to_string(k.tree), "-s", std::to_string(k.scenario)},
+                                     env, log);
 }
 
 TEST(KavrikKill, EveryKillDuringTheResultWriteLeavesTheEarlierOrTheNewResultWhole)

@@ -246,15 +246,17 @@ Id copyScenarioNow(Core& core, Id scenarioId, Id treeId, bool copyResult)
         }
         copy.result = std::move(r);
     }
-    core.structural([&](ProjectState& st) {
+    // State records leave indicators out: the copy's go in one record with its state.
+    std::vector<std::string> indicators;
+    if (copy.result)
+        for (auto& [k, v] : copy.result->indicators)
+            indicators.push_back(store::indicatorJson(copy.id, copy.result->serial, k, v));
+    core.structural(core.storage->journalMark(), indicators, [&](ProjectState& st) {
         st.scenarios.push_back(copy);
         core.tree(st, treeId).scenarios.push_back(copy.id);
         for (auto& [m, v] : newVars) core.model(st, m).variables.push_back(v);
         for (auto& [m, s] : newSurfs) core.model(st, m).surfaces.push_back(s);
     });
-    // State records leave indicators out: the copy's travel as records of their own.
-    if (copy.result)
-        for (auto& [k, v] : copy.result->indicators) core.storage->commitIndicator(copy.id, copy.result->serial, k, v);
     return copy.id;
 }
 

@@ -1,6 +1,8 @@
-// A process that imports scenarios of one project into another and closes both, for
-// tests that kill it at the database's write points.
+// A process that imports scenarios of one project into another, or copies a scenario with
+// its result within one, and closes them, for tests that kill it at the database's write
+// points.
 // Usage: oldb_import_process SOURCE TARGET TREE SCENARIO...
+//        oldb_import_process --copy PROJECT TREE SCENARIO
 #include "oldb/oldb.h"
 
 #include <charconv>
@@ -19,8 +21,25 @@ bool parseId(const char* text, oldb::Id& id)
 
 }  // namespace
 
+int copyWithResult(int argc, char** argv)
+{
+    oldb::Id tree = 0, scenario = 0;
+    if (argc != 5 || !parseId(argv[3], tree) || !parseId(argv[4], scenario)) {
+        std::fprintf(stderr, "usage: %s --copy PROJECT TREE SCENARIO\n", argv[0]);
+        return 2;
+    }
+    try {
+        oldb::copyScenario(oldb::readProject(argv[2]), {tree, scenario}, tree, true);
+    } catch (const oldb::IException& e) {
+        std::fprintf(stderr, "%s\n", e.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--copy") == 0) return copyWithResult(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s SOURCE TARGET TREE SCENARIO...\n", argv[0]);
         return 2;

@@ -490,12 +490,64 @@ TEST_F(TransferTest, ImportRegressionOnAFullDiskLeavesTheTargetAsItWas)
     }
 }
 
-/// Runs the import process; the raw wait status.
-int runImport(const std::string& source, const std::string& target, Id tree, Id scenario,
-              const std::pair<std::string, std::string>& env, const std::string& log)
+/// Runs `args(path)` through the import process on a copy of `base`, whole first (listing its
+/// write points), then killed at each write point on fresh copies: every reopened copy holds
+/// what `base` held or all the whole run made, its results with `made`'s indicators.
+void expectWholeOrNothingAtEveryKill(const TempDir& dir, const std::string& base,
+                                     const std::function<std::vector<std::string>(const std::string&)>& args,
+                                     const std::vector<std::vector<double>>& made)
 {
-    return oldb::testing::runProcess(OLDB_IMPORT_PROCESS, {source, target, std::to_string(tree), std::to_string(scenario)},
-                                     {env}, log);
+    const std::string log = dir.file("process.log");
+    const auto run = [&](const std::string& path, const std::pair<std::string, std::string>& env) {
+        return oldb::testing::runProcess(OLDB_IMPORT_PROCESS, args(path), {env}, log);
+    };
+    std::vector<std::string> before;
+    std::vector<std::vector<double>> indicatorsBefore;
+    {
+        P t = readProject(base);
+        before = contents(t);
+        indicatorsBefore = indicators(t);
+    }
+
+    // The whole run, listing its write points (the close's fold of the journal included).
+    const std::string whole = dir.file("whole.h5"), points = dir.file("points.txt");
+    std::filesystem::copy_file(base, whole);
+    ASSERT_EQ(run(whole, {"OLDB_TEST_WRITE_LOG", points}), 0) << slurp(log);
+    std::vector<std::string> after;
+    {
+        P t = readProject(whole);
+        after = contents(t);
+        ASSERT_EQ(indicators(t), made);
+    }
+    ASSERT_NE(after, before);
+    size_t total = 0;
+    {
+        std::ifstream in(points);
+        for (std::string line; std::getline(in, line);) ++total;
+    }
+    ASSERT_GE(total, 2u);
+
+    size_t asBefore = 0, asWhole = 0;
+    for (size_t at = 1; at <= total; ++at) {
+        SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(total));
+        const std::string path = dir.file("kill-" + std::to_string(at) + ".h5");
+        std::filesystem::copy_file(base, path);
+        const int status = run(path, {"OLDB_TEST_KILL_AT", std::to_string(at)});
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << slurp(log);
+        P t = readProject(path);
+        const std::vector<std::string> found = contents(t);
+        if (found == before) {
+            EXPECT_EQ(indicators(t), indicatorsBefore);
+            ++asBefore;
+        } else {
+            EXPECT_EQ(found, after);
+            EXPECT_EQ(indicators(t), made) << "a result came without all its indicators";
+            ++asWhole;
+        }
+    }
+    // The kills land on both sides of the commit.
+    EXPECT_GT(asBefore, 0u);
+    EXPECT_GT(asWhole, 0u);
 }
 
 // The import wrote its state record and then its result's indicators one record at a
@@ -504,55 +556,34 @@ TEST_F(TransferTest, ImportRegressionKilledAtAnyWritePointLeavesTheTargetAsBefor
 {
     addIndicators(p, tree, s1, mill, model, value);
     p.reset();  // the process opens it
-    const std::string source = dir.file("a.h5"), base = dir.file("base.h5"), log = dir.file("import.log");
+    const std::string source = dir.file("a.h5"), base = dir.file("base.h5");
     {
         P t = createProject(base, "T");
         t->createTree("Base");
         addModel(t, "BM", oldb::testing::smallGrid());
     }
-    const std::vector<std::string> before = contents(readProject(base));
+    expectWholeOrNothingAtEveryKill(
+        dir, base,
+        [&](const std::string& target) {
+            return std::vector<std::string>{source, target, std::to_string(tree), std::to_string(s1)};
+        },
+        {{5, 6}, {100, 200}, {7, 8}});
+}
 
-    // The whole import, listing its write points (the close's fold of the journal included).
-    const std::string whole = dir.file("whole.h5"), points = dir.file("points.txt");
-    std::filesystem::copy_file(base, whole);
-    ASSERT_EQ(runImport(source, whole, tree, s1, {"OLDB_TEST_WRITE_LOG", points}, log), 0) << slurp(log);
-    std::vector<std::string> imported;
-    std::vector<std::vector<double>> importedIndicators;
-    {
-        P t = readProject(whole);
-        imported = contents(t);
-        importedIndicators = indicators(t);
-    }
-    ASSERT_NE(imported, before);
-    ASSERT_EQ(importedIndicators, (std::vector<std::vector<double>>{{5, 6}, {100, 200}, {7, 8}}));
-    size_t total = 0;
-    {
-        std::ifstream in(points);
-        for (std::string line; std::getline(in, line);) ++total;
-    }
-    ASSERT_GE(total, 10u);
-
-    size_t asBefore = 0, asWhole = 0;
-    for (size_t at = 1; at <= total; ++at) {
-        SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(total));
-        const std::string path = dir.file("kill-" + std::to_string(at) + ".h5");
-        std::filesystem::copy_file(base, path);
-        const int status = runImport(source, path, tree, s1, {"OLDB_TEST_KILL_AT", std::to_string(at)}, log);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << slurp(log);
-        P t = readProject(path);
-        const std::vector<std::string> found = contents(t);
-        if (found == before) {
-            EXPECT_TRUE(indicators(t).empty());
-            ++asBefore;
-        } else {
-            EXPECT_EQ(found, imported);
-            EXPECT_EQ(indicators(t), importedIndicators) << "the result came without all its indicators";
-            ++asWhole;
-        }
-    }
-    // The kills land on both sides of the commit.
-    EXPECT_GT(asBefore, 0u);
-    EXPECT_GT(asWhole, 0u);
+// A scenario copied with its result: the same gap between the state and the indicators.
+TEST_F(TransferTest, CopyRegressionKilledAtAnyWritePointLeavesTheProjectAsBeforeOrWithTheWholeCopy)
+{
+    addIndicators(p, tree, s1, mill, model, value);
+    p.reset();
+    const std::vector<std::vector<double>> once{{5, 6}, {100, 200}, {7, 8}};
+    std::vector<std::vector<double>> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    expectWholeOrNothingAtEveryKill(
+        dir, dir.file("a.h5"),
+        [&](const std::string& project) {
+            return std::vector<std::string>{"--copy", project, std::to_string(tree), std::to_string(s1)};
+        },
+        twice);
 }
 
 TEST(ColumnTest, ConversionsMinMaxAndRanges)

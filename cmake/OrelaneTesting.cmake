@@ -75,3 +75,20 @@ function(ol_add_gtest target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${timeout_file})
   endif()
 endfunction()
+
+# A locale with a decimal comma for the tests of numbers written and read as text, made
+# into the build folder once (no change to the machine's settings); the tests point
+# LOCPATH at OL_TEST_LOCALES. Without localedef or the package "locales" they skip.
+set(OL_TEST_LOCALES ${CMAKE_BINARY_DIR}/locale)
+if(OL_BUILD_TESTS AND NOT EXISTS ${OL_TEST_LOCALES}/de_DE.UTF-8/LC_NUMERIC)
+  find_program(OL_LOCALEDEF localedef)
+  if(OL_LOCALEDEF)
+    file(MAKE_DIRECTORY ${OL_TEST_LOCALES})
+    # -c: a warning about the character map still writes the locale.
+    execute_process(COMMAND ${OL_LOCALEDEF} -c -i de_DE -f UTF-8 ${OL_TEST_LOCALES}/de_DE.UTF-8
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT EXISTS ${OL_TEST_LOCALES}/de_DE.UTF-8/LC_NUMERIC)
+    message(STATUS "No de_DE.UTF-8 locale could be made in ${OL_TEST_LOCALES}: the locale tests will skip")
+  endif()
+endif()

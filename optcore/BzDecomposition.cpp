@@ -4,12 +4,13 @@
 #include "optcore/MaxClosure.h"
 #include "optcore/RunControl.h"
 
+#include "oldb/NumberText.h"
+
 #include <ClpSimplex.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -501,11 +502,10 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     const double gap = (best.bound - lowerValue) / std::max(1.0, std::fabs(best.bound));
     best.gap = gap;
     {
-      std::ostringstream text;
-      text.precision(10);
-      text << "LP iteration " << iteration + 1 << ": value " << lowerValue << ", bound "
-           << best.bound << " (point " << bestPoint + 1 << "), classes " << classCount;
-      control.info(text.str());
+      const auto number = [](double x) { return oldb::numberText(x, std::chars_format::general, 10); };
+      control.info("LP iteration " + std::to_string(iteration + 1) + ": value " + number(lowerValue) + ", bound " +
+                   number(best.bound) + " (point " + std::to_string(bestPoint + 1) + "), classes " +
+                   std::to_string(classCount));
     }
     control.progress(std::min(1.0, (control.elapsedSeconds() - startTime) / secondsBudget));
     if (onIteration)

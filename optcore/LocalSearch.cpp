@@ -1,12 +1,12 @@
 #include "optcore/LocalSearch.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/Texts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <tuple>
 
 namespace optcore {
@@ -471,15 +471,11 @@ double LocalSearch::value(const ScheduleModel& model, const ActiveSchedule& s,
 }
 
 std::string LocalSearch::KickStats::text(double seconds, int threads) const {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(3);
-  s << " (" << gains << " gained, " << taken << " kept, " << merged << " merged; " << windowKicks
-    << " on windows, " << windowGains << " gained, " << windowSeconds / std::max<long long>(1, windowKicks)
-    << " s a kick; on everything "
-    << (kickSeconds - windowSeconds) / std::max<long long>(1, kicks - windowKicks) << " s; threads busy "
-    << std::lround(100.0 * kickSeconds / std::max(1e-3, seconds * std::max(1, threads))) << " %)";
-  return s.str();
+  return " (" + std::to_string(gains) + " gained, " + std::to_string(taken) + " kept, " + std::to_string(merged) +
+         " merged; " + std::to_string(windowKicks) + " on windows, " + std::to_string(windowGains) + " gained, " +
+         fixed(windowSeconds / std::max<long long>(1, windowKicks), 3) + " s a kick; on everything " +
+         fixed((kickSeconds - windowSeconds) / std::max<long long>(1, kicks - windowKicks), 3) + " s; threads busy " +
+         std::to_string(std::lround(100.0 * kickSeconds / std::max(1e-3, seconds * std::max(1, threads)))) + " %)";
 }
 
 double LocalSearch::merge(const ScheduleModel& model, ActiveSchedule& best, const ActiveSchedule& from,

@@ -2,6 +2,8 @@
 
 #include "optcore/RunControl.h"
 
+#include "oldb/NumberText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -64,12 +66,10 @@ public:
   }
 
   double real(const std::string& word, const char* what) const {
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(word.c_str(), &end);
-    if (word.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+    const std::optional<double> v = oldb::readNumber(word);
+    if (!v || !std::isfinite(*v))
       fail(std::string(what) + " '" + word + "' is not a number");
-    return v;
+    return *v;
   }
 
   BlockIndex block(const std::string& word, BlockIndex count) const {
@@ -586,9 +586,9 @@ std::optional<MineLibPublished> MineLibReader::readPublished(const std::string& 
     double v[5];
     bool numbers = true;
     for (int k = 0; k < 5 && numbers; ++k) {
-      char* end = nullptr;
-      v[k] = std::strtod(cells[k + 1].c_str(), &end);
-      numbers = !cells[k + 1].empty() && *end == '\0';
+      const std::optional<double> n = oldb::readNumber(cells[k + 1]);
+      numbers = n.has_value();
+      v[k] = n.value_or(0.0);
     }
     if (numbers)
       return MineLibPublished{v[0], v[1], v[2], v[3], v[4]};

@@ -1,4 +1,5 @@
 #include "optcore/ScheduleChecker.h"
+#include "optcore/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,8 +210,7 @@ CheckReport ScheduleChecker::check(const Problem& problem, const Schedule& sched
           continue;
         if (!std::isfinite(penalty)) {
           note(report, res.name + " in period " + std::to_string(t) + ": " +
-                           std::to_string(measure) + (side == 0 ? " below " : " above ") +
-                           std::to_string(bound));
+                           fixed(measure, 6) + (side == 0 ? " below " : " above ") + fixed(bound, 6));
           continue;
         }
         Miss m;

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <iomanip>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -27,7 +26,6 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 namespace optcore {
@@ -206,13 +204,7 @@ constexpr double kFirstSearchShare = 0.15;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
 
-std::string seconds(double x) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(1);
-  s << x << " s";
-  return s.str();
-}
+std::string seconds(double x) { return fixed(x, 1) + " s"; }
 
 // Regions of a round of region windows in work mode (on the clock: one per thread).
 constexpr int kRegionsPerRound = 8;
@@ -286,12 +278,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // On a handful of blocks a task is shorter than handing it to another thread: one thread
   // then (work mode gives the same schedule on any count).
   TaskPool pool(m < kTinyModel ? 1 : options.threads);
-  {
-    std::ostringstream s;
-    s << "Scheduling " << m << " of " << problem.blockCount << " blocks over " << T
-      << " periods";
-    control.info(s.str());
-  }
+  control.info("Scheduling " + std::to_string(m) + " of " + std::to_string(problem.blockCount) + " blocks over " +
+               std::to_string(T) + " periods");
 
   // Nested pits first: their shells are the relaxation's first units and give an order of
   // their own for the rounding.
@@ -358,12 +346,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control);
   const std::int32_t late =
       static_cast<std::int32_t>(std::count_if(earliest.begin(), earliest.end(), [](std::int32_t t) { return t > 0; }));
-  if (late > 0) {
-    std::ostringstream s;
-    s << "Earliest periods: " << late << " blocks cannot be mined in the first period (" << std::fixed
-      << std::setprecision(1) << control.elapsedSeconds() - earliestFrom << " s)";
-    control.info(s.str());
-  }
+  if (late > 0)
+    control.info("Earliest periods: " + std::to_string(late) + " blocks cannot be mined in the first period (" +
+                 seconds(control.elapsedSeconds() - earliestFrom) + ")");
   control.info("Solving the linear relaxation");
   const double lpTolerance = m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
                                                            : options.lpGapTolerance;
@@ -377,7 +362,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
   else if (lp.gap > options.lpGapTolerance)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
-                 " iterations, within " + std::to_string(lp.gap * 100.0) +
+                 " iterations, within " + fixed(lp.gap * 100.0, 6) +
                  " % of its bound; its Lagrangian bound holds");
   // The relaxation processes every block when mined and prices averages linearly: its
   // bound then does not hold for the schedule's own value, the ultimate pit's does, and the

@@ -1,4 +1,5 @@
 #include "optcore/SlopePrecedence.h"
+#include "optcore/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 void checkSlope(double slopeDegrees) {
   if (!(slopeDegrees > 0.0 && slopeDegrees <= 90.0))
-    throw std::invalid_argument("slope angle " + std::to_string(slopeDegrees) +
+    throw std::invalid_argument("slope angle " + fixed(slopeDegrees, 6) +
                                 " is outside (0, 90] degrees");
 }
 } // namespace

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <sstream>
+#include "oldb/NumberText.h"
+
 #include <string>
 
 namespace optcore {
 
 /// A sum of money for the status texts: whole units, no exponent.
-inline std::string money(double x) {
-  std::ostringstream s;
-  s.setf(std::ios::fixed);
-  s.precision(0);
-  s << x;
-  return s.str();
-}
+inline std::string money(double x) { return oldb::numberText(x, std::chars_format::fixed, 0); }
+
+/// As printf's "%.<decimals>f" in the "C" locale.
+inline std::string fixed(double x, int decimals) { return oldb::numberText(x, std::chars_format::fixed, decimals); }
 
 } // namespace optcore

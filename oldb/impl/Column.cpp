@@ -1,8 +1,8 @@
 #include "oldb/impl/Column.h"
 
+#include "oldb/NumberText.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -112,6 +112,13 @@ bool validAt(IColumn* isValid, size_t i)
     if (d.index() == 1) return std::get<double>(d) != 0.0;
     return !std::get<std::string>(d).empty() && std::get<std::string>(d) != "0";
 }
+
+double numberOf(const std::string& text)
+{
+    const std::optional<double> d = readNumber(text);
+    if (!d) throw IException(ErrorCode::INVALID_ARGUMENT, "'" + text + "' is not a number");
+    return *d;
+}
 }  // namespace
 
 Column::Column(DataType type, size_t size) : store_(makeStore(type, size)) {}
@@ -155,27 +162,16 @@ Data Column::convertValue(const Data& value, DataType type)
             return static_cast<int32_t>(std::llround(d));
         } else {
             const std::string& s = std::get<std::string>(value);
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            if (s.empty() || *end != '\0') throw IException(ErrorCode::INVALID_ARGUMENT, "'" + s + "' is not a number");
-            return convertValue(d, type);
+            return convertValue(numberOf(s), type);
         }
     case DataType::DOUBLE:
         if (value.index() == 0) return static_cast<double>(std::get<int32_t>(value));
         else {
-            const std::string& s = std::get<std::string>(value);
-            char* end = nullptr;
-            double d = std::strtod(s.c_str(), &end);
-            if (s.empty() || *end != '\0') throw IException(ErrorCode::INVALID_ARGUMENT, "'" + s + "' is not a number");
-            return d;
+            return numberOf(std::get<std::string>(value));
         }
     case DataType::STRING:
         if (value.index() == 0) return std::to_string(std::get<int32_t>(value));
-        else {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(value));
-            return std::string(buf);
-        }
+        else return numberText(std::get<double>(value));
     }
     throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown data type");
 }

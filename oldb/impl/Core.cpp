@@ -1,5 +1,6 @@
 #include "oldb/impl/Core.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/impl/Objects.h"
 #include "oldb/impl/Progress.h"
 
@@ -345,7 +346,9 @@ std::string versionOf(const store::ColumnRef& r)
         return "f" + std::to_string(int(r.dataType)) + ":" + std::to_string(r.size) + ":" +
                std::visit(
                    [](auto& x) -> std::string {
-                       if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) return x;
+                       using T = std::decay_t<decltype(x)>;
+                       if constexpr (std::is_same_v<T, std::string>) return x;
+                       else if constexpr (std::is_same_v<T, double>) return numberText(x);
                        else return std::to_string(x);
                    },
                    r.fill);

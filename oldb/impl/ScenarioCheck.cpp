@@ -5,12 +5,12 @@
 #include "oldb/impl/ScenarioCheck.h"
 
 #include "oldb/impl/Objects.h"
+#include "oldb/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace oldb::impl {
 
@@ -20,12 +20,8 @@ using store::ModelState;
 using store::ScenarioState;
 using store::VariableState;
 
-std::string num(double x)
-{
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
+// As a stream writes it in the "C" locale.
+std::string num(double x) { return numberText(x, std::chars_format::general, 6); }
 
 std::string rangeName(size_t r) { return "period range " + std::to_string(r + 1); }
 

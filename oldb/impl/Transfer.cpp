@@ -1,9 +1,9 @@
 // Partial export and import of projects.
 #include "oldb/impl/Objects.h"
+#include "oldb/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <unistd.h>
 
@@ -120,12 +120,7 @@ const T* findUserNamed(const std::vector<T>& items, const std::string& name)
     return nullptr;
 }
 
-std::string number(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
-}
+std::string number(double v) { return numberText(v, std::chars_format::general, 10); }
 
 /// "61 x 60 x 17 blocks of 30 m", or "... of 20 x 20 x 15 m"; where `other` has the same
 /// counts and block sizes, its corner, or else its azimuth, so that the text shows the

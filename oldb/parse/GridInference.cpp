@@ -1,5 +1,6 @@
 #include "oldb/parse/GridInference.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
 
@@ -8,9 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 
 namespace oldb {
@@ -517,13 +516,13 @@ std::optional<GridGeometry> refuseAbsurd(std::optional<GridGeometry> g, size_t r
     const double cells = double(g->sizes.x) * double(g->sizes.y) * double(g->sizes.z);
     const double bytes = cells * sizeof(double);
     if (cells > kMaxCellsPerRow * double(std::max<size_t>(rows, 1)) && bytes > kMaxSparseBytes) {
-        char text[320];
-        std::snprintf(text, sizeof text,
-                      "The grid that fits the %zu rows has %zu x %zu x %zu = %.0f cells, %.0f per row; each field "
-                      "of it would take %.1f GB of memory. Check the coordinates, or enter the grid by hand.",
-                      rows, g->sizes.x, g->sizes.y, g->sizes.z, cells, cells / double(std::max<size_t>(rows, 1)),
-                      bytes / 1e9);
-        throw IException(ErrorCode::INVALID_ARGUMENT, text);
+        const auto fixed = [](double x, int decimals) { return numberText(x, std::chars_format::fixed, decimals); };
+        throw IException(ErrorCode::INVALID_ARGUMENT,
+                         "The grid that fits the " + std::to_string(rows) + " rows has " + std::to_string(g->sizes.x) +
+                             " x " + std::to_string(g->sizes.y) + " x " + std::to_string(g->sizes.z) + " = " +
+                             fixed(cells, 0) + " cells, " + fixed(cells / double(std::max<size_t>(rows, 1)), 0) +
+                             " per row; each field of it would take " + fixed(bytes / 1e9, 1) +
+                             " GB of memory. Check the coordinates, or enter the grid by hand.");
     }
     return g;
 }
@@ -718,11 +717,10 @@ RowCells placeRowsInGrid(const CoordinateColumns& coords, const GridGeometry& gr
         const double x = coords.x[off], y = coords.y[off], z = coords.z[off];
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
             throw IException(ErrorCode::PARSE, "Row " + std::to_string(off + 1) + " has no complete coordinates.");
-        std::ostringstream s;
-        s.precision(12);
-        s << "Row " << off + 1 << " at (" << x << ", " << y << ", " << z
-          << ") does not lie at the centre of a block of the grid.";
-        throw IException(ErrorCode::PARSE, s.str());
+        const auto coordinate = [](double v) { return numberText(v, std::chars_format::general, 12); };
+        throw IException(ErrorCode::PARSE, "Row " + std::to_string(off + 1) + " at (" + coordinate(x) + ", " +
+                                               coordinate(y) + ", " + coordinate(z) +
+                                               ") does not lie at the centre of a block of the grid.");
     }
     std::vector<uint64_t> taken((grid.size3D() + 63) / 64, 0);
     for (size_t i = 0; i < coords.count; ++i) {

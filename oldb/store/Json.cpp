@@ -1,5 +1,6 @@
 #include "oldb/store/Json.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/Types.h"
 
 #include <cmath>
@@ -120,11 +121,10 @@ void Value::dumpTo(std::string& out) const
         if (std::isnan(double_)) out += "NaN";
         else if (std::isinf(double_)) out += double_ > 0 ? "Infinity" : "-Infinity";
         else {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", double_);
-            out += buf;
+            const std::string text = numberText(double_);
+            out += text;
             // keep it a double on the way back
-            if (!std::strpbrk(buf, ".eE")) out += ".0";
+            if (text.find_first_of(".e") == std::string::npos) out += ".0";
         }
         break;
     case Kind::String: writeString(out, string_); break;
@@ -291,11 +291,23 @@ private:
                 ++i;
             } else break;
         }
-        std::string tok = s.substr(start, i - start);
+        const std::string_view tok(s.data() + start, i - start);
         if (tok.empty() || tok == "-") damaged("unexpected character");
-        if (isDouble) return Value(std::strtod(tok.c_str(), nullptr));
-        if (tok[0] == '-') return Value(static_cast<int64_t>(std::strtoll(tok.c_str(), nullptr, 10)));
-        return Value(static_cast<uint64_t>(std::strtoull(tok.c_str(), nullptr, 10)));
+        if (isDouble) {
+            const std::optional<double> d = readNumber(tok);
+            if (!d) damaged("bad number");
+            return Value(*d);
+        }
+        if (tok[0] == '-') return Value(integer<int64_t>(tok));
+        return Value(integer<uint64_t>(tok));
+    }
+    template <class T>
+    static T integer(std::string_view tok)
+    {
+        T v = 0;
+        const auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
+        if (r.ec != std::errc() || r.ptr != tok.data() + tok.size()) damaged("integer out of range");
+        return v;
     }
 
     const std::string& s;

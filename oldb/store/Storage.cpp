@@ -1,5 +1,6 @@
 #include "oldb/store/Storage.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/impl/Column.h"
 #include "oldb/store/Chunks.h"
 
@@ -1219,6 +1220,7 @@ std::string refKey(const ColumnRef& r)
             [](auto& x) -> std::string {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::string>) return "s" + x;
+                else if constexpr (std::is_same_v<T, double>) return numberText(x);
                 else return std::to_string(x);
             },
             r.fill);
@@ -1230,9 +1232,7 @@ std::string refKey(const ColumnRef& r)
 
 std::string megabytes(uint64_t bytes)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return buf;
+    return numberText(static_cast<double>(bytes) / 1e6, std::chars_format::fixed, 1) + " MB";
 }
 
 /// An upper bound of the new file's size: stored datasets as they are stored, journal

@@ -21,6 +21,8 @@
 #include "optcore/SlopePrecedence.h"
 #include "optcore/UltimatePit.h"
 
+#include "oldb/NumberText.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -188,11 +190,10 @@ void writeArcs(const std::string& path, const Precedence& precedence) {
 }
 
 double number(const char* text, const char* what) {
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(v))
+  const std::optional<double> v = oldb::readNumber(text);
+  if (!v || !std::isfinite(*v))
     throw std::invalid_argument(std::string(what) + " needs a number");
-  return v;
+  return *v;
 }
 
 int gridPit(int nx, int ny, int nz, const double blockSize[3], const std::string& valuesPath,

@@ -7,6 +7,7 @@
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/oldb.h"
 
 #include <algorithm>
@@ -38,12 +39,7 @@ public:
 
 namespace {
 
-std::string number(double x, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
+std::string number(double x, int decimals) { return oldb::numberText(x, std::chars_format::fixed, decimals); }
 
 // The closing status text: the NPV the planner will find in the result (millions of the
 // model's money units) and how far it may be from the best schedule, so a console run shows
@@ -58,10 +54,8 @@ std::string finishedText(oldb::IResult& result, int periods, const std::string& 
     } catch (const std::exception&) {
         return "Optimization finished";
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "Optimization finished: NPV %.2f M over %d periods%s", npv / 1e6, periods,
-                  gap.empty() ? "" : (", within " + gap + " % of the bound").c_str());
-    return text;
+    return "Optimization finished: NPV " + number(npv / 1e6, 2) + " M over " + std::to_string(periods) + " periods" +
+           (gap.empty() ? "" : ", within " + gap + " % of the bound");
 }
 
 // The gap in percent of the bound, as the status text and the stored result give it.
@@ -79,10 +73,9 @@ void applyEnvironment(ScheduleOptions& options)
     auto read = [](const char* name, double& out) {
         const char* text = std::getenv(name);
         if (!text || !*text) return false;
-        char* end = nullptr;
-        const double v = std::strtod(text, &end);
-        if (*end != '\0' || !std::isfinite(v) || v < 0) return false;
-        out = v;
+        const std::optional<double> v = oldb::readNumber(text);
+        if (!v || !std::isfinite(*v) || *v < 0) return false;
+        out = *v;
         return true;
     };
     double v = 0.0;
@@ -366,7 +359,7 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             if (r.status != RunStatus::Ok) throw BridgeError(KavrikResult::Failed, "The schedule could not be computed: " + r.message);
             warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
             schedule = std::move(r.schedule);
-            debugLine("objective " + std::to_string(r.objective) + ", bound " + std::to_string(r.lpBound));
+            debugLine("objective " + number(r.objective, 6) + ", bound " + number(r.lpBound, 6));
             gap = gapText(r.objective, r.lpBound);
             if (!gap.empty())
                 warnings.push_back("The schedule's value " + number(r.objective, 0) + " is within " + gap + " % of the " +

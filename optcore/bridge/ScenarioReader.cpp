@@ -1,12 +1,12 @@
 #include "optcore/bridge/ScenarioReader.h"
 
+#include "oldb/NumberText.h"
 #include "optcore/SlopePrecedence.h"
 #include "optcore/UltimatePit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sstream>
 
 namespace optcore::bridge {
 
@@ -16,12 +16,8 @@ using namespace oldb;
 
 [[noreturn]] void fail(const std::string& text) { throw BridgeError(-1, text); }
 
-std::string num(double x)
-{
-    std::ostringstream s;
-    s << x;
-    return s.str();
-}
+// As a stream writes it in the "C" locale.
+std::string num(double x) { return numberText(x, std::chars_format::general, 6); }
 
 std::string rangeName(size_t r) { return "period range " + std::to_string(r + 1); }
 

@@ -3,11 +3,14 @@
 #include "optcore/bridge/tests/TinyProject.h"
 
 #include "oldb/report/Report.h"
+#include "oldb/tests/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace optcore::bridge::testing {
@@ -250,6 +253,33 @@ TEST(ScenarioRun, ProgressIsAFractionAndCallbacksStayOnTheCallingThread)
         EXPECT_LE(v, 1.0);
     }
     EXPECT_FALSE(texts.empty());
+}
+
+TEST(ScenarioRun, LocaleRegressionARunWithADecimalCommaWordsItsNumbersWithAPoint)
+{
+    if (const std::string why = oldb::testing::CommaLocale::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    TinyProject t(dir.file("comma.h5"));
+    std::vector<std::string> texts;
+    ProgressCallbacks callbacks;
+    callbacks.info = [&](void*, const std::string& s) { texts.push_back(s); };
+    RunOutcome run;
+    {
+        oldb::testing::CommaLocale comma;
+        ASSERT_TRUE(comma.active());
+        run = runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks);
+    }
+    ASSERT_EQ(run.code, 0) << run.error;
+    t.scenario.reset();
+    t.project.reset();
+    t.project = readProject(dir.file("comma.h5"));
+    const ResultInfo stored = t.project->getTree(t.tree)->getScenario(t.scenarioId)->getResult()->getInfo();
+    EXPECT_EQ(stored.warnings, run.warnings);
+    const std::regex decimalComma("[0-9],[0-9]");
+    texts.insert(texts.end(), stored.warnings.begin(), stored.warnings.end());
+    for (const std::string& text : texts) EXPECT_FALSE(std::regex_search(text, decimalComma)) << text;
+    const std::regex finished("Optimization finished: NPV -?[0-9]+\\.[0-9]{2} M over 2 periods.*");
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& s) { return std::regex_match(s, finished); }));
 }
 
 TEST(ScenarioRun, RestrictMiningSurfaceKeepsTheOreInTheGround)

@@ -1,0 +1,55 @@
+#pragma once
+// Numbers as text with a "." whatever locale the process has: Qt and users' scripts set
+// it, and a decimal comma must never reach a file, a stored text or a parsed value.
+// Header only: the engine's core, which does not link the database, uses it too.
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace oldb {
+
+namespace detail {
+template <class... Format>
+std::string charsOf(double value, Format... format)
+{
+    std::string out(32, '\0');
+    for (;;) {
+        const auto r = std::to_chars(out.data(), out.data() + out.size(), value, format...);
+        if (r.ec == std::errc()) {
+            out.resize(static_cast<size_t>(r.ptr - out.data()));
+            return out;
+        }
+        out.resize(out.size() * 4);  // a fixed form of a huge value
+    }
+}
+}  // namespace detail
+
+/// The shortest text that reads back as the very same double ("0.1", "2.5e-07", "nan",
+/// "-inf").
+inline std::string numberText(double value) { return detail::charsOf(value); }
+
+/// As printf's "%.<precision>g" (general) or "%.<precision>f" (fixed) in the "C" locale.
+inline std::string numberText(double value, std::chars_format format, int precision)
+{
+    return detail::charsOf(value, format, precision);
+}
+
+/// The number that the whole text spells ("2.5", "-1e-3", "+7", "inf", "nan"), white space
+/// before it allowed as strtod allows it; nothing for an empty text, a decimal comma,
+/// anything after the number, or a value beyond the doubles.
+inline std::optional<double> readNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::string_view(" \t\n\v\f\r").find(text[i]) != std::string_view::npos) ++i;
+    if (i < text.size() && text[i] == '+' && (i + 1 == text.size() || text[i + 1] != '-')) ++i;
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    const auto r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last) return std::nullopt;
+    return value;
+}
+
+}  // namespace oldb

@@ -297,7 +297,8 @@ public slots:
     QString exportModel() const;
     void setExportModelBlocks(const QString& value);
     void setExportModelCoordinates(const QString& value);
-    /// Sets the four run options of the report settings together and stores them once.
+    /// Sets the four run options of the report settings together and stores them once,
+    /// only when they differ from what the scenario holds.
     void setExportChoices(const ExportChoices& choices);
 
     void on_run_clicked();

@@ -51,17 +51,19 @@ QStringList listResultFolderFiles(const QString& folder, const QString& stem)
     if (folder.isEmpty() || !dir.exists())
         return {};
     const QString s = QRegularExpression::escape(stem);
-    // What the export writes, what legacy runs wrote beside it, and the temporary files
-    // of an export that was killed before it could rename them.
-    const QRegularExpression report(QRegularExpression::anchoredPattern(
-        QStringLiteral("(?:Surface-[0-9]+\\.csv|%1\\.xlsx|%1\\.kvscn|%1\\.kvscn\\.backup|%1_[\\w -]*\\.csv|"
-                       "AllBlocks\\.csv|MinedBlocks\\.csv|TopographySurface\\.csv|UltimatePitSurface\\.csv)"
-                       "(?:\\.[0-9]+-[0-9]+\\.part)?")
-            .arg(s)));
+    // What legacy runs wrote beside the export's files.
+    const QRegularExpression legacy(QRegularExpression::anchoredPattern(
+        QStringLiteral("%1\\.kvscn|%1\\.kvscn\\.backup|%1_[\\w -]*\\.csv").arg(s)));
+    const std::string exportStem = stem.toStdString();
     QStringList out;
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (report.match(entry.fileName()).hasMatch())
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // A temporary file of an export that was killed before it could rename it goes
+        // with the file it stands for.
+        const std::string name = entry.fileName().toStdString();
+        const std::string file = oldb::reportFileOfTemporary(name).value_or(name);
+        if (oldb::isReportFileName(file, exportStem) || legacy.match(QString::fromStdString(file)).hasMatch())
             out << entry.absoluteFilePath();
+    }
     out << dir.absolutePath();
     return out;
 }

@@ -474,26 +474,29 @@ void ScenarioData::storeExportChoices()
     if (!scenarioWrapper_)
         return;
     const QString no = QStringLiteral("false");
-    oldb::ReportsSettings settings = scenarioWrapper_->getReportsSettings();
+    const oldb::ReportsSettings stored = scenarioWrapper_->getReportsSettings();
+    const oldb::ReportFileChoices storedFiles = scenarioWrapper_->getReportFileChoices();
+    oldb::ReportsSettings settings = stored;
     settings.fileSurfaces = exportSurface_ != no;
     settings.fileBlocks = exportModelBlocks_ == QLatin1String("all") ? oldb::FileType::ALL : oldb::FileType::MINED;
-    scenarioWrapper_->updateReportsSettings(settings);
     oldb::ReportFileChoices choices;
     choices.blockFile = exportModel_ != no;
     choices.indexColumns = exportModelIndexes_ != no;
+    // The options as they were shown change nothing: a scenario never given choices
+    // stays so and follows the report's defaults, should they change.
+    if (settings.fileSurfaces == stored.fileSurfaces && settings.fileBlocks == stored.fileBlocks &&
+        choices.blockFile == storedFiles.blockFile && choices.indexColumns == storedFiles.indexColumns)
+        return;
+    scenarioWrapper_->updateReportsSettings(settings);
     scenarioWrapper_->updateReportFileChoices(choices);
 }
 
 void ScenarioData::loadExportChoices()
 {
-    if (!scenarioWrapper_)
-        return;
-    const oldb::ReportsSettings stored = scenarioWrapper_->getReportsSettings();
-    const oldb::ReportFileChoices files = scenarioWrapper_->getReportFileChoices();
-    const oldb::ReportsSettings plain;
-    // A scenario that was never given choices keeps the options' own defaults.
-    if (!files.chosen && stored.fileSurfaces == plain.fileSurfaces && stored.fileBlocks == plain.fileBlocks)
-        return;
+    // A scenario never given choices reads the report's defaults: the options show what
+    // its next report writes.
+    const oldb::ReportsSettings stored = scenarioWrapper_ ? scenarioWrapper_->getReportsSettings() : oldb::ReportsSettings();
+    const oldb::ReportFileChoices files = scenarioWrapper_ ? scenarioWrapper_->getReportFileChoices() : oldb::ReportFileChoices();
     auto text = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     exportSurface_ = text(stored.fileSurfaces);
     exportModelBlocks_ = stored.fileBlocks == oldb::FileType::ALL ? QStringLiteral("all") : QStringLiteral("mined");

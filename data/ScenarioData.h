@@ -297,7 +297,8 @@ public slots:
     QString exportModel() const;
     void setExportModelBlocks(const QString& value);
     void setExportModelCoordinates(const QString& value);
-    /// Sets the four run options of the report settings together and stores them once.
+    /// Sets the four run options of the report settings together and stores them once,
+    /// only when they differ from what the scenario holds.
     void setExportChoices(const ExportChoices& choices);
 
     void on_run_clicked();
@@ -377,9 +378,11 @@ private:
     QString reportPathIn(const QString& folder, const QString& suffix) const;
     /// Removes the result folders this run's preparation made while they are empty.
     void removeMadeResultFolders();
-    /// Writes the four export options into the scenario's report settings.
+    /// Writes the four export options into the scenario's report settings when they
+    /// differ from what it holds.
     void storeExportChoices();
-    /// Shows the report settings a scenario holds from earlier choices.
+    /// The export options the scenario's report follows: its choices, or the report's
+    /// defaults for a scenario never given any.
     void loadExportChoices();
     void connectModel(ModelFileWrapper* model);
     QSharedPointer<ModelFileWrapper> loadModel(oldb::Id modelId);
@@ -397,11 +400,12 @@ private:
     QStringList madeResultFolders_;
     QSharedPointer<ConstraintsRanges> ranges_;
     QSharedPointer<ConstraintsGeneral> general_;
-    QString exportSurface_ = QStringLiteral("true");
-    QString exportModelBlocks_ = QStringLiteral("mined");
+    // The export options as texts; loadExportChoices fills them.
+    QString exportSurface_;
+    QString exportModelBlocks_;
     QString exportModelCoordinates_ = QStringLiteral("true");
-    QString exportModelIndexes_ = QStringLiteral("true");
-    QString exportModel_ = QStringLiteral("true");
+    QString exportModelIndexes_;
+    QString exportModel_;
     bool generalValid_ = false;
     oldb::Id treeId_;
     oldb::Id scenarioId_;

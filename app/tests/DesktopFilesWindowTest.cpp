@@ -85,7 +85,9 @@ TEST(DesktopFilesWindowRegression, TheRunOptionsDecideTheReportFilesAndAReportNo
             ASSERT_TRUE(dialog);
             dialog->findChild<QGroupBox*>(QStringLiteral("exportCsvSurfaces"))->setChecked(false);
             dialog->findChild<QRadioButton*>(QStringLiteral("rb_allBlocks"))->click();
-            ASSERT_TRUE(dialog->findChild<QAbstractButton*>(QStringLiteral("cb_indexes"))->isChecked());
+            auto* indices = dialog->findChild<QAbstractButton*>(QStringLiteral("cb_indexes"));
+            ASSERT_FALSE(indices->isChecked()) << "the report's default: no index columns";
+            indices->click();
             dialog->findChild<QLineEdit*>(QStringLiteral("timeLimit"))->setText(QStringLiteral("5"));
             real.screenshot("1-run-options");
             dialog->findChild<QAbstractButton*>(QStringLiteral("pb_ok"))->click();

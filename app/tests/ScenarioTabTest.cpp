@@ -6,13 +6,18 @@
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/StaticValues.h"
 #include "data/QueueManager.h"
+#include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
+#include "oldb/oldb.h"
+#include "oldb/report/ReportChoices.h"
 #include "testsupport/QtPrinters.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -395,6 +400,56 @@ TEST_F(ScenarioTabTest, RunOptionsAreLoadedFromTheScenarioAndWrittenBackHoweverC
     EXPECT_EQ(tab->runOptionsDialog(), first);
     EXPECT_EQ(s->getTimeLimit(), "7");
     EXPECT_EQ(s->exportSurface(), "false");
+}
+
+// A scenario never given choices shows what its next report writes (no index columns);
+// looking at the options and leaving them as shown stores nothing, so the scenario keeps
+// following the report's defaults; a change is stored. Checked in the saved file.
+TEST_F(ScenarioTabTest, RunOptionsRegressionShowTheReportsDefaultsAndStoreOnlyAChange)
+{
+    struct Case {
+        const char* name;
+        oldb::Id tree, scenario;
+        bool tickIndices;
+        bool throughFrame;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"Ok without a change", fx.tree1, fx.byState[S::Ready], false, false, false},
+        {"closed without a change", fx.tree2, fx.twin, false, true, false},
+        {"Indices ticked", fx.tree2, fx.plantB, true, false, true},
+    };
+    w.window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedScenario s = states.scenario(c.tree, c.scenario);
+        ASSERT_TRUE(s);
+        ASSERT_FALSE(oldb::getReportFileChoices(states.project->getDatabase()->project, {c.tree, c.scenario}).chosen);
+        auto tab = tabFor(s);
+        QStringList shown;
+        answerRunOptions(
+            [&](DialogRunOptions* d) {
+                shown = QStringList{d->exportSurface(), d->exportModel(), d->exportModelBlocks(), d->exportModelIndexes()};
+                if (&c == cases)
+                    EXPECT_FALSE(oltest::saveScreenshot(d, oltest::currentTestName(), "never-given-choices").isEmpty());
+                if (c.tickIndices)
+                    d->findChild<QCheckBox*>("cb_indexes")->setChecked(true);
+            },
+            c.throughFrame);
+        tab->runOptions();
+        EXPECT_EQ(shown, QStringList({"true", "true", "mined", "false"})) << "surfaces, model, blocks, indices";
+        EXPECT_EQ(s->exportModelIndexes(), QString::fromLatin1(c.tickIndices ? "true" : "false"));
+        ASSERT_TRUE(s->save());
+    }
+
+    states.project->closeProject();
+    const oldb::P file = oldb::readProject(fx.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const oldb::ReportFileChoices choices = oldb::getReportFileChoices(file, {c.tree, c.scenario});
+        EXPECT_EQ(choices.chosen, c.stored);
+        EXPECT_EQ(choices.indexColumns, c.tickIndices);
+    }
 }
 
 }  // namespace

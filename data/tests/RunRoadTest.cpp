@@ -633,7 +633,7 @@ TEST_F(RunRoadTest, RegressionTheRunOptionsDecideTheReportFiles)
     EXPECT_EQ(again->exportModel(), "true");
     SharedScenario untouched = project->findScenarioByName("Untouched");
     ASSERT_TRUE(untouched);
-    EXPECT_EQ(untouched->exportModelIndexes(), "true") << "the options' own default";
+    EXPECT_EQ(untouched->exportModelIndexes(), "false") << "the report's default";
     SharedScenario noIndices = project->findScenarioByName("Only the indices left out");
     ASSERT_TRUE(noIndices);
     EXPECT_EQ(noIndices->exportModelIndexes(), "false") << "a choice equal to the stored defaults is kept";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -22,12 +23,29 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <string_view>
 
 namespace oldb {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names of the report's files; the workbook and the list of files written carry the
+// scenario's stem in front.
+constexpr const char* kAllBlocks = "AllBlocks.csv";
+constexpr const char* kMinedBlocks = "MinedBlocks.csv";
+constexpr const char* kTopography = "TopographySurface.csv";
+constexpr const char* kUltimatePit = "UltimatePitSurface.csv";
+constexpr std::string_view kSurfacePrefix = "Surface-";
+constexpr std::string_view kCsv = ".csv";
+constexpr const char* kWorkbook = ".xlsx";
+constexpr const char* kManifest = "_ReportFiles.csv";
+
+std::string surfaceFileName(uint64_t period)
+{
+    return std::string(kSurfacePrefix) + std::to_string(period) + std::string(kCsv);
+}
 
 // Result fields read as doubles; a missing field reads as 0.
 using Values = impl::ColumnView;
@@ -162,18 +180,33 @@ void writeSurface(IModel& model, Id surfaceId, const std::string& path)
     pending.commit();
 }
 
-/// Removes the temporary files ("<name>.<pid>-<n>.part") that an export killed while
-/// writing left in the folder. A file of a process that still runs is its export in
-/// progress and stays.
-void removeLeftPartFiles(const std::string& folder)
+/// Whether the process of that id runs on this host (EPERM: under another user).
+bool runsHere(long long pid)
 {
+    return pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
+}
+
+/// Removes the temporary files of the report's own names that an export of this host,
+/// killed while writing, left in the folder. A file of a process that still runs is its
+/// export in progress; of another host, whose processes this one cannot see, it stays
+/// too. Names of earlier versions tell no host: theirs go only once unwritten for a
+/// day, which no export in progress on any host is.
+void removeLeftPartFiles(const std::string& folder, const std::string& stem)
+{
+    using namespace std::chrono_literals;
+    const auto now = fs::file_time_type::clock::now();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::optional<long long> writer = report::PendingFile::writerOf(entry.path().filename().string());
-        if (!writer || !entry.is_regular_file(ec)) continue;
-        const long long pid = *writer;
-        const bool running = pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
-        if (!running) fs::remove(entry.path(), ec);
+        const std::optional<report::TemporaryName> left =
+            report::PendingFile::readName(entry.path().filename().string());
+        if (!left || !isReportFileName(left->finalName, stem) || !entry.is_regular_file(ec)) continue;
+        if (left->host.empty()) {
+            const auto written = entry.last_write_time(ec);
+            if (ec || now - written < 24h) continue;
+        } else if (left->host != report::PendingFile::thisHost()) {
+            continue;
+        }
+        if (!runsHere(left->writer)) fs::remove(entry.path(), ec);
     }
 }
 
@@ -225,6 +258,26 @@ void writeManifest(const std::string& path, Id scenarioId, const std::set<std::s
 
 }  // namespace
 
+bool isReportFileName(const std::string& fileName, const std::string& stem)
+{
+    if (fileName == stem + kWorkbook || fileName == stem + kManifest) return true;
+    for (const char* name : {kAllBlocks, kMinedBlocks, kTopography, kUltimatePit})
+        if (fileName == name) return true;
+    const std::string_view name(fileName);
+    if (name.size() <= kSurfacePrefix.size() + kCsv.size() || name.substr(0, kSurfacePrefix.size()) != kSurfacePrefix ||
+        name.substr(name.size() - kCsv.size()) != kCsv)
+        return false;
+    const std::string_view period = name.substr(kSurfacePrefix.size(), name.size() - kSurfacePrefix.size() - kCsv.size());
+    return std::all_of(period.begin(), period.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> reportFileOfTemporary(const std::string& fileName)
+{
+    std::optional<report::TemporaryName> name = report::PendingFile::readName(fileName);
+    if (!name) return std::nullopt;
+    return std::move(name->finalName);
+}
+
 void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callbacks)
 {
     if (!project) throw IException(ErrorCode::INVALID_ARGUMENT, "No project given");
@@ -247,14 +300,14 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     const std::string stem = safePathComponent(scenario->getInfo().name);
     const ReportsSettings settings = scenario->getReportsSettings();
     std::set<std::string> written;
-    const std::string manifest = stem + "_ReportFiles.csv";
+    const std::string manifest = stem + kManifest;
     const std::set<std::string> before = filesOfEarlierExport(folder, key.scenarioId);
 
-    removeLeftPartFiles(folder);
+    removeLeftPartFiles(folder, stem);
 
     const ReportFileChoices choices = getReportFileChoices(project, key);
     steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");
-    const std::string blocksName = settings.fileBlocks == FileType::ALL ? "AllBlocks.csv" : "MinedBlocks.csv";
+    const std::string blocksName = settings.fileBlocks == FileType::ALL ? kAllBlocks : kMinedBlocks;
     const uint64_t minedBlocks =
         choices.blockFile ? writeSchedule(project, *scenario, *result, folder + "/" + blocksName, settings.fileBlocks,
                                           choices.indexColumns, steps)
@@ -273,23 +326,23 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
             written.insert(name);
             return true;
         };
-        surfaceFile(result->getSurfaceId({m, ResultSurfaceType::TOPOGRAPHY}), "TopographySurface.csv");
+        surfaceFile(result->getSurfaceId({m, ResultSurfaceType::TOPOGRAPHY}), kTopography);
         const uint64_t nPeriods = result->getInfo().nPeriods;
         Id last = UNDEFINED_ID;
         for (uint64_t p = 1; p <= nPeriods; ++p) {
             steps.checkAbort();
             steps.progress(0.5 + 0.2 * double(p) / nPeriods);
             Id id = result->getSurfaceId({m, ResultSurfaceType::PERIOD, static_cast<Period>(p)});
-            if (surfaceFile(id, "Surface-" + std::to_string(p) + ".csv")) last = id;
+            if (surfaceFile(id, surfaceFileName(p))) last = id;
         }
-        surfaceFile(last, "UltimatePitSurface.csv");
+        surfaceFile(last, kUltimatePit);
     }
 
     steps.info("Writing the spreadsheet");
     steps.progress(0.7);
     steps.checkAbort();
-    report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + ".xlsx");
-    written.insert(stem + ".xlsx");
+    report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + kWorkbook);
+    written.insert(stem + kWorkbook);
 
     // Files of this scenario's earlier export that this one did not write again would
     // describe an older result; nothing else is removed.

@@ -3,6 +3,7 @@
 
 #include "oldb/oldb.h"
 
+#include <optional>
 #include <string>
 
 namespace oldb {
@@ -28,6 +29,14 @@ std::string safePathComponent(const std::string& name);
 /// or scenario.
 std::string resultFolder(P project, const ScenarioKey& key);
 
+/// Whether exportResult writes a file of this name into the result folder of a scenario
+/// whose safe path component is `stem` (for some choices and result). Pure function.
+bool isReportFileName(const std::string& fileName, const std::string& stem);
+
+/// The name of the report file that a temporary file of an export (of this version or
+/// an earlier one) becomes; nothing for any other name. Pure function.
+std::optional<std::string> reportFileOfTemporary(const std::string& fileName);
+
 /// Writes the report of the scenario's stored result into its result folder (created
 /// when missing): "<scenario>.xlsx" (summary, one sheet per indicator family with the
 /// periods as rows, the scenario's parameters), unless its ReportFileChoices leave it
@@ -42,7 +51,10 @@ std::string resultFolder(P project, const ScenarioKey& key);
 /// not write again (another block choice, fewer periods) and nothing else, so files of
 /// other scenarios and of the user are never touched. Files are written under temporary
 /// names and renamed when complete; existing report files are replaced, and temporary
-/// files that a killed export left in the folder are removed. Indicators that
+/// files of the report's own names that a killed export of this host left in the folder
+/// are removed (those of earlier versions, which name no host, once a day has passed
+/// since they were last written); a file of a process that still runs, of another host
+/// or of any other name stays. Indicators that
 /// are not stored are left out. IException 5 without a stored result, 2 when a file
 /// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling
 /// thread; progress 0..1 through `callbacks`.

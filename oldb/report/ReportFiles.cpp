@@ -14,23 +14,74 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace oldb::report {
 
-// Unique per process and call, so that two exports of one scenario never share a file.
+namespace {
+
+std::string firstLineOf(const char* path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string hostToken()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
+    std::string machine = firstLineOf("/etc/machine-id");
+    if (machine.empty()) machine = firstLineOf("/var/lib/dbus/machine-id");
+    // Process ids are those of one namespace: a container or a sandbox on the same
+    // machine is a host of its own, as is a machine of the same name.
+    std::error_code ec;
+    const std::string pids = std::filesystem::read_symlink("/proc/self/ns/pid", ec).string();
+    char hex[8];
+    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(std::string(name) + '\n' + machine + '\n' + pids), 16);
+    return "host-" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
+}
+
+}  // namespace
+
+// Unique per host, process and call, so that two exports of one scenario never share a
+// file. The host goes last: earlier versions remove any "<name>.<digits>-<digits>.part"
+// whose process has ended on their host, and must not take these for theirs.
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath))
 {
     static std::atomic<unsigned> serial{0};
-    temp_ = final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".part";
+    temp_ = final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "." + thisHost() + ".part";
+}
+
+const std::string& PendingFile::thisHost()
+{
+    static const std::string token = hostToken();
+    return token;
+}
+
+std::optional<TemporaryName> PendingFile::readName(const std::string& fileName)
+{
+    static const std::regex current("(.+)\\.([0-9]+)-[0-9]+\\.(host-[0-9a-f]{8})\\.part");
+    static const std::regex earlier("(.+)\\.([0-9]+)-[0-9]+\\.part");
+    std::smatch match;
+    TemporaryName name;
+    if (std::regex_match(fileName, match, current))
+        name.host = match[3].str();
+    else if (!std::regex_match(fileName, match, earlier))
+        return std::nullopt;
+    const std::string writer = match[2].str();
+    if (std::from_chars(writer.data(), writer.data() + writer.size(), name.writer).ec != std::errc()) return std::nullopt;
+    name.finalName = match[1].str();
+    return name;
 }
 
 std::optional<long long> PendingFile::writerOf(const std::string& fileName)
 {
-    static const std::regex partName(".+\\.([0-9]+)-[0-9]+\\.part");
-    std::smatch match;
-    if (!std::regex_match(fileName, match, partName)) return std::nullopt;
-    return std::strtoll(match[1].str().c_str(), nullptr, 10);
+    const std::optional<TemporaryName> name = readName(fileName);
+    if (!name) return std::nullopt;
+    return name->writer;
 }
 
 PendingFile::~PendingFile()

@@ -8,8 +8,20 @@
 
 namespace oldb::report {
 
-/// A report file in the making: written to "<final>.<pid>-<n>.part", renamed over `final` by
-/// commit(); dropped (removed) when destroyed uncommitted.
+/// What the name of a report file in the making tells.
+struct TemporaryName {
+    /// The name of the file it becomes.
+    std::string finalName;
+    /// The id of the process that writes it.
+    long long writer = 0;
+    /// The host that process runs on (PendingFile::thisHost of it); empty for the names
+    /// of earlier versions, which carry none.
+    std::string host;
+};
+
+/// A report file in the making: written to "<final>.<pid>-<n>.host-<8 hex>.part", renamed
+/// over `final` by commit(); dropped (removed) when destroyed uncommitted. Earlier versions
+/// named it "<final>.<pid>-<n>.part".
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
@@ -23,6 +35,12 @@ public:
     /// The id of the process that wrote the temporary file of this name, or nothing when
     /// the name is not one of a temporary file.
     static std::optional<long long> writerOf(const std::string& fileName);
+    /// The parts of a temporary file's name, of this version or an earlier one; nothing
+    /// for any other name.
+    static std::optional<TemporaryName> readName(const std::string& fileName);
+    /// "host-" and 8 hex digits naming where this process's ids mean something: the host
+    /// name, the machine id and the process id namespace. Fixed for the process.
+    static const std::string& thisHost();
 
 private:
     std::string final_, temp_;

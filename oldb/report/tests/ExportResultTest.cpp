@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -473,24 +474,124 @@ TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
     EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
 }
 
-// A kill while the report was written leaves "<file>.<pid>-<n>.part" behind; the next
-// export removes those of ended processes only.
+/// The id of a process that has ended.
+std::string endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(::waitpid(child, nullptr, 0), child);
+    return std::to_string(child);
+}
+
+/// Writes a stand-in for a temporary file; `daysOld` back dates it.
+void leaveFile(const std::string& path, int daysOld)
+{
+    std::ofstream(path) << "partial";
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * daysOld));
+}
+
+// A kill while the report was written leaves "<file>.<pid>-<n>.part" behind (earlier
+// versions' names, long unwritten here); the next export removes those of ended
+// processes only.
 TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 {
     build();
     exportResult(p, key());
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // an ended process's id
-    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
     const std::vector<std::pair<std::string, bool>> files = {
         {"MinedBlocks.csv." + dead + "-0.part", false}, {"S1.xlsx." + dead + "-7.part", false},
         {"Surface-2.csv." + dead + "-12.part", false},  {"MinedBlocks.csv." + alive + "-1.part", true},
         {"notes.part", true},                            {"notes.txt." + dead + "-x.part", true}};
-    for (const auto& [name, stays] : files) std::ofstream(folder() + "/" + name) << "partial";
+    for (const auto& [name, stays] : files) leaveFile(folder() + "/" + name, 2);
     exportResult(p, key());
     for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(folder() + "/" + name), stays) << name;
+}
+
+// The clean-up takes only the temporary files of the report's own names that an ended
+// export of this host left: a planner's files, another scenario's, those of other hosts
+// (whose processes this one cannot see) and fresh ones of earlier versions (which name
+// no host: maybe an export in progress elsewhere) stay.
+TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
+{
+    build();
+    exportResult(p, key());
+    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    const std::string here = report::PendingFile::thisHost();
+    const std::string there = here == "host-00000000" ? "host-00000001" : "host-00000000";
+    const struct {
+        std::string name;
+        int daysOld;
+        bool stays;
+    } files[] = {
+        {"survey.2024-03.part", 2, true},
+        {"survey.csv." + dead + "-0.part", 2, true},
+        {"notes.csv." + dead + "-0." + here + ".part", 2, true},
+        {"S2.xlsx." + dead + "-0." + here + ".part", 2, true},
+        {"MinedBlocks.csv." + dead + "-0." + there + ".part", 0, true},
+        {"S1.xlsx." + dead + "-3." + there + ".part", 2, true},
+        {"MinedBlocks.csv." + alive + "-1." + here + ".part", 0, true},
+        {"Surface-2.csv." + self + "-9." + here + ".part", 0, true},
+        {"MinedBlocks.csv." + dead + "-0." + here + ".part", 0, false},
+        {"S1.xlsx." + dead + "-2." + here + ".part", 0, false},
+        {"S1_ReportFiles.csv." + dead + "-4." + here + ".part", 0, false},
+        {"UltimatePitSurface.csv." + dead + "-5." + here + ".part", 0, false},
+        {"AllBlocks.csv." + dead + "-0.part", 0, true},
+        {"TopographySurface.csv." + alive + "-0.part", 2, true},
+        {"AllBlocks.csv." + dead + "-1.part", 2, false},
+    };
+    for (const auto& f : files) leaveFile(folder() + "/" + f.name, f.daysOld);
+    exportResult(p, key());
+    for (const auto& f : files) EXPECT_EQ(fs::exists(folder() + "/" + f.name), f.stays) << f.name;
+}
+
+TEST(PendingFileTest, ATemporaryNameTellsItsFileWriterAndHost)
+{
+    const report::PendingFile pending("/nonexistent/S1.xlsx");
+    const auto own = report::PendingFile::readName(fs::path(pending.tempPath()).filename().string());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->finalName, "S1.xlsx");
+    EXPECT_EQ(own->writer, ::getpid());
+    EXPECT_EQ(own->host, report::PendingFile::thisHost());
+    EXPECT_EQ(report::PendingFile::thisHost().size(), 13u) << "host- and 8 hex digits";
+
+    const struct {
+        const char* name;
+        bool temporary;
+        const char* finalName;
+        long long writer;
+        const char* host;
+    } cases[] = {
+        {"MinedBlocks.csv.42-0.host-0a1b2c3d.part", true, "MinedBlocks.csv", 42, "host-0a1b2c3d"},
+        {"S1.xlsx.123-7.part", true, "S1.xlsx", 123, ""},
+        {"a.b~1234abcd.xlsx.5-1.host-ffffffff.part", true, "a.b~1234abcd.xlsx", 5, "host-ffffffff"},
+        {"survey.2024-03.part", true, "survey", 2024, ""},
+        {"S1.xlsx.12-0.host-0A1B2C3D.part", false, "", 0, ""},
+        {"S1.xlsx.12-0.host-abc.part", false, "", 0, ""},
+        {"S1.xlsx.99999999999999999999-0.part", false, "", 0, ""},
+        {"S1.xlsx.part", false, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = report::PendingFile::readName(c.name);
+        ASSERT_EQ(bool(read), c.temporary);
+        if (!read) continue;
+        EXPECT_EQ(read->finalName, c.finalName);
+        EXPECT_EQ(read->writer, c.writer);
+        EXPECT_EQ(read->host, c.host);
+        EXPECT_EQ(reportFileOfTemporary(c.name), c.finalName);
+    }
+}
+
+TEST(ReportFileNameTest, TheReportsOwnNamesAreKnown)
+{
+    for (const char* name : {"S1.xlsx", "S1_ReportFiles.csv", "MinedBlocks.csv", "AllBlocks.csv", "TopographySurface.csv",
+                             "UltimatePitSurface.csv", "Surface-1.csv", "Surface-120.csv"})
+        EXPECT_TRUE(isReportFileName(name, "S1")) << name;
+    for (const char* name : {"S2.xlsx", "S1.csv", "S1_Notes.csv", "Surface-.csv", "Surface-1a.csv", "Surface-1.csv.bak",
+                             "survey", "minedblocks.csv", "S1.xlsx.12-0.part"})
+        EXPECT_FALSE(isReportFileName(name, "S1")) << name;
 }
 
 TEST(PendingFileTest, TheWriterOfATemporaryFileIsReadFromItsName)

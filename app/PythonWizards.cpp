@@ -140,6 +140,7 @@ void launch(Kind kind, QWidget* launcher, oldb::Id treeId, oldb::Id scenarioId,
         run_sync(
             "ol_interface", "get_wizard_size", [&](py::object answer) { readWizardSize(answer, width, height); },
             nullptr, type);
+        MessageBar::instance()->keepWizardsAboveBlockedWindow();
         const QPoint corner = placeDialogOnMonitor(anchor, width, height);
 
         py::gil_scoped_acquire gil;

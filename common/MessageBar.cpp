@@ -4,8 +4,10 @@
 #include "common/PythonBridge.h"
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
+#include "common/X11Events.h"
 #include "oldb/python/PythonEngine.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -22,6 +24,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindow>
 
 namespace py = pybind11;
 
@@ -41,6 +44,11 @@ QString keyOf(QString objectName)
 QString wizardSettingsKey(const QString& wizardType)
 {
     return QStringLiteral("%1/%2").arg(StaticValues::HIDE_WIZARDS, wizardType);
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
 }  // namespace
@@ -504,6 +512,7 @@ void MessageBar::runPythonWizard(const QString& wizardType)
             "ol_interface", "get_wizard_size",
             [&](py::object result) { readWizardSize(result, width, height); }, nullptr,
             wizardType);
+        keepWizardsAboveBlockedWindow();
 
         const bool welcome = wizardType == QStringLiteral("onboarding_welcome");
         if (welcome) {
@@ -574,6 +583,68 @@ void MessageBar::runPythonWizard(const QString& wizardType)
     }
 }
 
+class MessageBar::BlockedWindowWatch : public QAbstractNativeEventFilter {
+public:
+    BlockedWindowWatch(MessageBar& bar, QWidget* blocked)
+        : bar_(&bar), blocked_(blocked), names_(x11events::displayNames())
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~BlockedWindowWatch() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message || !bar_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (blocked_ && x11events::isCloseRequest(event, names_, xcb_window_t(blocked_->internalWinId()))) {
+            later(&MessageBar::blockedWindowCloseRequested);
+        } else if (const xcb_window_t pressed = x11events::pressedWindow(event, names_)) {
+            if (isInBlockedWindow(pressed))
+                later(&MessageBar::blockedWindowClicked);
+        }
+        return false;  // Qt drops them itself: the window is blocked
+    }
+
+private:
+    // Out of the window system's event dispatch, which must not call into Python.
+    void later(void (MessageBar::*step)())
+    {
+        QPointer<MessageBar> bar = bar_;
+        QMetaObject::invokeMethod(
+            bar_,
+            [bar, step] {
+                if (bar)
+                    (bar->*step)();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The blocked top-level window or a native window inside it; not the blocking dialog.
+    bool isInBlockedWindow(xcb_window_t id) const
+    {
+        QWindow* top = blocked_ ? blocked_->windowHandle() : nullptr;
+        if (!top)
+            return false;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (!window->handle() || xcb_window_t(window->winId()) != id)
+                continue;
+            while (window->parent())
+                window = window->parent();
+            return window == top;
+        }
+        return false;
+    }
+
+    QPointer<MessageBar> bar_;
+    QPointer<QWidget> blocked_;
+    x11events::DisplayNames names_;
+};
+
 void MessageBar::setInputBlocked(bool blocked, QWidget* window)
 {
     if (blocked) {
@@ -590,6 +661,9 @@ void MessageBar::setInputBlocked(bool blocked, QWidget* window)
         dialog->move(top->mapToGlobal(QPoint(-10000, -10000)));
         blocker_ = dialog;
         dialog->show();
+        watch_.reset();
+        if (onX11())
+            watch_ = std::make_unique<BlockedWindowWatch>(*this, top);
         // A wizard that never answers must not lock the program for good.
         QPointer<QDialog> guard(dialog);
         QTimer::singleShot(blockerPatience_, dialog, [this, guard]() {
@@ -598,6 +672,7 @@ void MessageBar::setInputBlocked(bool blocked, QWidget* window)
         });
         return;
     }
+    watch_.reset();
     if (!blocker_)
         return;
     QDialog* dialog = blocker_;
@@ -606,11 +681,53 @@ void MessageBar::setInputBlocked(bool blocked, QWidget* window)
     dialog->deleteLater();
 }
 
+void MessageBar::keepWizardsAboveBlockedWindow()
+{
+    QWidget* blocked = blocker_ ? blocker_->parentWidget() : nullptr;
+    const unsigned long long window = blocked && onX11() ? blocked->winId() : 0;
+    try {
+        run_sync("ol_interface", "set_owner_window", nullptr, nullptr, window);
+    } catch (const std::exception& e) {
+        qWarning() << "The wizard windows may open behind the program:" << e.what();
+    }
+}
+
+void MessageBar::blockedWindowClicked()
+{
+    if (!blocker_)
+        return;
+    // Once the bar offers to close the wizard, that offer is what the click asks for.
+    if (blocker_->findChild<QPushButton*>(QStringLiteral("closeWizardButton"))) {
+        offerToCloseWizard();
+        return;
+    }
+    if (!oldb::PythonEngine::isRunning())
+        return;
+    try {
+        run_sync("ol_interface", "raise_wizards", nullptr, nullptr);
+    } catch (const std::exception& e) {
+        qWarning() << "The wizard windows could not be raised:" << e.what();
+    }
+}
+
+void MessageBar::blockedWindowCloseRequested()
+{
+    offerToCloseWizard();
+    if (blocker_)
+        blocker_->activateWindow();
+}
+
 void MessageBar::offerToCloseWizard()
 {
     QDialog* dialog = blocker_;
     if (!dialog)
         return;
+    // The offer goes above the wizard windows, which stay above the blocked window;
+    // asked for again, it only comes back up.
+    if (dialog->findChild<QPushButton*>(QStringLiteral("closeWizardButton"))) {
+        dialog->raise();
+        return;
+    }
     auto* layout = new QHBoxLayout(dialog);
     auto* text = new QLabel(QStringLiteral("A help wizard is open in its own window."), dialog);
     text->setObjectName(QStringLiteral("wizardOpenText"));
@@ -628,6 +745,7 @@ void MessageBar::offerToCloseWizard()
     QWidget* top = dialog->parentWidget();
     const QPoint centre = top ? top->mapToGlobal(top->rect().center()) : QPoint(0, 0);
     dialog->move(centre - QPoint(size.width() / 2, size.height() / 2));
+    dialog->raise();
 }
 
 void MessageBar::closeWizardByUser()

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -77,6 +78,9 @@ public:
     bool isInputBlocked() const { return !blocker_.isNull(); }
     /// The blocking dialog while input is blocked (null otherwise).
     QDialog* inputBlocker() const { return blocker_; }
+    /// Tells the Python side which window is blocked, so that the wizard windows it opens
+    /// next stay above that window. Needs the interpreter; never throws.
+    void keepWizardsAboveBlockedWindow();
 
     // Clocks and outlets that tests replace.
     /// Hide delay of shown texts; 600000 ms unless changed.
@@ -109,6 +113,11 @@ private:
     void showPythonUnavailable(const QString& reason);
     void offerToCloseWizard();
     void closeWizardByUser();
+    // While input is blocked, a click on the blocked window and its close button reach
+    // the bar through this watch of the window system's events: Qt drops both.
+    class BlockedWindowWatch;
+    void blockedWindowClicked();
+    void blockedWindowCloseRequested();
 
     using Fields = QMap<QString, QString>;
     Catalog catalog_;
@@ -128,5 +137,6 @@ private:
     QStringList wizardNames_;
     QString pythonFailure_;
     QPointer<QDialog> blocker_;
+    std::unique_ptr<BlockedWindowWatch> watch_;
     std::function<bool(const QUrl&)> urlOpener_;
 };

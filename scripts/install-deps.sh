@@ -10,7 +10,8 @@ PACKAGES=(
   python3-venv python3-pyqt5
   libboost-filesystem-dev libxlsxwriter-dev libfast-float-dev libdeflate-dev
   libexpat1-dev libminizip-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxcb1-dev locales
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libxcb1-dev libxcb-xtest0-dev
+  locales
   coinor-libclp-dev coinor-libcbc-dev
   qtdeclarative5-dev qml-module-qtquick2
   openbox

@@ -11,6 +11,9 @@ The program calls, through its Python bridge:
   returns, when the user closes it, a dict with "success", "message",
   "window_closed" and "do_not_show_again" (onboarding wizards) or "tree_id" and
   "scenario_ids" (the project wizards "run_batch" and "sbc");
+* ``set_owner_window(window_id)`` before ``run_wizard`` and ``raise_wizards()`` while a
+  wizard blocks the program's window: its window stays above the program's, and comes to
+  the front when the planner clicks the blocked window;
 * ``ol_interface.app_wrapper``: ``is_server_ready``, ``get_wizard_names`` and
   ``backend_context``.
 
@@ -29,7 +32,8 @@ except ImportError:  # scripts without the module still get the onboarding wizar
 from . import server as _server
 from . import wizards as _wizards
 
-__all__ = ["start_server", "stop_server", "get_wizard_size", "run_wizard", "close_wizards"]
+__all__ = ["start_server", "stop_server", "get_wizard_size", "run_wizard", "close_wizards",
+           "raise_wizards", "set_owner_window"]
 
 _host = _server.WizardHost()
 
@@ -61,6 +65,19 @@ def stop_server():
 def close_wizards():
     """Closes every open wizard window as if the user had closed it."""
     _host.close_all()
+    return None
+
+
+def raise_wizards():
+    """Brings every open wizard window to the front and gives it the focus."""
+    _host.raise_open(None)
+    return None
+
+
+def set_owner_window(window_id):
+    """Names the program's window whose input the wizards opened after this call block
+    (an X window id; 0 for none): their windows stay above it."""
+    _host.set_owner(window_id)
     return None
 
 

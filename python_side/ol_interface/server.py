@@ -19,10 +19,18 @@ _STOP = object()
 
 
 class _Raise:
-    """A request to bring the open windows of one wizard type to the front."""
+    """A request to bring the open windows of one wizard type (every type for None) to
+    the front."""
 
     def __init__(self, wizard_type):
         self.wizard_type = wizard_type
+
+
+class _Owner:
+    """The program's window that the windows opened from now on belong to."""
+
+    def __init__(self, window_id):
+        self.window_id = window_id
 
 
 def _type_of(session):
@@ -89,9 +97,15 @@ class WizardHost:
         """Closes every open wizard window (as if the user had closed it)."""
         self._requests.put("close_all")
 
-    def raise_open(self, wizard_type):
-        """Brings the open windows of that wizard type above the program's window."""
+    def raise_open(self, wizard_type=None):
+        """Brings the open windows of that wizard type (of every type for None) above
+        the program's window."""
         self._requests.put(_Raise(wizard_type))
+
+    def set_owner(self, window_id):
+        """Names the program's window (an X window id, 0 for none) that the windows
+        opened after this call stay above; taken in turn with the wizard requests."""
+        self._requests.put(_Owner(int(window_id or 0)))
 
     def open_count(self):
         with self._lock:
@@ -127,7 +141,7 @@ class WizardHost:
             item = self._requests.get()
             if item is _STOP:
                 return
-            if item == "close_all" or isinstance(item, _Raise):
+            if item == "close_all" or isinstance(item, (_Raise, _Owner)):
                 continue
             session, options, future = item
             result = wizards.failed_result(message, options)
@@ -151,6 +165,11 @@ class WizardHost:
                 raise_windows = getattr(backend, "raise_windows", None)
                 if raise_windows is not None:
                     raise_windows(item.wizard_type)
+                continue
+            if isinstance(item, _Owner):
+                set_owner = getattr(backend, "set_owner", None)
+                if set_owner is not None:
+                    set_owner(item.window_id)
                 continue
             self._open_one(backend, *item)
 

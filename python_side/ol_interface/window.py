@@ -5,6 +5,8 @@ import tkinter
 import traceback
 from tkinter import ttk
 
+from . import x11
+
 
 class TkBackend:
     """Owns the one Tk interpreter of the wizard host thread and its windows."""
@@ -12,6 +14,10 @@ class TkBackend:
     def __init__(self):
         self.root = None
         self.windows = []
+        self.owner = 0  # the program's X window that the wizard windows belong to
+
+    def set_owner(self, window_id):
+        self.owner = int(window_id or 0)
 
     def start(self):
         self.root = tkinter.Tk()
@@ -22,6 +28,8 @@ class TkBackend:
         kind = ScenarioPickWindow if isinstance(session, ScenarioPickSession) else WizardWindow
         window = kind(self.root, session, options, on_closed)
         self.windows.append(window)
+        if self.owner and not options.get("frameless"):
+            _belong_to(window.top, self.owner)
         return window
 
     def run(self, poll, interval_ms=50):
@@ -44,10 +52,11 @@ class TkBackend:
         for window in list(self.windows):
             window.close()
 
-    def raise_windows(self, wizard_type):
-        """Brings the open windows of that wizard type back above the program's."""
+    def raise_windows(self, wizard_type=None):
+        """Brings the open windows of that wizard type (of every type for None) back
+        above the program's."""
         for window in self.windows:
-            if not window.done and window.wizard_type == wizard_type:
+            if not window.done and wizard_type in (None, window.wizard_type):
                 bring_to_front(window.top)
 
     def shutdown(self):
@@ -75,6 +84,26 @@ def bring_to_front(top):
         top.focus_force()
     except tkinter.TclError:  # destroyed meanwhile
         pass
+
+
+def _belong_to(top, owner):
+    """Makes the window, not yet mapped, a transient of the program's window `owner`,
+    whose input it blocks. Every window manager keeps a transient above its owner, also
+    when the owner is raised or clicked, and only above it: a window that stays on top
+    would also cover other programs. The hint goes on Tk's wrapper before the first map,
+    so the manager places and focuses the window as its owner's from the start."""
+    try:
+        top.withdraw()
+        top.update_idletasks()  # makes the wrapper; a withdrawn window stays unmapped
+        top.winfo_pointerxy()  # a request with a reply flushes Tk's connection
+        x11.set_transient_for(top.winfo_screen(), top.winfo_id(), owner)
+    except tkinter.TclError:  # destroyed meanwhile
+        pass
+    finally:
+        try:
+            top.deiconify()
+        except tkinter.TclError:
+            pass
 
 
 def _front_when_shown(top):

@@ -20,6 +20,11 @@ class StandInBackend:
         self.actions = queue.Queue()
         self.opened = threading.Event()
         self.raised = queue.Queue()
+        self.owner = 0
+        self.owners = []  # the owner each window opened with
+
+    def set_owner(self, window_id):
+        self.owner = window_id
 
     def start(self):
         if self.fail_start:
@@ -27,6 +32,7 @@ class StandInBackend:
 
     def open_window(self, session, options, on_closed):
         self.windows.append((session, options, on_closed))
+        self.owners.append(self.owner)
         self.opened.set()
 
     def run(self, poll):
@@ -247,5 +253,30 @@ class WindowRaisingRegressionTest(unittest.TestCase):
         second = ol_interface.run_wizard(self.request("sbc", 0, 0))
         self.assertEqual(second["message"], "Already open")
         self.assertEqual(self.backend.raised.get(timeout=5), "sbc")
+        self.backend.actions.put(lambda: on_closed(session.close()))
+        future.result(timeout=5)
+
+
+class WindowOwnerRegressionTest(unittest.TestCase):
+    """A wizard window belongs to the program's window it blocks, so that it stays above
+    it; a click on that window brings every wizard window to the front."""
+
+    setUp = ProjectWizardTest.setUp
+    request = ProjectWizardTest.request
+    start = ProjectWizardTest.start
+
+    def test_windows_open_for_the_owner_named_before_them(self):
+        for owner in (0x2a00007, 0x2a00015, 0):
+            with self.subTest(owner=owner):
+                ol_interface.set_owner_window(owner)
+                future, (session, _options, on_closed) = self.start("sbc")
+                self.assertEqual(self.backend.owners[-1], owner)
+                self.backend.actions.put(lambda: on_closed(session.close()))
+                future.result(timeout=5)
+
+    def test_raise_wizards_brings_every_type_to_the_front(self):
+        future, (session, _options, on_closed) = self.start("run_batch")
+        self.assertIsNone(ol_interface.raise_wizards())
+        self.assertIsNone(self.backend.raised.get(timeout=5))
         self.backend.actions.put(lambda: on_closed(session.close()))
         future.result(timeout=5)

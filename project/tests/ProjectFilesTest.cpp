@@ -745,10 +745,12 @@ TEST_P(QuitDuringCopyRegression, StopsTheCopyTakesItBackAndListsNothing)
         QCoreApplication::quit();
     });
     bool returned = false;
-    // The double click runs in the program's loop, which the quit ends.
+    // The double click runs in the program's loop, which the quit ends (and the test, when
+    // the copy never came to a hold).
     QTimer::singleShot(0, &page, [&] {
         page.open(readOnly.path);
         returned = true;
+        QCoreApplication::quit();
     });
     EXPECT_EQ(QApplication::exec(), 0);
 

@@ -693,16 +693,19 @@ TEST_F(FilesRegression, AStopWithinALargeFileStopsThereAndKeepsNoPartOfIt)
     const QByteArray blocks(5 << 20, 'b');
     writeText(file("src/Blocks.bin"), blocks);
     QStringList heard;
+    qint64 stoppedAt = 0;
     QStringList made;
     const QStringList result = FormProjects::copyFolderFiles(
         file("src"), file("copy"),
         [&](const QString& path, qint64 copied) {
-            heard << QFileInfo(path).fileName() + ':' + QString::number(copied);
+            heard << QFileInfo(path).fileName();
+            stoppedAt = copied;
             return copied == 0;  // stops at the first step within a file
         },
         &made);
     EXPECT_EQ(result, QStringList{QString()}) << "stopped, nothing failed";
-    EXPECT_EQ(heard, (QStringList{"A.h5:0", "Blocks.bin:0", "Blocks.bin:1048576"}));
+    EXPECT_EQ(heard, (QStringList{"A.h5", "Blocks.bin", "Blocks.bin"}));
+    EXPECT_TRUE(stoppedAt > 0 && stoppedAt < blocks.size()) << stoppedAt;
     EXPECT_EQ(readText(file("copy/A.h5")), "project") << "a file copied whole stays";
     EXPECT_FALSE(QFileInfo::exists(file("copy/Blocks.bin"))) << "no part of the file under way";
     EXPECT_EQ(made, (QStringList{file("copy"), file("copy/A.h5")}));

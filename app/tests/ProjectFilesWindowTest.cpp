@@ -12,6 +12,7 @@
 #include "project/DialogGif.h"
 #include "project/tests/HeldCopy.h"
 #include "project/tests/LegacyProjectFiles.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -189,6 +190,16 @@ namespace {
 
 enum class WayOut { WindowClose, TrayClose };
 
+std::string nameOf(WayOut way)
+{
+    return way == WayOut::WindowClose ? "TheWindowsClose" : "TheTraysClose";
+}
+
+void PrintTo(WayOut way, std::ostream* out)
+{
+    *out << nameOf(way);
+}
+
 class ProjectFilesWindowRegression : public ::testing::TestWithParam<WayOut> {};
 
 }  // namespace
@@ -257,6 +268,4 @@ TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeep
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
                          ::testing::Values(WayOut::WindowClose, WayOut::TrayClose),
-                         [](const ::testing::TestParamInfo<WayOut>& info) {
-                             return std::string(info.param == WayOut::WindowClose ? "TheWindowsClose" : "TheTraysClose");
-                         });
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });

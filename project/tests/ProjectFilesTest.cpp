@@ -731,15 +731,10 @@ TEST_P(QuitDuringCopyRegression, StopsTheCopyTakesItBackAndListsNothing)
     if (folderThere)
         writeText(file("writable/P/mine.txt"), "the planner's own");
     const QStringList writable = contentOf(file("writable"));
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
     Page page;
     page.show();
-    ModalWatch watch([&](QWidget* modal) {
-        if (auto* notice = qobject_cast<DialogGif*>(modal)) {
-            notice->findChild<QPushButton*>("close")->click();
-            return true;
-        }
-        return chooseFolder(modal, file("writable"));
-    });
+    ModalWatch watch([&](QWidget* modal) { return chooseFolder(modal, file("writable")); });
     QSignalSpy opened(&page, &FormProjects::sendProject);
     bool progressShown = false;
     const HeldCopy held(&page, [&] {

@@ -59,10 +59,18 @@ public:
     /// nothing could start). Never overwrites; symbolic links are not followed; a target
     /// inside the source is refused.
     static QStringList copyFolderFiles(const QString& source, const QString& target);
-    /// The same, calling `onFile` with each file before it is copied; a false answer
-    /// stops the copy (what is copied stays).
-    static QStringList copyFolderFiles(const QString& source, const QString& target,
-                                       const std::function<bool(const QString&)>& onFile);
+    /// Hears of a copy's files: each before it is copied (copied 0), and a large one again
+    /// between its pieces with the bytes copied so far; false stops the copy.
+    using CopyProgress = std::function<bool(const QString& file, qint64 copied)>;
+    /// The same, telling `onProgress` as it goes; a stop leaves the files copied whole and
+    /// no part of the one under way, and adds an empty path to the result. `made`, when
+    /// given, receives every folder and file that the copy created, in order.
+    static QStringList copyFolderFiles(const QString& source, const QString& target, const CopyProgress& onProgress,
+                                       QStringList* made = nullptr);
+    /// Lets a test hold a read-only project's copy in progress: the probe runs on the
+    /// copying thread at each of the copy's steps, with the bytes of the file copied so
+    /// far and the copy's stop flag.
+    static void setCopyProbe(std::function<void(qint64 copied, const std::atomic<bool>& stop)> probe);
     /// Lists, loads and opens the project of a legacy scenario file and makes the
     /// scenario current, importing the file the first time; true when it was opened.
     bool openFromPath(const QString& path);

@@ -54,6 +54,89 @@ int countFiles(const QString& folder)
     return n;
 }
 
+std::function<void(qint64, const std::atomic<bool>&)>& copyProbe()
+{
+    static std::function<void(qint64, const std::atomic<bool>&)> probe;
+    return probe;
+}
+
+/// A stop is heard within this many bytes of a file: a project's model files run to
+/// gigabytes.
+constexpr qint64 kCopyPiece = 1 << 20;
+
+enum class FileCopy { Copied, Failed, Stopped };
+
+/// Copies one file piece by piece, asking `goOn` between the pieces. Never overwrites;
+/// a file not copied whole is removed again. The permissions come along.
+FileCopy copyFile(const QString& from, const QString& to, const std::function<bool(qint64)>& goOn)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return FileCopy::Failed;
+    QFile out(to);
+    // NewOnly: a file that is there, or that appears meanwhile, is not taken.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return FileCopy::Failed;
+    QByteArray piece(int(std::min(kCopyPiece, std::max<qint64>(in.size(), 1))), Qt::Uninitialized);
+    qint64 copied = 0;
+    FileCopy result = FileCopy::Copied;
+    for (;;) {
+        if (copied > 0 && !in.atEnd() && goOn && !goOn(copied)) {
+            result = FileCopy::Stopped;
+            break;
+        }
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(piece.constData(), n) != n) {
+            result = FileCopy::Failed;
+            break;
+        }
+        copied += n;
+    }
+    if (result == FileCopy::Copied && !out.flush())
+        result = FileCopy::Failed;
+    out.close();
+    if (result == FileCopy::Copied && out.error() != QFileDevice::NoError)
+        result = FileCopy::Failed;
+    if (result != FileCopy::Copied) {
+        QFile::remove(to);
+        return result;
+    }
+    QFile::setPermissions(to, in.permissions());
+    return FileCopy::Copied;
+}
+
+/// Creates the folder with its missing parents; the ones created go to `made`, outer first.
+bool makeFolder(const QString& path, QStringList* made)
+{
+    QStringList missing;
+    for (QFileInfo folder(QDir::cleanPath(QDir(path).absolutePath())); !folder.exists();
+         folder = QFileInfo(folder.absolutePath())) {
+        if (folder.isRoot())
+            break;
+        missing.prepend(folder.absoluteFilePath());
+    }
+    if (!QDir().mkpath(path))
+        return false;
+    if (made)
+        *made << missing;
+    return true;
+}
+
+/// Takes back what a copy created, newest first. A folder goes only when it is empty:
+/// whatever was there before, or came from elsewhere meanwhile, stays.
+void removeMade(const QStringList& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it) {
+        const QFileInfo entry(*it);
+        if (entry.isDir() && !entry.isSymLink())
+            QDir().rmdir(*it);
+        else
+            QFile::remove(*it);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- folder copy
@@ -64,11 +147,11 @@ QStringList FormProjects::copyFolderFiles(const QString& source, const QString& 
 }
 
 QStringList FormProjects::copyFolderFiles(const QString& source, const QString& target,
-                                          const std::function<bool(const QString&)>& onFile)
+                                          const CopyProgress& onProgress, QStringList* made)
 {
     const QDir from(source);
     // A target inside the source would receive its own copy without end.
-    if (!from.exists() || isSameOrInside(source, target) || !QDir().mkpath(target))
+    if (!from.exists() || isSameOrInside(source, target) || !makeFolder(target, made))
         return {source};
     QStringList failed;
     const QDir to(target);
@@ -78,26 +161,41 @@ QStringList FormProjects::copyFolderFiles(const QString& source, const QString& 
         from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& folder : folders) {
         const QString sub = to.filePath(folder.fileName());
-        if (!QDir().mkpath(sub)) {
+        if (!makeFolder(sub, made)) {
             failed << folder.absoluteFilePath();
             continue;
         }
-        const QStringList inner = copyFolderFiles(folder.absoluteFilePath(), sub, onFile);
+        const QStringList inner = copyFolderFiles(folder.absoluteFilePath(), sub, onProgress, made);
         failed << inner;
-        if (onFile && !inner.isEmpty() && inner.last().isEmpty())
+        if (onProgress && !inner.isEmpty() && inner.last().isEmpty())
             return failed;  // stopped
     }
     const QFileInfoList files = from.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files) {
         const QString path = QDir::toNativeSeparators(source + QDir::separator() + file.fileName());
-        if (onFile && !onFile(path)) {
+        if (onProgress && !onProgress(path, 0)) {
             failed << QString();  // the caller's stop, not a failure of a file
             return failed;
         }
-        if (!QFile::copy(file.absoluteFilePath(), to.filePath(file.fileName())))
+        const QString copy = to.filePath(file.fileName());
+        const FileCopy copied = copyFile(file.absoluteFilePath(), copy, [&](qint64 bytes) {
+            return !onProgress || onProgress(path, bytes);
+        });
+        if (copied == FileCopy::Stopped) {
+            failed << QString();
+            return failed;
+        }
+        if (copied == FileCopy::Failed)
             failed << path;
+        else if (made)
+            *made << copy;
     }
     return failed;
+}
+
+void FormProjects::setCopyProbe(std::function<void(qint64, const std::atomic<bool>&)> probe)
+{
+    copyProbe() = std::move(probe);
 }
 
 // ---------------------------------------------------------------- read-only projects
@@ -154,9 +252,17 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     progress->show();
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
+    QStringList made;
     QFutureWatcher<QStringList> watcher;
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    // The copy's end leaves the loop with a code of its own. The program's end (its quit
+    // ends every loop, with another code) may come before it or right after it: either
+    // way the copy must not outlive the program.
+    constexpr int copyEnded = 2;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, [&loop] {
+        if (loop.isRunning())
+            loop.exit(copyEnded);
+    });
     QTimer tick;
     connect(&tick, &QTimer::timeout, progress, [&] {
         progress->setValue(std::min(done.load(), progress->maximum() - 1));
@@ -164,18 +270,32 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
             stop = true;
     });
     tick.start(100);
-    watcher.setFuture(QtConcurrent::run([source, target, &stop, &done] {
-        return copyFolderFiles(source, target, [&](const QString&) {
-            ++done;
-            return !stop.load();
-        });
+    watcher.setFuture(QtConcurrent::run([source, target, &stop, &done, &made, step = copyProbe()] {
+        return copyFolderFiles(
+            source, target,
+            [&](const QString&, qint64 copied) {
+                if (copied == 0)
+                    ++done;
+                if (step)
+                    step(copied, stop);
+                return !stop.load();
+            },
+            &made);
     }));
-    loop.exec();
+    const bool quitting = loop.exec() != copyEnded;
     tick.stop();
+    // Stopped between two pieces of a file at the latest: the wait below is short.
+    if (quitting)
+        stop = true;
     delete progress.data();
     QStringList failed = watcher.result();
     if (!probeThere)
         QFile::remove(probe);
+    if (quitting) {
+        // Nothing of a copy cut short by the program's end is kept or listed.
+        removeMade(made);
+        return ending(QModelIndex());
+    }
     if (!self)
         return QModelIndex();
     const bool stopped = failed.removeAll(QString()) > 0;

@@ -1,7 +1,7 @@
 // The project page's file work in the real program window on a virtual display: the
 // list's menu over the tutorial's row, a legacy project converted and opened, a
 // read-only project copied with its notice, and a legacy scenario file opened through
-// "Open Project".
+// "Open Project"; the program's end while a read-only project is being copied.
 
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
@@ -10,7 +10,9 @@
 #include "project/AbstractRecentsProjects.h"
 #include "project/DialogConversionProgress.h"
 #include "project/DialogGif.h"
+#include "project/tests/HeldCopy.h"
 #include "project/tests/LegacyProjectFiles.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -183,3 +185,87 @@ TEST(ProjectFilesWindow, MenuConversionRelocationAndScenarioFile)
     });
     EXPECT_EQ(code, 0);
 }
+
+namespace {
+
+enum class WayOut { WindowClose, TrayClose };
+
+std::string nameOf(WayOut way)
+{
+    return way == WayOut::WindowClose ? "TheWindowsClose" : "TheTraysClose";
+}
+
+void PrintTo(WayOut way, std::ostream* out)
+{
+    *out << nameOf(way);
+}
+
+class ProjectFilesWindowRegression : public ::testing::TestWithParam<WayOut> {};
+
+}  // namespace
+
+TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeepsNothingOfIt)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString root = work.path();
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    QString readOnly;
+    QStringList source;
+    QStringList writable;
+    bool returned = false;
+    bool held = false;
+    bool stopHeard = false;
+    int stepsAfterHold = -1;
+    QStringList listed;
+    SharedProject bound;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        FormProjects* page = real.window.projectPage();
+        const QString tutorial = RealWindow::tutorialPath();
+        readOnly = root + "/ro/" + QFileInfo(tutorial).fileName();
+        QDir().mkpath(root + "/ro");
+        ASSERT_TRUE(QFile::copy(tutorial, readOnly));
+        projecttest::writeText(root + "/ro/~" + QFileInfo(tutorial).completeBaseName(), "");
+        // A model file of several pieces: the program ends while it is being copied.
+        projecttest::writeText(root + "/ro/Blocks.bin", QByteArray(3 << 20, 'b'));
+        source = projecttest::contentOf(root + "/ro");
+        projecttest::writeText(root + "/writable/notes.txt", "the planner's own");
+        writable = projecttest::contentOf(root + "/writable");
+        page->recentsModel()->addProject(readOnly);
+
+        QTimer::singleShot(0, [&] {
+            QWidget* folder = waitForModal([](QWidget* m) { return qobject_cast<QFileDialog*>(m); });
+            ASSERT_TRUE(folder);
+            pickInFileDialog(folder, root + "/writable");
+        });
+        const projecttest::HeldCopy copy(&real.window, [&] {
+            real.screenshot("copying");
+            if (GetParam() == WayOut::WindowClose)
+                real.closeWindow();
+            else
+                real.quitFromTray();
+        }, 60000);  // the way out first ends the Python side
+        doubleClickRow(real, readOnly);
+        returned = true;
+        held = copy.held();
+        stopHeard = copy.stopHeard();
+        stepsAfterHold = copy.stepsAfterHold();
+        listed = page->recentsModel()->projectPaths();
+        bound = real.project();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(returned) << "the copy's wait came back";
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(stopHeard) << "the way out stopped the copy";
+    EXPECT_EQ(stepsAfterHold, 0) << "the copy stopped within its file";
+    EXPECT_TRUE(listed.contains(readOnly)) << listed.join(", ").toStdString();
+    EXPECT_FALSE(listed.contains(root + "/writable/" + QFileInfo(readOnly).completeBaseName() + "/" +
+                                 QFileInfo(readOnly).fileName()));
+    EXPECT_FALSE(bound) << "nothing was opened";
+    EXPECT_EQ(projecttest::contentOf(root + "/writable"), writable) << "the partial copy went, the planner's file stayed";
+    EXPECT_EQ(projecttest::contentOf(root + "/ro"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
+                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });

@@ -1,6 +1,7 @@
 // The project page's work on files: upgrading and converting legacy projects, copying
 // read-only projects, opening legacy scenario files, and the list's commands.
 
+#include "HeldCopy.h"
 #include "LegacyProjectFiles.h"
 #include "ProjectFiles.h"
 #include "common/WindowHelpers.h"
@@ -684,6 +685,90 @@ TEST_F(FilesRegression, TheReadOnlyCopyKeepsThePageBusyUntilItEnds)
     EXPECT_TRUE(listed.contains(copy) && listed.contains(other) && !listed.contains(readOnly.path))
         << listed.join(", ").toStdString();
 }
+
+TEST_F(FilesRegression, AStopWithinALargeFileStopsThereAndKeepsNoPartOfIt)
+{
+    writeText(file("src/A.h5"), "project");
+    // A model file of several megabytes: many pieces of a copy.
+    const QByteArray blocks(5 << 20, 'b');
+    writeText(file("src/Blocks.bin"), blocks);
+    QStringList heard;
+    qint64 stoppedAt = 0;
+    QStringList made;
+    const QStringList result = FormProjects::copyFolderFiles(
+        file("src"), file("copy"),
+        [&](const QString& path, qint64 copied) {
+            heard << QFileInfo(path).fileName();
+            stoppedAt = copied;
+            return copied == 0;  // stops at the first step within a file
+        },
+        &made);
+    EXPECT_EQ(result, QStringList{QString()}) << "stopped, nothing failed";
+    EXPECT_EQ(heard, (QStringList{"A.h5", "Blocks.bin", "Blocks.bin"}));
+    EXPECT_TRUE(stoppedAt > 0 && stoppedAt < blocks.size()) << stoppedAt;
+    EXPECT_EQ(readText(file("copy/A.h5")), "project") << "a file copied whole stays";
+    EXPECT_FALSE(QFileInfo::exists(file("copy/Blocks.bin"))) << "no part of the file under way";
+    EXPECT_EQ(made, (QStringList{file("copy"), file("copy/A.h5")}));
+    EXPECT_EQ(readText(file("src/Blocks.bin")), blocks);
+}
+
+namespace {
+
+/// The program's quit while the read-only copy is in a file; into a new folder, or into
+/// the copy's folder that the planner had made before, with a file of their own.
+class QuitDuringCopyRegression : public FilesTest, public ::testing::WithParamInterface<bool> {};
+
+}  // namespace
+
+TEST_P(QuitDuringCopyRegression, StopsTheCopyTakesItBackAndListsNothing)
+{
+    const bool folderThere = GetParam();
+    const ReadOnlyProject readOnly(file("ro"));
+    writeText(file("ro/Blocks.bin"), QByteArray(3 << 20, 'b'));
+    const QStringList source = contentOf(file("ro"));
+    storeRecentLists({readOnly.path});
+    writeText(file("writable/notes.txt"), "the planner's own");
+    if (folderThere)
+        writeText(file("writable/P/mine.txt"), "the planner's own");
+    const QStringList writable = contentOf(file("writable"));
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    Page page;
+    page.show();
+    ModalWatch watch([&](QWidget* modal) { return chooseFolder(modal, file("writable")); });
+    QSignalSpy opened(&page, &FormProjects::sendProject);
+    bool progressShown = false;
+    const HeldCopy held(&page, [&] {
+        auto* box = page.findChild<QProgressDialog*>(QStringLiteral("copyProgress"));
+        progressShown = box && box->isVisible();
+        QCoreApplication::quit();
+    });
+    bool returned = false;
+    // The double click runs in the program's loop, which the quit ends (and the test, when
+    // the copy never came to a hold).
+    QTimer::singleShot(0, &page, [&] {
+        page.open(readOnly.path);
+        returned = true;
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_TRUE(returned) << "the copy's wait came back";
+    ASSERT_TRUE(held.held());
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(held.stopHeard()) << "the quit stopped the copy";
+    EXPECT_EQ(held.stepsAfterHold(), 0) << "the copy stopped within its file";
+    EXPECT_EQ(contentOf(file("writable")), writable) << "only the copy's own files and folder went";
+    EXPECT_EQ(contentOf(file("ro")), source);
+    EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{readOnly.path});
+    EXPECT_EQ(storedList(StaticValues::RECENT_FILE_LIST_H5), QStringList{readOnly.path});
+    EXPECT_TRUE(page.currentPath().isEmpty());
+    EXPECT_EQ(opened.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, QuitDuringCopyRegression, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "IntoTheFolderThatWasThere" : "IntoANewFolder");
+                         });
 
 // ---------------------------------------------------------------- scenario files
 

@@ -252,10 +252,14 @@ void OlWindow::endSession()
     if (sessionEnded_)
         return;
     sessionEnded_ = true;
+    // A value still being typed into a cell counts, as leaving the cell would take it.
+    commitOpenEditors(this);
     if (scenarioTabs_)
         scenarioTabs_->saveOpenScenarios();
-    stopPythonSide();
     storeLayout();
+    // Nothing is left to see while the Python side winds down.
+    hide();
+    stopPythonSide();
 }
 
 void OlWindow::stopPythonSide()
@@ -273,9 +277,12 @@ void OlWindow::stopPythonSide()
         qWarning() << "The Python side did not stop cleanly.";
     }
     // The closed windows answer on Python threads, which post to the application: those
-    // answers must be in before the application object goes.
-    if (!waitForPythonCallbacks(10000))
+    // answers must be in before the application object goes. A call still out by then
+    // will not answer in time for any later wait either.
+    if (!waitForPythonCallbacks(10000)) {
         qWarning() << "The Python side's windows did not answer their closing in time.";
+        giveUpPythonCallbacks();
+    }
 }
 
 void OlWindow::closeAllProjects()

@@ -85,9 +85,10 @@ public:
     static QRect fileDialogGeometry(const QRect& window);
 
     // ---- ending
-    /// What every way out does while the program still runs: the scenario tabs' edits
-    /// saved as closing each tab saves them, the Python side's windows closed and their
-    /// answers waited for, the layout stored. Once per window.
+    /// What every way out does while the program still runs: open cell editors committed
+    /// as leaving their cells commits them, the scenario tabs' edits saved as closing each
+    /// tab saves them, the layout stored, the window hidden, the Python side's windows
+    /// closed and their answers waited for. Once per window.
     void endSession();
     /// The last step of every way out, once the event loop is over: the pages released and
     /// every project the program holds closed, the deferred deletions of their states run,

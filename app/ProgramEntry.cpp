@@ -1,6 +1,7 @@
 #include "app/ProgramEntry.h"
 
 #include "app/AppResources.h"
+#include "app/EndingSignals.h"
 #include "app/OlWindow.h"
 #include "app/SingleInstanceGuard.h"
 #include "app/SystemTrayManager.h"
@@ -115,6 +116,11 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
             tray.showAnotherInstanceMessage();
         return 0;
     }
+
+    // A logout, a shutdown or Ctrl+C ends the program as the tray's "&Close" does: what
+    // is typed is kept and saved, and the projects are folded and unlocked.
+    EndingSignals endingSignals;
+    QObject::connect(&endingSignals, &EndingSignals::received, &tray, &SystemTrayManager::quitApplication);
 
     tray.showTrayIcon();
     // The names themselves were set before the guard, which builds on them.

@@ -38,7 +38,8 @@ QString pythonHomeFor(const QString& programFolder);
 void applyPythonHome(const QString& programFolder);
 
 /// Everything after the application object exists; returns the exit code: 1 on a
-/// refused system, 0 when another instance runs, else the event loop's result.
+/// refused system, 0 when another instance runs, else the event loop's result. While the
+/// loop runs, SIGTERM, SIGHUP and SIGINT end the program as the tray's "&Close" does.
 int runApplication(QApplication& app, const EntryHooks& hooks = {});
 
 /// main: prepareProcess, the application object, runApplication.

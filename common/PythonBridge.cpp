@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -31,12 +32,14 @@ void reportSync(const std::string& text, bool toStandardError, const PythonFailu
     throw std::runtime_error(text);
 }
 
-// The run_async calls whose callbacks have not run yet. Never destroyed: a Python
-// thread may finish a call while the process ends.
+// The run_async calls whose callbacks have not run yet, counted for the session they
+// were made in; the calls of a session given up no longer count. Never destroyed: a
+// Python thread may finish a call while the process ends.
 struct PendingCallbacks {
     std::mutex mutex;
     std::condition_variable settled;
-    int count = 0;
+    int count = 0;  ///< of the current session
+    std::uint64_t session = 0;
 };
 
 PendingCallbacks& pendingCallbacks()
@@ -45,11 +48,13 @@ PendingCallbacks& pendingCallbacks()
     return *pending;
 }
 
-void addPendingCallback()
+/// Counts a callback to come; returns the session it belongs to.
+std::uint64_t addPendingCallback()
 {
     PendingCallbacks& pending = pendingCallbacks();
     std::lock_guard<std::mutex> lock(pending.mutex);
     ++pending.count;
+    return pending.session;
 }
 
 /// Gives up the interpreter lock for its lifetime when this thread holds it (released
@@ -61,11 +66,14 @@ std::unique_ptr<py::gil_scoped_release> releaseHeldInterpreterLock()
     return nullptr;
 }
 
-void removePendingCallback()
+void removePendingCallback(std::uint64_t session)
 {
     PendingCallbacks& pending = pendingCallbacks();
     {
         std::lock_guard<std::mutex> lock(pending.mutex);
+        // A late answer of a session given up was taken off the count already.
+        if (session != pending.session)
+            return;
         --pending.count;
     }
     pending.settled.notify_all();
@@ -74,7 +82,8 @@ void removePendingCallback()
 // Runs on the thread that completes the future, with the interpreter lock held. No
 // error may leave it: the dispatcher would only log it.
 void finishAsync(const py::object& future, const PythonSuccess& onSuccess,
-                 const PythonFailure& onError, const std::shared_ptr<std::atomic<bool>>& finished)
+                 const PythonFailure& onError, const std::shared_ptr<std::atomic<bool>>& finished,
+                 std::uint64_t session)
 {
     std::string text;
     try {
@@ -97,7 +106,7 @@ void finishAsync(const py::object& future, const PythonSuccess& onSuccess,
         }
     }
     finished->store(true);
-    removePendingCallback();
+    removePendingCallback(session);
 }
 
 }  // namespace
@@ -157,14 +166,14 @@ std::unique_ptr<oldb::PythonJob> runAsync(const std::string& module, const std::
             if (onSuccess || onError) {
                 job->finished->store(false);
                 std::shared_ptr<std::atomic<bool>> finished = job->finished;
-                py::cpp_function done([onSuccess, onError, finished](py::object completed) {
-                    finishAsync(completed, onSuccess, onError, finished);
-                });
-                addPendingCallback();
+                const std::uint64_t session = addPendingCallback();
                 try {
+                    py::cpp_function done([onSuccess, onError, finished, session](py::object completed) {
+                        finishAsync(completed, onSuccess, onError, finished, session);
+                    });
                     future.attr("add_done_callback")(done);
                 } catch (...) {
-                    removePendingCallback();
+                    removePendingCallback(session);
                     throw;
                 }
             }
@@ -195,6 +204,17 @@ bool waitForPythonCallbacks(int timeoutMs)
     std::unique_lock<std::mutex> lock(pending.mutex);
     return pending.settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                     [&pending] { return pending.count <= 0; });
+}
+
+void giveUpPythonCallbacks()
+{
+    PendingCallbacks& pending = pendingCallbacks();
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        ++pending.session;
+        pending.count = 0;
+    }
+    pending.settled.notify_all();
 }
 
 void initPythonRuntime()

@@ -75,8 +75,14 @@ std::unique_ptr<oldb::PythonJob> run_async(const std::string& module, const std:
 
 /// Waits until the callbacks of every run_async call made so far have run, at most
 /// timeoutMs; true when none is left. Callbacks post to the GUI from Python threads: the
-/// program waits for them before the application object goes.
+/// program waits for them before the application object goes. Calls given up
+/// (giveUpPythonCallbacks) are not waited for.
 bool waitForPythonCallbacks(int timeoutMs);
+
+/// Gives up the callbacks still to come: no later wait counts the calls made so far,
+/// even when one of them answers after all. For the calls a stopped Python side left
+/// unanswered; the calls made afterwards count as before.
+void giveUpPythonCallbacks();
 
 /// Starts the interpreter unless one runs (once per process; a failure is thrown and a
 /// later call tries again).

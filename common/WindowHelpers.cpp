@@ -1,6 +1,8 @@
 #include "common/WindowHelpers.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QDebug>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -224,6 +228,48 @@ void handleTableTabKey(QAbstractItemView* view, QKeyEvent* event)
         model->index(model->rowCount() - 1, model->columnCount() - 1, QModelIndex());
     if (view->currentIndex() == last)
         event->setAccepted(false);
+}
+
+namespace {
+
+// isPersistentEditorOpen answers true for any open editor; only an editor the planner
+// opened puts the view into its editing state.
+bool isEditing(const QAbstractItemView* view)
+{
+    struct Peek : QAbstractItemView {
+        static bool editing(const QAbstractItemView* v) { return (v->*&Peek::state)() == EditingState; }
+    };
+    return Peek::editing(view);
+}
+
+}  // namespace
+
+void commitOpenEditors(QWidget* root)
+{
+    if (!root)
+        return;
+    const QList<QAbstractItemView*> found = root->findChildren<QAbstractItemView*>();
+    // A model writing a value may rebuild other views, or delete them later.
+    std::vector<QPointer<QAbstractItemView>> views(found.begin(), found.end());
+    for (const QPointer<QAbstractItemView>& view : views) {
+        if (!view || !view->model() || !isEditing(view))
+            continue;
+        // The view edits the buddy of its current cell, as leaving that cell commits it.
+        QWidget* editor = view->indexWidget(view->model()->buddy(view->currentIndex()));
+        if (!editor)
+            continue;
+        // The view's own slots, which the delegate's signals reach: only this view acts,
+        // also where views share a delegate.
+        try {
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+            QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "A cell's value could not be taken over:" << error.what();
+        } catch (...) {
+            qWarning() << "A cell's value could not be taken over.";
+        }
+    }
 }
 
 QString dataLocationPath()

@@ -58,6 +58,10 @@ int titleBarWidth(const QWidget* window);
 bool isInvalidId(int64_t id);
 /// Lets Tab on the last cell (and Backtab anywhere) leave the table.
 void handleTableTabKey(QAbstractItemView* view, QKeyEvent* event);
+/// Ends the cell editing in every item view below root as leaving the cell ends it: the
+/// delegate writes the editor's value into the model (a value it refuses stays out) and
+/// the editor closes. Persistent editors are left alone. GUI thread only.
+void commitOpenEditors(QWidget* root);
 /// The application's data folder, computed once per run.
 QString dataLocationPath();
 /// The user's documents folder, computed once per run.

@@ -391,13 +391,25 @@ TEST_F(Window, TrayCloseEntryQuitsWithoutAskingButStopsThePythonSideAndKeepsTheL
     tray.showTrayIcon();
     window.setTrayManager(&tray);
     showAndWait(window);
+    // The window's close would ask: the entry passes it by.
+    struct CloseCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Close;
+            return false;
+        }
+    } closes;
+    window.installEventFilter(&closes);
     QAction* close = tray.trayMenu()->actions().value(3);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(apptest::runLoop([close] { close->trigger(); }), 0);
+    window.removeEventFilter(&closes);
     EXPECT_EQ(stops(), 1) << "its windows must not outlive the program";
     EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_GEOMETRY));
     EXPECT_TRUE(StaticValues::settings->contains(StaticValues::WINDOW_STATE));
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(closes.count, 0);
+    EXPECT_FALSE(window.isVisible()) << "hidden while the Python side winds down";
 }
 
 TEST_F(Window, BackstageCloseEntryAndCtrlQCloseTheWindow)

@@ -32,6 +32,9 @@
 
 #include <functional>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace apptest {
 
 class RealWindow {
@@ -134,6 +137,13 @@ public:
     {
         ended_ = true;
         tray.quitApplication();
+    }
+
+    /// Ends the program with a signal to its own process, as a logout or Ctrl+C sends it.
+    void endBySignal(int signal)
+    {
+        ended_ = true;
+        EXPECT_EQ(::kill(::getpid(), signal), 0);
     }
 
     /// Ends the program from the backstage's "&Close" entry.

@@ -1,7 +1,9 @@
 // The program's ways out in the real program window on a virtual display: the window's
 // close, the tray's "&Close" and the backstage's "&Close", each with unsaved edits, the
-// completion dialog or a Python wizard's window open; and the completion dialog closed
-// while the program waits in the tray of a desktop with a window manager.
+// completion dialog or a Python wizard's window open; every way out, the window's close
+// with a tray and the ending signals among them, with a value still being typed in a
+// cell; and the completion dialog closed while the program waits in the tray of a
+// desktop with a window manager.
 
 #include "app/CompletionDialog.h"
 #include "app/ScenarioTab.h"
@@ -33,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <optional>
+#include <string>
 
 using apptest::RealWindow;
 using apptest::pythonEval;
@@ -45,24 +50,68 @@ using fixtures::waitFor;
 
 namespace {
 
-enum class WayOut { WindowClose, TrayClose, BackstageClose };
+// The window's close asks first where the desktop has a tray (a TrayHost of the test's).
+enum class WayOut { WindowClose, WindowCloseAskingFirst, TrayClose, BackstageClose, Terminate, HangUp, Interrupt };
 
 std::string nameOf(WayOut way)
 {
     switch (way) {
     case WayOut::WindowClose: return "TheWindowsClose";
+    case WayOut::WindowCloseAskingFirst: return "TheWindowsCloseWithATray";
     case WayOut::TrayClose: return "TheTraysClose";
     case WayOut::BackstageClose: return "TheBackstagesClose";
+    case WayOut::Terminate: return "SIGTERM";
+    case WayOut::HangUp: return "SIGHUP";
+    case WayOut::Interrupt: return "SIGINT";
     }
     return "Unknown";
+}
+
+/// Hands the close's question "Confirm Exit" to `handle` once it shows, looking every
+/// 10 ms from timers of their own, which also run inside the question's loop.
+void whenAskedToConfirmExit(std::function<void(CloseConfirmationDialog*)> handle, int tries = 3000)
+{
+    QTimer::singleShot(10, [handle, tries] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* question = qobject_cast<CloseConfirmationDialog*>(top); question && question->isVisible())
+                return handle(question);
+        if (tries > 0)
+            whenAskedToConfirmExit(handle, tries - 1);
+    });
+}
+
+/// Sends the signal, and the same one again from inside the ending, as a second Ctrl+C or
+/// a session that insists does: the ending must run to its end all the same.
+void endBySignalTwice(RealWindow& real, int signal)
+{
+    pythonExec("import ol_interface, os\n"
+               "_stop_server = ol_interface.stop_server\n"
+               "def _signalled_again():\n"
+               "    os.kill(os.getpid(), " + std::to_string(signal) + ")\n"
+               "    return _stop_server()\n"
+               "ol_interface.stop_server = _signalled_again\n");
+    real.endBySignal(signal);
 }
 
 void leave(RealWindow& real, WayOut way)
 {
     switch (way) {
     case WayOut::WindowClose: real.closeWindow(); break;
+    case WayOut::WindowCloseAskingFirst:
+        whenAskedToConfirmExit([&real](CloseConfirmationDialog* question) {
+            EXPECT_EQ(question->windowTitle(), QStringLiteral("Confirm Exit"));
+            (void)QTest::qWaitForWindowExposed(question);
+            settle();
+            real.screenshot(QStringLiteral("2-confirm-exit"));
+            question->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
+        });
+        real.closeWindow();
+        break;
     case WayOut::TrayClose: real.quitFromTray(); break;
     case WayOut::BackstageClose: real.closeFromBackstage(); break;
+    case WayOut::Terminate: endBySignalTwice(real, SIGTERM); break;
+    case WayOut::HangUp: endBySignalTwice(real, SIGHUP); break;
+    case WayOut::Interrupt: endBySignalTwice(real, SIGINT); break;
     }
 }
 
@@ -95,9 +144,9 @@ struct RecoveryCell {
     }
 };
 
-/// Types a new copper recovery into the destinations page of "Plant 10 Mtpa" and leaves
-/// the cell, without saving the scenario.
-void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell)
+/// Types a new copper recovery into its cell on the destinations page of "Plant 10 Mtpa",
+/// without saving the scenario; leaves the cell unless `stayInTheCell`.
+void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell, bool stayInTheCell = false)
 {
     SharedScenario plant = real.openScenario(QStringLiteral("Plant 10 Mtpa"));
     ASSERT_TRUE(plant);
@@ -121,8 +170,15 @@ void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell)
     table->edit(index);
     auto* editor = table->viewport()->findChild<ComboBoxRecovery*>();
     ASSERT_TRUE(editor);
+    const QString before = index.data().toString();
+    ASSERT_NE(before, value);
     editor->lineEdit()->selectAll();
     QTest::keyClicks(editor->lineEdit(), value);
+    if (stayInTheCell) {
+        ASSERT_EQ(index.data().toString(), before) << "the value is only in the cell's editor";
+        ASSERT_EQ(table->indexWidget(index), editor);
+        return;
+    }
     table->setCurrentIndex(model->index(row, 0));  // leaving the cell commits it to the page
     ASSERT_EQ(index.data().toString(), value);
     ASSERT_TRUE(plant->isModified()) << "edited, not saved";
@@ -200,6 +256,38 @@ ol_interface.run_wizard = _late_answer
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingRegression,
                          ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::BackstageClose),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
+
+// No Enter, Tab or click elsewhere before the program ends: the value typed is kept all
+// the same, as leaving the cell would have kept it.
+class EndingWhileTypingRegression : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(EndingWhileTypingRegression, KeepsTheValueStillBeingTypedInACell)
+{
+    apptest::hideOnboarding({"onboarding_destinations"});
+    std::optional<apptest::TrayHost> tray;
+    if (GetParam() == WayOut::WindowCloseAskingFirst) {
+        tray.emplace();
+        ASSERT_TRUE(tray->isReady());
+    }
+    RecoveryCell cell;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        [&] {
+            ASSERT_TRUE(real.openTutorial());
+            editRecovery(real, QStringLiteral("0.77"), cell, true);
+            real.screenshot(QStringLiteral("1-recovery-being-typed"));
+        }();
+        leave(real, GetParam());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(projectLeftOpen()) << "the journal folded and the lock removed";
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingWhileTypingRegression,
+                         ::testing::Values(WayOut::WindowClose, WayOut::WindowCloseAskingFirst, WayOut::TrayClose,
+                                           WayOut::BackstageClose, WayOut::Terminate, WayOut::HangUp,
+                                           WayOut::Interrupt),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
 
 TEST(EndingInTheTrayRegression, ClosingTheCompletionDialogKeepsTheProgramAndItsRun)

@@ -41,6 +41,10 @@ def held(x):
     if x < 0:
         raise ValueError("held")
     return x
+gates = {name: threading.Event() for name in ("stuck", "next")}
+def held_by(name):
+    gates[name].wait(60)
+    return name
 )",
              module.attr("__dict__"));
     sys.attr("modules")["bridge_test_module"] = module;
@@ -185,6 +189,34 @@ TEST_F(PythonBridge, WaitingForCallbacksEndsOnlyOnceEachHasRun)
     EXPECT_TRUE(waitForPythonCallbacks(30000));
     EXPECT_EQ(ran.load(), 2) << "the wait ends after the callbacks, not before";
     EXPECT_TRUE(waitForPythonCallbacks(0)) << "nothing is left";
+}
+
+// An exit waits for the answers of the Python side's closed windows; a call that does
+// not answer by then is given up and must not hold up every later wait.
+TEST_F(PythonBridge, WaitRegressionLeavesOutTheCallsOfAStoppedSession)
+{
+    const auto open = [](const char* gate) {
+        py::gil_scoped_acquire gil;
+        py::module_::import("bridge_test_module").attr("gates")[gate].attr("set")();
+    };
+    std::atomic<int> stuckRan{0}, nextRan{0};
+    auto stuck = run_async("bridge_test_module", "held_by", [&](py::object) { ++stuckRan; }, nullptr, "stuck");
+    stuck.reset();
+    ASSERT_FALSE(waitForPythonCallbacks(0)) << "the call is still held";
+
+    giveUpPythonCallbacks();  // its session stopped without its answer
+    EXPECT_TRUE(waitForPythonCallbacks(0)) << "a call of a stopped session keeps no later wait";
+
+    // The next session's calls count as before, and the given-up call answering late
+    // takes nothing off their count.
+    auto next = run_async("bridge_test_module", "held_by", [&](py::object) { ++nextRan; }, nullptr, "next");
+    next.reset();
+    open("stuck");
+    ASSERT_TRUE(waitFor([&] { return stuckRan.load() == 1; }));
+    EXPECT_FALSE(waitForPythonCallbacks(0)) << "the next session's call is still held";
+    open("next");
+    EXPECT_TRUE(waitForPythonCallbacks(30000));
+    EXPECT_EQ(nextRan.load(), 1);
 }
 
 TEST_F(PythonBridge, AsyncCallWithoutCallbacksAttachesNothing)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,4 +166,58 @@ TEST(WindowHelpers, LocationsAreComputedOnce)
     EXPECT_EQ(documentsLocationPath(), docs);
     EXPECT_EQ(dataLocationPath(), data);
     QCoreApplication::setApplicationName("common_tests");
+}
+
+namespace {
+
+// Refuses one text, as the scenario tables refuse what is no number.
+class RefusingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override
+    {
+        return value.toString() != QStringLiteral("refused") && QStandardItemModel::setData(index, value, role);
+    }
+};
+
+}  // namespace
+
+TEST(WindowHelpers, OpenEditorsAreCommittedAsLeavingTheCellCommitsThem)
+{
+    enum class Editing { None, Editor, Persistent };
+    struct Case {
+        const char* name;
+        Editing editing;
+        QString typed;
+        QString stored;
+        bool stillOpen;
+    } cases[] = {
+        {"a value typed", Editing::Editor, "0.77", "0.77", false},
+        {"a value the model refuses", Editing::Editor, "refused", "0.88", false},
+        {"a persistent editor", Editing::Persistent, "0.77", "0.88", true},
+        {"no editor", Editing::None, "", "0.88", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingModel model(2, 2);
+        model.setData(model.index(1, 1), QStringLiteral("0.88"));
+        QWidget window;
+        auto* view = new QTableView(new QWidget(&window));  // below the root, not its child
+        view->setModel(&model);
+        const QModelIndex cell = model.index(1, 1);
+        view->setCurrentIndex(cell);
+        if (c.editing == Editing::Editor)
+            view->edit(cell);
+        else if (c.editing == Editing::Persistent)
+            view->openPersistentEditor(cell);
+        if (c.editing != Editing::None) {
+            auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+            ASSERT_TRUE(editor);
+            editor->setText(c.typed);
+        }
+        commitOpenEditors(&window);
+        EXPECT_EQ(cell.data().toString(), c.stored);
+        EXPECT_EQ(view->indexWidget(cell) != nullptr, c.stillOpen);
+    }
+    commitOpenEditors(nullptr);
 }

@@ -5,6 +5,9 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -15,6 +18,37 @@ namespace oldb::report {
 namespace {
 
 constexpr size_t MAX_CELL_TEXT = 32767;  // the format's limit per cell
+
+// The spreadsheet library words the numbers it writes (cells, widths, margins) with printf,
+// which follows the process's locale: Qt and users' scripts may have set a decimal comma.
+// The thread that writes the workbook takes "C" numbers for the while; the process's
+// locale stays as it is for the other threads.
+class PointNumbersOnThisThread {
+public:
+    PointNumbersOnThisThread()
+    {
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (base == locale_t(0)) return;
+        point_ = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (point_ == locale_t(0)) {
+            freelocale(base);
+            return;
+        }
+        previous_ = uselocale(point_);
+    }
+    ~PointNumbersOnThisThread()
+    {
+        if (point_ == locale_t(0)) return;
+        uselocale(previous_);
+        freelocale(point_);
+    }
+    PointNumbersOnThisThread(const PointNumbersOnThisThread&) = delete;
+    PointNumbersOnThisThread& operator=(const PointNumbersOnThisThread&) = delete;
+
+private:
+    locale_t point_ = locale_t(0);
+    locale_t previous_ = locale_t(0);
+};
 
 // One open workbook with the few formats the report uses; freed without writing when
 // destroyed before close().
@@ -52,6 +86,7 @@ public:
     lxw_chart* chart(uint8_t type) { return workbook_add_chart(workbook_, type); }
     void close(const std::string& path)
     {
+        const PointNumbersOnThisThread point;
         lxw_error error = workbook_close(workbook_);
         workbook_ = nullptr;
         if (error != LXW_NO_ERROR)

@@ -3,6 +3,7 @@
 #include "oldb/report/ReportFiles.h"
 #include "oldb/store/Json.h"
 
+#include "CommaLocale.h"
 #include "TempProject.h"
 #include "ZipReader.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -191,6 +193,27 @@ TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
     // Sheet 4 is the stock: 4000 - 500 stocked after period 1, 3500 + 1000 - 3000 after period 2.
     const std::string& stock = parts["xl/worksheets/sheet4.xml"];
     for (const char* v : {"<v>3500</v>", "<v>1500</v>"}) EXPECT_NE(stock.find(v), std::string::npos) << v;
+}
+
+// The spreadsheet library words its numbers with printf: in a process with a decimal
+// comma (Qt sets the user's locale) the workbook held "12,5", which no reader accepts.
+TEST_F(ExportResultTest, LocaleRegressionTheWorkbookWordsItsNumbersWithAPoint)
+{
+    if (const std::string why = oldb::testing::CommaLocale::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    build();
+    {
+        oldb::testing::CommaLocale comma;
+        ASSERT_TRUE(comma.active());
+        exportResult(p, key());
+    }
+    auto parts = oldb::testing::readZip(folder() + "/S1.xlsx");
+    ASSERT_FALSE(parts.empty()) << "not a readable zip";
+    const std::string& summary = parts["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(summary.find("<v>12.5</v>"), std::string::npos) << "the processing time";
+    // A number with a decimal comma, as a cell value or an attribute (widths, margins).
+    const std::regex comma(R"((<v>|=")-?[0-9]+,[0-9])");
+    for (const auto& [name, content] : parts)
+        EXPECT_FALSE(std::regex_search(content, comma)) << name << ":\n" << content.substr(0, 2000);
 }
 
 // A real spreadsheet reader (openpyxl) reads the workbook back: sheets, headers and the

@@ -1137,9 +1137,10 @@ CsvModel readText(const TextSource& source, ProgressGate& gate, const CsvReadOpt
     const size_t dataBegin = layout.dataBegin;
     const size_t firstDataLine = layout.firstDataLine;
 
-    // The rows are read in chunks of a few pieces of text at a time: never the whole text.
-    // Without quotes a line end always ends a row, so every worker finds its own chunk;
-    // with quotes (or CR line ends) one pass in order decides where rows end.
+    // Each task reads the piece of text it works on: only a few pieces are in memory at a
+    // time, never the whole text. Without quotes a line end always ends a row, so every
+    // worker finds its own chunk; with quotes (or CR line ends) one pass in order decides
+    // where rows end.
     gate.info("Counting blocks");
     const size_t dataBytes = source.size() - dataBegin;
     const unsigned threads = workerCount(options.threads);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -32,108 +33,197 @@ namespace oldb {
 
 namespace {
 
-constexpr size_t kMinChunkBytes = size_t(1) << 20;
 constexpr size_t kRowsBetweenChecks = 4096;
 constexpr size_t kKindScanRows = 1000;
 // Pieces of text counted and parsed in one go while they stay in a core's cache.
 constexpr size_t kFusedChunkBytes = size_t(512) << 10;
 constexpr size_t kFusedMinBytes = size_t(8) << 20;
+// Pieces of the other passes, and the first read, which holds the header and the rows
+// that decide the columns' kinds.
+constexpr size_t kPieceBytes = size_t(1) << 20;
+// Read past a piece's end for the rest of its last line; more when the line is longer.
+constexpr size_t kLineSlackBytes = size_t(64) << 10;
 
 [[noreturn]] void fail(const std::string& message)
 {
     throw IException(ErrorCode::PARSE, message);
 }
 
-constexpr size_t kReadPieceBytes = size_t(8) << 20;
-
 [[noreturn]] void fileChanged()
 {
     throw IException(ErrorCode::FILE_IO, "The file changed while it was read.");
 }
 
-bool sameFileState(const struct stat& a, const struct stat& b)
+bool sameTime(const struct timespec& a, const struct timespec& b)
 {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-/// A whole file read into memory, in pieces on several threads. It is not mapped: another
-/// program that shortens a mapped file kills the reader with SIGBUS at the next page past
-/// the new end. A file whose size or time changes while it is read is refused.
-class FileText {
+bool sameFileState(const struct stat& a, const struct stat& b)
+{
+    // A rewrite that keeps the size and sets the modification time back still moves the
+    // change time. Another file renamed over this one, or its removal, moves it too, but
+    // leaves the text of the open file as it was: the link count tells.
+    return a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim) && a.st_ino == b.st_ino &&
+           a.st_dev == b.st_dev && (sameTime(a.st_ctim, b.st_ctim) || a.st_nlink != b.st_nlink);
+}
+
+/// Text read from a file, kept from piece to piece; it grows for long lines only.
+class TextBuffer {
 public:
-    FileText(const std::string& path, ProgressGate& gate, unsigned threads)
+    /// Room for `bytes`, keeping the first `keep` bytes.
+    char* reserve(size_t bytes, size_t keep = 0)
     {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw IException(ErrorCode::FILE_IO,
-                             "Cannot open the CSV file '" + path + "': " + std::strerror(errno));
-        struct stat before {};
-        if (::fstat(fd_, &before) != 0 || !S_ISREG(before.st_mode)) {
-            ::close(fd_);
-            throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a readable file.");
+        if (bytes > capacity_) {
+            const size_t capacity = std::max(bytes, capacity_ + capacity_ / 2);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (keep) std::memcpy(grown.get(), data_.get(), keep);
+            data_ = std::move(grown);
+            capacity_ = capacity;
         }
-        size_ = static_cast<size_t>(before.st_size);
-        try {
-            gate.info("Reading the file");
-            gate.progress(0.0);
-            gate.checkAbort();
-            if (size_ == 0) return;
-            large_ = size_ >= impl::kLargeBlock;
-            try {
-                data_ = large_ ? static_cast<char*>(impl::allocateLarge(size_)) : new char[size_];
-            } catch (const std::bad_alloc&) {
-                data_ = nullptr;
-                throw IException(ErrorCode::INTERNAL, "Not enough memory to read the CSV file of " +
-                                                          std::to_string(size_ / 1000000) + " MB.");
-            }
-            std::atomic<size_t> done{0};
-            const size_t pieces = (size_ + kReadPieceBytes - 1) / kReadPieceBytes;
-            runParallel(
-                pieces, pieces > 1 ? workerCount(threads) : 1, gate,
-                [&] { return static_cast<double>(done.load()) / static_cast<double>(size_); },
-                [&](size_t i, const std::atomic<bool>&) {
-                    const size_t from = i * kReadPieceBytes, to = std::min(size_, from + kReadPieceBytes);
-                    for (size_t at = from; at < to;) {
-                        const ssize_t r = ::pread(fd_, data_ + at, to - at, static_cast<off_t>(at));
-                        if (r < 0 && errno == EINTR) continue;
-                        if (r < 0)
-                            throw IException(ErrorCode::FILE_IO,
-                                             "Cannot read the CSV file '" + path + "': " + std::strerror(errno));
-                        if (r == 0) fileChanged();  // shortened since it was opened
-                        at += static_cast<size_t>(r);
-                        done += static_cast<size_t>(r);
-                    }
-                });
-            struct stat after {};
-            if (::fstat(fd_, &after) != 0 || !sameFileState(before, after)) fileChanged();
-            gate.progress(1.0);
-        } catch (...) {
-            release();
-            throw;
-        }
+        return data_.get();
     }
-    ~FileText() { release(); }
-    FileText(const FileText&) = delete;
-    FileText& operator=(const FileText&) = delete;
-    std::string_view text() const { return {data_ ? data_ : "", data_ ? size_ : 0}; }
 
 private:
-    void release() noexcept
-    {
-        if (data_) {
-            if (large_) impl::releaseLarge(data_, size_);
-            else delete[] data_;
-            data_ = nullptr;
+    std::unique_ptr<char[]> data_;
+    size_t capacity_ = 0;
+};
+
+/// Buffers of the tasks that run at one time, so that only a few pieces of text are held.
+class BufferPool {
+public:
+    class Lease {
+    public:
+        explicit Lease(BufferPool& pool) : pool_(pool)
+        {
+            std::lock_guard<std::mutex> lock(pool_.mutex_);
+            if (!pool_.free_.empty()) {
+                buffer_ = std::move(pool_.free_.back());
+                pool_.free_.pop_back();
+            }
+            if (!buffer_) buffer_ = std::make_unique<TextBuffer>();
         }
+        ~Lease()
+        {
+            std::lock_guard<std::mutex> lock(pool_.mutex_);
+            pool_.free_.push_back(std::move(buffer_));
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        TextBuffer& operator*() { return *buffer_; }
+
+    private:
+        BufferPool& pool_;
+        std::unique_ptr<TextBuffer> buffer_;
+    };
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TextBuffer>> free_;
+};
+
+/// The text being read: in memory, or an open file read piece by piece where a task
+/// needs it (pread, so that tasks read at once). The file is not read whole, nor mapped:
+/// another program that shortens a mapped file kills the reader with SIGBUS at the next
+/// page past the new end. A read that comes up short, or a file whose state differs
+/// after the last read, was changed meanwhile.
+class TextSource {
+public:
+    explicit TextSource(std::string_view text) : text_(text), size_(text.size()) {}
+
+    /// Opens the file. The open does not wait: open() of a FIFO without a writer (or of
+    /// some devices) blocks for ever, before any check could refuse it, and no cancel
+    /// reaches a thread stuck there. Anything but a regular file is refused at once.
+    explicit TextSource(const std::string& path) : path_(path)
+    {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw IException(ErrorCode::FILE_IO, "Cannot open the CSV file '" + path + "': " + std::strerror(errno));
+        int flags = 0;
+        if (::fstat(fd_, &opened_) != 0 ||
+            (S_ISREG(opened_.st_mode) &&
+             ((flags = ::fcntl(fd_, F_GETFL)) < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0))) {
+            const int error = errno;
+            ::close(fd_);
+            throw IException(ErrorCode::FILE_IO, "Cannot open the CSV file '" + path + "': " + std::strerror(error));
+        }
+        if (!S_ISREG(opened_.st_mode)) {
+            ::close(fd_);
+            throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file.");
+        }
+        size_ = static_cast<size_t>(opened_.st_size);
+    }
+    ~TextSource()
+    {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+    }
+    TextSource(const TextSource&) = delete;
+    TextSource& operator=(const TextSource&) = delete;
+
+    size_t size() const { return size_; }
+
+    /// Bytes [from, to): in place for text in memory, else read into `buffer`.
+    std::string_view read(size_t from, size_t to, TextBuffer& buffer) const
+    {
+        if (fd_ < 0) return text_.substr(from, to - from);
+        char* p = buffer.reserve(to - from);
+        readFile(p, from, to);
+        return {p, to - from};
     }
 
+    /// From `from` through the first line end ("\n") at or after `at`, or to the end of
+    /// the text. A file is read `slack` bytes past `at` first, then further as needed.
+    std::string_view readThroughLineEnd(size_t from, size_t at, size_t slack, TextBuffer& buffer) const
+    {
+        if (fd_ < 0) {
+            const void* nl = at < size_ ? std::memchr(text_.data() + at, '\n', size_ - at) : nullptr;
+            const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text_.data()) + 1 : size_;
+            return text_.substr(from, end - from);
+        }
+        size_t end = std::min(size_, at + slack);
+        char* p = buffer.reserve(end - from);
+        readFile(p, from, end);
+        for (size_t searched = at;;) {
+            if (end > searched)
+                if (const void* nl = std::memchr(p + (searched - from), '\n', end - searched))
+                    return {p, static_cast<size_t>(static_cast<const char*>(nl) - p) + 1};
+            if (end == size_) return {p, end - from};
+            searched = end;
+            const size_t more = std::min(size_, end + std::max(slack, end - from));
+            p = buffer.reserve(more - from, end - from);
+            readFile(p + (end - from), end, more);
+            end = more;
+        }
+    }
+
+    /// True when the file is no longer as it was opened.
+    bool changed() const
+    {
+        if (fd_ < 0) return false;
+        struct stat now {};
+        return ::fstat(fd_, &now) != 0 || !sameFileState(opened_, now);
+    }
+
+private:
+    void readFile(char* into, size_t from, size_t to) const
+    {
+        while (from < to) {
+            const ssize_t r = ::pread(fd_, into, to - from, static_cast<off_t>(from));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0)
+                throw IException(ErrorCode::FILE_IO,
+                                 "Cannot read the CSV file '" + path_ + "': " + std::strerror(errno));
+            if (r == 0) fileChanged();  // shortened since it was opened
+            into += r;
+            from += static_cast<size_t>(r);
+        }
+    }
+
+    std::string_view text_;
+    std::string path_;
     int fd_ = -1;
-    char* data_ = nullptr;
     size_t size_ = 0;
-    bool large_ = false;
+    struct stat opened_ {};
 };
 
 /// Which character ends a line: "\n" (with an optional "\r" before it) or a lone "\r".
@@ -432,10 +522,11 @@ std::string cellProblem(CellStatus status, size_t problemLine)
     return {};
 }
 
-/// A range of data rows handled by one worker.
+/// A range of data rows handled by one worker: bytes [from, to) of the text, starting at
+/// a row.
 struct Chunk {
-    const char* begin = nullptr;
-    const char* end = nullptr;
+    size_t from = 0;
+    size_t to = 0;
     size_t firstLine = 0;
     size_t lines = 0;  ///< line ends inside the chunk
     size_t firstRow = 0;
@@ -463,12 +554,14 @@ inline uint64_t byteMask(const char* p, char ch)
 /// Counts the data rows (non-empty lines) of a chunk of LF text in blocks of 64 bytes,
 /// as bit masks; false when the chunk holds a double quote (a quoted cell may hold line
 /// ends).
-bool countPlainChunk(Chunk& c)
+bool countPlainChunk(std::string_view text, Chunk& c)
 {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
     size_t lines = 0;
     bool empty = false;
     // A chunk starts after a line end: an empty first line is an empty line too.
-    auto at = [&](const char* q) { return q >= c.begin ? *q : '\n'; };
+    auto at = [&](const char* q) { return q >= begin ? *q : '\n'; };
     auto scalar = [&](const char* q) {
         if (*q == '"') return false;
         if (*q == '\n') {
@@ -477,11 +570,11 @@ bool countPlainChunk(Chunk& c)
         }
         return true;
     };
-    const char* p = c.begin;
-    for (; p < c.end && p < c.begin + 2; ++p)
+    const char* p = begin;
+    for (; p < end && p < begin + 2; ++p)
         if (!scalar(p)) return false;
     // p[-1] and p[-2] lie inside the chunk from here on.
-    for (; c.end - p >= 64; p += 64) {
+    for (; end - p >= 64; p += 64) {
         if (byteMask(p, '"')) return false;
         const uint64_t nl = byteMask(p, '\n');
         if (!nl) continue;
@@ -493,21 +586,21 @@ bool countPlainChunk(Chunk& c)
         lines += size_t(__builtin_popcountll(nl));
         empty = empty || (nl & (nlBefore | (crBefore & nlTwoBefore)));
     }
-    for (; p < c.end; ++p)
+    for (; p < end; ++p)
         if (!scalar(p)) return false;
     c.lines = lines;
     if (!empty) {
         // Every line end ends a row, and so does the text after the last one.
-        const size_t bytes = static_cast<size_t>(c.end - c.begin);
-        const char* tail = lines ? static_cast<const char*>(memrchr(c.begin, '\n', bytes)) + 1 : c.begin;
-        const size_t rest = static_cast<size_t>(c.end - tail);
+        const size_t bytes = static_cast<size_t>(end - begin);
+        const char* tail = lines ? static_cast<const char*>(memrchr(begin, '\n', bytes)) + 1 : begin;
+        const size_t rest = static_cast<size_t>(end - tail);
         c.rows = lines + (rest > 0 && !(rest == 1 && *tail == '\r'));
         return true;
     }
     size_t rows = 0;
-    for (const char* q = c.begin; q < c.end;) {
-        const char* nl = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(c.end - q)));
-        const char* lineEnd = nl ? nl : c.end;
+    for (const char* q = begin; q < end;) {
+        const char* nl = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)));
+        const char* lineEnd = nl ? nl : end;
         const size_t len = static_cast<size_t>(lineEnd - q);
         if (!(len == 0 || (len == 1 && *q == '\r'))) ++rows;
         if (!nl) break;
@@ -517,33 +610,52 @@ bool countPlainChunk(Chunk& c)
     return true;
 }
 
-/// Counts data rows of text that may hold quoted line ends.
-void countQuotedChunk(Chunk& c, LineMode mode)
+/// Counts the data rows of text that may hold quoted line ends (or ends lines with CR),
+/// reading it piece by piece in order: only this pass knows where a row ends. It cuts the
+/// text into chunks of about `piece` bytes at row ends, for the parse on all workers.
+std::vector<Chunk> countQuotedChunks(const TextSource& source, size_t dataBegin, LineMode mode, size_t piece,
+                                     TextBuffer& buffer, std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
 {
     const char nl = mode == LineMode::LF ? '\n' : '\r';
-    size_t rows = 0, lines = 0;
+    const size_t size = source.size();
+    std::vector<Chunk> chunks;
+    Chunk c;
+    c.from = dataBegin;
     bool lineStart = true, inQuote = false;
-    for (const char* p = c.begin; p < c.end; ++p) {
-        char ch = *p;
-        if (ch == nl) ++lines;
-        if (inQuote) {
-            if (ch == '"') inQuote = false;
-            continue;
+    for (size_t at = dataBegin; at < size && !stop.load(std::memory_order_relaxed);) {
+        const size_t to = std::min(size, at + piece);
+        // One byte more: whether a "\r" ends a line depends on the byte after it.
+        const std::string_view text = source.read(at, std::min(size, to + 1), buffer);
+        for (size_t k = 0; k < to - at; ++k) {
+            const char ch = text[k];
+            if (ch == nl) ++c.lines;
+            if (inQuote) {
+                if (ch == '"') inQuote = false;
+                continue;
+            }
+            if (ch == nl || (mode == LineMode::LF && ch == '\r' && (at + k + 1 == size || text[k + 1] == '\n'))) {
+                lineStart = lineStart || ch == nl;
+                if (ch == nl && at + k + 1 - c.from >= piece) {
+                    c.to = at + k + 1;
+                    chunks.push_back(c);
+                    c = Chunk();
+                    c.from = at + k + 1;
+                }
+                continue;
+            }
+            if (mode == LineMode::CR && ch == '\n' && lineStart) continue;
+            if (lineStart) {
+                ++c.rows;
+                lineStart = false;
+            }
+            if (ch == '"') inQuote = true;
         }
-        if (ch == nl || (mode == LineMode::LF && ch == '\r' &&
-                         (p + 1 == c.end || p[1] == '\n'))) {
-            lineStart = lineStart || ch == nl;
-            continue;
-        }
-        if (mode == LineMode::CR && ch == '\n' && lineStart) continue;
-        if (lineStart) {
-            ++rows;
-            lineStart = false;
-        }
-        if (ch == '"') inQuote = true;
+        bytesDone += to - at;
+        at = to;
     }
-    c.rows = rows;
-    c.lines = lines;
+    c.to = size;
+    chunks.push_back(c);
+    return chunks;
 }
 
 /// Destination of the cells of one CSV column.
@@ -584,17 +696,18 @@ struct ColumnStats {
     }
 };
 
-void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
+/// Parses the rows of a chunk, whose text is `chunkText`.
+void parseChunk(std::string_view chunkText, const Chunk& chunk, LineMode mode, const std::vector<HeaderColumn>& header,
                 const std::vector<ColumnSink>& sinks, std::vector<TextCell>& textCells, ColumnStats* statsOut,
                 std::atomic<size_t>& bytesDone, const std::atomic<bool>& stop)
 {
     // Kept here while parsing: the chunks' results share cache lines.
     std::vector<ColumnStats> stats(header.size());
-    Scanner sc(chunk.begin, chunk.end, chunk.firstLine, mode);
+    Scanner sc(chunkText.data(), chunkText.data() + chunkText.size(), chunk.firstLine, mode);
     const size_t nCols = header.size();
     size_t row = chunk.firstRow;
     const size_t rowEnd = chunk.firstRow + chunk.rows;
-    const char* lastReport = chunk.begin;
+    const char* lastReport = chunkText.data();
     size_t sinceCheck = 0;
     std::string_view text;
     bool quoted = false;
@@ -684,27 +797,57 @@ void parseChunk(const Chunk& chunk, LineMode mode, const std::vector<HeaderColum
         }
         ++row;
     }
-    if (row != rowEnd) fail("The file changed while it was read.");
+    // The rows counted before are not the rows parsed now.
+    if (row != rowEnd) fileChanged();
     std::copy(stats.begin(), stats.end(), statsOut);
-    bytesDone += static_cast<size_t>(chunk.end - lastReport);
+    bytesDone += static_cast<size_t>(chunkText.data() + chunkText.size() - lastReport);
 }
+
+/// The data cut into `count` chunks that start at rows, each found from its own text so
+/// that a task reads and counts its chunk alone: chunk i runs from the first line end at
+/// or after its target (the start of the data for the first) through the first line end
+/// at or after the next target (the end of the text for the last). LF text only.
+struct Pieces {
+    const TextSource& source;
+    size_t dataBegin = 0;
+    size_t count = 1;
+    size_t slack = kLineSlackBytes;
+
+    size_t target(size_t i) const { return dataBegin + (source.size() - dataBegin) / count * i; }
+
+    /// The text of chunk i; its place goes to `chunk`.
+    std::string_view read(size_t i, Chunk& chunk, TextBuffer& buffer) const
+    {
+        const size_t from = target(i);
+        const size_t through = i + 1 == count ? source.size() : target(i + 1);
+        const std::string_view text = source.readThroughLineEnd(from, through, slack, buffer);
+        size_t begin = 0;
+        if (i > 0) {
+            const void* nl = std::memchr(text.data(), '\n', text.size());
+            begin = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+        }
+        chunk.from = from + begin;
+        chunk.to = from + text.size();
+        return text.substr(begin);
+    }
+};
 
 /// Counts and parses LF text of numbers in one pass over each chunk, while it is in the
 /// cache: a chunk's first row follows from the counts of the chunks before it, which are
 /// taken in order. The columns are written into address space for the most rows the text
 /// can hold and keep what was used. False (nothing kept) when the text holds a double
-/// quote, has more rows than cells allow, or the address space is refused.
-bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t dataBytes,
+/// quote (then `quoted` is set), has more rows than cells allow, or the address space is
+/// refused.
+bool countAndParse(const Pieces& pieces, BufferPool& buffers, std::vector<Chunk>& chunks, size_t firstDataLine,
                    const std::vector<HeaderColumn>& header, std::vector<ColumnSink>& sinks,
                    std::vector<CsvColumn>& columns, std::vector<std::vector<TextCell>>& textCells,
-                   std::vector<std::vector<ColumnStats>>& stats, unsigned threads, ProgressGate& gate, const std::function<double()>& share,
-                   std::atomic<size_t>& bytesDone, size_t& rows)
+                   std::vector<std::vector<ColumnStats>>& stats, unsigned threads, ProgressGate& gate,
+                   const std::function<double()>& share, std::atomic<size_t>& bytesDone, size_t& rows, bool& quoted)
 {
     const size_t nCols = header.size();
-    const size_t n = chunks.size();
-    if (n == 0) return false;
+    const size_t n = pieces.count;
     // Every row but the last ends in a line end and separates its cells.
-    const size_t most = dataBytes / std::max<size_t>(1, nCols - 1) + 1;
+    const size_t most = (pieces.source.size() - pieces.dataBegin) / std::max<size_t>(1, nCols - 1) + 1;
     if (most > std::numeric_limits<size_t>::max() / sizeof(double) / 2) return false;
     const size_t reserved = most * sizeof(double);
     struct Reservations {
@@ -729,11 +872,17 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
     };
     std::unique_ptr<Counts[]> counts(new Counts[n]);
     std::atomic<bool> giveUp{false};
+    std::atomic<bool> sawQuote{false};
+    chunks.assign(n, Chunk());
     textCells.assign(n, std::vector<TextCell>(nCols));
     stats.assign(n, std::vector<ColumnStats>(nCols));
     runParallel(n, threads, gate, share, [&](size_t i, const std::atomic<bool>& stop) {
+        if (giveUp) return;
+        BufferPool::Lease buffer(buffers);
         Chunk& c = chunks[i];
-        if (!countPlainChunk(c)) {
+        const std::string_view text = pieces.read(i, c, *buffer);
+        if (!countPlainChunk(text, c)) {
+            sawQuote = true;
             giveUp = true;
             return;
         }
@@ -741,8 +890,10 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         counts[i].lines = c.lines;
         counts[i].state.store(1, std::memory_order_release);
         // The rows before: back to the nearest chunk that knows where it ends. A chunk
-        // not counted yet (its worker waits for a core) is counted here, never waited for.
+        // not counted yet (its worker waits for a core) is read and counted here, never
+        // waited for.
         size_t before = 0, linesBefore = 0, base = 0, baseLine = firstDataLine;
+        std::unique_ptr<BufferPool::Lease> other;
         for (size_t j = i; j-- > 0;) {
             const int state = counts[j].state.load(std::memory_order_acquire);
             if (state == 2) {
@@ -755,15 +906,15 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
                 linesBefore += counts[j].lines;
                 continue;
             }
-            Chunk other;
-            other.begin = chunks[j].begin;
-            other.end = chunks[j].end;
-            if (!countPlainChunk(other)) {
+            if (!other) other = std::make_unique<BufferPool::Lease>(buffers);
+            Chunk earlier;
+            if (!countPlainChunk(pieces.read(j, earlier, **other), earlier)) {
+                sawQuote = true;
                 giveUp = true;
                 return;
             }
-            before += other.rows;
-            linesBefore += other.lines;
+            before += earlier.rows;
+            linesBefore += earlier.lines;
         }
         c.firstRow = base + before;
         c.firstLine = baseLine + linesBefore;
@@ -773,8 +924,9 @@ bool countAndParse(std::vector<Chunk>& chunks, size_t firstDataLine, size_t data
         // Rows with too few cells: the general path reports them.
         if (c.firstRow + c.rows > most) giveUp = true;
         if (giveUp) return;
-        parseChunk(c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
+        parseChunk(text, c, LineMode::LF, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
     });
+    quoted = sawQuote;
     if (giveUp) return false;
     rows = chunks.back().firstRow + chunks.back().rows;
     for (size_t c = 0; c < nCols; ++c) {
@@ -820,12 +972,28 @@ void makeIntColumn(CsvColumn& c)
 
 std::string separatorName(char c) { return c == '\t' ? "tabs" : "';'"; }
 
-CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOptions& options)
-{
-    gate.info("Reading the header");
-    gate.progress(0.0);
-    gate.checkAbort();
+/// What the first rows tell: how lines end, the header, where the data begin and which
+/// columns hold text.
+struct Layout {
+    LineMode mode = LineMode::LF;
+    std::vector<HeaderColumn> header;
+    HeaderGrouping grouping;
+    size_t dataBegin = 0;  ///< offset of the first data row
+    size_t firstDataLine = 0;
+};
 
+/// Thrown when the start of the text read so far ends before what it must show.
+struct NeedMoreText {};
+
+/// The layout from the start of the text; `whole` when `text` is all of it, else
+/// NeedMoreText when the answer may depend on what follows.
+Layout readLayout(std::string_view text, bool whole)
+{
+    const char* const start = text.data();
+    auto more = [&] {
+        if (!whole) throw NeedMoreText();
+    };
+    if (text.size() < 3) more();
     if (text.empty()) fail("The file is empty.");
     if (text.size() >= 2 && ((static_cast<unsigned char>(text[0]) == 0xFF &&
                               static_cast<unsigned char>(text[1]) == 0xFE) ||
@@ -833,35 +1001,42 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
                               static_cast<unsigned char>(text[1]) == 0xFF)))
         fail("The file is encoded as UTF-16; save it as UTF-8 CSV.");
     // Tools that re-save a file sometimes add a second mark.
-    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+        if (text.size() < 3) more();
+    }
     if (text.empty()) fail("The file is empty.");
 
+    Layout layout;
     // The header's line end decides how every line ends.
-    LineMode mode = LineMode::LF;
+    LineMode& mode = layout.mode;
     {
-        bool inQuote = false;
-        for (size_t i = 0; i < text.size(); ++i) {
+        bool inQuote = false, ended = false;
+        for (size_t i = 0; i < text.size() && !ended; ++i) {
             char c = text[i];
             if (c == '"') inQuote = !inQuote;
             if (inQuote) continue;
-            if (c == '\n') break;
+            if (c == '\n') ended = true;
             if (c == '\r') {
+                if (i + 1 == text.size()) more();
                 if (i + 1 < text.size() && text[i + 1] != '\n') mode = LineMode::CR;
-                break;
+                ended = true;
             }
         }
+        if (!ended) more();
     }
 
     const char* const begin = text.data();
     const char* const endOfText = begin + text.size();
     Scanner hs(begin, endOfText, 1, mode);
-    std::vector<HeaderColumn> header;
+    std::vector<HeaderColumn>& header = layout.header;
     {
         std::string_view cell;
         bool quoted = false;
         CellEnd end = CellEnd::Separator;
         while (end == CellEnd::Separator) {
             CellStatus st = hs.readCell(cell, quoted, end);
+            if (st == CellStatus::Unterminated || end == CellEnd::FileEnd) more();
             if (st != CellStatus::Ok)
                 fail("Line 1, column " + std::to_string(header.size() + 1) +
                      " of the header: " + cellProblem(st, hs.problemLine()));
@@ -895,17 +1070,19 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
     }
     std::vector<std::string> headerCells;
     for (const HeaderColumn& h : header) headerCells.push_back(h.text);
-    const HeaderGrouping grouping = groupHeaderColumns(headerCells);
+    layout.grouping = groupHeaderColumns(headerCells);
     for (HeaderColumn& h : header) h.text = std::string(trim(h.text));
     const size_t nCols = header.size();
     const char* const dataBegin = hs.pos();
-    const size_t firstDataLine = hs.line();
+    layout.dataBegin = static_cast<size_t>(dataBegin - start);
+    layout.firstDataLine = hs.line();
 
-    // A column holds text when its first non-empty value is not a number.
+    // A column holds text when its first non-empty value is not a number. The rows that
+    // tell must lie inside the text read: a cell that reaches its end may go on.
     {
         std::vector<bool> decided(nCols, false);
         size_t undecided = nCols;
-        Scanner sc(dataBegin, endOfText, firstDataLine, mode);
+        Scanner sc(dataBegin, endOfText, layout.firstDataLine, mode);
         std::string_view cell;
         bool quoted = false;
         CellEnd end = CellEnd::FileEnd;
@@ -916,6 +1093,7 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
                     broken = true;
                     break;
                 }
+                if (sc.pos() == endOfText) more();
                 if (!decided[c] && !trim(cell).empty()) {
                     double v;
                     header[c].isText = parseNumber(cell, v) == NumberStatus::NotNumber;
@@ -928,33 +1106,45 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
             while (end == CellEnd::Separator)
                 if (sc.readCell(cell, quoted, end) != CellStatus::Ok) break;
         }
+        if (sc.pos() == endOfText) more();
     }
+    return layout;
+}
 
-    // Split the rows among workers. Without quotes a line end always ends a row, so
-    // chunks can start after any line end; with quotes one sequential pass decides.
-    gate.info("Counting blocks");
-    const size_t dataBytes = static_cast<size_t>(endOfText - dataBegin);
-    const unsigned threads = workerCount(options.threads);
-    auto split = [&](size_t n) {
-        std::vector<Chunk> chunks;
-        const char* p = dataBegin;
-        for (size_t i = 0; i < n && p < endOfText; ++i) {
-            const char* e = endOfText;
-            if (i + 1 < n) {
-                const char* target = dataBegin + dataBytes / n * (i + 1);
-                if (target < p) target = p;
-                const char* nl = static_cast<const char*>(
-                    std::memchr(target, '\n', static_cast<size_t>(endOfText - target)));
-                e = nl ? nl + 1 : endOfText;
+CsvModel readText(const TextSource& source, ProgressGate& gate, const CsvReadOptions& options)
+{
+    gate.info("Reading the header");
+    gate.progress(0.0);
+    gate.checkAbort();
+
+    // The start of the text, read again longer while the first rows run past it.
+    Layout layout;
+    {
+        TextBuffer buffer;
+        for (size_t bytes = options.pieceBytes ? options.pieceBytes : kPieceBytes;; bytes *= 2) {
+            bytes = std::min(bytes, source.size());
+            try {
+                layout = readLayout(source.read(0, bytes, buffer), bytes == source.size());
+                break;
+            } catch (const NeedMoreText&) {
             }
-            Chunk c;
-            c.begin = p;
-            c.end = e;
-            chunks.push_back(c);
-            p = e;
         }
-        return chunks;
-    };
+    }
+    const LineMode mode = layout.mode;
+    std::vector<HeaderColumn>& header = layout.header;
+    const HeaderGrouping& grouping = layout.grouping;
+    const size_t nCols = header.size();
+    const size_t dataBegin = layout.dataBegin;
+    const size_t firstDataLine = layout.firstDataLine;
+
+    // Each task reads the piece of text it works on: only a few pieces are in memory at a
+    // time, never the whole text. Without quotes a line end always ends a row, so every
+    // worker finds its own chunk; with quotes (or CR line ends) one pass in order decides
+    // where rows end.
+    gate.info("Counting blocks");
+    const size_t dataBytes = source.size() - dataBegin;
+    const unsigned threads = workerCount(options.threads);
+    BufferPool buffers;
     std::vector<ColumnSink> sinks(nCols);
     for (size_t c = 0; c < nCols; ++c) {
         const auto& prefix = header[c].name.prefixType;
@@ -974,32 +1164,43 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
     std::atomic<size_t> bytesDone{0};
     size_t rows = 0;
     auto progressOfBytes = [&] { return 0.05 + 0.8 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); };
+    auto readChunk = [&](size_t i, TextBuffer& buffer) { return source.read(chunks[i].from, chunks[i].to, buffer); };
 
-    // Large LF number files: each piece is counted and parsed while it is in the cache.
-    bool parsed = false;
-    const size_t pieceBytes = options.pieceBytes ? options.pieceBytes : kFusedChunkBytes;
+    // Large LF number files: each piece is read, counted and parsed while it is in the cache.
+    bool parsed = false, quoted = false;
+    const size_t slack = options.pieceBytes ? options.pieceBytes : kLineSlackBytes;
     if (mode == LineMode::LF && !anyText && (options.pieceBytes || dataBytes >= kFusedMinBytes)) {
         gate.info("Reading blocks");
-        chunks = split(std::max<size_t>(1, dataBytes / pieceBytes));
-        parsed = countAndParse(chunks, firstDataLine, dataBytes, header, sinks, columns, textCells, stats, threads, gate,
-                               progressOfBytes, bytesDone, rows);
+        const size_t pieceBytes = options.pieceBytes ? options.pieceBytes : kFusedChunkBytes;
+        const Pieces pieces{source, dataBegin, std::max<size_t>(1, dataBytes / pieceBytes), slack};
+        parsed = countAndParse(pieces, buffers, chunks, firstDataLine, header, sinks, columns, textCells, stats, threads,
+                               gate, progressOfBytes, bytesDone, rows, quoted);
         if (!parsed) bytesDone = 0;
     }
     if (!parsed) {
-        // LF text is counted in chunks on all workers; a quote anywhere (or CR line ends)
-        // takes the one sequential pass.
-        bool plain = mode == LineMode::LF;
-        chunks = split(plain ? std::max<size_t>(1, std::min<size_t>(threads, dataBytes / kMinChunkBytes)) : 1);
+        const size_t pieceBytes = options.pieceBytes ? options.pieceBytes : kPieceBytes;
+        auto progressOfCount = [&] { return 0.05 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); };
+        bool plain = mode == LineMode::LF && !quoted;
         if (plain) {
-            std::vector<char> unquoted(chunks.size(), 0);
-            runParallel(chunks.size(), threads, gate, nullptr,
-                        [&](size_t i, const std::atomic<bool>&) { unquoted[i] = countPlainChunk(chunks[i]); });
-            plain = std::all_of(unquoted.begin(), unquoted.end(), [](char u) { return u; });
+            const Pieces pieces{source, dataBegin, std::max<size_t>(1, dataBytes / pieceBytes), slack};
+            chunks.assign(pieces.count, Chunk());
+            std::atomic<bool> sawQuote{false};
+            runParallel(pieces.count, threads, gate, progressOfCount, [&](size_t i, const std::atomic<bool>&) {
+                if (sawQuote) return;
+                BufferPool::Lease buffer(buffers);
+                if (!countPlainChunk(pieces.read(i, chunks[i], *buffer), chunks[i])) sawQuote = true;
+                bytesDone += chunks[i].to - chunks[i].from;
+            });
+            plain = !sawQuote;
         }
         if (!plain) {
-            chunks = split(1);
-            runParallel(1, threads, gate, nullptr, [&](size_t, const std::atomic<bool>&) { countQuotedChunk(chunks[0], mode); });
+            bytesDone = 0;
+            runParallel(1, threads, gate, progressOfCount, [&](size_t, const std::atomic<bool>& stop) {
+                BufferPool::Lease buffer(buffers);
+                chunks = countQuotedChunks(source, dataBegin, mode, pieceBytes, *buffer, bytesDone, stop);
+            });
         }
+        bytesDone = 0;
         size_t line = firstDataLine;
         for (Chunk& c : chunks) {
             c.firstRow = rows;
@@ -1030,7 +1231,9 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
         textCells.assign(chunks.size(), std::vector<TextCell>(nCols));
         stats.assign(chunks.size(), std::vector<ColumnStats>(nCols));
         runParallel(chunks.size(), threads, gate, progressOfBytes, [&](size_t i, const std::atomic<bool>& stop) {
-            parseChunk(chunks[i], mode, header, sinks, textCells[i], stats[i].data(), bytesDone, stop);
+            BufferPool::Lease buffer(buffers);
+            parseChunk(readChunk(i, *buffer), chunks[i], mode, header, sinks, textCells[i], stats[i].data(), bytesDone,
+                       stop);
         });
     }
     if (rows == 0) fail("The file has a header line but no blocks.");
@@ -1066,9 +1269,13 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
             chunks.size(), threads, gate,
             [&] { return 0.85 + 0.05 * static_cast<double>(bytesDone.load()) / std::max<size_t>(1, dataBytes); },
             [&](size_t i, const std::atomic<bool>& stop) {
-                parseChunk(chunks[i], mode, header, textSinks, unused[i], unusedStats[i].data(), bytesDone, stop);
+                BufferPool::Lease buffer(buffers);
+                parseChunk(readChunk(i, *buffer), chunks[i], mode, header, textSinks, unused[i], unusedStats[i].data(),
+                           bytesDone, stop);
             });
     }
+    // Read for the last time: a file changed since it was opened is refused.
+    if (source.changed()) fileChanged();
     gate.progress(0.9);
 
     gate.info("Checking values");
@@ -1165,18 +1372,22 @@ CsvModel readText(std::string_view text, ProgressGate& gate, const CsvReadOption
 CsvModel readCsvModelText(std::string_view text, ProgressCallbacks* callbacks, const CsvReadOptions& options)
 {
     ProgressGate gate(callbacks, "Reading the CSV file");
-    return readText(text, gate, options);
+    const TextSource source(text);
+    return readText(source, gate, options);
 }
 
 CsvModel readCsvModel(const std::string& path, ProgressCallbacks* callbacks,
                       const CsvReadOptions& options)
 {
     ProgressGate gate(callbacks, "Reading the CSV file");
-    // Reading the file takes the first tenth of the progress; a slow disk shows it.
-    gate.setSpan(0.0, 0.1);
-    const FileText file(path, gate, options.threads);
-    gate.setSpan(0.1, 1.0);
-    return readText(file.text(), gate, options);
+    const TextSource source(path);
+    try {
+        return readText(source, gate, options);
+    } catch (const IException& e) {
+        // Text another program changes under the reader may look malformed: say why.
+        if (e.code() == ErrorCode::PARSE && source.changed()) fileChanged();
+        throw;
+    }
 }
 
 }  // namespace oldb

@@ -19,17 +19,11 @@ void ProgressGate::info(const std::string& text)
 void ProgressGate::progress(double share)
 {
     if (!callbacks_ || !callbacks_->progress || std::isnan(share)) return;
-    share = from_ + (to_ - from_) * std::clamp(share, 0.0, 1.0);
+    share = std::clamp(share, 0.0, 1.0);
     if (share != 1.0 && std::fabs(share - lastShare_) < 0.005) return;
     if (share == lastShare_) return;
     lastShare_ = share;
     callbacks_->progress(callbacks_->context, share);
-}
-
-void ProgressGate::setSpan(double from, double to)
-{
-    from_ = from;
-    to_ = to;
 }
 
 bool ProgressGate::aborted()

@@ -17,8 +17,6 @@ public:
     /// Reports the completed share, clamped to 0..1; repeats of nearly the same
     /// share are dropped so a tight loop may call it freely.
     void progress(double share);
-    /// Later shares of 0..1 are reported as from..to of the caller's progress.
-    void setSpan(double from, double to);
     /// True once `aborted` answered true (asked again on every call until then).
     bool aborted();
     /// Throws IException code 9 when the operation must stop.
@@ -29,8 +27,6 @@ private:
     ProgressCallbacks* callbacks_;
     std::string operation_;
     double lastShare_ = -1.0;
-    double from_ = 0.0;
-    double to_ = 1.0;
     bool aborted_ = false;
 };
 

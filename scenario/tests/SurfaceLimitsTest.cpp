@@ -32,6 +32,10 @@
 #include <vtkActorCollection.h>
 #include <vtkRenderer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using fixtures::HeldPool;
 using fixtures::ModalAnswers;
 using fixtures::Warnings;
@@ -577,6 +581,36 @@ TEST_F(FormSurfaceLimitsRegression, ThePageClosedWhileASurfaceIsReadDropsTheImpo
     pool.release();
     settle();
     EXPECT_EQ(database()->getModel(fx.model)->getSurfaceIds().size(), surfaces) << "the reading's result is dropped";
+}
+
+TEST_F(FormSurfaceLimitsRegression, AFifoChosenAsTheSurfaceFileIsRefusedAtOnce)
+{
+    auto form = open(s);
+    // No program writes to it: a reading that opens it the plain way waits for ever, and
+    // Cancel only drops its result.
+    const std::string fifo = fx.dir.file("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const size_t surfaces = database()->getModel(fx.model)->getSurfaceIds().size();
+    ModalAnswers answers({ModalAnswers::kMessageBoxOk}, nullptr, [](int, QWidget* modal) {
+        EXPECT_FALSE(oltest::saveScreenshot(modal, oltest::currentTestName(), "refused").isEmpty());
+    });
+    qRegisterMetaType<oldb::Id>("oldb::Id");
+    QSignalSpy ended(form.get(), &FormSurfaceLimits::surfaceImported);
+    ASSERT_TRUE(form->importSurfaceFile(QString::fromStdString(fifo)));
+    const bool atOnce = !ended.isEmpty() || ended.wait(20000);
+    // A reading stuck in open() goes on once a writer came and went.
+    for (int tries = 0; ended.isEmpty() && tries < 100; ++tries) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        ended.wait(100);
+    }
+    EXPECT_TRUE(atOnce) << "the reading waited for a writer";
+    ASSERT_EQ(answers.answered.size(), 1u);
+    EXPECT_EQ(answers.answered[0].title, "Import Failed");
+    EXPECT_TRUE(answers.answered[0].text.contains("pipe.csv' is not a regular file."))
+        << answers.answered[0].text.toStdString();
+    EXPECT_EQ(database()->getModel(fx.model)->getSurfaceIds().size(), surfaces);
 }
 
 TEST_F(FormSurfaceLimitsTest, ACancelledFileDialogImportsNothing)

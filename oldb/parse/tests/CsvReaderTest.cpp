@@ -1,15 +1,23 @@
 #include "oldb/parse/CsvReader.h"
 
+#include "oldb/tests/TempProject.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -408,11 +416,11 @@ TEST(CsvReader, ParallelReadingGivesTheSameResultAsOneThread)
 }
 
 /// The whole outcome of a read, NaN equal to NaN: fields, values, warnings or the error.
-std::string outcome(const std::string& text, const CsvReadOptions& o)
+std::string outcomeOf(const std::function<CsvModel()>& read)
 {
     std::string out;
     try {
-        const CsvModel m = readCsvModelText(text, nullptr, o);
+        const CsvModel m = read();
         out = std::to_string(m.blockCount) + " rows";
         for (const CsvField& f : m.fields) {
             out += "\n" + f.name + " " + std::to_string(int(f.dataType)) + " " + std::to_string(int(f.type)) + ":";
@@ -433,6 +441,11 @@ std::string outcome(const std::string& text, const CsvReadOptions& o)
         out = "error " + std::to_string(int(e.code())) + ": " + e.message();
     }
     return out;
+}
+
+std::string outcome(const std::string& text, const CsvReadOptions& o)
+{
+    return outcomeOf([&] { return readCsvModelText(text, nullptr, o); });
 }
 
 TEST(CsvReader, CountingAndParsingInSmallPiecesGivesTheSameResult)
@@ -672,4 +685,190 @@ TEST(CsvReaderRegression, AFileChangedWhileItIsReadGivesATextOrWhatWasThereNever
         EXPECT_TRUE(changed);
     }
     std::remove(path.c_str());
+}
+
+namespace {
+
+/// The message of the IException `read` throws (or "(read)" when it throws none); `read`
+/// opens `fifo`. When it has not returned within a generous limit it is let go by writers
+/// that open and close the FIFO, and "(waited for a writer)" is the answer.
+std::string outcomeOfReadingFifo(const std::string& fifo, const std::function<void()>& read)
+{
+    std::future<std::string> done = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            read();
+        } catch (const IException& e) {
+            return e.message();
+        }
+        return "(read)";
+    });
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
+    // Each writer lets one waiting open() go on.
+    do {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    } while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    return "(waited for a writer)";
+}
+
+}  // namespace
+
+TEST(CsvReaderRegression, AFifoOrAFolderIsRefusedAtOnceWithAText)
+{
+    // No program writes to the FIFO: a reader that opens it the plain way waits for ever.
+    const oldb::testing::TempDir dir;
+    const std::string fifo = dir.file("blocks.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::shared_ptr<IGrid> grid = createGrid(GridInfo(0.0, {10, 10, 10}, {0, 0, 0}, {2, 2, 1}));
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string&)> read;
+    };
+    const Case cases[] = {
+        {"a FIFO as a block model", fifo, [](const std::string& p) { readCsvModel(p); }},
+        {"a FIFO as fields", fifo, [](const std::string& p) { parseCsvVariables(p); }},
+        {"a FIFO as a surface", fifo, [&](const std::string& p) { parseCsvSurface(p, grid); }},
+        {"a folder", dir.path(), [](const std::string& p) { readCsvModel(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string outcome = outcomeOfReadingFifo(fifo, [&] {
+            try {
+                c.read(c.path);
+            } catch (const IException& e) {
+                EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+                throw;
+            }
+        });
+        EXPECT_EQ(outcome, "'" + c.path + "' is not a regular file.");
+    }
+}
+
+namespace {
+
+/// True once a file changed now gets a later change time than `earlier` (the kernel's
+/// clock of file times moves in steps of some milliseconds).
+bool changeTimeMovedPast(const oldb::testing::TempDir& dir, const struct stat& earlier)
+{
+    const std::string probe = dir.write("probe", "");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        struct stat now {};
+        if (::utimensat(AT_FDCWD, probe.c_str(), nullptr, 0) != 0 || ::stat(probe.c_str(), &now) != 0) return false;
+        if (now.st_ctim.tv_sec > earlier.st_ctim.tv_sec ||
+            (now.st_ctim.tv_sec == earlier.st_ctim.tv_sec && now.st_ctim.tv_nsec > earlier.st_ctim.tv_nsec))
+            return true;
+    }
+    return false;
+}
+
+/// Writes `text` over the file in place and sets its times back to `before`'s.
+void rewriteKeepingTimes(const std::string& path, const std::string& text, const struct stat& before)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+    ASSERT_EQ(::close(fd), 0);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+TEST(CsvReaderRegression, ARewriteOfTheSameSizeThatKeepsTheModificationTimeIsRefused)
+{
+    // Another program writes the file over while a third of it is read, then sets its
+    // modification time back: only the change time tells.
+    struct Case {
+        const char* name;
+        bool textColumn;
+        std::function<std::string(std::string)> rewrite;
+    };
+    auto replace = [](char from, char to) {
+        return [from, to](std::string s) {
+            std::replace(s.begin(), s.end(), from, to);
+            return s;
+        };
+    };
+    const Case cases[] = {
+        {"numbers, digits changed", false, replace('5', '6')},
+        {"numbers and text, digits changed", true, replace('5', '6')},
+        {"numbers, rows broken", false, replace(',', '\n')},
+    };
+    const oldb::testing::TempDir dir;
+    const std::string path = dir.file("rewritten.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.textColumn ? "X,Y,Z,Cu,Rock\n" : "X,Y,Z,Cu\n";
+        for (size_t i = 0; i < 20000; ++i)
+            text += std::to_string(i) + ".5,2.5,3.5," + std::to_string(i % 97) + ".25" +
+                    (c.textColumn ? (i % 3 ? ",ox\n" : ",sulf\n") : "\n");
+        dir.write("rewritten.csv", text);
+        struct stat written {};
+        ASSERT_EQ(::stat(path.c_str(), &written), 0);
+        ASSERT_TRUE(changeTimeMovedPast(dir, written));
+        bool rewritten = false;
+        ProgressCallbacks cb;
+        cb.progress = [&](void*, double share) {
+            if (rewritten || share < 0.3) return;
+            rewritten = true;
+            rewriteKeepingTimes(path, c.rewrite(text), written);
+        };
+        try {
+            // One thread: progress comes between pieces, so the rewrite lands mid-read.
+            const CsvModel m = readCsvModel(path, &cb, CsvReadOptions{1, 4096});
+            ADD_FAILURE() << "read " << m.blockCount << " blocks";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+            EXPECT_EQ(e.message(), "The file changed while it was read.");
+        }
+        EXPECT_TRUE(rewritten);
+    }
+}
+
+TEST(CsvReaderRegression, AFileReadInSmallPiecesGivesWhatTheWholeTextGives)
+{
+    // Reads of a few bytes put their borders everywhere: inside numbers, header names,
+    // quoted cells, CRLF pairs and byte order marks, and lines run across many reads.
+    std::string numbers = "X,Y,Cu\n";
+    std::string quoted = "X,\"Long name, with a comma\nand a line end\",Rock\n";
+    for (int i = 0; i < 300; ++i) {
+        numbers += std::to_string(i) + "," + std::to_string(i % 7) + "," + (i % 11 ? std::to_string(i) + ".25e-1" : "") +
+                   (i % 17 ? "\n" : "\r\n\n");
+        quoted += std::to_string(i) + "," + std::to_string(i * 3) + ".5," +
+                  (i % 5 ? "ox" : i % 2 ? "\"sulf, \"\"high\"\"\"" : "\"two\r\nlines\"") + "\n";
+    }
+    std::string crlf = numbers;
+    for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.replace(at, 1, "\r\n");
+    const std::string cases[] = {
+        numbers,
+        crlf,
+        quoted,
+        "\xEF\xBB\xBF\xEF\xBB\xBFX,Cu\r\n1,2\r\n3,4",
+        "X,Cu\r1,2\r\r3,4\r",
+        "X,Cu\n1,2\n2,abc\n3,4",
+        std::string("Easting of the block centre,") + std::string(200, 'N') + "\n1,2\n",
+        "X,Cu\n1,2\n3,\"4\n5,6\n",
+        "X,Y,Z\n1,2,3\n1,2\n",
+        "X,Cu\n\n",
+    };
+    const oldb::testing::TempDir dir;
+    const std::string path = dir.file("pieces.csv");
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        dir.write("pieces.csv", text);
+        const std::string expected = outcome(text, CsvReadOptions{1, 0});
+        for (unsigned threads : {1u, 4u})
+            for (size_t piece : {1u, 7u, 64u, 4096u}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, pieces of " + std::to_string(piece));
+                EXPECT_EQ(outcomeOf([&] { return readCsvModel(path, nullptr, CsvReadOptions{threads, piece}); }),
+                          expected);
+            }
+    }
 }

@@ -12,7 +12,15 @@ if [ -n "${OL_SANITIZER_PRELOAD:-}" ]; then
   set -- env "LD_PRELOAD=$OL_SANITIZER_PRELOAD${LD_PRELOAD:+ $LD_PRELOAD}" "$@"
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/oltest.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+xvfb_pid=
+finish() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap finish EXIT
 mkdir -p "$tmp/home/Documents" "$tmp/config" "$tmp/data" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
@@ -24,7 +32,28 @@ export TMPDIR="$tmp/scratch" TEST_TMPDIR="$tmp/scratch/"
 unset XDG_DOCUMENTS_DIR
 if [ $xvfb -eq 1 ]; then
   unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  # The server takes a free display itself and says which (-displayfd): a display chosen
+  # by the lock files found, as xvfb-run -a does, was taken twice by tests starting
+  # together, and one test's programs met the other's server.
+  export XAUTHORITY="$tmp/Xauthority"
+  cookie=$(mcookie)
+  # The server takes every cookie of its file, whatever display it names.
+  xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
+  mkfifo "$tmp/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+    3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  # The number comes once the server accepts connections; end of file if it ended first.
+  number=
+  read -r -t 120 number <"$tmp/display"
+  if [ -z "$number" ]; then
+    echo "isolated-run.sh: Xvfb did not start:" >&2
+    cat "$tmp/xvfb.log" >&2
+    exit 1
+  fi
+  xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
+  export DISPLAY=":$number"
+  "$@"
 else
   export QT_QPA_PLATFORM=offscreen
   "$@"

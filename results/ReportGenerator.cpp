@@ -176,7 +176,7 @@ void ReportGenerator::processNextReport()
         finishReports();
         return;
     }
-    statusLabel_->setText(QStringLiteral("Gerando: %1 (%2/%3)").arg(reports_.at(index_), QString::number(index_ + 1), QString::number(count)));
+    setStatus(QStringLiteral("Gerando: %1 (%2/%3)").arg(reports_.at(index_), QString::number(index_ + 1), QString::number(count)));
     progressBar_->setValue(int(std::lround(100.0 * index_ / count)));
     outputPath_ = outputPaths_.at(index_);
 
@@ -219,14 +219,14 @@ void ReportGenerator::finishReports()
 {
     finished_ = true;
     progressBar_->setValue(100);
-    statusLabel_->setText(QStringLiteral("Relatórios gerados com sucesso!"));
+    setStatus(QStringLiteral("Relatórios gerados com sucesso!"));
     openButton_->setEnabled(true);
     closeButton_->setText(closeText());
     if (!outputPath_.isEmpty() && QFileInfo(outputPath_).isFile()) {
         openButton_->setText(QStringLiteral("Abrir Relatório"));
     } else {
         openButton_->setText(closeText());
-        statusLabel_->setText(QStringLiteral("Relatórios processados (arquivo não encontrado)"));
+        setStatus(QStringLiteral("Relatórios processados (arquivo não encontrado)"));
     }
 }
 
@@ -270,6 +270,12 @@ void ReportGenerator::handleLines(QByteArray& pending, bool all)
     }
 }
 
+void ReportGenerator::setStatus(const QString& text)
+{
+    statusLabel_->setText(text);
+    emit statusChanged(text);
+}
+
 void ReportGenerator::onProgressUpdate(double percent)
 {
     if (failed_ || reports_.isEmpty() || !std::isfinite(percent))
@@ -281,7 +287,7 @@ void ReportGenerator::onProgressUpdate(double percent)
 void ReportGenerator::onInfoUpdate(const QString& text)
 {
     if (!failed_)
-        statusLabel_->setText(text);
+        setStatus(text);
 }
 
 void ReportGenerator::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -333,7 +339,7 @@ void ReportGenerator::showError(const QString& text)
     failed_ = true;
     errorLabel_->setText(text);
     errorLabel_->show();
-    statusLabel_->setText(QStringLiteral("Erro na geração de relatórios"));
+    setStatus(QStringLiteral("Erro na geração de relatórios"));
     progressBar_->setValue(0);
     openButton_->setEnabled(false);
     closeButton_->setText(closeText());

@@ -58,6 +58,11 @@ public:
     /// Starts the first report; later calls do nothing.
     void start();
 
+signals:
+    /// Every text the status line shows, as it is set: lines read together show only
+    /// the last one.
+    void statusChanged(const QString& text);
+
 public slots:
     /// Starts the reports once the dialog shows, then runs it modally.
     int exec() override;
@@ -78,6 +83,7 @@ private:
     void processNextReport();
     QStringList buildArguments() const;
     void showError(const QString& text);
+    void setStatus(const QString& text);
     void finishReports();
     /// Handles the complete lines of a channel's buffer; with `all`, the rest too.
     void handleLines(QByteArray& pending, bool all);

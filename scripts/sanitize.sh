@@ -12,6 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${OL_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+# An absolute path: the tests run in folders of their own and write their reports here.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 jobs="${OL_JOBS:-$(nproc)}"
 # The engine's tests run several times slower with the sanitizers.
 timeout_factor="${OL_SANITIZE_TIMEOUT_FACTOR:-4}"

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -61,16 +62,18 @@ int runSecondProgram(QStringList* noticesClosed)
     if (!program.waitForStarted(10000))
         return -1;
     apptest::XWindows closer;
+    // A notice asked to close counts once, however long it takes to go.
+    std::set<xcb_window_t> asked;
     QElapsedTimer clock;
     clock.start();
     while (program.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
         // This process must keep serving: the second start talks to it.
         QTest::qWait(100);
-        const int closed = closer.closeTitled(QStringLiteral("Instance Running"));
-        for (int i = 0; i < closed; ++i)
-            *noticesClosed << QStringLiteral("Instance Running");
-        if (closed > 0)
-            QTest::qWait(300);  // the same notice is not asked twice
+        for (const xcb_window_t notice : closer.windowsTitled(QStringLiteral("Instance Running")))
+            if (asked.insert(notice).second) {
+                closer.close(notice);
+                *noticesClosed << QStringLiteral("Instance Running");
+            }
     }
     if (program.state() != QProcess::NotRunning) {
         program.kill();

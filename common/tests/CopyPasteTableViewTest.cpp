@@ -1,6 +1,7 @@
 #include "common/CopyPasteTableView.h"
 #include "common/NumberTexts.h"
 
+#include "testsupport/DefaultLocale.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
@@ -234,8 +235,7 @@ TEST(CopyPasteTableViewRegression, ASingleValueReachesTheModelAsANumberItReadsAs
 {
     // Models read a pasted text in the user's form first. A German "1,500" made plain is
     // "1.500", which they read as 1500: such a value goes in as it was pasted.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const oltest::DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     const struct {
         const char* clipboard;
         const char* written;
@@ -251,5 +251,4 @@ TEST(CopyPasteTableViewRegression, ASingleValueReachesTheModelAsANumberItReadsAs
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(readNumber(written), readNumber(c.clipboard));
     }
-    QLocale::setDefault(saved);
 }

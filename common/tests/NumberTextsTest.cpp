@@ -1,5 +1,7 @@
 #include "common/NumberTexts.h"
 
+#include "testsupport/DefaultLocale.h"
+
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -123,24 +125,12 @@ TEST(NumberTexts, ReformatNumberEditShowsPlainWhileEditing)
 
 TEST(NumberTexts, FollowTheDefaultLocaleSeparators)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const oltest::DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(formatLocaleNumber("1234,5"), "1.234,5");
     EXPECT_EQ(normalizeNumberText("1.234,50"), "1234.50");
-    QLocale::setDefault(saved);
 }
 
 namespace {
-
-/// Sets the default locale for the scope of one case.
-class DefaultLocale {
-public:
-    explicit DefaultLocale(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~DefaultLocale() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
@@ -155,7 +145,7 @@ TEST(NumberTextsRegression, EveryNumberShownReopensInItsEditorAsItself)
     const double values[] = {1e-7,     5e-05,     0.0001,   1234567.891, -0.0, 1e15, 2.5e-05,
                              -3.75e-12, 1.5e-300, 1e300, 0.125,       2500.375};
     for (const QLocale& locale : {kEnglish, kGerman, kFrench}) {
-        const DefaultLocale scope(locale);
+        const oltest::DefaultLocale scope(locale);
         for (double value : values) {
             const QString shown = doubleToText(value);
             SCOPED_TRACE(locale.name().toStdString() + " " + shown.toStdString());
@@ -194,7 +184,7 @@ TEST(NumberTextsRegression, TypedOrPastedNumbersReadAsTheLocaleOrCSaysOrNotAtAll
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DefaultLocale scope(c.locale);
+        const oltest::DefaultLocale scope(c.locale);
         EXPECT_EQ(readNumber(c.text), c.number);
         const QString edited = normalizeNumberText(c.text);
         if (c.number) {
@@ -208,7 +198,7 @@ TEST(NumberTextsRegression, TypedOrPastedNumbersReadAsTheLocaleOrCSaysOrNotAtAll
     {
         // An editor's plain text is read as plain first; a shown or pasted one as the user
         // writes numbers first.
-        const DefaultLocale scope(kGerman);
+        const oltest::DefaultLocale scope(kGerman);
         EXPECT_EQ(readPlainNumber("0.125"), 0.125);
         EXPECT_EQ(readNumber("0.125"), 125.0);
         EXPECT_EQ(readPlainNumber("0,125"), 0.125);
@@ -218,7 +208,7 @@ TEST(NumberTextsRegression, TypedOrPastedNumbersReadAsTheLocaleOrCSaysOrNotAtAll
         EXPECT_EQ(normalizeNumberText("2.500,375"), "2500.375");
     }
     // The typed decimals stay, shifted by the exponent.
-    const DefaultLocale scope(kEnglish);
+    const oltest::DefaultLocale scope(kEnglish);
     EXPECT_EQ(normalizeNumberText("2.5E-05"), "0.000025");
     EXPECT_EQ(normalizeNumberText("5e-3"), "0.005");
     EXPECT_EQ(formatLocaleNumber("1.50e4"), "15,000");

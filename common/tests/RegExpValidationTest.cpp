@@ -1,5 +1,7 @@
 #include "common/RegExpValidation.h"
 
+#include "testsupport/DefaultLocale.h"
+
 #include <QLocale>
 #include <QRegExpValidator>
 
@@ -18,12 +20,6 @@ struct Case {
     int key;
     const char* text;
     bool acceptable;
-};
-
-// Restores the default locale a test changed.
-struct LocaleGuard {
-    QLocale saved;
-    ~LocaleGuard() { QLocale::setDefault(saved); }
 };
 
 }  // namespace
@@ -90,9 +86,8 @@ TEST(RegExpValidation, KeysOutsideTheRangeGiveNoValidator)
 
 TEST(RegExpValidation, TakesSeparatorsOfTheLocaleInForceWhenBuilt)
 {
-    LocaleGuard guard;
     RegExpValidation english;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const oltest::DefaultLocale scope(QLocale(QLocale::German, QLocale::Germany));
     RegExpValidation german;
     EXPECT_TRUE(accepts(german, 1, "0,5"));
     EXPECT_FALSE(accepts(german, 1, "0.5"));

@@ -1,6 +1,6 @@
 // Block objects whose values are read on a pool thread and built on the GUI thread: the
-// same volumes as a build on the GUI thread, only the column asked for, a read that stops
-// when asked, failures as text, and caches filled by the GUI thread alone.
+// fixture's values either way, only the column asked for, a read that stops when asked,
+// failures as text, and caches filled by the GUI thread alone.
 #include "data/ModelFileWrapper.h"
 
 #include "common/vtk/VtkVolume.h"
@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,27 +86,48 @@ std::vector<double> cellValues(const VtkVolume& volume)
     return out;
 }
 
-/// Same cells (NaN where the other has NaN), range, kind and starting filter.
-void expectSameVolume(const VtkVolume& read, const VtkVolume& built)
+/// A volume of the fixture's grid as worked out from the fixture itself.
+struct Expected {
+    std::function<double(int i, int j, int k)> cell;  ///< NaN where no block counts
+    double minimum, maximum, filterLow;                ///< NaN where nothing counts
+    bool isInteger;
+};
+
+/// Equal, or both NaN.
+bool same(double x, double y)
 {
-    const std::vector<double> a = cellValues(read), b = cellValues(built);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::isnan(b[i]))
-            EXPECT_TRUE(std::isnan(a[i])) << i;
-        else
-            EXPECT_EQ(a[i], b[i]) << i;
-    }
-    const auto same = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; };
-    EXPECT_TRUE(same(read.minimum(), built.minimum()));
-    EXPECT_TRUE(same(read.maximum(), built.maximum()));
-    EXPECT_TRUE(same(read.filterLow(), built.filterLow()));
-    EXPECT_EQ(read.isInteger(), built.isInteger());
-    double rb[6], bb[6];
-    read.bounds(rb);
-    built.bounds(bb);
-    EXPECT_EQ(std::vector<double>(rb, rb + 6), std::vector<double>(bb, bb + 6));
+    return (std::isnan(x) && std::isnan(y)) || x == y;
 }
+
+/// Equal but for rounding, or both NaN: for values worked out by arithmetic.
+bool near(double x, double y)
+{
+    return same(x, y) || std::abs(x - y) <= 1e-12 * std::max(1.0, std::abs(y));
+}
+
+void expectVolume(const VtkVolume& volume, const Expected& expected)
+{
+    using F = ViewFixture;
+    const std::vector<double> values = cellValues(volume);
+    ASSERT_EQ(values.size(), F::kCells);
+    for (int k = 0; k < F::NZ; ++k)
+        for (int j = 0; j < F::NY; ++j)
+            for (int i = 0; i < F::NX; ++i) {
+                const size_t c = F::cell(i, j, k);
+                EXPECT_TRUE(same(values[c], expected.cell(i, j, k)))
+                    << "cell " << c << ": " << values[c] << " for " << expected.cell(i, j, k);
+            }
+    EXPECT_TRUE(same(volume.minimum(), expected.minimum)) << volume.minimum();
+    EXPECT_TRUE(same(volume.maximum(), expected.maximum)) << volume.maximum();
+    EXPECT_TRUE(near(volume.filterLow(), expected.filterLow)) << volume.filterLow();
+    EXPECT_EQ(volume.isInteger(), expected.isInteger);
+    // 10 x 4 x 3 blocks of 10 m from (1000, 2000, 300).
+    double bounds[6];
+    volume.bounds(bounds);
+    EXPECT_EQ(std::vector<double>(bounds, bounds + 6), (std::vector<double>{1000, 1100, 2000, 2040, 300, 330}));
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class BlockReadTest : public ::testing::Test {
 protected:
@@ -120,15 +144,24 @@ protected:
 
 TEST_F(BlockReadTest, FieldReadOnAPoolThreadGivesTheVolumeBuiltOnTheGuiThread)
 {
+    using F = ViewFixture;
+    // The largest grade with a block: the top layer ends at x = 7.
+    const double topGrade = F::gradeOf(F::cell(7, 3, 2));
     struct Case {
         const char* name;
         Id ViewFixture::*field;
+        Expected expected;
     };
     const Case cases[] = {
-        {"double field", &ViewFixture::grade},
-        {"integer field", &ViewFixture::rock},
-        {"text field", &ViewFixture::name},
-        {"no number at all", &ViewFixture::blank},
+        // Model fields start their filter 5 % of the range above the minimum.
+        {"double field", &ViewFixture::grade,
+         {[](int i, int j, int k) { return F::hasBlock(i, j, k) ? F::gradeOf(F::cell(i, j, k)) : kNaN; }, 0.0,
+          topGrade, topGrade * 0.05, false}},
+        // Cells without a block read 0 in an integer field, and count.
+        {"integer field", &ViewFixture::rock,
+         {[](int i, int j, int k) { return F::hasBlock(i, j, k) ? 1.0 + i % 3 : 0.0; }, 0.0, 3.0, 0.15, true}},
+        {"text field", &ViewFixture::name, {[](int, int, int) { return 0.0; }, kNaN, kNaN, kNaN, false}},
+        {"no number at all", &ViewFixture::blank, {[](int, int, int) { return kNaN; }, kNaN, kNaN, kNaN, false}},
     };
     SharedModel m = model();
     for (const Case& c : cases) {
@@ -145,22 +178,41 @@ TEST_F(BlockReadTest, FieldReadOnAPoolThreadGivesTheVolumeBuiltOnTheGuiThread)
         ASSERT_TRUE(kept);
         EXPECT_EQ(m->cachedColumnActor(id), kept);
         EXPECT_EQ(m->getColumnActor(id), kept);
+        {
+            SCOPED_TRACE("read on its thread");
+            expectVolume(*kept, c.expected);
+        }
         const QSharedPointer<VtkVolume> built = m->createColumnActor(id);
         ASSERT_TRUE(built);
-        expectSameVolume(*kept, *built);
+        SCOPED_TRACE("built on the GUI thread");
+        expectVolume(*built, c.expected);
     }
 }
 
 TEST_F(BlockReadTest, ResultReadNamesAndBuildsOnlyTheColumnAskedFor)
 {
+    using F = ViewFixture;
     SharedScenario s = scenario(fx.pit);
+    // Only mined blocks count. Grades above 6 go to the plant: the whole top layer and the
+    // north half of the mined middle of the layer below; its south half goes to the dump.
+    const auto mined = [](int i, int j, int k) { return F::hasBlock(i, j, k) && F::isMined(i, j, k); };
+    const auto ore = [](int i, int j, int k) { return F::gradeOf(F::cell(i, j, k)) > 6.0; };
+    const double plant = double(fx.plant), dump = double(fx.dump);
+    // Result columns start their filter at the minimum.
     const struct Case {
         const char* item;
         const char* shown;
+        Expected expected;
     } cases[] = {
-        {"Period Mined", "Creating 3D object from column Period Mined"},
-        {"Destination", "Creating 3D object from column Destinations"},
-        {"Period Processed", "Creating 3D object from column Period Processed"},
+        {"Period Mined", "Creating 3D object from column Period Mined",
+         {[&](int i, int j, int k) { return mined(i, j, k) ? double(F::periodOf(i, j, k)) : kNaN; }, 1.0, 3.0, 1.0,
+          true}},
+        {"Destination", "Creating 3D object from column Destinations",
+         {[&](int i, int j, int k) { return mined(i, j, k) ? (ore(i, j, k) ? plant : dump) : kNaN; },
+          std::min(plant, dump), std::max(plant, dump), std::min(plant, dump), true}},
+        {"Period Processed", "Creating 3D object from column Period Processed",
+         {[&](int i, int j, int k) { return mined(i, j, k) ? (ore(i, j, k) ? F::periodOf(i, j, k) : 0.0) : kNaN; },
+          0.0, 3.0, 0.0, true}},
     };
     std::vector<QSharedPointer<VtkVolume>> kept;
     for (const Case& c : cases) {
@@ -177,14 +229,15 @@ TEST_F(BlockReadTest, ResultReadNamesAndBuildsOnlyTheColumnAskedFor)
         kept.push_back(s->keepResultTable(c.item, read).dynamicCast<VtkVolume>());
         ASSERT_TRUE(kept.back());
         EXPECT_EQ(s->cachedResultTable(c.item), kept.back());
+        expectVolume(*kept.back(), c.expected);
     }
-    // The same objects the scenario builds all together on the GUI thread.
+    // The objects the scenario builds all together on the GUI thread hold the same.
     s->clearResultCache();
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(cases[i].item);
         const auto built = s->getResultTable(cases[i].item).dynamicCast<VtkVolume>();
         ASSERT_TRUE(built);
-        expectSameVolume(*kept[i], *built);
+        expectVolume(*built, cases[i].expected);
     }
     EXPECT_FALSE(scenario(fx.nothing)->resultSource("Sold Blocks").isValid()) << "a name of no column";
 }

@@ -13,6 +13,7 @@
 #include "project/FormProjects.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/HeldPool.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -43,6 +43,7 @@
 #include <functional>
 
 using namespace projecttest;
+using fixtures::HeldPool;
 using fixtures::ModalAnswers;
 using fixtures::waitFor;
 
@@ -596,36 +597,6 @@ namespace {
 
 /// The files' fixture again, for mends of faults once seen.
 class FilesRegression : public FilesTest {};
-
-/// Holds the global thread pool's one thread until released, so that a job given to the
-/// pool waits: the page's nested loop then runs for as long as the test needs.
-class HeldPool {
-public:
-    HeldPool() : pool_(QThreadPool::globalInstance()), threads_(pool_->maxThreadCount())
-    {
-        pool_->waitForDone();
-        pool_->setMaxThreadCount(1);
-        pool_->start([this] { gate_.acquire(); });
-    }
-    ~HeldPool()
-    {
-        release();
-        pool_->waitForDone();
-        pool_->setMaxThreadCount(threads_);
-    }
-    void release()
-    {
-        if (!released_)
-            gate_.release();
-        released_ = true;
-    }
-
-private:
-    QThreadPool* pool_;
-    int threads_;
-    QSemaphore gate_;
-    bool released_ = false;
-};
 
 }  // namespace
 

@@ -23,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,21 +129,23 @@ protected:
     static QString text(ReportGenerator& d, const char* name) { return d.findChild<QLabel*>(name)->text(); }
     static QPushButton* button(ReportGenerator& d, const char* name) { return d.findChild<QPushButton*>(name); }
     static int bar(ReportGenerator& d) { return d.findChild<QProgressBar*>("progressBar")->value(); }
+    /// Every status text the dialog showed, in order.
+    static QStringList statusTexts(const QSignalSpy& spy)
+    {
+        QStringList texts;
+        for (const QList<QVariant>& change : spy)
+            texts << change.at(0).toString();
+        return texts;
+    }
     /// Shows and starts the dialog and waits for its end, noting every status text.
     QStringList run(ReportGenerator& d)
     {
-        QStringList statuses;
+        QSignalSpy statuses(&d, &ReportGenerator::statusChanged);
         d.show();
         d.start();
-        fixtures::waitFor(
-            [&] {
-                const QString status = text(d, "statusLabel");
-                if (statuses.isEmpty() || statuses.last() != status)
-                    statuses << status;
-                return d.isFinished() || d.hasFailed();
-            },
-            60000);
-        return statuses;
+        EXPECT_TRUE(fixtures::waitFor([&] { return d.isFinished() || d.hasFailed(); }, 60000))
+            << statusTexts(statuses).join(" | ").toStdString();
+        return statusTexts(statuses);
     }
 
     QTemporaryDir scratch;
@@ -161,21 +162,24 @@ TEST_F(ReportGeneratorTest, ThreeReportsRunInTurnEachIntoAFileOfItsOwn)
     const QString folder = QFileInfo(projectPath).absolutePath();
     EXPECT_EQ(d->outputPaths(), (QStringList{folder + "/North.xlsx", folder + "/South.xlsx", folder + "/North (2).xlsx"}));
     QSignalSpy bars(d->findChild<QProgressBar*>("progressBar"), &QProgressBar::valueChanged);
-    QStringList statuses;
-    // The modal run: the open button is pressed once it is offered.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QString status = text(*d, "statusLabel");
-        if (statuses.isEmpty() || statuses.last() != status)
-            statuses << status;
-        if (button(*d, "openButton")->isEnabled() || d->hasFailed())
-            QTest::mouseClick(button(*d, "openButton"), Qt::LeftButton);
-        if (d->hasFailed())
-            d->reject();
-    });
-    poll.start(20);
+    QSignalSpy statusSpy(d.get(), &ReportGenerator::statusChanged);
+    // The modal run: the open button is pressed once it is offered, after the status that
+    // ends the list.
+    bool ended = false;
+    QObject::connect(
+        d.get(), &ReportGenerator::statusChanged, d.get(),
+        [&] {
+            if (ended || !(d->isFinished() || d->hasFailed()))
+                return;
+            ended = true;
+            if (d->hasFailed())
+                d->reject();
+            else
+                QTest::mouseClick(button(*d, "openButton"), Qt::LeftButton);
+        },
+        Qt::QueuedConnection);
     EXPECT_EQ(d->exec(), QDialog::Accepted);
-    poll.stop();
+    const QStringList statuses = statusTexts(statusSpy);
 
     QList<int> values;
     for (const QList<QVariant>& change : bars)

@@ -473,10 +473,10 @@ TEST_F(FormDestinationsTest, HelpFollowsTheRibbonToolTipAndOnboardingTheFirstSho
     EXPECT_EQ(bar->currentQuery(), "elsewhere") << "not before the page is shown";
 
     form->show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bar->currentQuery(), "elsewhere") << "not at once";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "elsewhere") << "300 ms after the first show";
-    EXPECT_TRUE(waitFor([&] { return bar->currentQuery() == "onboarding_destinations"; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return bar->currentQuery() == "onboarding_destinations"; }, 30000));
     EXPECT_FALSE(bar->isInputBlocked()) << "the wizard was not wanted";
     bar->showHelperLinkOnly("elsewhere");
     form->hide();

@@ -8,6 +8,7 @@
 #include "scenario/EconomicsDelegate.h"
 #include "scenario/EconomicsModel.h"
 #include "scenario/tests/PeriodTablesTest.h"
+#include "testsupport/DefaultLocale.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
@@ -156,8 +157,7 @@ TEST_F(FormEconomicsRegression, WhereAPointGroupsThousandsACostEditedInThePlainF
 {
     // The field shows "0,125"; while edited it shows "0.125", which the German form reads
     // as 125: entering the field stored 125, and "0.375" typed there 375.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const oltest::DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     oldb::EconomicSettings settings = economics(fx.open);
     settings.miningCost = 0.125;
     stored(fx.open)->setEconomicSettings(settings);
@@ -179,7 +179,6 @@ TEST_F(FormEconomicsRegression, WhereAPointGroupsThousandsACostEditedInThePlainF
         EXPECT_EQ(mining->text(), "0,375");
         EXPECT_EQ(economics(fx.open).miningCost, 0.375) << "leaving the field";
     }
-    QLocale::setDefault(saved);
 }
 
 TEST_F(FormEconomicsTest, AStoredNegativeCostIsRedAndALockedScenarioIgnoresTyping)

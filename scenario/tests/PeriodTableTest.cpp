@@ -10,6 +10,7 @@
 #include "data/ComboBoxTimeframe.h"
 #include "data/ConstraintsOperational.h"
 #include "scenario/tests/PeriodTablesTest.h"
+#include "testsupport/DefaultLocale.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
@@ -445,8 +446,7 @@ TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselve
 
     // Where "." groups thousands, the editor opens on the plain form and reads it so:
     // "0.375" typed beside a shown "0,125" is 0.375, not 375.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const oltest::DefaultLocale scope(QLocale(QLocale::German, QLocale::Germany));
     const struct {
         const char* text;
         double stored;
@@ -463,7 +463,6 @@ TEST_F(PeriodTableRegression, NumbersInExponentFormReopenAndAreStoredAsThemselve
         t.delegate->setModelData(edit, t.model, cell);
         EXPECT_EQ(storedMaximum(), c.stored);
     }
-    QLocale::setDefault(saved);
 }
 
 TEST_F(PeriodTableRegression, WrittenRangeEndsAreReadAsTheirEditorReadsThem)

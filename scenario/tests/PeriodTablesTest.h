@@ -91,9 +91,11 @@ void expectOnboardingOnFirstShowOnly(Open open, const QString& wizard, const std
     bar->showHelperLinkOnly("before");
     auto form = open();
     form->show();
-    QTest::qWait(100);
-    EXPECT_EQ(bar->currentQuery(), "before") << "not before 300 ms";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == wizard; }, 2000));
+    // Not at once: neither the show nor what it posts brings the link (a time would
+    // decide by the machine's load).
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(bar->currentQuery(), "before") << "not at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->currentQuery() == wizard; }, 30000));
     if (atLink)
         atLink();
     bar->showHelperLinkOnly("later");

@@ -1,0 +1,22 @@
+# Fails when the build writes a form header (uic's ui_*.h) anywhere but the include folder
+# of a target's autogen. A .ui file that only lies in a target's folder (a copied resource)
+# is compiled by every target of that folder into one path computed from the source folder:
+# outside the build folder it lands outside the targets, and two targets claim it.
+if(NOT EXISTS "${BUILD}/build.ninja")
+  message(FATAL_ERROR "no build.ninja in ${BUILD}")
+endif()
+file(STRINGS "${BUILD}/build.ninja" lines REGEX "ui_[A-Za-z0-9_]+\\.h")
+set(stray)
+foreach(line IN LISTS lines)
+  string(REGEX MATCHALL "[^ |:}]*ui_[A-Za-z0-9_]+\\.h" headers "${line}")
+  foreach(header IN LISTS headers)
+    if(NOT header MATCHES "_autogen/include/ui_[A-Za-z0-9_]+\\.h$")
+      list(APPEND stray "${header}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES stray)
+if(stray)
+  list(JOIN stray "\n  " shown)
+  message(FATAL_ERROR "form headers outside their targets' autogen folders:\n  ${shown}")
+endif()

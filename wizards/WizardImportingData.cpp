@@ -150,6 +150,7 @@ void WizardImportingData::initializePage()
     const auto variables = variables_;
     const auto grid = grid_;
     oldb::ProgressCallbacks* record = &callbacks;
+    importing_ = true;
     watcher.setFuture(QtConcurrent::run([path, modelName, variables, grid, mayReplace, record] {
         return runImport(path, modelName, variables, grid, mayReplace, record);
     }));
@@ -232,6 +233,7 @@ void WizardImportingData::importingComplete()
 {
     // Progress and status texts queued before the end are shown before the outcome.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    importing_ = false;
     const ImportOutcome outcome = watcher.future().resultCount() > 0 ? watcher.result() : ImportOutcome{};
     QPointer<QWizard> w(wizard());
     if (outcome.ok) {

@@ -39,7 +39,9 @@ public:
 
     /// The project file the user agreed to replace; empty for none.
     void setReplaceableProject(const QString& path);
-    bool isImporting() const { return watcher.isRunning(); }
+    /// From the start of an import until its outcome is shown: the job's end alone comes
+    /// before the page has heard of it.
+    bool isImporting() const { return importing_; }
     /// The project path of the last entry (folder + name + ".h5").
     QString projectPath() const { return projectPath_; }
     /// The project file the last successful import made; empty before one.
@@ -71,6 +73,7 @@ private:
     std::vector<std::shared_ptr<oldb::IVariable>> variables_;
     std::shared_ptr<oldb::IGrid> grid_;
     bool complete_ = false;
+    bool importing_ = false;
     QString projectPath_;
     QString importedPath_;
     QString replaceable_;  ///< agreed on the first page; used up by a successful import

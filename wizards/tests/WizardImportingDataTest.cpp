@@ -7,6 +7,7 @@
 #include "ImportTestSupport.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/HeldPool.h"
 
 #include <QDir>
 #include <QLabel>
@@ -229,4 +230,22 @@ TEST_F(ImportingDataTest, StatusTextsAndTheBar)
         EXPECT_TRUE(text.endsWith("..")) << text.toStdString();
     EXPECT_EQ(bar->value(), bar->minimum() - 1) << "reset once the job ended";
     EXPECT_FALSE(oltest::saveScreenshot(page, oltest::currentTestName(), "done").isEmpty());
+}
+
+/// The page's fixture again, for mends of faults once seen.
+class ImportingDataRegression : public ImportingDataTest {};
+
+TEST_F(ImportingDataRegression, TheImportLastsUntilThePageHasShownItsOutcome)
+{
+    // The job ends on its thread before the page hears of it: a test that waited for the
+    // job alone read the status of a step still under way.
+    give(wiztest::typedFields("grid_regular.csv"));
+    fixtures::HeldPool pool;  // the job waits until the page has been entered
+    host.enter();
+    pool.release();
+    page->watcher.waitForFinished();  // no events meanwhile: the page has not heard yet
+    EXPECT_TRUE(page->isImporting());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(status(), "Done.");
+    EXPECT_TRUE(page->isComplete());
 }

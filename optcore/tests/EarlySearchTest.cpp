@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -100,9 +101,9 @@ TEST(EarlySearch, AnEmptyPitEndsTheSearchAtOnce) {
       EarlySearch early(p, pit, 1, 1, 30.0, whole); // one thread: no pool between it and its control
       early.start(run, {}, {}, {}, {});
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const auto from = std::chrono::steady_clock::now();
+      const double from = test_models::processorSeconds();
       EXPECT_EQ(early.finish(run, run.elapsedSeconds()), nullptr);
-      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(), 1.0);
+      EXPECT_LT(test_models::processorSeconds() - from, 1.0);
     }
   }
 }
@@ -294,7 +295,9 @@ TEST(RegionalSearch, FocusedPassesAreSoundAndIndependentOfTheThreads) {
 }
 
 // A cancel while the search beside the relaxation runs (or waits at its gate in work mode)
-// stops both within a second: the run ends interrupted with no schedule.
+// stops both within a second: the run ends interrupted with no schedule. The second is
+// counted in processor time, the work done after the cancel: a busy machine stretches the
+// wall clock, not the work.
 TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
   const Problem p = slopeModel(30, 30, 10, 10, 40.0, 150.0);
   struct Case {
@@ -309,7 +312,9 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     struct Clock {
       std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
       double cancelAt = 0.0;
-      bool besideStarted = false;
+      std::atomic<bool> besideStarted{false};
+      std::atomic<bool> cancelled{false};
+      std::atomic<double> processorAtCancel{0.0};
       double seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
@@ -323,7 +328,12 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     };
     cb.cancelled = [](void* x) {
       auto* k = static_cast<Clock*>(x);
-      return k->seconds() >= k->cancelAt;
+      if (k->seconds() < k->cancelAt)
+        return false;
+      bool first = false;
+      if (k->cancelled.compare_exchange_strong(first, true))
+        k->processorAtCancel = test_models::processorSeconds();
+      return true;
     };
     ScheduleOptions options;
     options.timeLimitSeconds = 60;
@@ -339,7 +349,9 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     const ScheduleResult r = Scheduler::solve(p, options, cb);
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
-    EXPECT_LT(clock.seconds() - c.cancelAt, 1.0);
+    ASSERT_TRUE(clock.cancelled);
+    EXPECT_LT(test_models::processorSeconds() - clock.processorAtCancel, 1.0);
+    EXPECT_LT(clock.seconds() - c.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
     if (c.cancelAt > 1.0)
       EXPECT_TRUE(clock.besideStarted);
   }

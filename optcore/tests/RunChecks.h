@@ -16,7 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 namespace optcore::test_models {
+
+// Seconds of processor time all threads of this process have used. The span between two
+// readings is the work done in it, which a busy machine does not stretch as it stretches
+// the wall clock: "stops within a second" is checked in these seconds.
+inline double processorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // A first schedule to improve: every block in topological order, plant (destination 1)
 // before dump, as far as the rows allow.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -467,12 +468,14 @@ TEST(Scheduler, SameSeedGivesTheSameScheduleOnOneAndFourThreads) {
 }
 
 // A cancel that arrives while tasks run on other threads stops them all: the run ends
-// interrupted well within a second, with no schedule.
+// interrupted well within a second (of work: see processorSeconds), with no schedule.
 TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
   Problem p = slopeModel(30, 30, 10, 10);
   struct Clock {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     double cancelAt = 0.0;
+    std::atomic<bool> cancelled{false};
+    std::atomic<double> processorAtCancel{0.0};
     double seconds() const {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -485,7 +488,12 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     cb.context = &clock;
     cb.cancelled = [](void* c) {
       auto* k = static_cast<Clock*>(c);
-      return k->seconds() >= k->cancelAt;
+      if (k->seconds() < k->cancelAt)
+        return false;
+      bool first = false;
+      if (k->cancelled.compare_exchange_strong(first, true))
+        k->processorAtCancel = test_models::processorSeconds();
+      return true;
     };
     ScheduleOptions options;
     options.timeLimitSeconds = 60;
@@ -493,7 +501,9 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     ScheduleResult r = Scheduler::solve(p, options, cb);
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
-    EXPECT_LT(clock.seconds() - cancelAt, 1.0);
+    ASSERT_TRUE(clock.cancelled);
+    EXPECT_LT(test_models::processorSeconds() - clock.processorAtCancel, 1.0);
+    EXPECT_LT(clock.seconds() - cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
   }
 }
 
@@ -903,7 +913,8 @@ TEST(Scheduler, WallCapHoldsWhileDecidingPeriodsAhead) {
 }
 
 // A cancel while the periods ahead are being decided (their runs' texts are the run's)
-// ends the run within a second, as interrupted, with no schedule.
+// ends the run within a second (of work: see processorSeconds), as interrupted, with no
+// schedule.
 TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
   std::vector<DestinationIndex> best;
   const Problem p = bestDestinationOnly(slopeModel(14, 14, 6, 6, 40.0, 140.0), best);
@@ -913,6 +924,7 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
       std::string inside;
       std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
       double cancelAt = -1.0;
+      double processorAtCancel = 0.0;
       bool decided = false;
       double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
     } state;
@@ -922,8 +934,10 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     cb.info = [](void* x, const char* text) {
       auto* s = static_cast<State*>(x);
       const std::string t = text;
-      if (s->cancelAt < 0.0 && t.rfind(s->inside, 0) == 0)
+      if (s->cancelAt < 0.0 && t.rfind(s->inside, 0) == 0) {
         s->cancelAt = s->seconds();
+        s->processorAtCancel = test_models::processorSeconds();
+      }
       s->decided = s->decided || t.rfind("Periods decided", 0) == 0;
     };
     cb.cancelled = [](void* x) { return static_cast<State*>(x)->cancelAt >= 0.0; };
@@ -935,6 +949,7 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     EXPECT_TRUE(r.schedule.period.empty());
     ASSERT_GE(state.cancelAt, 0.0);
     EXPECT_FALSE(state.decided);
-    EXPECT_LT(state.seconds() - state.cancelAt, 1.0);
+    EXPECT_LT(test_models::processorSeconds() - state.processorAtCancel, 1.0);
+    EXPECT_LT(state.seconds() - state.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
   }
 }

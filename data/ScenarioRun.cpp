@@ -311,10 +311,9 @@ bool ScenarioData::prepareForQueue()
     connect(this, &ScenarioData::runMineOptimization, worker, qOverload<int>(&KavrikWorker::runOptimization));
     connect(worker, &KavrikWorker::kavrikComplete, this, &ScenarioData::forwardKavrikComplete);
     connect(worker, &KavrikWorker::runFinished, this, &ScenarioData::forwardRunFinished);
+    // The worker is deleted here, on this thread, once its thread has ended (see
+    // endWorkerThread): this thread calls it until then, to cancel or to answer.
     connect(worker, &KavrikWorker::finishWorker, this, &ScenarioData::forwardFinishWorker);
-    connect(worker, &KavrikWorker::finishWorker, worker, &QObject::deleteLater);
-    connect(worker, &KavrikWorker::finishWorker, thread, &QThread::quit);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::HighPriority);
 
     if (runMode_ == ModeUnset)
@@ -568,9 +567,8 @@ void ScenarioData::forwardProgressClose()
 
 void ScenarioData::forwardFinishWorker()
 {
-    // Both delete themselves on their own thread.
-    worker_.clear();
-    workerThread_.clear();
+    // The worker has sent its last signal: its thread ends at once.
+    endWorkerThread();
     if (isRemoved())
         return;
     if (runResult_ == RunCompleted) {
@@ -667,10 +665,31 @@ void ScenarioData::onCancelWatchdogTick()
     }
 }
 
+void ScenarioData::endWorkerThread()
+{
+    KavrikWorker* worker = worker_.data();
+    QThread* thread = workerThread_.data();
+    worker_.clear();
+    workerThread_.clear();
+    endWorkerThread(worker, thread);
+}
+
+void ScenarioData::endWorkerThread(KavrikWorker* worker, QThread* thread)
+{
+    // Deleted on this thread only after its own has ended: a worker that deleted itself
+    // there could go while this thread is still calling it.
+    if (thread) {
+        thread->quit();
+        thread->wait();
+    }
+    delete worker;
+    delete thread;
+}
+
 void ScenarioData::stopRunAndWait()
 {
-    QPointer<KavrikWorker> worker = worker_;
-    QPointer<QThread> thread = workerThread_;
+    KavrikWorker* worker = worker_.data();
+    QThread* thread = workerThread_.data();
     worker_.clear();
     workerThread_.clear();
     closeQuestion(KavrikWorker::NoReply);
@@ -679,19 +698,12 @@ void ScenarioData::stopRunAndWait()
     if (worker) {
         worker->requestCancel();
         worker->disconnect(this);
-        disconnect(worker.data());
+        disconnect(worker);
     } else {
         canceled_ = true;
     }
-    if (thread && thread->isRunning()) {
-        // The cancel ends a run in progress; a run not yet started never starts.
-        thread->quit();
-        thread->wait();
-    }
-    if (thread)
-        delete thread.data();
-    if (worker)
-        delete worker.data();
+    // The cancel ends a run in progress; a run not yet started never starts.
+    endWorkerThread(worker, thread);
     removeMadeResultFolders();
     if (cancelWatchdog_)
         cancelWatchdog_->stop();

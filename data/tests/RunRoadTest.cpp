@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -739,5 +740,35 @@ TEST_F(RunRoadRegression, AReopenedQueueShowsItsFinishedRunsAsFinished)
         ASSERT_TRUE(restored.isValid());
         const int apart = std::abs(started.secsTo(restored));
         EXPECT_LE(std::min(apart, 86400 - apart), 60) << s->startTimeText().toStdString();
+    }
+}
+
+TEST_F(RunRoadRegression, AProjectClosedWhileACancelledRunEndsNeverTouchesAGoneWorker)
+{
+    // The close stops the run on this thread while the run's own thread ends it: each
+    // pass lets that thread go a little further before the close, so that the close
+    // meets every step of the run's end, the worker's last signals included.
+    constexpr int kPasses = 400;
+    constexpr auto kStep = std::chrono::microseconds(10);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        SCOPED_TRACE(pass);
+        if (!project->isOpen())
+            ASSERT_TRUE(project->openProject());
+        SharedScenario s = current(fx.question);
+        // The entry of the run the last close stopped.
+        QSharedPointer<QueueManager> q = project->queueManager();
+        if (const int row = q->indexOf(fx.tree, fx.question); row >= 0)
+            q->removeAt(row);
+        s->on_run_clicked();
+        ASSERT_TRUE(waitFor([] { return engineQuestionBox() != nullptr; })) << "no question asked";
+        s->on_cancelRun_clicked();
+        const auto until = std::chrono::steady_clock::now() + pass * kStep;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        project->closeProject();
+        EXPECT_FALSE(project->isOpen());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(s->getStatus(), S::Running) << "a closed project's run is stopped, not told";
     }
 }

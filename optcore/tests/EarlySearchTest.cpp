@@ -309,15 +309,8 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
                         Case{1.5, 2e7, true}}) {
     SCOPED_TRACE(std::to_string(c.cancelAt) + (c.workLimit > 0 ? " s, work mode" : " s") +
                  (c.whole ? ", the whole problem" : ""));
-    struct Clock {
-      std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-      double cancelAt = 0.0;
+    struct Clock : test_models::CancelClock {
       std::atomic<bool> besideStarted{false};
-      std::atomic<bool> cancelled{false};
-      std::atomic<double> processorAtCancel{0.0};
-      double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      }
     } clock;
     clock.cancelAt = c.cancelAt;
     Callbacks cb;
@@ -326,15 +319,7 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
       if (std::string(text).rfind("Searching beside the relaxation", 0) == 0)
         static_cast<Clock*>(x)->besideStarted = true;
     };
-    cb.cancelled = [](void* x) {
-      auto* k = static_cast<Clock*>(x);
-      if (k->seconds() < k->cancelAt)
-        return false;
-      bool first = false;
-      if (k->cancelled.compare_exchange_strong(first, true))
-        k->processorAtCancel = test_models::processorSeconds();
-      return true;
-    };
+    cb.cancelled = [](void* x) { return static_cast<Clock*>(x)->due(); };
     ScheduleOptions options;
     options.timeLimitSeconds = 60;
     options.workLimit = c.workLimit;
@@ -350,7 +335,7 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
     ASSERT_TRUE(clock.cancelled);
-    EXPECT_LT(test_models::processorSeconds() - clock.processorAtCancel, 1.0);
+    EXPECT_LT(clock.processorSinceCancel(), 1.0);
     EXPECT_LT(clock.seconds() - c.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
     if (c.cancelAt > 1.0)
       EXPECT_TRUE(clock.besideStarted);

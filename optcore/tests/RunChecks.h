@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,29 @@ inline double processorSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
+
+// Cancels a run once cancelAt seconds have passed since it was made, and notes the
+// processor time at the first cancel, so that a test bounds the work done after it.
+struct CancelClock {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cancelAt = 0.0;
+  std::atomic<bool> cancelled{false};
+  std::atomic<double> processorAtCancel{0.0};
+
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  // The engine's cancel callback: whether the run is to stop now.
+  bool due() {
+    if (seconds() < cancelAt)
+      return false;
+    bool first = false;
+    if (cancelled.compare_exchange_strong(first, true))
+      processorAtCancel = processorSeconds();
+    return true;
+  }
+  double processorSinceCancel() const { return processorSeconds() - processorAtCancel; }
+};
 
 // A first schedule to improve: every block in topological order, plant (destination 1)
 // before dump, as far as the rows allow.

@@ -471,30 +471,13 @@ TEST(Scheduler, SameSeedGivesTheSameScheduleOnOneAndFourThreads) {
 // interrupted well within a second (of work: see processorSeconds), with no schedule.
 TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
   Problem p = slopeModel(30, 30, 10, 10);
-  struct Clock {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double cancelAt = 0.0;
-    std::atomic<bool> cancelled{false};
-    std::atomic<double> processorAtCancel{0.0};
-    double seconds() const {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-  };
   for (double cancelAt : {0.3, 1.5}) {
     SCOPED_TRACE(cancelAt);
-    Clock clock;
+    test_models::CancelClock clock;
     clock.cancelAt = cancelAt;
     Callbacks cb;
     cb.context = &clock;
-    cb.cancelled = [](void* c) {
-      auto* k = static_cast<Clock*>(c);
-      if (k->seconds() < k->cancelAt)
-        return false;
-      bool first = false;
-      if (k->cancelled.compare_exchange_strong(first, true))
-        k->processorAtCancel = test_models::processorSeconds();
-      return true;
-    };
+    cb.cancelled = [](void* c) { return static_cast<test_models::CancelClock*>(c)->due(); };
     ScheduleOptions options;
     options.timeLimitSeconds = 60;
     options.threads = 4;
@@ -502,7 +485,7 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
     ASSERT_TRUE(clock.cancelled);
-    EXPECT_LT(test_models::processorSeconds() - clock.processorAtCancel, 1.0);
+    EXPECT_LT(clock.processorSinceCancel(), 1.0);
     EXPECT_LT(clock.seconds() - cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
   }
 }

@@ -37,7 +37,7 @@ inline std::string numberText(double value, std::chars_format format, int precis
 }
 
 /// The number that the whole text spells ("2.5", "-1e-3", "+7", "inf", "nan"), white space
-/// before it allowed as strtod allows it; nothing for an empty text, a decimal comma,
+/// before it allowed as the C library's readers allow it; nothing for an empty text, a decimal comma,
 /// anything after the number, or a value beyond the doubles.
 inline std::optional<double> readNumber(std::string_view text)
 {

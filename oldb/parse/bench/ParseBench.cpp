@@ -9,6 +9,7 @@
 // reports the wall time and the child's peak resident memory (ru_maxrss) against the
 // size of the columns; the folder is removed at the end.
 
+#include "oldb/NumberText.h"
 #include "oldb/bench/BenchSupport.h"
 #include "oldb/parse/bench/BenchModel.h"
 #include "oldb/parse/CsvReader.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -178,6 +180,13 @@ bool writePeakCsv(const std::string& path, size_t rows)
     return ::close(fd) == 0 && ok;
 }
 
+/// The value with that many decimals and a point, right-aligned in width characters.
+std::string fixed(double value, int decimals, size_t width = 0)
+{
+    const std::string text = numberText(value, std::chars_format::fixed, decimals);
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -192,8 +201,7 @@ bool measureRead(const std::string& path, unsigned threads, size_t fileBytes)
     if (child < 0) return false;
     if (child == 0) {
         ::close(pipeFds[0]);
-        char line[256];
-        int n = 0;
+        std::string line;
         try {
             const auto start = std::chrono::steady_clock::now();
             CsvReadOptions options;
@@ -206,15 +214,18 @@ bool measureRead(const std::string& path, unsigned threads, size_t fileBytes)
             rusage usage{};
             ::getrusage(RUSAGE_SELF, &usage);
             const double peak = double(usage.ru_maxrss) * 1024;
-            n = std::snprintf(line, sizeof line,
-                              "  %-12s %7.2f s  %7.0f MB/s  peak RSS %6.0f MB  columns %6.0f MB  peak/columns %.3f  %zu rows\n",
-                              threads ? (std::to_string(threads) + " thread" + (threads > 1 ? "s" : "")).c_str() : "all threads",
-                              seconds, double(fileBytes) / 1e6 / seconds, peak / 1e6, columnBytes / 1e6,
-                              peak / columnBytes, m.blockCount);
+            std::string label =
+                threads ? std::to_string(threads) + " thread" + (threads > 1 ? "s" : "") : std::string("all threads");
+            label.resize(std::max<size_t>(label.size(), 12), ' ');
+            line = "  " + label + " " + fixed(seconds, 2, 7) + " s  " + fixed(double(fileBytes) / 1e6 / seconds, 0, 7) +
+                   " MB/s  peak RSS " + fixed(peak / 1e6, 0, 6) + " MB  columns " + fixed(columnBytes / 1e6, 0, 6) +
+                   " MB  peak/columns " + fixed(peak / columnBytes, 3) + "  " + std::to_string(m.blockCount) +
+                   " rows\n";
         } catch (const std::exception& e) {
-            n = std::snprintf(line, sizeof line, "  read failed: %s\n", e.what());
+            line = std::string("  read failed: ") + e.what() + "\n";
         }
-        if (n > 0 && ::write(pipeFds[1], line, size_t(std::min<int>(n, sizeof line - 1))) < 0) ::_exit(1);
+        line.resize(std::min<size_t>(line.size(), 255));
+        if (::write(pipeFds[1], line.data(), line.size()) < 0) ::_exit(1);
         ::_exit(0);
     }
     ::close(pipeFds[1]);
@@ -252,8 +263,10 @@ int peakMemoryMain(int argc, char** argv)
         return 1;
     }
     const size_t fileBytes = std::filesystem::file_size(path);
-    std::printf("CSV of %zu rows x 6 decimal columns: %.3f GB, written in %.1f s\n", rows, double(fileBytes) / 1e9,
-                secondsSince(start));
+    std::fputs(("CSV of " + std::to_string(rows) + " rows x 6 decimal columns: " + fixed(double(fileBytes) / 1e9, 3) +
+                " GB, written in " + fixed(secondsSince(start), 1) + " s\n")
+                   .c_str(),
+               stdout);
     start = std::chrono::steady_clock::now();
     {
         std::vector<char> buf(1 << 20);
@@ -262,7 +275,7 @@ int peakMemoryMain(int argc, char** argv)
         }
         if (fd >= 0) ::close(fd);
     }
-    std::printf("  raw read     %7.2f s\n", secondsSince(start));
+    std::fputs(("  raw read     " + fixed(secondsSince(start), 2, 7) + " s\n").c_str(), stdout);
     bool ok = true;
     for (int round = 0; round < 2; ++round)
         for (unsigned threads : {0u, 1u, 2u, 4u}) ok = measureRead(path, threads, fileBytes) && ok;

@@ -1,6 +1,6 @@
 #include "ExactProgram.h"
 
-#include "oldb/NumberText.h"
+#include "optcore/Texts.h"
 
 #include <CbcModel.hpp>
 #include <CbcSolver.hpp>
@@ -101,7 +101,7 @@ ExactResult solveExactly(const Problem& p, const Schedule& start, double seconds
   model.setMIPStart(mipStart);
   CbcSolverUsefulData data;
   CbcMain0(model, data);
-  const std::string limit = oldb::numberText(seconds, std::chars_format::fixed, 6);
+  const std::string limit = fixed(seconds, 6);
   const char* args[] = {"exact", "-sec", limit.c_str(), "-log", "1", "-solve", "-quit"};
   const auto begin = std::chrono::steady_clock::now();
   CbcMain1(int(sizeof args / sizeof *args), args, model, [](CbcModel*, int) { return 0; }, data);

@@ -3,6 +3,7 @@
 
 #include "optcore/ScheduleChecker.h"
 #include "optcore/Scheduler.h"
+#include "optcore/Texts.h"
 #include "optcore/bridge/Pushbacks.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
@@ -39,8 +40,6 @@ public:
 
 namespace {
 
-std::string number(double x, int decimals) { return oldb::numberText(x, std::chars_format::fixed, decimals); }
-
 // The closing status text: the NPV the planner will find in the result (millions of the
 // model's money units) and how far it may be from the best schedule, so a console run shows
 // what it achieved.
@@ -54,7 +53,7 @@ std::string finishedText(oldb::IResult& result, int periods, const std::string& 
     } catch (const std::exception&) {
         return "Optimization finished";
     }
-    return "Optimization finished: NPV " + number(npv / 1e6, 2) + " M over " + std::to_string(periods) + " periods" +
+    return "Optimization finished: NPV " + fixed(npv / 1e6, 2) + " M over " + std::to_string(periods) + " periods" +
            (gap.empty() ? "" : ", within " + gap + " % of the bound");
 }
 
@@ -63,7 +62,7 @@ std::string gapText(double objective, double bound)
 {
     if (!std::isfinite(bound) || !(std::fabs(bound) > 0)) return {};
     const double gap = std::max(0.0, (bound - objective) / std::fabs(bound) * 100.0);
-    return number(gap, 2);
+    return fixed(gap, 2);
 }
 
 // Run settings a caller can give without a change of the calls: threads, seed and a work
@@ -93,15 +92,15 @@ std::vector<std::string> missTexts(const Problem& problem, const CheckReport& re
     std::vector<std::string> texts;
     for (auto& [key, misses] : byBound) {
         std::string text = std::string("The ") + (key.second ? "minimum " : "maximum ") +
-                           problem.resources[key.first].name + " (" + number(misses.front()->bound, 6) + ") is missed in";
+                           problem.resources[key.first].name + " (" + fixed(misses.front()->bound, 6) + ") is missed in";
         double cost = 0.0;
         for (size_t k = 0; k < misses.size(); ++k) {
             const Miss& m = *misses[k];
             text += std::string(k ? "," : "") + " period " + std::to_string(m.period + 1) + " by " +
-                    number(std::fabs(m.measure - m.bound), 6) + " (" + number(m.measure, 6) + ")";
+                    fixed(std::fabs(m.measure - m.bound), 6) + " (" + fixed(m.measure, 6) + ")";
             cost += m.cost;
         }
-        texts.push_back(text + "; the penalty is " + number(cost, 0));
+        texts.push_back(text + "; the penalty is " + fixed(cost, 0));
     }
     return texts;
 }
@@ -119,17 +118,17 @@ std::vector<std::string> shapeTexts(const ScenarioProblem& built, const CheckRep
         mined += c.minedTonnes;
         wide += c.widthTonnes;
         periods += (periods.empty() ? "" : ", ") + std::to_string(t + 1) + ": " +
-                   number(100.0 * c.widthTonnes / c.minedTonnes, 1) + " %";
+                   fixed(100.0 * c.widthTonnes / c.minedTonnes, 1) + " %";
     }
     if (mined > 0)
-        texts.push_back("The mining width is met by " + number(100.0 * wide / mined, 1) +
+        texts.push_back("The mining width is met by " + fixed(100.0 * wide / mined, 1) +
                         " % of the tonnes mined under it; per period " + periods);
     if (std::isfinite(r.valueWithoutShapes))
         texts.push_back(std::string("Shaping the schedule to the ") +
                         (built.bottomWidth && mined > 0 ? "mining and bottom widths"
                                                         : built.bottomWidth ? "bottom width" : "mining width") +
-                        " cost " + number(r.valueWithoutShapes - r.objective, 0) + " (" + number(r.objective, 0) +
-                        " against " + number(r.valueWithoutShapes, 0) + " without)");
+                        " cost " + fixed(r.valueWithoutShapes - r.objective, 0) + " (" + fixed(r.objective, 0) +
+                        " against " + fixed(r.valueWithoutShapes, 0) + " without)");
     return texts;
 }
 
@@ -359,11 +358,11 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             if (r.status != RunStatus::Ok) throw BridgeError(KavrikResult::Failed, "The schedule could not be computed: " + r.message);
             warnings.insert(warnings.end(), r.warnings.begin(), r.warnings.end());
             schedule = std::move(r.schedule);
-            debugLine("objective " + number(r.objective, 6) + ", bound " + number(r.lpBound, 6));
+            debugLine("objective " + fixed(r.objective, 6) + ", bound " + fixed(r.lpBound, 6));
             gap = gapText(r.objective, r.lpBound);
             if (!gap.empty())
-                warnings.push_back("The schedule's value " + number(r.objective, 0) + " is within " + gap + " % of the " +
-                                   r.boundKind + " " + number(r.lpBound, 0) +
+                warnings.push_back("The schedule's value " + fixed(r.objective, 0) + " is within " + gap + " % of the " +
+                                   r.boundKind + " " + fixed(r.lpBound, 0) +
                                    " (no schedule is worth more than a bound)");
             // An independent check of what the scheduler returned.
             CheckReport report = ScheduleChecker::check(problem, schedule);

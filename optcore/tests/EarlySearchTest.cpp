@@ -101,9 +101,11 @@ TEST(EarlySearch, AnEmptyPitEndsTheSearchAtOnce) {
       EarlySearch early(p, pit, 1, 1, 30.0, whole); // one thread: no pool between it and its control
       early.start(run, {}, {}, {}, {});
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const test_models::CancelClock clock;
       const double from = test_models::processorSeconds();
       EXPECT_EQ(early.finish(run, run.elapsedSeconds()), nullptr);
       EXPECT_LT(test_models::processorSeconds() - from, 1.0);
+      EXPECT_LT(clock.seconds(), 10.0) << "no wait on a timer either, however busy the machine";
     }
   }
 }

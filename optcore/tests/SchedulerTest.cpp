@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -903,36 +904,34 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
   const Problem p = bestDestinationOnly(slopeModel(14, 14, 6, 6, 40.0, 140.0), best);
   for (const std::string inside : {"Periods ahead, period 1: ", "Periods ahead, period 2: ", "Periods ahead, the rest: "}) {
     SCOPED_TRACE(inside);
-    struct State {
+    // Cancelled from the moment the text is told.
+    struct State : test_models::CancelClock {
       std::string inside;
-      std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-      double cancelAt = -1.0;
-      double processorAtCancel = 0.0;
       bool decided = false;
-      double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
     } state;
     state.inside = inside;
+    state.cancelAt = std::numeric_limits<double>::infinity();
     Callbacks cb;
     cb.context = &state;
     cb.info = [](void* x, const char* text) {
       auto* s = static_cast<State*>(x);
       const std::string t = text;
-      if (s->cancelAt < 0.0 && t.rfind(s->inside, 0) == 0) {
+      if (s->cancelAt == std::numeric_limits<double>::infinity() && t.rfind(s->inside, 0) == 0) {
         s->cancelAt = s->seconds();
-        s->processorAtCancel = test_models::processorSeconds();
+        s->due();
       }
       s->decided = s->decided || t.rfind("Periods decided", 0) == 0;
     };
-    cb.cancelled = [](void* x) { return static_cast<State*>(x)->cancelAt >= 0.0; };
+    cb.cancelled = [](void* x) { return static_cast<State*>(x)->due(); };
     ScheduleOptions options;
     options.timeLimitSeconds = 20;
     options.threads = 4;
     const ScheduleResult r = Scheduler::solve(p, options, cb);
     EXPECT_EQ(r.status, RunStatus::Interrupted);
     EXPECT_TRUE(r.schedule.period.empty());
-    ASSERT_GE(state.cancelAt, 0.0);
+    ASSERT_TRUE(state.cancelled);
     EXPECT_FALSE(state.decided);
-    EXPECT_LT(test_models::processorSeconds() - state.processorAtCancel, 1.0);
+    EXPECT_LT(state.processorSinceCancel(), 1.0);
     EXPECT_LT(state.seconds() - state.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
   }
 }

@@ -14,7 +14,11 @@ namespace detail {
 template <class... Format>
 std::string charsOf(double value, Format... format)
 {
-    std::string out(32, '\0');
+    // Most texts fit this buffer, and the string made of it needs no allocation.
+    char buffer[32];
+    if (const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, format...); r.ec == std::errc())
+        return std::string(buffer, r.ptr);
+    std::string out(sizeof buffer * 4, '\0');
     for (;;) {
         const auto r = std::to_chars(out.data(), out.data() + out.size(), value, format...);
         if (r.ec == std::errc()) {

@@ -440,9 +440,7 @@ void Core::publishResult(Id scenarioId)
     staged.erase(it);
     try {
         std::vector<std::string> indicators;
-        if (auto* sc = committed.scenario(scenarioId); sc && sc->result)
-            for (auto& [key, values] : sc->result->indicators)
-                indicators.push_back(store::indicatorJson(scenarioId, sc->result->serial, key, values));
+        if (const auto* sc = committed.scenario(scenarioId)) indicators = store::indicatorRecords(*sc);
         if (store::hasPending(committed)) storage->storePending(committed, working);
         storage->commitResult(published(committed), indicators);
     } catch (...) {

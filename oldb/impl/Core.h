@@ -117,14 +117,13 @@ public:
     template <class F>
     void structural(F&& f, const std::function<void(double)>& progress = {})
     {
-        structural(storage->journalMark(), {}, std::forward<F>(f), progress);
+        structural(std::vector<std::string>{}, std::forward<F>(f), progress);
     }
-    /// The same for a change whose values went into the journal since `mark` (an
-    /// import's columns) and whose new results' `indicators` go in one record with it.
+    /// The same for a change whose new results' `indicators` go in one record with it.
     template <class F>
-    void structural(const store::JournalMark& mark, const std::vector<std::string>& indicators, F&& f,
-                    const std::function<void(double)>& progress = {})
+    void structural(const std::vector<std::string>& indicators, F&& f, const std::function<void(double)>& progress = {})
     {
+        const store::JournalMark mark = storage->journalMark();
         store::ProjectState workingBefore = working, committedBefore = committed;
         try {
             f(working);

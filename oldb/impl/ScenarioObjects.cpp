@@ -247,11 +247,7 @@ Id copyScenarioNow(Core& core, Id scenarioId, Id treeId, bool copyResult)
         copy.result = std::move(r);
     }
     // State records leave indicators out: the copy's go in one record with its state.
-    std::vector<std::string> indicators;
-    if (copy.result)
-        for (auto& [k, v] : copy.result->indicators)
-            indicators.push_back(store::indicatorJson(copy.id, copy.result->serial, k, v));
-    core.structural(core.storage->journalMark(), indicators, [&](ProjectState& st) {
+    core.structural(store::indicatorRecords(copy), [&](ProjectState& st) {
         st.scenarios.push_back(copy);
         core.tree(st, treeId).scenarios.push_back(copy.id);
         for (auto& [m, v] : newVars) core.model(st, m).variables.push_back(v);

@@ -518,9 +518,10 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
                     key.variableId = V(key.modelId, key.variableId);
                     key.modelId = M(key.modelId);
                     r.indicators[key] = k.second;
-                    indicators.push_back(store::indicatorJson(n.id, r.serial, key, k.second));
                 }
                 n.result = std::move(r);
+                const std::vector<std::string> records = store::indicatorRecords(n);
+                indicators.insert(indicators.end(), records.begin(), records.end());
             }
             next.scenarios.push_back(n);
             next.tree(n.treeId)->scenarios.push_back(n.id);
@@ -553,7 +554,7 @@ void ProjectImpl::importFrom(std::shared_ptr<IProject> source, const Selection& 
             }
         into.nextId = std::max(into.nextId, next.nextId);
     };
-    core_->structural(mark, indicators, merge);
+    core_->structural(indicators, merge);
     cut.committed = true;
 }
 

@@ -77,13 +77,6 @@ std::optional<TemporaryName> PendingFile::readName(const std::string& fileName)
     return name;
 }
 
-std::optional<long long> PendingFile::writerOf(const std::string& fileName)
-{
-    const std::optional<TemporaryName> name = readName(fileName);
-    if (!name) return std::nullopt;
-    return name->writer;
-}
-
 PendingFile::~PendingFile()
 {
     if (!committed_) {

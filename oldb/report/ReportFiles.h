@@ -32,9 +32,6 @@ public:
     const std::string& finalPath() const { return final_; }
     /// IException 2 when the rename fails.
     void commit();
-    /// The id of the process that wrote the temporary file of this name, or nothing when
-    /// the name is not one of a temporary file.
-    static std::optional<long long> writerOf(const std::string& fileName);
     /// The parts of a temporary file's name, of this version or an earlier one; nothing
     /// for any other name.
     static std::optional<TemporaryName> readName(const std::string& fileName);

@@ -751,6 +751,15 @@ std::string indicatorJson(Id scenarioId, uint64_t serial, const ResultIndicatorK
     return o.dump();
 }
 
+std::vector<std::string> indicatorRecords(const ScenarioState& scenario)
+{
+    std::vector<std::string> records;
+    if (scenario.result)
+        for (const auto& [key, values] : scenario.result->indicators)
+            records.push_back(indicatorJson(scenario.id, scenario.result->serial, key, values));
+    return records;
+}
+
 bool applyIndicatorJson(ProjectState& state, const std::string& text)
 {
     Value o = Value::parse(text);

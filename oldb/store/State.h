@@ -203,6 +203,8 @@ void carryIndicators(const ProjectState& from, ProjectState& to);
 
 /// One indicator column as a journal record.
 std::string indicatorJson(Id scenarioId, uint64_t serial, const ResultIndicatorKey& key, const std::vector<double>& values);
+/// The records of every indicator of the scenario's result; none without a result.
+std::vector<std::string> indicatorRecords(const ScenarioState& scenario);
 /// Applies such a record; false when its result is gone.
 bool applyIndicatorJson(ProjectState& state, const std::string& text);
 

@@ -83,6 +83,15 @@ inline std::string slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// The number of lines of a file; none when there is no file.
+inline size_t countLines(const std::string& path)
+{
+    std::ifstream in(path);
+    size_t total = 0;
+    for (std::string line; std::getline(in, line);) ++total;
+    return total;
+}
+
 /// A 4 x 3 x 2 grid of 10 m blocks with its minimum corner at (100, 200, 300).
 inline GridInfo smallGrid() { return GridInfo(0.0, {10, 10, 10}, {100, 200, 300}, {4, 3, 2}); }
 

@@ -14,6 +14,7 @@
 
 using namespace oldb;
 using oldb::testing::ScopedEnv;
+using oldb::testing::countLines;
 using oldb::testing::slurp;
 using oldb::testing::TempDir;
 
@@ -520,11 +521,7 @@ void expectWholeOrNothingAtEveryKill(const TempDir& dir, const std::string& base
         ASSERT_EQ(indicators(t), made);
     }
     ASSERT_NE(after, before);
-    size_t total = 0;
-    {
-        std::ifstream in(points);
-        for (std::string line; std::getline(in, line);) ++total;
-    }
+    const size_t total = countLines(points);
     ASSERT_GE(total, 2u);
 
     size_t asBefore = 0, asWhole = 0;

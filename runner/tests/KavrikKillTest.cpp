@@ -18,6 +18,7 @@
 namespace {
 
 using namespace oldb;
+using oldb::testing::countLines;
 using oldb::testing::slurp;
 using oldb::testing::TempDir;
 
@@ -151,11 +152,7 @@ TEST(KavrikKill, EveryKillDuringTheResultWriteLeavesTheEarlierOrTheNewResultWhol
     ASSERT_EQ(runKavrik(whole, k, listing, log), 0) << slurp(log);
     const Stored fresh = readStored(whole, k);
     ASSERT_NE(fresh.periodMined, earlier.periodMined);
-    size_t total = 0;
-    {
-        std::ifstream in(points);
-        for (std::string line; std::getline(in, line);) ++total;
-    }
+    const size_t total = countLines(points);
     ASSERT_GE(total, 40u);
 
     size_t killed = 0, old = 0, renewed = 0;

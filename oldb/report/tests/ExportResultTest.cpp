@@ -23,17 +23,10 @@
 
 using namespace oldb;
 using oldb::testing::TempDir;
+using oldb::testing::slurp;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -145,7 +138,7 @@ TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
     EXPECT_DOUBLE_EQ(shares.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
 
-    auto blocks = lines(readText(folder() + "/MinedBlocks.csv"));
+    auto blocks = lines(slurp(folder() + "/MinedBlocks.csv"));
     ASSERT_EQ(blocks.size(), 11u);
     EXPECT_EQ(blocks[0], "Model,X,Y,Z,Period Mined,Period Processed,Destination Id,Destination");
     // Block 0 is the corner cell: centroid (105, 205, 305), plant, period 1.
@@ -153,13 +146,13 @@ TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
     // Block 9: ix 1, iy 2, period 2, dump.
     EXPECT_EQ(blocks[10], "BM,115,225,305,2,2," + std::to_string(dump) + ",Dump");
 
-    auto topo = lines(readText(folder() + "/TopographySurface.csv"));
+    auto topo = lines(slurp(folder() + "/TopographySurface.csv"));
     ASSERT_EQ(topo.size(), 13u);
     EXPECT_EQ(topo[0], "X,Y,Z");
     EXPECT_EQ(topo[1], "105,205,340");
     EXPECT_EQ(topo[6], "115,215,");  // cell 5 has no elevation
-    EXPECT_EQ(readText(folder() + "/UltimatePitSurface.csv"), readText(folder() + "/Surface-2.csv"));
-    EXPECT_EQ(lines(readText(folder() + "/Surface-2.csv"))[1], "105,205,320");
+    EXPECT_EQ(slurp(folder() + "/UltimatePitSurface.csv"), slurp(folder() + "/Surface-2.csv"));
+    EXPECT_EQ(lines(slurp(folder() + "/Surface-2.csv"))[1], "105,205,320");
 }
 
 TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
@@ -225,7 +218,7 @@ TEST_F(ExportResultTest, ASpreadsheetReaderSeesTheIndicators)
     const std::string json = dir.file("read.json");
     const std::string command = "'" PYTHON_EXECUTABLE "' '" READ_REPORT_SCRIPT "' '" + folder() + "/S1.xlsx' > '" + json + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    auto sheets = oldb::json::Value::parse(readText(json));
+    auto sheets = oldb::json::Value::parse(slurp(json));
     std::vector<std::string> names;
     for (auto& sheet : sheets.items()) names.push_back(sheet["name"].asString());
     EXPECT_EQ(names, (std::vector<std::string>{"Summary", "NPV", "Production", "Stock", "Grade", "Parameters"}));
@@ -274,7 +267,7 @@ TEST_F(ExportResultTest, AllBlocksReplacesMinedBlocksAndSurfacesCanBeLeftOut)
     s->push();
     exportResult(p, key());
     EXPECT_EQ(filesBelow(folder()), (std::set<std::string>{"S1.xlsx", "AllBlocks.csv", "S1_ReportFiles.csv"}));
-    auto blocks = lines(readText(folder() + "/AllBlocks.csv"));
+    auto blocks = lines(slurp(folder() + "/AllBlocks.csv"));
     ASSERT_EQ(blocks.size(), 21u);  // every one of the 20 blocks
     EXPECT_EQ(blocks[20], "BM,135,215,315,0,0,0,");  // block 19, the last with a block
 }
@@ -285,7 +278,7 @@ TEST_F(ExportResultTest, NamesakesExportIntoFoldersOfTheirOwnAndRemoveOnlyTheirO
     exportResult(p, key());
     const std::string first = folder();
     const std::set<std::string> firstFiles = filesBelow(first);
-    const std::string firstWorkbook = readText(first + "/S1.xlsx");
+    const std::string firstWorkbook = slurp(first + "/S1.xlsx");
     // A user's file that looks like a report file stays.
     std::ofstream(first + "/Surface-7.csv") << "mine";
 
@@ -308,7 +301,7 @@ TEST_F(ExportResultTest, NamesakesExportIntoFoldersOfTheirOwnAndRemoveOnlyTheirO
     std::set<std::string> expected = firstFiles;
     expected.insert("Surface-7.csv");
     EXPECT_EQ(filesBelow(first), expected);
-    EXPECT_EQ(readText(first + "/S1.xlsx"), firstWorkbook);
+    EXPECT_EQ(slurp(first + "/S1.xlsx"), firstWorkbook);
 
     // Exporting the first again with fewer files removes its own stale files only.
     auto s = scenario();
@@ -396,7 +389,7 @@ TEST_F(ExportResultTest, ResultWithoutIndicatorsStillGivesSummaryAndParameters)
     EXPECT_NE(workbook.find("name=\"Summary\""), std::string::npos);
     EXPECT_NE(workbook.find("name=\"Parameters\""), std::string::npos);
     EXPECT_EQ(workbook.find("name=\"NPV\""), std::string::npos);
-    EXPECT_EQ(lines(readText(folder() + "/MinedBlocks.csv")).size(), 1u);
+    EXPECT_EQ(lines(slurp(folder() + "/MinedBlocks.csv")).size(), 1u);
 }
 
 TEST_F(ExportResultTest, TwoExportsOfOneScenarioAtOnceBothSucceed)
@@ -460,7 +453,7 @@ TEST_F(ExportResultTest, RegressionExportWritesExactlyTheChosenFiles)
         exportResult(p, key());
         EXPECT_EQ(filesBelow(folder()), c.files);
         if (!c.model) continue;
-        const auto blocks = lines(readText(folder() + (c.blocks == FileType::ALL ? "/AllBlocks.csv" : "/MinedBlocks.csv")));
+        const auto blocks = lines(slurp(folder() + (c.blocks == FileType::ALL ? "/AllBlocks.csv" : "/MinedBlocks.csv")));
         ASSERT_EQ(blocks.size(), c.rows);
         EXPECT_EQ(blocks[0], c.header);
         // Block 7 of the 4 x 3 x 2 grid is column 3, row 1, level 0.
@@ -619,9 +612,13 @@ TEST(ReportFileNameTest, TheReportsOwnNamesAreKnown)
 
 TEST(PendingFileTest, TheWriterOfATemporaryFileIsReadFromItsName)
 {
+    const auto writerOf = [](const std::string& name) -> std::optional<long long> {
+        const auto read = report::PendingFile::readName(name);
+        return read ? std::optional<long long>(read->writer) : std::nullopt;
+    };
     const report::PendingFile pending("/nonexistent/MinedBlocks.csv");
-    EXPECT_EQ(report::PendingFile::writerOf(fs::path(pending.tempPath()).filename().string()), ::getpid());
-    EXPECT_EQ(report::PendingFile::writerOf("S1.xlsx.123-7.part"), 123);
+    EXPECT_EQ(writerOf(fs::path(pending.tempPath()).filename().string()), ::getpid());
+    EXPECT_EQ(writerOf("S1.xlsx.123-7.part"), 123);
     for (const char* other : {"MinedBlocks.csv", "notes.part", "notes.txt.12-x.part", ".12-0.part"})
-        EXPECT_FALSE(report::PendingFile::writerOf(other)) << other;
+        EXPECT_FALSE(writerOf(other)) << other;
 }

@@ -3,6 +3,7 @@
 
 #include "data/ScenarioData.h"
 
+#include "common/Folders.h"
 #include "common/NumberTexts.h"
 #include "data/ConstraintsGeneral.h"
 #include "data/ConstraintsOperational.h"
@@ -33,21 +34,6 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 bool isSetId(Id id)
 {
     return id != 0 && id != std::numeric_limits<Id>::max();
-}
-
-/// The folders that making `folder` creates, deepest first.
-QStringList missingFolders(const QString& folder)
-{
-    QStringList missing;
-    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    while (!QFileInfo::exists(path)) {
-        missing << path;
-        const QString parent = QFileInfo(path).absolutePath();
-        if (parent == path)
-            break;
-        path = parent;
-    }
-    return missing;
 }
 
 bool nearZero(const QString& text)

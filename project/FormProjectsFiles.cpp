@@ -2,6 +2,7 @@
 // a writable folder, and opening a legacy scenario file in its project.
 #include "project/FormProjects.h"
 
+#include "common/Folders.h"
 #include "common/WindowHelpers.h"
 #include "data/ProjectData.h"
 #include "data/ScenarioData.h"
@@ -110,17 +111,12 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
 /// Creates the folder with its missing parents; the ones created go to `made`, outer first.
 bool makeFolder(const QString& path, QStringList* made)
 {
-    QStringList missing;
-    for (QFileInfo folder(QDir::cleanPath(QDir(path).absolutePath())); !folder.exists();
-         folder = QFileInfo(folder.absolutePath())) {
-        if (folder.isRoot())
-            break;
-        missing.prepend(folder.absoluteFilePath());
-    }
+    const QStringList missing = missingFolders(path);
     if (!QDir().mkpath(path))
         return false;
     if (made)
-        *made << missing;
+        for (auto it = missing.crbegin(); it != missing.crend(); ++it)
+            *made << *it;
     return true;
 }
 

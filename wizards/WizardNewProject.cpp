@@ -1,5 +1,6 @@
 #include "wizards/WizardNewProject.h"
 
+#include "common/Folders.h"
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
 #include "data/DialogConfirmOverwrite.h"
@@ -418,14 +419,7 @@ bool WizardNewProject::validatePage()
 
     // The folders this page makes, deepest first, so that a wizard that ends without a
     // project takes them away again.
-    QStringList missing;
-    for (QFileInfo at(QFileInfo(targetFolder).absoluteFilePath()); !at.exists();) {
-        missing << at.absoluteFilePath();
-        const QString parent = at.absolutePath();
-        if (parent == at.absoluteFilePath())
-            break;
-        at = QFileInfo(parent);
-    }
+    const QStringList missing = missingFolders(targetFolder);
     if (!QDir().mkpath(targetFolder) || !QFileInfo(targetFolder).isDir()) {
         const QString blocking = unwritableFolder(targetFolder);
         const QString reason =

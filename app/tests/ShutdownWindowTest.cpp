@@ -67,16 +67,15 @@ std::string nameOf(WayOut way)
     return "Unknown";
 }
 
-/// Hands the close's question "Confirm Exit" to `handle` once it shows, looking every
-/// 10 ms from timers of their own, which also run inside the question's loop.
-void whenAskedToConfirmExit(std::function<void(CloseConfirmationDialog*)> handle, int tries = 3000)
+/// Hands the next modal widget to `handle`, looking every 10 ms from timers of their own,
+/// so that the look also happens inside the modal widget's loop.
+void whenModal(std::function<void(QWidget*)> handle, int tries = 3000)
 {
     QTimer::singleShot(10, [handle, tries] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* question = qobject_cast<CloseConfirmationDialog*>(top); question && question->isVisible())
-                return handle(question);
-        if (tries > 0)
-            whenAskedToConfirmExit(handle, tries - 1);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            handle(modal);
+        else if (tries > 0)
+            whenModal(handle, tries - 1);
     });
 }
 
@@ -98,7 +97,10 @@ void leave(RealWindow& real, WayOut way)
     switch (way) {
     case WayOut::WindowClose: real.closeWindow(); break;
     case WayOut::WindowCloseAskingFirst:
-        whenAskedToConfirmExit([&real](CloseConfirmationDialog* question) {
+        // The close's question "Confirm Exit".
+        whenModal([&real](QWidget* modal) {
+            auto* question = qobject_cast<CloseConfirmationDialog*>(modal);
+            ASSERT_TRUE(question) << modal->metaObject()->className();
             EXPECT_EQ(question->windowTitle(), QStringLiteral("Confirm Exit"));
             (void)QTest::qWaitForWindowExposed(question);
             settle();
@@ -119,18 +121,6 @@ bool projectLeftOpen()
 {
     const QString file = RealWindow::tutorialPath();
     return QFileInfo::exists(file + QStringLiteral(".lock")) || QFileInfo::exists(file + QStringLiteral(".journal"));
-}
-
-/// Hands the next modal widget to `handle`, looking every 10 ms from timers of their own,
-/// so that the look also happens inside the modal widget's loop.
-void whenModal(std::function<void(QWidget*)> handle, int tries = 3000)
-{
-    QTimer::singleShot(10, [handle, tries] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            handle(modal);
-        else if (tries > 0)
-            whenModal(handle, tries - 1);
-    });
 }
 
 /// Where the test changed the tutorial: the plant's copper recovery of "Plant 10 Mtpa".

@@ -2,6 +2,7 @@
 makes projects that open in "C" with their values, and reads with their values the
 projects made in "C": numbers in the file never follow the locale."""
 
+import functools
 import json
 import os
 import subprocess
@@ -147,6 +148,7 @@ def in_comma_locale(*args):
     return done.stdout
 
 
+@functools.lru_cache(maxsize=None)
 def comma_locale_missing():
     """Why the test skips: no comma locale, neither the build's nor the machine's."""
     probe = "import locale, sys; locale.setlocale(locale.LC_ALL, sys.argv[1]); " \

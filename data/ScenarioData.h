@@ -391,7 +391,6 @@ private:
     /// thread; closing a project or the program never hangs on a run.
     void stopRunAndWait();
     /// Ends the run's thread and deletes it with its worker, here on the GUI thread.
-    void endWorkerThread();
     static void endWorkerThread(KavrikWorker* worker, QThread* thread);
     void closeQuestion(int reply);
     void setCanceledFlag(bool value);

@@ -553,8 +553,9 @@ void ScenarioData::forwardProgressClose()
 
 void ScenarioData::forwardFinishWorker()
 {
-    // The worker has sent its last signal: its thread ends at once.
-    endWorkerThread();
+    // The worker has sent its last signal: its thread ends at once. Both pointers
+    // clear themselves as the two are deleted.
+    endWorkerThread(worker_, workerThread_);
     if (isRemoved())
         return;
     if (runResult_ == RunCompleted) {
@@ -649,15 +650,6 @@ void ScenarioData::onCancelWatchdogTick()
         qWarning().noquote() << "Stuck cancel of scenario" << getName() << ":" << reason;
         emit runStuck(reason);
     }
-}
-
-void ScenarioData::endWorkerThread()
-{
-    KavrikWorker* worker = worker_.data();
-    QThread* thread = workerThread_.data();
-    worker_.clear();
-    workerThread_.clear();
-    endWorkerThread(worker, thread);
 }
 
 void ScenarioData::endWorkerThread(KavrikWorker* worker, QThread* thread)

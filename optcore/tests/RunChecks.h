@@ -35,7 +35,7 @@ inline double processorSeconds() {
 // processor time at the first cancel, so that a test bounds the work done after it.
 struct CancelClock {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double cancelAt = 0.0;
+  std::atomic<double> cancelAt{0.0};  // set by one engine thread, read by others
   std::atomic<bool> cancelled{false};
   std::atomic<double> processorAtCancel{0.0};
 
@@ -50,6 +50,11 @@ struct CancelClock {
     if (cancelled.compare_exchange_strong(first, true))
       processorAtCancel = processorSeconds();
     return true;
+  }
+  // Cancels from now on, whatever cancelAt said.
+  void cancelNow() {
+    cancelAt = seconds();
+    due();
   }
   double processorSinceCancel() const { return processorSeconds() - processorAtCancel; }
 };

@@ -916,10 +916,8 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     cb.info = [](void* x, const char* text) {
       auto* s = static_cast<State*>(x);
       const std::string t = text;
-      if (s->cancelAt == std::numeric_limits<double>::infinity() && t.rfind(s->inside, 0) == 0) {
-        s->cancelAt = s->seconds();
-        s->due();
-      }
+      if (!s->cancelled && t.rfind(s->inside, 0) == 0)
+        s->cancelNow();
       s->decided = s->decided || t.rfind("Periods decided", 0) == 0;
     };
     cb.cancelled = [](void* x) { return static_cast<State*>(x)->due(); };

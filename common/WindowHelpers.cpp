@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyle>
+#include <QValidator>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -242,6 +244,22 @@ bool isEditing(const QAbstractItemView* view)
     return Peek::editing(view);
 }
 
+// Leaving a cell takes a line edit's text only when its validator accepts it, fixed up
+// where the validator can: the same check here, so that no way out stores what the cell
+// itself would refuse.
+bool acceptsInput(QWidget* editor)
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || line->hasAcceptableInput())
+        return true;
+    if (const QValidator* validator = line->validator()) {
+        QString text = line->text();
+        validator->fixup(text);
+        line->setText(text);
+    }
+    return line->hasAcceptableInput();
+}
+
 }  // namespace
 
 void commitOpenEditors(QWidget* root)
@@ -261,7 +279,8 @@ void commitOpenEditors(QWidget* root)
         // The view's own slots, which the delegate's signals reach: only this view acts,
         // also where views share a delegate.
         try {
-            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+            if (acceptsInput(editor))
+                QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
             QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
                                       Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
         } catch (const std::exception& error) {

@@ -8,8 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -220,4 +222,67 @@ TEST(WindowHelpers, OpenEditorsAreCommittedAsLeavingTheCellCommitsThem)
         EXPECT_EQ(view->indexWidget(cell) != nullptr, c.stillOpen);
     }
     commitOpenEditors(nullptr);
+}
+
+namespace {
+
+// A name of 1 to 10 characters; fix-up trims the blanks around one.
+class NameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override
+    {
+        if (text.isEmpty() || text != text.trimmed())
+            return Intermediate;
+        return text.size() <= 10 ? Acceptable : Invalid;
+    }
+    void fixup(QString& text) const override { text = text.trimmed(); }
+};
+
+// Gives its cells a line edit that checks what is typed, as the scenario tables do.
+class ValidatingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        edit->setValidator(new NameValidator(edit));
+        return edit;
+    }
+};
+
+}  // namespace
+
+// Leaving a cell refuses a text its validator does not accept: no way out stores one.
+TEST(WindowHelpersRegression, AnOpenEditorsTextThatLeavingTheCellWouldRefuseIsDropped)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {"a name cleared", "", "Plant"},
+        {"blanks only", "   ", "Plant"},
+        {"a name accepted", "Mill", "Mill"},
+        {"a name fixed up", "  Mill 2 ", "Mill 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QStringLiteral("Plant"));
+        QWidget window;
+        auto* view = new QTableView(&window);
+        ValidatingDelegate delegate;
+        view->setItemDelegate(&delegate);
+        view->setModel(&model);
+        const QModelIndex cell = model.index(0, 0);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+        ASSERT_TRUE(editor);
+        editor->setText(c.typed);
+        commitOpenEditors(&window);
+        EXPECT_EQ(cell.data().toString(), c.stored);
+        EXPECT_EQ(view->indexWidget(cell), nullptr) << "the editor closes either way";
+    }
 }

@@ -105,7 +105,7 @@ TEST(EarlySearch, AnEmptyPitEndsTheSearchAtOnce) {
       const double from = test_models::processorSeconds();
       EXPECT_EQ(early.finish(run, run.elapsedSeconds()), nullptr);
       EXPECT_LT(test_models::processorSeconds() - from, 1.0);
-      EXPECT_LT(clock.seconds(), 10.0) << "no wait on a timer either, however busy the machine";
+      EXPECT_LT(clock.seconds(), test_models::kStuckCancelSeconds) << "no wait on a timer either";
     }
   }
 }
@@ -338,7 +338,7 @@ TEST(EarlySearch, CancelStopsTheSearchBesideTheRelaxationWithinASecond) {
     EXPECT_TRUE(r.schedule.period.empty());
     ASSERT_TRUE(clock.cancelled);
     EXPECT_LT(clock.processorSinceCancel(), 1.0);
-    EXPECT_LT(clock.seconds() - c.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
+    EXPECT_LT(clock.seconds() - c.cancelAt, test_models::kStuckCancelSeconds) << "no wait on a timer either";
     if (c.cancelAt > 1.0)
       EXPECT_TRUE(clock.besideStarted);
   }

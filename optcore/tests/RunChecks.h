@@ -31,6 +31,10 @@ inline double processorSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The desktop reports a cancel as stuck once this much wall time has passed since it was
+// asked for: sleeping or waiting counts there, however little processor time it uses.
+constexpr double kStuckCancelSeconds = 5.0;
+
 // Cancels a run once cancelAt seconds have passed since it was made, and notes the
 // processor time at the first cancel, so that a test bounds the work done after it.
 struct CancelClock {

@@ -487,7 +487,7 @@ TEST(Scheduler, CancelStopsEveryThreadWithinASecond) {
     EXPECT_TRUE(r.schedule.period.empty());
     ASSERT_TRUE(clock.cancelled);
     EXPECT_LT(clock.processorSinceCancel(), 1.0);
-    EXPECT_LT(clock.seconds() - cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
+    EXPECT_LT(clock.seconds() - cancelAt, test_models::kStuckCancelSeconds) << "no wait on a timer either";
   }
 }
 
@@ -930,6 +930,6 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     ASSERT_TRUE(state.cancelled);
     EXPECT_FALSE(state.decided);
     EXPECT_LT(state.processorSinceCancel(), 1.0);
-    EXPECT_LT(state.seconds() - state.cancelAt, 10.0) << "no wait on a timer either, however busy the machine";
+    EXPECT_LT(state.seconds() - state.cancelAt, test_models::kStuckCancelSeconds) << "no wait on a timer either";
   }
 }

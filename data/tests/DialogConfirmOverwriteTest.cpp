@@ -174,16 +174,17 @@ TEST(DialogConfirmOverwrite, ScenarioResultListsTheStoredResultAndItsReport)
     EXPECT_EQ(filesBelow(folder), (QSet<QString>{"run.log", "engine.LOG", "notes.txt", "old/S1.xlsx"}));
 }
 
-// Temporary files of a killed export, of any host or version, go with the report's
-// files; a planner's own ".part" file is no report's.
+// Temporary files of a killed export, of any host, go with the report's files; a
+// planner's own ".part" file is no report's, even in the form earlier versions wrote.
 TEST(DialogConfirmOverwrite, ScenarioResultListsTheTemporaryFilesOfItsReport)
 {
     ProjectFixture fx;
     OpenProject open(fx);
     const QString folder = runScenario(open.project(), fx.tree, fx.scenario, fx.model);
-    const QStringList temporary{"MinedBlocks.csv.123-0.part", "S1.xlsx.77-2.host-0a1b2c3d.part",
-                                "Surface-2.csv.5-1.host-ffffffff.part", "S1_Report.csv.9-0.part"};
-    const QStringList others{"survey.2024-03.part", "notes.csv.5-1.host-ffffffff.part", "S2.xlsx.77-2.host-0a1b2c3d.part"};
+    const QStringList temporary{"MinedBlocks.csv.123-0.host-0a1b2c3d.part", "S1.xlsx.77-2.host-0a1b2c3d.part",
+                                "Surface-2.csv.5-1.host-ffffffff.part", "S1_Report.csv.9-0.host-0a1b2c3d.part"};
+    const QStringList others{"survey.2024-03.part", "notes.csv.5-1.host-ffffffff.part", "S2.xlsx.77-2.host-0a1b2c3d.part",
+                             "MinedBlocks.csv.2024-03.part", "S1.xlsx.2023-12.part"};
     for (const QString& name : temporary + others)
         touch(folder + "/" + name);
 

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -189,24 +188,15 @@ bool runsHere(long long pid)
 /// Removes the temporary files of the report's own names that an export of this host,
 /// killed while writing, left in the folder. A file of a process that still runs is its
 /// export in progress; of another host, whose processes this one cannot see, it stays
-/// too. Names of earlier versions tell no host: theirs go only once unwritten for a
-/// day, which no export in progress on any host is.
+/// too. Names of earlier versions are not taken for temporary files at all.
 void removeLeftPartFiles(const std::string& folder, const std::string& stem)
 {
-    using namespace std::chrono_literals;
-    const auto now = fs::file_time_type::clock::now();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::optional<report::TemporaryName> left =
             report::PendingFile::readName(entry.path().filename().string());
         if (!left || !isReportFileName(left->finalName, stem) || !entry.is_regular_file(ec)) continue;
-        if (left->host.empty()) {
-            const auto written = entry.last_write_time(ec);
-            if (ec || now - written < 24h) continue;
-        } else if (left->host != report::PendingFile::thisHost()) {
-            continue;
-        }
-        if (!runsHere(left->writer)) fs::remove(entry.path(), ec);
+        if (left->host == report::PendingFile::thisHost() && !runsHere(left->writer)) fs::remove(entry.path(), ec);
     }
 }
 

@@ -63,14 +63,13 @@ const std::string& PendingFile::thisHost()
 
 std::optional<TemporaryName> PendingFile::readName(const std::string& fileName)
 {
+    // Earlier versions wrote "<name>.<digits>-<digits>.part", which a planner's own file
+    // may be named too ("MinedBlocks.csv.2024-03.part"): only the names written now count.
     static const std::regex current("(.+)\\.([0-9]+)-[0-9]+\\.(host-[0-9a-f]{8})\\.part");
-    static const std::regex earlier("(.+)\\.([0-9]+)-[0-9]+\\.part");
     std::smatch match;
+    if (!std::regex_match(fileName, match, current)) return std::nullopt;
     TemporaryName name;
-    if (std::regex_match(fileName, match, current))
-        name.host = match[3].str();
-    else if (!std::regex_match(fileName, match, earlier))
-        return std::nullopt;
+    name.host = match[3].str();
     const std::string writer = match[2].str();
     if (std::from_chars(writer.data(), writer.data() + writer.size(), name.writer).ec != std::errc()) return std::nullopt;
     name.finalName = match[1].str();

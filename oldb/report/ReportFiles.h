@@ -14,8 +14,7 @@ struct TemporaryName {
     std::string finalName;
     /// The id of the process that writes it.
     long long writer = 0;
-    /// The host that process runs on (PendingFile::thisHost of it); empty for the names
-    /// of earlier versions, which carry none.
+    /// The host that process runs on (PendingFile::thisHost of it).
     std::string host;
 };
 
@@ -32,8 +31,8 @@ public:
     const std::string& finalPath() const { return final_; }
     /// IException 2 when the rename fails.
     void commit();
-    /// The parts of a temporary file's name, of this version or an earlier one; nothing
-    /// for any other name.
+    /// The parts of a temporary file's name as this version writes it; nothing for any
+    /// other name, those of earlier versions among them.
     static std::optional<TemporaryName> readName(const std::string& fileName);
     /// "host-" and 8 hex digits naming where this process's ids mean something: the host
     /// name, the machine id and the process id namespace. Fixed for the process.

@@ -507,18 +507,18 @@ void leaveFile(const std::string& path, int daysOld)
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * daysOld));
 }
 
-// A kill while the report was written leaves "<file>.<pid>-<n>.part" behind (earlier
-// versions' names, long unwritten here); the next export removes those of ended
-// processes only.
+// A kill while the report was written leaves "<file>.<pid>-<n>.<host>.part" behind; the
+// next export removes those of ended processes only.
 TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 {
     build();
     exportResult(p, key());
     const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const std::string here = "." + report::PendingFile::thisHost() + ".part";
     const std::vector<std::pair<std::string, bool>> files = {
-        {"MinedBlocks.csv." + dead + "-0.part", false}, {"S1.xlsx." + dead + "-7.part", false},
-        {"Surface-2.csv." + dead + "-12.part", false},  {"MinedBlocks.csv." + alive + "-1.part", true},
-        {"notes.part", true},                            {"notes.txt." + dead + "-x.part", true}};
+        {"MinedBlocks.csv." + dead + "-0" + here, false}, {"S1.xlsx." + dead + "-7" + here, false},
+        {"Surface-2.csv." + dead + "-12" + here, false},  {"MinedBlocks.csv." + alive + "-1" + here, true},
+        {"notes.part", true},                              {"notes.txt." + dead + "-x" + here, true}};
     for (const auto& [name, stays] : files) leaveFile(folder() + "/" + name, 2);
     exportResult(p, key());
     for (const auto& [name, stays] : files) EXPECT_EQ(fs::exists(folder() + "/" + name), stays) << name;
@@ -526,8 +526,8 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 
 // The clean-up takes only the temporary files of the report's own names that an ended
 // export of this host left: a planner's files, another scenario's, those of other hosts
-// (whose processes this one cannot see) and fresh ones of earlier versions (which name
-// no host: maybe an export in progress elsewhere) stay.
+// (whose processes this one cannot see) and names in the form of earlier versions, which
+// a planner's own file may have ("MinedBlocks.csv.2024-03.part"), however old, stay.
 TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
 {
     build();
@@ -555,7 +555,10 @@ TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
         {"UltimatePitSurface.csv." + dead + "-5." + here + ".part", 0, false},
         {"AllBlocks.csv." + dead + "-0.part", 0, true},
         {"TopographySurface.csv." + alive + "-0.part", 2, true},
-        {"AllBlocks.csv." + dead + "-1.part", 2, false},
+        {"AllBlocks.csv." + dead + "-1.part", 2, true},
+        {"MinedBlocks.csv.2024-03.part", 30, true},
+        {"S1.xlsx.2023-12.part", 400, true},
+        {"Surface-3.csv.2025-01.part", 30, true},
     };
     for (const auto& f : files) leaveFile(folder() + "/" + f.name, f.daysOld);
     exportResult(p, key());
@@ -580,9 +583,9 @@ TEST(PendingFileTest, ATemporaryNameTellsItsFileWriterAndHost)
         const char* host;
     } cases[] = {
         {"MinedBlocks.csv.42-0.host-0a1b2c3d.part", true, "MinedBlocks.csv", 42, "host-0a1b2c3d"},
-        {"S1.xlsx.123-7.part", true, "S1.xlsx", 123, ""},
+        {"S1.xlsx.123-7.part", false, "", 0, ""},
         {"a.b~1234abcd.xlsx.5-1.host-ffffffff.part", true, "a.b~1234abcd.xlsx", 5, "host-ffffffff"},
-        {"survey.2024-03.part", true, "survey", 2024, ""},
+        {"survey.2024-03.part", false, "", 0, ""},
         {"S1.xlsx.12-0.host-0A1B2C3D.part", false, "", 0, ""},
         {"S1.xlsx.12-0.host-abc.part", false, "", 0, ""},
         {"S1.xlsx.99999999999999999999-0.part", false, "", 0, ""},
@@ -592,7 +595,10 @@ TEST(PendingFileTest, ATemporaryNameTellsItsFileWriterAndHost)
         SCOPED_TRACE(c.name);
         const auto read = report::PendingFile::readName(c.name);
         ASSERT_EQ(bool(read), c.temporary);
-        if (!read) continue;
+        if (!read) {
+            EXPECT_FALSE(reportFileOfTemporary(c.name));
+            continue;
+        }
         EXPECT_EQ(read->finalName, c.finalName);
         EXPECT_EQ(read->writer, c.writer);
         EXPECT_EQ(read->host, c.host);
@@ -618,7 +624,7 @@ TEST(PendingFileTest, TheWriterOfATemporaryFileIsReadFromItsName)
     };
     const report::PendingFile pending("/nonexistent/MinedBlocks.csv");
     EXPECT_EQ(writerOf(fs::path(pending.tempPath()).filename().string()), ::getpid());
-    EXPECT_EQ(writerOf("S1.xlsx.123-7.part"), 123);
-    for (const char* other : {"MinedBlocks.csv", "notes.part", "notes.txt.12-x.part", ".12-0.part"})
+    EXPECT_EQ(writerOf("S1.xlsx.123-7.host-0a1b2c3d.part"), 123);
+    for (const char* other : {"MinedBlocks.csv", "notes.part", "notes.txt.12-x.part", ".12-0.part", "S1.xlsx.123-7.part"})
         EXPECT_FALSE(writerOf(other)) << other;
 }

@@ -273,8 +273,11 @@ bool ScenarioData::save()
 
 void ScenarioData::reloadXml()
 {
-    if (scenarioWrapper_)
-        scenarioWrapper_->fetch();
+    if (!scenarioWrapper_)
+        return;
+    scenarioWrapper_->fetch();
+    // The run options show what is stored again, not the choices the reload discarded.
+    loadExportChoices();
 }
 
 bool ScenarioData::isModified() const

@@ -452,4 +452,29 @@ TEST_F(ScenarioTabTest, RunOptionsRegressionShowTheReportsDefaultsAndStoreOnlyAC
     }
 }
 
+// The decision tree's "Reload" drops the choices not saved: the options then show what is
+// stored, and their "Ok" stores nothing of the discarded ones.
+TEST_F(ScenarioTabTest, RunOptionsRegressionAfterAReloadShowWhatIsStored)
+{
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    auto tab = tabFor(s);
+    w.window.show();
+    const oldb::ScenarioKey key{fx.tree1, s->getScenarioId()};
+    ASSERT_FALSE(oldb::getReportFileChoices(states.project->getDatabase()->project, key).chosen);
+    s->setExportChoices({"false", "false", "true", "all"});
+    s->reloadXml();
+    QStringList shown;
+    answerRunOptions(
+        [&](DialogRunOptions* d) {
+            shown = QStringList{d->exportSurface(), d->exportModel(), d->exportModelBlocks(), d->exportModelIndexes()};
+        },
+        false);
+    tab->runOptions();
+    EXPECT_EQ(shown, QStringList({"true", "true", "mined", "false"})) << "surfaces, model, blocks, indices";
+    ASSERT_TRUE(s->save());
+    states.project->closeProject();
+    EXPECT_FALSE(oldb::getReportFileChoices(oldb::readProject(fx.path), key).chosen) << "nothing discarded came back";
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <utility>
@@ -64,6 +65,7 @@ ScenarioTab::ScenarioTab(QWidget* parent, SharedScenario scenario, Qtitan::Ribbo
         connect(s, &ScenarioData::updatedStatus, this, &ScenarioTab::changeActionEnabled);
         connect(s, &ScenarioData::updatedStatus, this, &ScenarioTab::checkResultStatus);
         connect(s, &ScenarioData::callWarning, this, &ScenarioTab::showWarning);
+        connect(s, &ScenarioData::aboutToCommit, this, &ScenarioTab::takeOverEdits);
     }
     formLayout_ = new QHBoxLayout(this);
     formLayout_->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +121,15 @@ bool ScenarioTab::isScenarioGone() const
 bool ScenarioTab::hasLiveAction(int index) const
 {
     return !actions_.value(index).isNull();
+}
+
+void ScenarioTab::takeOverEdits()
+{
+    // A value taken over may itself lead to a save.
+    if (takingOver_ || isScenarioGone())
+        return;
+    const QScopedValueRollback<bool> once(takingOver_, true);
+    commitOpenEditors(this);
 }
 
 // ---------------------------------------------------------------- ribbon groups
@@ -289,6 +300,12 @@ void ScenarioTab::setFocusForm(FormsType idForm)
         showForm(index, true);
         return;
     }
+    takeOverEdits();
+    // The value taken over may have made the scenario unfit for the command.
+    if (isScenarioGone())
+        return;
+    if (const QPointer<QAction> command = actions_.value(index); command && !command->isEnabled())
+        return;
     switch (index) {
     case SaveAction: emit callSaveAs(); break;
     case SuperBestCaseAction: emit runScnSBC(scenario_->getTreeId(), scenario_->getScenarioId()); break;
@@ -364,6 +381,7 @@ void ScenarioTab::showForm(int index, bool hideGroup)
         removeRibbonGroups();
         return;
     }
+    takeOverEdits();
     delete currentForm_;
     QWidget* form = createForm(index, hideGroup);
     if (!form)

@@ -81,6 +81,9 @@ public:
     void runBatchWizard();
     /// The GUI end of the batch wizard.
     void finishWizard(const WizardOutcome& outcome);
+    /// Ends the cell editing in the form shown as leaving the cell would: a value still
+    /// being typed reaches the scenario before its form goes, or it is saved or run.
+    void takeOverEdits();
 
 signals:
     void scenarioEditReady(SharedScenario scenario, ScenarioEditLocation location);
@@ -147,4 +150,5 @@ private:
     /// The helpers of the buttons on the ribbon now; they go with their groups.
     QList<QPointer<CallFormButton>> ribbonHelpers_;
     DialogRunOptions* runOptionsDialog_ = nullptr;
+    bool takingOver_ = false;
 };

@@ -432,6 +432,8 @@ void ScenarioTabMain::saveOpenScenarios()
 
 void ScenarioTabMain::saveBeforeClosing(ScenarioTab* tab)
 {
+    if (tab)
+        tab->takeOverEdits();
     SharedScenario scenario = tab ? tab->scenario() : SharedScenario();
     // A scenario without result keeps its edits; a run goes on either way.
     if (scenario && scenario->isModified() && !(scenario->reportNpv() > 0.0))
@@ -444,6 +446,9 @@ void ScenarioTabMain::onTabBarRemove(int index)
         return;
     QWidget* widget = tabs_->widget(index);
     bool removedCurrent = false;
+    // A hidden editor would still write its value, into a scenario no longer on show.
+    if (auto* tab = qobject_cast<ScenarioTab*>(widget))
+        tab->takeOverEdits();
     if (auto* tab = qobject_cast<ScenarioTab*>(widget); tab && index == currentTabIndex_) {
         tab->removeRibbonGroups();
         removedCurrent = true;

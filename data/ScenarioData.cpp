@@ -263,6 +263,7 @@ void ScenarioData::detach()
 
 bool ScenarioData::commit()
 {
+    emit aboutToCommit();
     return scenarioWrapper_ && scenarioWrapper_->push();
 }
 

@@ -328,6 +328,9 @@ public slots:
     void onCancelWatchdogTick();
 
 signals:
+    /// Before the scenario's edits are written: pages hand over a value still being typed,
+    /// so that a save or a run stores what the planner sees.
+    void aboutToCommit();
     void scenarioUpdated(QString path);
     void updatedGeneralStatus();
     void updatedStatus(int status);

@@ -5,9 +5,12 @@
 #include "app/ScenarioTabMain.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "common/CallFormButton.h"
+#include "common/ComboBoxRecovery.h"
 #include "data/QueueManager.h"
 #include "data/oldbWrapper.h"
 #include "platform/RibbonGroup.h"
+#include "scenario/DestinationModel.h"
+#include "scenario/FormDestinations.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 using apptest::settle;
 using fixtures::ModalAnswers;
@@ -642,3 +647,108 @@ TEST_F(ScenarioTabMainTest, TheDecisionTreePagesExportAndImportGoThroughTheirDia
     EXPECT_EQ(boxes[1], "Import Successful: Scenarios imported successfully into the project.");
     EXPECT_EQ(scenarioCount(), before + exportedCount);
 }
+
+// ---------------------------------------------------------------- a value still being typed
+
+namespace {
+
+/// One way a form goes, or its scenario is stored or run, while a cell is being typed in.
+struct TypingWay {
+    const char* name;
+    /// Whether the way stores the scenario itself.
+    bool stores;
+};
+
+const TypingWay kTypingWays[] = {
+    {"TheTabsClose", true},       {"TheEconomicsForm", false}, {"TheOverviewForm", false},
+    {"Save", true},               {"RunScenario", true},       {"RunBatch", true},
+    {"TheTreeTakingTheTab", false},
+};
+
+}  // namespace
+
+class TypingRegression : public ScenarioTabMainTest, public ::testing::WithParamInterface<TypingWay> {
+protected:
+    /// Types into the plant's copper recovery without Enter, Tab or a click elsewhere.
+    void typeRecovery(const QString& value)
+    {
+        auto* form = qobject_cast<FormDestinations*>(shownForm());
+        ASSERT_TRUE(form);
+        auto* table = form->findChild<QTableView*>(QStringLiteral("destinations"));
+        ASSERT_TRUE(table);
+        const QModelIndex index = recoveryCell(form);
+        ASSERT_TRUE(index.isValid());
+        table->setCurrentIndex(index);
+        table->edit(index);
+        auto* editor = table->viewport()->findChild<ComboBoxRecovery*>();
+        ASSERT_TRUE(editor);
+        editor->lineEdit()->selectAll();
+        QTest::keyClicks(editor->lineEdit(), value);
+        ASSERT_NE(index.data().toString(), value) << "the value is only in the cell's editor";
+    }
+    QModelIndex recoveryCell(FormDestinations* form) const
+    {
+        const DestinationModel* model = form->destinationModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->destinationAt(row) == fx.plant && model->columnKind(column) == DestinationModel::RecoveryColumn &&
+                    model->recoveryFieldAt(column) == fx.cu)
+                    return model->index(row, column);
+        return {};
+    }
+    double storedRecovery(const SharedScenario& s) const
+    {
+        auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(s->getScenarioId());
+        stored->fetch();
+        return stored->getRecoverySettings({fx.plant, fx.model, fx.cu}).value;
+    }
+};
+
+TEST_P(TypingRegression, TheValueStillBeingTypedReachesTheScenarioFirst)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    open(s);
+    ScenarioTab* tab = main->currentScenarioTab();
+    ASSERT_TRUE(tab);
+    tab->setFocusForm(DestinationsForm);
+    const double before = storedRecovery(s);
+    ASSERT_NE(before, 0.77);
+    typeRecovery(QStringLiteral("0.77"));
+
+    const std::string way = GetParam().name;
+    if (way == "TheTabsClose") {
+        emit main->tabs()->tabCloseRequested(main->tabs()->indexOf(tab));
+    } else if (way == "TheEconomicsForm" || way == "TheOverviewForm") {
+        tab->action(way == "TheEconomicsForm" ? EconomicsForm : ScheduleForm)->trigger();
+        tab->action(DestinationsForm)->trigger();
+        auto* form = qobject_cast<FormDestinations*>(shownForm());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(recoveryCell(form).data().toString(), QStringLiteral("0.77")) << "the cell shows what was typed";
+        EXPECT_TRUE(s->isModified());
+    } else if (way == "Save") {
+        tab->action(SaveAction)->trigger();
+    } else if (way == "RunScenario") {
+        tab->action(RunScenarioAction)->trigger();
+        EXPECT_EQ(s->getStatus(), S::Queued);
+    } else if (way == "RunBatch") {
+        main->runScenariosFromBatch({s->getScenarioId()}, fx.tree1);
+        EXPECT_EQ(s->getStatus(), S::Queued);
+    } else if (way == "TheTreeTakingTheTab") {
+        main->removeScnTabBar(fx.tree1, s->getScenarioId());
+        EXPECT_FALSE(main->hasScenarioTab(s));
+    }
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (GetParam().stores) {
+        EXPECT_DOUBLE_EQ(storedRecovery(s), 0.77) << "stored, and what a run reads";
+    } else {
+        // Read only once saved: a fresh look at the stored scenario drops what is not.
+        ASSERT_TRUE(s->save());
+        EXPECT_DOUBLE_EQ(storedRecovery(s), 0.77) << "the scenario held the value typed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, TypingRegression, ::testing::ValuesIn(kTypingWays),
+                         [](const ::testing::TestParamInfo<TypingWay>& info) { return std::string(info.param.name); });

@@ -252,14 +252,19 @@ void OlWindow::endSession()
     if (sessionEnded_)
         return;
     sessionEnded_ = true;
-    // A value still being typed into a cell counts, as leaving the cell would take it.
-    commitOpenEditors(this);
-    if (scenarioTabs_)
-        scenarioTabs_->saveOpenScenarios();
+    keepOpenEdits();
     storeLayout();
     // Nothing is left to see while the Python side winds down.
     hide();
     stopPythonSide();
+}
+
+void OlWindow::keepOpenEdits()
+{
+    // A value still being typed into a cell counts, as leaving the cell would take it.
+    commitOpenEditors(this);
+    if (scenarioTabs_)
+        scenarioTabs_->saveOpenScenarios();
 }
 
 void OlWindow::stopPythonSide()

@@ -189,6 +189,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Open cell editors committed as leaving their cells commits them, and the scenario
+    /// tabs' edits saved as closing each tab saves them: before the window lets go of the
+    /// project, whichever way.
+    void keepOpenEdits();
     // binding
     void releasePages();
     void bindProject(const SharedProject& project);

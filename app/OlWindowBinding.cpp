@@ -58,6 +58,8 @@ void OlWindow::bindProject(const SharedProject& project)
     connect(project_.data(), &ProjectData::scenarioCompleted, this, &OlWindow::completedScenario,
             Qt::UniqueConnection);
     connect(project_.data(), &ProjectData::updatedModel, projectPage_, &FormProjects::reloadModelFile);
+    // The project page may close the project itself, before it tells the window.
+    connect(project_.data(), &ProjectData::aboutToClose, this, &OlWindow::keepOpenEdits);
     if (QSharedPointer<ModelFileWrapper> model = project_->getModel(project_->currentModelId()))
         model->refreshFieldLists();
 
@@ -122,6 +124,8 @@ void OlWindow::choosePageAfterBinding()
 
 void OlWindow::releasePages()
 {
+    // Another project opened, or none: the one let go keeps what the planner changed.
+    keepOpenEdits();
     // The controllers go at once, while the stack and the ribbon that hold their pages
     // still stand.
     modelTab_.reset();

@@ -192,6 +192,8 @@ bool ProjectData::loadProject(const QString& path)
 
 void ProjectData::closeProject()
 {
+    if (isOpen())
+        emit aboutToClose();
     if (queueManager_) {
         queueManager_->stopMonitoring();
         disconnect(queueManager_.data(), nullptr, this, nullptr);

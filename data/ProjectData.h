@@ -115,6 +115,8 @@ public slots:
     void runScenariosFromBatch(const QList<oldb::Id>& scnList, oldb::Id treeId);
 
 signals:
+    /// Before an open project is closed, while its scenarios can still be saved.
+    void aboutToClose();
     void projectUpdated();
     void scenarioUpdated(oldb::Id scnId);
     void scenarioRemoved(oldb::Id treeId, oldb::Id scnId);

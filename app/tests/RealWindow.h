@@ -71,12 +71,14 @@ public:
     static QString tutorialPath() { return QDir(tutorialTargetDir()).filePath(TUTORIAL_PROJECT_FILE); }
 
     /// Double-clicks the tutorial's row on the project page and waits for the binding.
-    bool openTutorial()
+    bool openTutorial() { return openListed(tutorialPath()); }
+
+    /// Double-clicks the project's row on the project page and waits for its binding.
+    bool openListed(const QString& path)
     {
         auto* list = window.projectPage()->findChild<QTableView*>(QStringLiteral("recentsViewers"));
         if (!list || !list->model())
             return false;
-        const QString path = tutorialPath();
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
             if (index.data(Qt::UserRole + 1).toString() != path)
@@ -85,7 +87,9 @@ public:
             const QPoint point = list->visualRect(index).center();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
-            return fixtures::waitFor([this] { return window.project() && window.scenarioTabs(); }, 120000);
+            return fixtures::waitFor(
+                [this, path] { return window.project() && window.project()->getPath() == path && window.scenarioTabs(); },
+                120000);
         }
         return false;
     }

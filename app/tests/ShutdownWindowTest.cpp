@@ -43,8 +43,8 @@
 using apptest::RealWindow;
 using apptest::pythonEval;
 using apptest::pythonExec;
-using apptest::recoveryColumn;
-using apptest::rowNamed;
+using apptest::editRecovery;
+using apptest::RecoveryCell;
 using apptest::settle;
 using fixtures::waitFor;
 
@@ -121,57 +121,6 @@ bool projectLeftOpen()
 {
     const QString file = RealWindow::tutorialPath();
     return QFileInfo::exists(file + QStringLiteral(".lock")) || QFileInfo::exists(file + QStringLiteral(".journal"));
-}
-
-/// Where the test changed the tutorial: the plant's copper recovery of "Plant 10 Mtpa".
-struct RecoveryCell {
-    oldb::Id tree = 0, scenario = 0, plant = 0, model = 0, field = 0;
-
-    double storedValue() const
-    {
-        auto project = oldb::readProject(RealWindow::tutorialPath().toStdString());
-        return project->getTree(tree)->getScenario(scenario)->getRecoverySettings({plant, model, field}).value;
-    }
-};
-
-/// Types a new copper recovery into its cell on the destinations page of "Plant 10 Mtpa",
-/// without saving the scenario; leaves the cell unless `stayInTheCell`.
-void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell, bool stayInTheCell = false)
-{
-    SharedScenario plant = real.openScenario(QStringLiteral("Plant 10 Mtpa"));
-    ASSERT_TRUE(plant);
-    ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
-    ASSERT_TRUE(tab && tab->action(DestinationsForm));
-    tab->action(DestinationsForm)->trigger();
-    auto* form = qobject_cast<FormDestinations*>(tab->currentForm());
-    ASSERT_TRUE(form);
-    ASSERT_TRUE(waitFor([&] { return form->isVisible(); }, 5000));
-    auto* table = form->findChild<QTableView*>(QStringLiteral("destinations"));
-    DestinationModel* model = form->destinationModel();
-    const int row = rowNamed(model, QStringLiteral("Plant"));
-    const int column = recoveryColumn(model, QStringLiteral("CU"));
-    ASSERT_GE(row, 0);
-    ASSERT_GE(column, 0);
-    cell = {plant->getTreeId(), plant->getScenarioId(), model->destinationAt(row), plant->getModelId(),
-            model->recoveryFieldAt(column)};
-    const QModelIndex index = model->index(row, column);
-    table->setFocus();
-    table->setCurrentIndex(index);
-    table->edit(index);
-    auto* editor = table->viewport()->findChild<ComboBoxRecovery*>();
-    ASSERT_TRUE(editor);
-    const QString before = index.data().toString();
-    ASSERT_NE(before, value);
-    editor->lineEdit()->selectAll();
-    QTest::keyClicks(editor->lineEdit(), value);
-    if (stayInTheCell) {
-        ASSERT_EQ(index.data().toString(), before) << "the value is only in the cell's editor";
-        ASSERT_EQ(table->indexWidget(index), editor);
-        return;
-    }
-    table->setCurrentIndex(model->index(row, 0));  // leaving the cell commits it to the page
-    ASSERT_EQ(index.data().toString(), value);
-    ASSERT_TRUE(plant->isModified()) << "edited, not saved";
 }
 
 class EndingRegression : public ::testing::TestWithParam<WayOut> {};

@@ -2,15 +2,19 @@
 // Steps the real-window tests share: the pages' onboarding wizards switched off, a tutorial
 // scenario opened in its tab or run to a result, a page of the tab shown, a modal widget
 // or the field calculator's dialog answered, a table cell edited as a planner does, a
-// destination's row or column found by name, and a CSV surface over a model's grid.
+// destination's row or column found by name, the plant's copper recovery of the tutorial
+// typed in, and a CSV surface over a model's grid.
 
 #include "app/ScenarioTab.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "common/ComboBoxRecovery.h"
 #include "common/StaticValues.h"
 #include "data/ModelFileWrapper.h"
 #include "data/ScenarioData.h"
+#include "oldb/oldb.h"
 #include "scenario/DestinationModel.h"
+#include "scenario/FormDestinations.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QAbstractItemModel>
@@ -145,6 +149,58 @@ inline int recoveryColumn(const DestinationModel* model, const QString& field)
             model->scenario()->getModel(0)->getVariableName(model->recoveryFieldAt(column)) == field)
             return column;
     return -1;
+}
+
+/// Where a test changed the tutorial: the plant's copper recovery of "Plant 10 Mtpa".
+struct RecoveryCell {
+    oldb::Id tree = 0, scenario = 0, plant = 0, model = 0, field = 0;
+
+    /// The value in the project file, as a copy or another reader sees it.
+    double storedValue(const QString& file = RealWindow::tutorialPath()) const
+    {
+        auto project = oldb::readProject(file.toStdString());
+        return project->getTree(tree)->getScenario(scenario)->getRecoverySettings({plant, model, field}).value;
+    }
+};
+
+/// Types a new copper recovery into its cell on the destinations page of "Plant 10 Mtpa",
+/// without saving the scenario; leaves the cell unless `stayInTheCell`.
+inline void editRecovery(RealWindow& real, const QString& value, RecoveryCell& cell, bool stayInTheCell = false)
+{
+    SharedScenario plant = real.openScenario(QStringLiteral("Plant 10 Mtpa"));
+    ASSERT_TRUE(plant);
+    ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
+    ASSERT_TRUE(tab && tab->action(DestinationsForm));
+    tab->action(DestinationsForm)->trigger();
+    auto* form = qobject_cast<FormDestinations*>(tab->currentForm());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(fixtures::waitFor([&] { return form->isVisible(); }, 5000));
+    auto* table = form->findChild<QTableView*>(QStringLiteral("destinations"));
+    DestinationModel* model = form->destinationModel();
+    const int row = rowNamed(model, QStringLiteral("Plant"));
+    const int column = recoveryColumn(model, QStringLiteral("CU"));
+    ASSERT_GE(row, 0);
+    ASSERT_GE(column, 0);
+    cell = {plant->getTreeId(), plant->getScenarioId(), model->destinationAt(row), plant->getModelId(),
+            model->recoveryFieldAt(column)};
+    const QModelIndex index = model->index(row, column);
+    table->setFocus();
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto* editor = table->viewport()->findChild<ComboBoxRecovery*>();
+    ASSERT_TRUE(editor);
+    const QString before = index.data().toString();
+    ASSERT_NE(before, value);
+    editor->lineEdit()->selectAll();
+    QTest::keyClicks(editor->lineEdit(), value);
+    if (stayInTheCell) {
+        ASSERT_EQ(index.data().toString(), before) << "the value is only in the cell's editor";
+        ASSERT_EQ(table->indexWidget(index), editor);
+        return;
+    }
+    table->setCurrentIndex(model->index(row, 0));  // leaving the cell commits it to the page
+    ASSERT_EQ(index.data().toString(), value);
+    ASSERT_TRUE(plant->isModified()) << "edited, not saved";
 }
 
 /// A surface over an unturned model grid, one X, Y, Z row per column of blocks: flat at

@@ -1,5 +1,6 @@
 #include "oldb/parse/CsvWriter.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/parse/FieldTypes.h"
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
@@ -93,6 +94,7 @@ inline char* copySmall(char* p, const char* from, size_t n)
 /// Writes a finite double so that it reads back to the same value. Values with at
 /// most six decimals (block models nearly always) take a fast fixed-point path that
 /// is exact: m / 10^k is taken only when dividing back gives the very same double.
+/// The rest as stored number texts: whole numbers up to 2^53 in full, else the shortest.
 char* writeDouble(char* p, double v)
 {
     static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -129,7 +131,7 @@ char* writeDouble(char* p, double v)
             return copySmall<8>(p, digits + n - decimals, decimals);
         }
     }
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    return storedNumberChars(p, p + kNumberRoom, v);
 }
 
 void appendCell(CharBuffer& out, const CsvColumnView& c, size_t row)

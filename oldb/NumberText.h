@@ -4,6 +4,7 @@
 // Header only: the engine's core, which does not link the database, uses it too.
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,27 @@ std::string charsOf(double value, Format... format)
 /// The shortest text that reads back as the very same double ("0.1", "2.5e-07", "nan",
 /// "-inf").
 inline std::string numberText(double value) { return detail::charsOf(value); }
+
+/// The text a number is stored as where that text is the value (a text field's cell, a
+/// CSV export), into [first, last), which must hold 32 characters; returns the end.
+/// Whole numbers up to 2^53 in magnitude keep all their digits ("100000", "-3",
+/// "9007199254740992"), as rock codes and labels are read; the shortest form would make
+/// 100000 "1e+05". Other values take the shortest text that reads back as the same double
+/// ("0.1", "2.5e-07", "1e+300"); "-0", "nan", "inf" and "-inf" as numberText.
+inline char* storedNumberChars(char* first, char* last, double value)
+{
+    constexpr double kWholeLimit = 9007199254740992.0;  // 2^53: each whole number up to it is a double
+    if (value != 0 && std::fabs(value) <= kWholeLimit && std::trunc(value) == value)
+        return std::to_chars(first, last, static_cast<long long>(value)).ptr;
+    return std::to_chars(first, last, value).ptr;
+}
+
+/// storedNumberChars as a string.
+inline std::string storedNumberText(double value)
+{
+    char buffer[32];
+    return std::string(buffer, storedNumberChars(buffer, buffer + sizeof buffer, value));
+}
 
 /// As printf's "%.<precision>g" (general) or "%.<precision>f" (fixed) in the "C" locale.
 inline std::string numberText(double value, std::chars_format format, int precision)

@@ -171,7 +171,7 @@ Data Column::convertValue(const Data& value, DataType type)
         }
     case DataType::STRING:
         if (value.index() == 0) return std::to_string(std::get<int32_t>(value));
-        else return numberText(std::get<double>(value));
+        else return storedNumberText(std::get<double>(value));
     }
     throw IException(ErrorCode::INVALID_ARGUMENT, "Unknown data type");
 }

@@ -1,14 +1,18 @@
 #include "oldb/parse/CsvWriter.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/parse/FieldTypes.h"
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -93,6 +97,7 @@ inline char* copySmall(char* p, const char* from, size_t n)
 /// Writes a finite double so that it reads back to the same value. Values with at
 /// most six decimals (block models nearly always) take a fast fixed-point path that
 /// is exact: m / 10^k is taken only when dividing back gives the very same double.
+/// The rest as stored number texts: whole numbers up to 2^53 in full, else the shortest.
 char* writeDouble(char* p, double v)
 {
     static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -129,7 +134,7 @@ char* writeDouble(char* p, double v)
             return copySmall<8>(p, digits + n - decimals, decimals);
         }
     }
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    return storedNumberChars(p, p + kNumberRoom, v);
 }
 
 void appendCell(CharBuffer& out, const CsvColumnView& c, size_t row)
@@ -326,6 +331,97 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
     gate.progress(1.0);
 }
 
+[[noreturn]] void notRegular(const std::string& path)
+{
+    throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file.");
+}
+
+[[noreturn]] void cannotWrite(const std::string& path, int error)
+{
+    throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path + "': " + std::strerror(error));
+}
+
+/// The file a CSV is written to. The open does not wait: open() of a FIFO no program
+/// reads (or of some devices) blocks for ever, holding the project, and no cancel
+/// reaches a thread stuck there. Anything but a regular file is refused at once, before
+/// a byte of it is cut or written; a link to a regular file is written through.
+class CsvTarget {
+public:
+    explicit CsvTarget(const std::string& path) : path_(path)
+    {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            const int error = errno;
+            // A FIFO without a reader answers ENXIO, a folder EISDIR.
+            struct stat existing {};
+            if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) notRegular(path);
+            cannotWrite(path, error);
+        }
+        if (::fstat(fd_, &opened_) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            cannotWrite(path, error);
+        }
+        if (!S_ISREG(opened_.st_mode)) {
+            ::close(fd_);
+            notRegular(path);
+        }
+    }
+    ~CsvTarget()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    CsvTarget(const CsvTarget&) = delete;
+    CsvTarget& operator=(const CsvTarget&) = delete;
+
+    /// Empties the file and lets writes wait again.
+    void start()
+    {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (::ftruncate(fd_, 0) != 0 || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            cannotWrite(path_, errno);
+    }
+
+    void write(std::string_view piece)
+    {
+        while (!piece.empty()) {
+            const ssize_t n = ::write(fd_, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) cannotWrite(path_, n < 0 ? errno : EIO);
+            piece.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+
+    void finish()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw IException(ErrorCode::FILE_IO,
+                             "Cannot finish the CSV file '" + path_ + "': " + std::strerror(errno));
+    }
+
+    /// Takes away what a failed or cancelled write left: the file, when the path still
+    /// names the very file written; else (a link the planner chose, or a file put in its
+    /// place meanwhile) only the text written into it. Nothing else is removed.
+    void discard() noexcept
+    {
+        struct stat now {};
+        const bool same = ::lstat(path_.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+                          now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino;
+        if (same) {
+            ::unlink(path_.c_str());
+        } else if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
+            // The write's own failure is what the caller hears of.
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    struct stat opened_ {};
+};
+
 }  // namespace
 
 std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
@@ -349,25 +445,14 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
     const Plan plan = makePlan(fields, options);
     gate.checkAbort();
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                          &std::fclose);
-    if (!file)
-        throw IException(ErrorCode::FILE_IO,
-                         "Cannot write the CSV file '" + path + "': " + std::strerror(errno));
+    CsvTarget target(path);
     try {
+        target.start();
         gate.info("Writing blocks");
-        produce(plan, options, gate, [&](std::string_view piece) {
-            if (!piece.empty() &&
-                std::fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size())
-                throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path +
-                                                         "': " + std::strerror(errno));
-        });
-        if (std::fclose(file.release()) != 0)
-            throw IException(ErrorCode::FILE_IO, "Cannot finish the CSV file '" + path +
-                                                     "': " + std::strerror(errno));
+        produce(plan, options, gate, [&](std::string_view piece) { target.write(piece); });
+        target.finish();
     } catch (...) {
-        file.reset();
-        std::remove(path.c_str());
+        target.discard();
         throw;
     }
 }

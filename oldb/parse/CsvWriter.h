@@ -43,9 +43,12 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
 
 /// Writes the fields as CSV to `path`, replacing the file. Doubles are printed so
 /// they read back to the same value: plain decimals (at most six) where that is
-/// exact, else the shortest form of std::to_chars; missing and infinite values
-/// become empty cells. A file left half-written by a failure or abort is
-/// removed. Throws IException: 2 file, 3 bad input (columns of different sizes,
+/// exact, whole numbers up to 2^53 with all their digits, else the shortest form of
+/// std::to_chars; missing and infinite values become empty cells. Anything at `path`
+/// but a regular file (a FIFO, a device, a folder) is refused at once with "'<path>' is
+/// not a regular file." and left as it is; a link to a regular file is written through.
+/// A file left half-written by a failure or abort is removed (emptied, when reached
+/// through a link). Throws IException: 2 file, 3 bad input (columns of different sizes,
 /// rows out of range, names that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
                    const CsvWriteOptions& options = {}, ProgressCallbacks* callbacks = nullptr);

@@ -1,6 +1,7 @@
 #include "oldb/report/ReportFiles.h"
 #include "oldb/report/Text.h"
 
+#include "oldb/NumberText.h"
 #include "oldb/Types.h"
 
 #include <stdio_ext.h>
@@ -154,8 +155,8 @@ void CsvOut::number(double value)
     separator();
     if (!std::isfinite(value)) return;
     char buffer[64];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    fwrite_unlocked(buffer, 1, r.ptr - buffer, file_);
+    const char* end = storedNumberChars(buffer, buffer + sizeof buffer, value);
+    fwrite_unlocked(buffer, 1, end - buffer, file_);
 }
 
 void CsvOut::integer(long long value)

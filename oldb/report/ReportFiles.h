@@ -52,7 +52,8 @@ public:
     CsvOut(const CsvOut&) = delete;
     CsvOut& operator=(const CsvOut&) = delete;
     void text(const std::string& value);
-    /// Shortest text that reads back to the same double; NaN and infinities as empty cells.
+    /// As a stored number text (whole numbers up to 2^53 in full, else the shortest text
+    /// that reads back to the same double); NaN and infinities as empty cells.
     void number(double value);
     void integer(long long value);
     void endRow();

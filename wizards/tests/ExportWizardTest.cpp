@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -381,6 +385,52 @@ TEST(ExportRunPage, AFailingExportShowsTheLibraryMessage)
     EXPECT_EQ(w.run->message(), "Export failed.");
     EXPECT_FALSE(w.finishEnabled());
     EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_FALSE(shot.isEmpty());
+    EXPECT_FALSE(oltest::saveScreenshot(&w.wizard, oltest::currentTestName(), "failed").isEmpty());
+}
+
+TEST(ExportRunPageRegression, AFifoChosenAsTheFileIsRefusedWithItsName)
+{
+    SmallProject small;
+    // No program reads the FIFO: an export that opened it the plain way waited for ever.
+    const QString fifo = small.outDir() + QStringLiteral("/Blocks.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    fixtures::OpenedUrls opened;
+    ExportWizard w(small.project, unsigned(small.fx.model));
+    w.csv->setModelName(QStringLiteral("Blocks"));
+    w.csv->setFolder(small.outDir());
+    QString shot;
+    // The name exists, so the page asks first; then the run page tells the refusal.
+    ModalAnswers answers({QStringLiteral("confirmOverwriteYes"), QString::fromLatin1(ModalAnswers::kMessageBoxOk)},
+                         nullptr, [&](int index, QWidget* modal) {
+                             if (index == 1)
+                                 shot = oltest::saveScreenshot(modal, oltest::currentTestName(), "error");
+                         });
+    w.nextAndWait(10);
+    if (w.run->isExporting()) {
+        ADD_FAILURE() << "the export waits for a reader of the FIFO";
+        // A reader lets it go on, so that the test ends.
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        char buffer[4096];
+        fixtures::waitFor([&] {
+            while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+            }
+            return !w.run->isExporting();
+        });
+        QApplication::processEvents();
+        ::close(reader);
+    }
+    fixtures::waitFor([&] { return answers.done(); }, 10000);
+    ASSERT_EQ(answers.answered.size(), 2u);
+    EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+    EXPECT_EQ(answers.answered[1].title, "Error exporting CSV");
+    EXPECT_EQ(answers.answered[1].text, "'" + fifo + "' is not a regular file.");
+    EXPECT_EQ(w.run->message(), "Export failed.");
+    EXPECT_FALSE(w.finishEnabled());
+    EXPECT_TRUE(opened.urls.isEmpty());
+    struct stat left {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &left), 0);
+    EXPECT_TRUE(S_ISFIFO(left.st_mode));
     EXPECT_FALSE(shot.isEmpty());
     EXPECT_FALSE(oltest::saveScreenshot(&w.wizard, oltest::currentTestName(), "failed").isEmpty());
 }

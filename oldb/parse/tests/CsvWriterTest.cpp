@@ -1,13 +1,22 @@
 #include "oldb/parse/CsvWriter.h"
 
 #include "oldb/parse/CsvReader.h"
+#include "oldb/parse/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <sstream>
 
@@ -202,7 +211,7 @@ TEST(CsvWriter, PrintsDoublesShortAndExact)
         const char* text;
     } cases[] = {
         {0.5, "0.5"},       {1e6, "1000000"},   {-0.0, "-0"},      {0.1 + 0.2, "0.30000000000000004"},
-        {1e-7, "1e-07"},    {123.456, "123.456"}, {-0.05, "-0.05"}, {2.5e15, "2.5e+15"},
+        {1e-7, "1e-07"},    {123.456, "123.456"}, {-0.05, "-0.05"}, {2.5e15, "2500000000000000"},
         {5000.5, "5000.5"}, {-1234567.125, "-1234567.125"},
     };
     for (const Case& c : cases) {
@@ -243,4 +252,111 @@ TEST(CsvWriter, RefusesNamesThatCannotReadBackApart)
         EXPECT_EQ(e.message(), "The fields cannot be written as CSV that reads back: Columns 1 "
                                "and 2 of the header both name the field 'Cu'.");
     }
+}
+
+namespace {
+
+/// What writing to a FIFO came to: the refusal's text, "(written)", or, for a writer that
+/// waited for a reader to open the other end, "(waited for a reader)" once a reader let
+/// it go on.
+std::string outcomeOfWritingFifo(const std::string& fifo, const std::function<void()>& write)
+{
+    auto done = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            write();
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::FILE_IO);
+            return e.message();
+        }
+        return "(written)";
+    });
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
+    // A reader lets the waiting open() go on; it takes whatever is written until the end.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buffer[4096];
+    do {
+        while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    } while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+    if (reader >= 0) ::close(reader);
+    done.get();
+    return "(waited for a reader)";
+}
+
+/// The kind of file at `path` itself (S_IFIFO, S_IFLNK, ...), 0 when there is none.
+mode_t kindOf(const std::string& path)
+{
+    struct stat s {};
+    return ::lstat(path.c_str(), &s) == 0 ? (s.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
+
+TEST(CsvWriterRegression, ATargetThatIsNoRegularFileIsRefusedAtOnceAndStays)
+{
+    // No program reads the FIFO: a writer that opens it the plain way waits for ever.
+    const oldb::testing::TempDir dir;
+    const std::string fifo = dir.file("blocks.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folder = dir.file("folder.csv");
+    std::filesystem::create_directory(folder);
+    std::vector<double> x{5, 15};
+    const std::vector<CsvFieldView> fields{{"X", VariableType::X, {view(x)}}};
+    P project = createProject(dir.file("p.h5"), "p");
+    const Id model = project->createModel("m", createGrid(GridInfo(0.0, {10, 10, 10}, {0, 0, 0}, {2, 1, 1})));
+    project->getModel(model)->getVariable(IModel::IS_VALID_ID)->pushColumn(0, createColumn(std::vector<int32_t>{1, 1}));
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"a FIFO written", fifo, [&](const std::string& p) { writeCsvModel(p, fields); }},
+        {"a FIFO as a model's export", fifo, [&](const std::string& p) { exportModelToCsv(project, model, p); }},
+        {"a device", "/dev/null", [&](const std::string& p) { writeCsvModel(p, fields); }},
+        {"a folder", folder, [&](const std::string& p) { exportModelToCsv(project, model, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t kind = kindOf(c.path);
+        EXPECT_EQ(outcomeOfWritingFifo(fifo, [&] { c.write(c.path); }), "'" + c.path + "' is not a regular file.");
+        EXPECT_EQ(kindOf(c.path), kind);
+    }
+
+    // A program reads the FIFO, and the export stops at its first look at the cancel flag:
+    // nothing reaches the reader, and the FIFO is not removed as a half-written file.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    oldb::testing::AbortAfter abort{1};
+    ProgressCallbacks cb = abort.callbacks();
+    EXPECT_EQ(outcomeOfWritingFifo(fifo, [&] { writeCsvModel(fifo, fields, {}, &cb); }),
+              "'" + fifo + "' is not a regular file.");
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);
+    ::close(reader);
+    EXPECT_EQ(kindOf(fifo), mode_t(S_IFIFO));
+}
+
+TEST(CsvWriterRegression, ALinkToARegularFileIsWrittenThroughAndKeptWhenAborted)
+{
+    const oldb::testing::TempDir dir;
+    const std::string target = dir.write("target.csv", "old\n");
+    const std::string link = dir.file("link.csv");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    std::vector<double> x(50000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) * 0.25;
+    const std::vector<CsvFieldView> fields{{"X", VariableType::X, {view(x)}}};
+
+    writeCsvModel(link, fields);
+    EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
+    EXPECT_EQ(slurp(target), writeCsvModelText(fields));
+
+    // The half-written text goes; the planner's link and the file it names stay.
+    oldb::testing::AbortAfter abort{1};
+    ProgressCallbacks cb = abort.callbacks();
+    EXPECT_THROW(writeCsvModel(link, fields, {}, &cb), IException);
+    EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
+    EXPECT_EQ(kindOf(target), mode_t(S_IFREG));
+    EXPECT_EQ(slurp(target), "");
 }

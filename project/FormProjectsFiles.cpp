@@ -2,6 +2,7 @@
 // a writable folder, and opening a legacy scenario file in its project.
 #include "project/FormProjects.h"
 
+#include "common/BlockedWindowClose.h"
 #include "common/Folders.h"
 #include "common/WindowHelpers.h"
 #include "data/ProjectData.h"
@@ -246,6 +247,10 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     // At once: the box is what shows the planner that the page is busy.
     progress->setMinimumDuration(0);
     progress->show();
+    // The box blocks the window, and Qt drops a blocked window's title bar close without
+    // a word: the close reaches the window, which asks or ends as it does unblocked, and
+    // the program's end stops the copy below.
+    const BlockedWindowClose closeRequests(window());
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
     QStringList made;

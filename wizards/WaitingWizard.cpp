@@ -28,6 +28,23 @@ void WaitingWizard::waitForJob(QFutureWatcherBase& watcher, QEventLoop::ProcessE
         loop.exec(flags);
 }
 
+int WaitingWizard::exec()
+{
+    ended_ = false;
+    QPointer<WaitingWizard> self(this);
+    const int result = QWizard::exec();
+    if (!self || ended_)
+        return result;
+    reject();
+    return self ? this->result() : result;
+}
+
+void WaitingWizard::done(int result)
+{
+    ended_ = true;
+    QWizard::done(result);
+}
+
 void WaitingWizard::reject()
 {
     // A second Cancel while the first one waits changes nothing.

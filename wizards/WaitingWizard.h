@@ -32,6 +32,11 @@ public:
     static void waitForJob(QFutureWatcherBase& watcher,
                            QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
 
+    /// The program's end leaves every event loop, this dialog's too, without ending the
+    /// dialog: a wizard whose loop ends so ends here as its Cancel ends it.
+    int exec() override;
+    void done(int result) override;
+
 public slots:
     /// Cancel, Escape, the close box and every programmatic close.
     void reject() override;
@@ -42,4 +47,5 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::function<void()> cancelCallback_;
     bool rejecting_ = false;
+    bool ended_ = false;  ///< done() since the last exec() started
 };

@@ -71,6 +71,11 @@ QString WizardImportCsv::finishedProjectPath() const
 void WizardImportCsv::done(int result)
 {
     if (result == QDialog::Rejected && finishedProjectPath().isEmpty()) {
+        // Cancel has waited for the import already. At the program's end no event loop
+        // runs any more, so the wait is here: the import, told to stop, takes its
+        // temporary file away before the folders go.
+        if (importPage_)
+            importPage_->watcher.waitForFinished();
         // Only empty folders go: the parse and the import leave nothing of their own.
         for (const QString& folder : filePage_->createdFolders())
             if (!QDir().rmdir(folder))

@@ -1,6 +1,7 @@
 // The new-project wizard from the backstage's "New Project" in the real program window
 // on a virtual display, over the tutorial's CSV: "&Setup" binds the new project and
-// starts the assistant, "View &Model" shows the viewer.
+// starts the assistant, "View &Model" shows the viewer; the program's end while the
+// wizard makes the project.
 
 #include "app/ViewerTab.h"
 #include "app/tests/RealWindow.h"
@@ -12,10 +13,13 @@
 #include "project/AbstractRecentsProjects.h"
 #include "project/FormProjects.h"
 #include "project/VariableModel.h"
+#include "project/tests/HeldCopy.h"
+#include "testsupport/fixtures/DialogDriver.h"
 #include "wizards/DataCsv.h"
 #include "wizards/WizardCsvInfo.h"
 #include "wizards/WizardHeadersPicker.h"
 #include "wizards/WizardImportCsv.h"
+#include "wizards/WizardImportingData.h"
 #include "wizards/WizardModel.h"
 #include "wizards/WizardModelInfo.h"
 #include "wizards/WizardNewProject.h"
@@ -23,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTextStream>
@@ -31,6 +36,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -202,3 +213,148 @@ TEST(ImportWindowRegression, CancelOnTheUnitsPageKeepsTheFinishedProjectListed)
     });
     EXPECT_EQ(code, 0);
 }
+
+namespace {
+
+enum class WayOut { WindowClose, TrayClose, Terminate };
+
+/// Where the import was to go: a new folder, or over an older project the planner
+/// agreed to replace.
+struct QuitCase {
+    WayOut way;
+    bool replacing;
+};
+
+std::string nameOf(const QuitCase& c)
+{
+    const char* way = c.way == WayOut::WindowClose ? "TheWindowsClose"
+                      : c.way == WayOut::TrayClose ? "TheTraysClose"
+                                                   : "SIGTERM";
+    return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder");
+}
+
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << nameOf(c);
+}
+
+/// The import page's job held at its first progress report: the GUI thread is handed
+/// `whileHeld`, and the job waits there until the wizard tells its jobs to stop, or a
+/// generous limit passes so that a test fails rather than hangs. Shared with the job,
+/// which goes on after the step that started it.
+struct HeldImport {
+    std::atomic<bool> held{false};
+    std::atomic<bool> stopHeard{false};
+    std::atomic<int> reportsAfterHold{0};
+
+    static std::shared_ptr<HeldImport> hold(WizardImportCsv& wizard, QObject* context, std::function<void()> whileHeld,
+                                            int limitMs)
+    {
+        auto state = std::make_shared<HeldImport>();
+        QObject::connect(
+            wizard.importPage(), &WizardImportingData::setProgress, wizard.importPage(),
+            [state, stop = wizard.cancelToken(), context, whileHeld, limitMs](double) {
+                if (state->held.exchange(true)) {
+                    ++state->reportsAfterHold;
+                    return;
+                }
+                QMetaObject::invokeMethod(context, whileHeld, Qt::QueuedConnection);
+                const QDeadlineTimer limit(limitMs);
+                while (!stop->load() && !limit.hasExpired())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                state->stopHeard = stop->load();
+            },
+            Qt::DirectConnection);
+        return state;
+    }
+};
+
+class QuitDuringImportRegression : public ::testing::TestWithParam<QuitCase> {};
+
+}  // namespace
+
+TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
+{
+    const QuitCase param = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath("Quit pit.csv");
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&file);
+        out << "X,Y,Z,%CU\n";
+        for (int z = 0; z < 2; ++z)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    out << 5 + 10 * x << ',' << 5 + 10 * y << ',' << 5 + 10 * z << ',' << 0.5 * (x + y + z) << '\n';
+    }
+    const QString folder = dir.filePath("Quit pit");
+    const QString project = folder + "/Quit pit.h5";
+    if (param.replacing) {
+        QDir().mkpath(folder);
+        installTutorial();  // the entry installs it too, without overwriting
+        ASSERT_TRUE(QFile::copy(apptest::RealWindow::tutorialPath(), project));
+    }
+    const QStringList before = projecttest::contentOf(folder);
+
+    std::shared_ptr<HeldImport> held;
+    bool returned = false;
+    const int code = apptest::RealWindow::run([&](apptest::RealWindow& real) {
+        apptest::whenModal([&](QWidget* modal) {
+            auto* wizard = qobject_cast<WizardImportCsv*>(modal);
+            ASSERT_TRUE(wizard);
+            const auto next = [&] {
+                QAbstractButton* forward = wizard->button(QWizard::NextButton);
+                if (!forward->isVisible())
+                    forward = wizard->button(QWizard::CommitButton);
+                QTest::mouseClick(forward, Qt::LeftButton);
+            };
+            wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
+            if (param.replacing) {
+                fixtures::ModalAnswers consent({"confirmOverwriteYes"}, wizard);
+                next();
+                ASSERT_TRUE(consent.done());
+                ASSERT_TRUE(consent.unexpected.isEmpty()) << consent.unexpected.join('\n').toStdString();
+            } else {
+                next();
+            }
+            ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 60000));
+            next();
+            ASSERT_EQ(wizard->currentId(), 2);
+            next();
+            ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+            ASSERT_TRUE(wizard->gridPage()->isComplete());
+            held = HeldImport::hold(
+                *wizard, &real.window,
+                [&real, way = param.way] {
+                    real.screenshot("importing");
+                    if (way == WayOut::WindowClose)
+                        real.closeWindow();
+                    else if (way == WayOut::TrayClose)
+                        real.quitFromTray();
+                    else
+                        real.endBySignal(SIGTERM);
+                },
+                60000);  // the way out first ends the Python side
+            next();
+        });
+        real.window.newProjectAction()->trigger();
+        returned = true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(returned) << "the wizard's end came back";
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->held) << "the import reported its progress";
+    EXPECT_TRUE(held->stopHeard) << "the way out stopped the import while it was held";
+    EXPECT_EQ(held->reportsAfterHold, 0) << "the import went no further";
+    // Nothing of the import is left: no project, journal, lock or temporary file, and the
+    // older project as it was.
+    EXPECT_EQ(projecttest::contentOf(folder), before);
+    EXPECT_EQ(QFileInfo::exists(folder), param.replacing) << "the folder the wizard made went, as with its Cancel";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, QuitDuringImportRegression,
+                         ::testing::Values(QuitCase{WayOut::WindowClose, false}, QuitCase{WayOut::TrayClose, false},
+                                           QuitCase{WayOut::Terminate, false}, QuitCase{WayOut::TrayClose, true}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return nameOf(info.param); });

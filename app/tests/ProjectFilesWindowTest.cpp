@@ -1,8 +1,10 @@
 // The project page's file work in the real program window on a virtual display: the
 // list's menu over the tutorial's row, a legacy project converted and opened, a
 // read-only project copied with its notice, and a legacy scenario file opened through
-// "Open Project"; the program's end while a read-only project is being copied.
+// "Open Project"; the program's end while a read-only project is being copied, from the
+// window, its title bar's close button or the tray.
 
+#include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "optcore/Kavrik.h"
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using apptest::RealWindow;
 using fixtures::waitFor;
@@ -188,11 +192,34 @@ TEST(ProjectFilesWindow, MenuConversionRelocationAndScenarioFile)
 
 namespace {
 
-enum class WayOut { WindowClose, TrayClose };
+// The title bar's close goes through the X server, as a person's click does; with a tray
+// on the desktop (a TrayHost of the test's) the window asks first.
+enum class WayOut { WindowClose, TrayClose, TitleBarClose, TitleBarCloseAskingFirst };
 
 std::string nameOf(WayOut way)
 {
-    return way == WayOut::WindowClose ? "TheWindowsClose" : "TheTraysClose";
+    switch (way) {
+    case WayOut::WindowClose: return "TheWindowsClose";
+    case WayOut::TrayClose: return "TheTraysClose";
+    case WayOut::TitleBarClose: return "TheTitleBarsClose";
+    case WayOut::TitleBarCloseAskingFirst: return "TheTitleBarsCloseWithATray";
+    }
+    return "Unknown";
+}
+
+/// Hands the window's "Confirm Exit" to `answer` once it is the modal widget, looking
+/// from timers of their own, so that the look also happens inside modal loops; for as
+/// long as the copy may be held and the program take to end, and no longer than the
+/// window lives.
+void whenQuestion(QWidget* window, std::function<void(CloseConfirmationDialog*)> answer,
+                  int tries = fixtures::kRunWaitMs / 10)
+{
+    QTimer::singleShot(10, window, [window, answer, tries] {
+        if (auto* question = qobject_cast<CloseConfirmationDialog*>(QApplication::activeModalWidget()))
+            answer(question);
+        else if (tries > 0)
+            whenQuestion(window, answer, tries - 1);
+    });
 }
 
 void PrintTo(WayOut way, std::ostream* out)
@@ -219,6 +246,12 @@ TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeep
     int stepsAfterHold = -1;
     QStringList listed;
     SharedProject bound;
+    bool asked = false;
+    std::optional<apptest::TrayHost> tray;
+    if (GetParam() == WayOut::TitleBarCloseAskingFirst) {
+        tray.emplace();
+        ASSERT_TRUE(tray->isReady());
+    }
     const int code = RealWindow::run([&](RealWindow& real) {
         FormProjects* page = real.window.projectPage();
         const QString tutorial = RealWindow::tutorialPath();
@@ -240,10 +273,21 @@ TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeep
         });
         const projecttest::HeldCopy copy(&real.window, [&] {
             real.screenshot("copying");
-            if (GetParam() == WayOut::WindowClose)
-                real.closeWindow();
-            else
-                real.quitFromTray();
+            switch (GetParam()) {
+            case WayOut::WindowClose: real.closeWindow(); break;
+            case WayOut::TrayClose: real.quitFromTray(); break;
+            case WayOut::TitleBarCloseAskingFirst:
+                whenQuestion(&real.window, [&](CloseConfirmationDialog* question) {
+                    asked = true;
+                    (void)QTest::qWaitForWindowExposed(question);
+                    apptest::settle();
+                    real.screenshot("confirm-exit");
+                    question->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
+                });
+                real.closeFromTitleBar();
+                break;
+            case WayOut::TitleBarClose: real.closeFromTitleBar(); break;
+            }
         }, 60000);  // the way out first ends the Python side
         doubleClickRow(real, readOnly);
         returned = true;
@@ -255,6 +299,7 @@ TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeep
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(returned) << "the copy's wait came back";
+    EXPECT_EQ(asked, GetParam() == WayOut::TitleBarCloseAskingFirst) << "the close asked first where there is a tray";
     ASSERT_TRUE(held);
     EXPECT_TRUE(stopHeard) << "the way out stopped the copy";
     EXPECT_EQ(stepsAfterHold, 0) << "the copy stopped within its file";
@@ -267,5 +312,6 @@ TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeep
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
-                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose),
+                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::TitleBarClose,
+                                           WayOut::TitleBarCloseAskingFirst),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });

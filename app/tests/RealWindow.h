@@ -2,7 +2,8 @@
 // The real program on a virtual display, for the tests of every page: the entry's own
 // start-up (tutorial installed into the test's home, the Python side started), the test's
 // steps inside the program's event loop, the tutorial opened as a planner opens it, short
-// runs, screenshots of the screen, and the close as a window manager sends it.
+// runs, screenshots of the screen, and the close as a window manager sends it, or as the
+// title bar's close button asks for it through the X server.
 // A test binary using it sits beside olgui (its folder holds the tutorial) and runs
 // under xvfb (RENDER).
 
@@ -10,6 +11,7 @@
 #include "app/ProgramEntry.h"
 #include "app/ScenarioTabMain.h"
 #include "app/SystemTrayManager.h"
+#include "app/tests/XWindows.h"
 #include "common/StaticValues.h"
 #include "common/TutorialInstaller.h"
 #include "data/QueueManager.h"
@@ -134,6 +136,16 @@ public:
         ended_ = true;
         QCloseEvent close;
         QApplication::sendEvent(&window, &close);
+    }
+
+    /// Asks the window to close through the X server, as the title bar's close button
+    /// does; the window system's request, which Qt refuses while a modal box blocks the
+    /// window. A refused request leaves the program running: the steps' end closes it.
+    void closeFromTitleBar()
+    {
+        XWindows display;
+        ASSERT_TRUE(display.isConnected());
+        display.close(xcb_window_t(window.winId()));
     }
 
     /// Ends the program from the tray's "&Close", which passes by the window.

@@ -79,10 +79,12 @@ public:
     }
 
     /// Asks the window to close as the title bar's close button does (WM_DELETE_WINDOW).
+    /// Returns once the server has passed the request on: a connection closed right after
+    /// sending may lose it.
     void close(xcb_window_t window)
     {
         sendClose(window);
-        xcb_flush(connection_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     /// The root's child (a frame, or the window itself) that holds `window`.

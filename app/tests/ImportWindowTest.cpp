@@ -47,6 +47,39 @@ namespace {
 
 using fixtures::waitFor;
 
+/// The wizard's "Next", or the commit button that stands in its place on the grid page.
+void pressNext(QWizard* wizard)
+{
+    QAbstractButton* forward = wizard->button(QWizard::NextButton);
+    if (!forward->isVisible())
+        forward = wizard->button(QWizard::CommitButton);
+    QTest::mouseClick(forward, Qt::LeftButton);
+}
+
+/// From the statistics page the file page led to, on to the grid page once its check
+/// is done.
+void toTheGridPage(WizardImportCsv* wizard)
+{
+    ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 60000));
+    pressNext(wizard);
+    ASSERT_EQ(wizard->currentId(), 2);
+    pressNext(wizard);
+    ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+}
+
+/// A CSV of twelve blocks, 3 by 2 by 2, with a copper grade.
+void writeSmallPit(const QString& csv)
+{
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&file);
+    out << "X,Y,Z,%CU\n";
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                out << 5 + 10 * x << ',' << 5 + 10 * y << ',' << 5 + 10 * z << ',' << 0.5 * (x + y + z) << '\n';
+}
+
 /// Drives the wizard the backstage opened from the CSV to its last page, then ends it
 /// with `ending` (Finish or the "View &Model" button). Screenshots of pages 3 to 5.
 void driveWizard(apptest::RealWindow& real, QWidget* modal, const QString& csv, const QString& projectName,
@@ -55,12 +88,7 @@ void driveWizard(apptest::RealWindow& real, QWidget* modal, const QString& csv, 
     auto* wizard = qobject_cast<WizardImportCsv*>(modal);
     ASSERT_TRUE(wizard);
     EXPECT_EQ(wizard->windowTitle(), "New Project from CSV File");
-    const auto next = [&] {
-        QAbstractButton* forward = wizard->button(QWizard::NextButton);
-        if (!forward->isVisible())
-            forward = wizard->button(QWizard::CommitButton);
-        QTest::mouseClick(forward, Qt::LeftButton);
-    };
+    const auto next = [wizard] { pressNext(wizard); };
     wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
     wizard->filePage()->findChild<QLineEdit*>("projectName")->setText(projectName);
     next();
@@ -160,34 +188,16 @@ TEST(ImportWindowRegression, CancelOnTheUnitsPageKeepsTheFinishedProjectListed)
         OlWindow& window = real.window;
         QTemporaryDir dir;
         const QString csv = dir.filePath("Small pit.csv");
-        {
-            QFile file(csv);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-            QTextStream out(&file);
-            out << "X,Y,Z,%CU\n";
-            for (int z = 0; z < 2; ++z)
-                for (int y = 0; y < 2; ++y)
-                    for (int x = 0; x < 3; ++x)
-                        out << 5 + 10 * x << ',' << 5 + 10 * y << ',' << 5 + 10 * z << ',' << 0.5 * (x + y + z) << '\n';
-        }
+        ASSERT_NO_FATAL_FAILURE(writeSmallPit(csv));
         const QString project = dir.filePath("Small pit/Small pit.h5");
         bool cancelled = false;
         apptest::whenModal([&](QWidget* modal) {
             auto* wizard = qobject_cast<WizardImportCsv*>(modal);
             ASSERT_TRUE(wizard);
-            const auto next = [&] {
-                QAbstractButton* forward = wizard->button(QWizard::NextButton);
-                if (!forward->isVisible())
-                    forward = wizard->button(QWizard::CommitButton);
-                QTest::mouseClick(forward, Qt::LeftButton);
-            };
+            const auto next = [wizard] { pressNext(wizard); };
             wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
             next();
-            ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 60000));
-            next();
-            ASSERT_EQ(wizard->currentId(), 2);
-            next();
-            ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+            ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
             next();
             ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 5; }, 60000));
             real.screenshot("cancel-5-units");
@@ -279,16 +289,7 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString csv = dir.filePath("Quit pit.csv");
-    {
-        QFile file(csv);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream out(&file);
-        out << "X,Y,Z,%CU\n";
-        for (int z = 0; z < 2; ++z)
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x)
-                    out << 5 + 10 * x << ',' << 5 + 10 * y << ',' << 5 + 10 * z << ',' << 0.5 * (x + y + z) << '\n';
-    }
+    ASSERT_NO_FATAL_FAILURE(writeSmallPit(csv));
     const QString folder = dir.filePath("Quit pit");
     const QString project = folder + "/Quit pit.h5";
     if (param.replacing) {
@@ -304,12 +305,7 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
         apptest::whenModal([&](QWidget* modal) {
             auto* wizard = qobject_cast<WizardImportCsv*>(modal);
             ASSERT_TRUE(wizard);
-            const auto next = [&] {
-                QAbstractButton* forward = wizard->button(QWizard::NextButton);
-                if (!forward->isVisible())
-                    forward = wizard->button(QWizard::CommitButton);
-                QTest::mouseClick(forward, Qt::LeftButton);
-            };
+            const auto next = [wizard] { pressNext(wizard); };
             wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
             if (param.replacing) {
                 fixtures::ModalAnswers consent({"confirmOverwriteYes"}, wizard);
@@ -319,11 +315,7 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
             } else {
                 next();
             }
-            ASSERT_TRUE(waitFor([&] { return wizard->statisticsPage()->isComplete(); }, 60000));
-            next();
-            ASSERT_EQ(wizard->currentId(), 2);
-            next();
-            ASSERT_TRUE(waitFor([&] { return wizard->currentId() == 3 && !wizard->gridPage()->isChecking(); }, 60000));
+            ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
             ASSERT_TRUE(wizard->gridPage()->isComplete());
             held = HeldImport::hold(
                 *wizard, &real.window,

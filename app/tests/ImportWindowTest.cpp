@@ -15,6 +15,7 @@
 #include "project/VariableModel.h"
 #include "project/tests/HeldCopy.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/HeldStep.h"
 #include "wizards/DataCsv.h"
 #include "wizards/WizardCsvInfo.h"
 #include "wizards/WizardHeadersPicker.h"
@@ -27,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTextStream>
@@ -37,11 +37,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -248,36 +245,17 @@ void PrintTo(const QuitCase& c, std::ostream* out)
     *out << nameOf(c);
 }
 
-/// The import page's job held at its first progress report: the GUI thread is handed
-/// `whileHeld`, and the job waits there until the wizard tells its jobs to stop, or a
-/// generous limit passes so that a test fails rather than hangs. Shared with the job,
-/// which goes on after the step that started it.
-struct HeldImport {
-    std::atomic<bool> held{false};
-    std::atomic<bool> stopHeard{false};
-    std::atomic<int> reportsAfterHold{0};
-
-    static std::shared_ptr<HeldImport> hold(WizardImportCsv& wizard, QObject* context, std::function<void()> whileHeld,
-                                            int limitMs)
-    {
-        auto state = std::make_shared<HeldImport>();
-        QObject::connect(
-            wizard.importPage(), &WizardImportingData::setProgress, wizard.importPage(),
-            [state, stop = wizard.cancelToken(), context, whileHeld, limitMs](double) {
-                if (state->held.exchange(true)) {
-                    ++state->reportsAfterHold;
-                    return;
-                }
-                QMetaObject::invokeMethod(context, whileHeld, Qt::QueuedConnection);
-                const QDeadlineTimer limit(limitMs);
-                while (!stop->load() && !limit.hasExpired())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                state->stopHeard = stop->load();
-            },
-            Qt::DirectConnection);
-        return state;
-    }
-};
+/// The import page's job held at its first progress report, until the wizard tells its
+/// jobs to stop (fixtures::HeldStep).
+std::shared_ptr<fixtures::HeldStep> holdImport(WizardImportCsv& wizard, QObject* context,
+                                               std::function<void()> whileHeld, int limitMs)
+{
+    auto held = std::make_shared<fixtures::HeldStep>(context, std::move(whileHeld), limitMs);
+    QObject::connect(
+        wizard.importPage(), &WizardImportingData::setProgress, wizard.importPage(),
+        [held, stop = wizard.cancelToken()](double) { held->reach(*stop); }, Qt::DirectConnection);
+    return held;
+}
 
 class QuitDuringImportRegression : public ::testing::TestWithParam<QuitCase> {};
 
@@ -299,7 +277,7 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
     }
     const QStringList before = projecttest::contentOf(folder);
 
-    std::shared_ptr<HeldImport> held;
+    std::shared_ptr<fixtures::HeldStep> held;
     bool returned = false;
     const int code = apptest::RealWindow::run([&](apptest::RealWindow& real) {
         apptest::whenModal([&](QWidget* modal) {
@@ -317,7 +295,7 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
             }
             ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
             ASSERT_TRUE(wizard->gridPage()->isComplete());
-            held = HeldImport::hold(
+            held = holdImport(
                 *wizard, &real.window,
                 [&real, way = param.way] {
                     real.screenshot("importing");
@@ -337,9 +315,9 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(returned) << "the wizard's end came back";
     ASSERT_TRUE(held);
-    ASSERT_TRUE(held->held) << "the import reported its progress";
-    EXPECT_TRUE(held->stopHeard) << "the way out stopped the import while it was held";
-    EXPECT_EQ(held->reportsAfterHold, 0) << "the import went no further";
+    ASSERT_TRUE(held->held()) << "the import reported its progress";
+    EXPECT_TRUE(held->stopHeard()) << "the way out stopped the import while it was held";
+    EXPECT_EQ(held->stepsAfterHold(), 0) << "the import went no further";
     // Nothing of the import is left: no project, journal, lock or temporary file, and the
     // older project as it was.
     EXPECT_EQ(projecttest::contentOf(folder), before);

@@ -7,6 +7,7 @@
 #include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
+#include "app/tests/WindowSteps.h"
 #include "optcore/Kavrik.h"
 #include "data/ScenarioData.h"
 #include "project/AbstractRecentsProjects.h"
@@ -207,19 +208,19 @@ std::string nameOf(WayOut way)
     return "Unknown";
 }
 
-/// Hands the window's "Confirm Exit" to `answer` once it is the modal widget, looking
-/// from timers of their own, so that the look also happens inside modal loops; for as
-/// long as the copy may be held and the program take to end, and no longer than the
-/// window lives.
-void whenQuestion(QWidget* window, std::function<void(CloseConfirmationDialog*)> answer,
-                  int tries = fixtures::kRunWaitMs / 10)
+/// Hands the window's "Confirm Exit" to `answer` once it is the modal widget, for as long
+/// as the copy may be held and the program take to end, and no longer than the window
+/// lives.
+void whenQuestion(QWidget* window, std::function<void(CloseConfirmationDialog*)> answer)
 {
-    QTimer::singleShot(10, window, [window, answer, tries] {
-        if (auto* question = qobject_cast<CloseConfirmationDialog*>(QApplication::activeModalWidget()))
-            answer(question);
-        else if (tries > 0)
-            whenQuestion(window, answer, tries - 1);
-    });
+    apptest::whenModalTaken(
+        [answer](QWidget* modal) {
+            auto* question = qobject_cast<CloseConfirmationDialog*>(modal);
+            if (question)
+                answer(question);
+            return question != nullptr;
+        },
+        window);
 }
 
 void PrintTo(WayOut way, std::ostream* out)

@@ -67,15 +67,12 @@ std::string nameOf(WayOut way)
     return "Unknown";
 }
 
-/// Hands the next modal widget to `handle`, looking every 10 ms from timers of their own,
-/// so that the look also happens inside the modal widget's loop.
-void whenModal(std::function<void(QWidget*)> handle, int tries = 3000)
+/// Hands the next modal widget to `handle`, however late it comes.
+void whenModal(std::function<void(QWidget*)> handle)
 {
-    QTimer::singleShot(10, [handle, tries] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            handle(modal);
-        else if (tries > 0)
-            whenModal(handle, tries - 1);
+    apptest::whenModalTaken([handle](QWidget* modal) {
+        handle(modal);
+        return true;
     });
 }
 

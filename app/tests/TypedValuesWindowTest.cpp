@@ -210,19 +210,18 @@ TEST_P(AnotherProjectWindowRegression, TheOpenProjectKeepsItsEdits)
         real.window.projectPage()->recentsModel()->addProject(other);
         ASSERT_TRUE(real.openTutorial());
         editRecovery(real, QStringLiteral("0.77"), cell);
+        // From the backstage, as the planner reaches its entries.
+        real.window.backstageView()->open();
         switch (GetParam()) {
         case OtherProject::OpenCancelled:
             apptest::whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-            real.window.openNewFile();
+            real.window.openProjectAction()->trigger();
             break;
         case OtherProject::NewCancelled:
             apptest::whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-            real.window.importCsv();
+            real.window.newProjectAction()->trigger();
             break;
-        case OtherProject::Recent:
-            real.window.backstageView()->open();
-            ASSERT_TRUE(real.openListed(other));
-            break;
+        case OtherProject::Recent: ASSERT_TRUE(real.openListed(other)); break;
         }
         settle();
         // What the program's own loop deletes once back in it: the states the reset let go.

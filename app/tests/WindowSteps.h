@@ -84,6 +84,20 @@ inline void whenModal(std::function<void(QWidget*)> step)
     });
 }
 
+/// Hands each modal widget to `take` until it takes one (returns true), looking every
+/// 10 ms from timers of their own, so that the look also happens inside modal loops: for
+/// a question that comes later, or not at all. The looks end with `context` or after
+/// `tries`.
+inline void whenModalTaken(std::function<bool(QWidget*)> take, QObject* context = qApp,
+                           int tries = fixtures::kRunWaitMs / 10)
+{
+    QTimer::singleShot(10, context, [take, context, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if ((!modal || !take(modal)) && tries > 0)
+            whenModalTaken(take, context, tries - 1);
+    });
+}
+
 /// Runs the step once the field calculator's dialog is up, looked for after `delayMs` and
 /// then every 100 ms (other windows may come first); the step closes it.
 inline void whenCalculatorShown(std::function<void(QDialog*)> step, int delayMs = 300)

@@ -5,40 +5,29 @@
 // And what a folder holds, to compare before and after.
 
 #include "project/FormProjects.h"
+#include "testsupport/fixtures/HeldStep.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QMetaObject>
 #include <QObject>
 #include <QStringList>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace projecttest {
 
 class HeldCopy {
 public:
     HeldCopy(QObject* context, std::function<void()> whileHeld, int limitMs = 20000)
+        : step_(context, std::move(whileHeld), limitMs)
     {
-        FormProjects::setCopyProbe([this, context, whileHeld, limitMs](qint64 copied, const std::atomic<bool>& stop) {
-            if (held_) {
-                ++stepsAfterHold_;
-                return;
-            }
-            if (copied == 0)
-                return;
-            held_ = true;
-            QMetaObject::invokeMethod(context, whileHeld, Qt::QueuedConnection);
-            const QDeadlineTimer limit(limitMs);
-            while (!stop.load() && !limit.hasExpired())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            stopHeard_ = stop.load();
+        FormProjects::setCopyProbe([this](qint64 copied, const std::atomic<bool>& stop) {
+            // Held within a file: its first piece is copied.
+            if (copied > 0 || step_.held())
+                step_.reach(stop);
         });
     }
     ~HeldCopy() { FormProjects::setCopyProbe({}); }
@@ -46,16 +35,14 @@ public:
     HeldCopy& operator=(const HeldCopy&) = delete;
 
     /// Whether the copy reached a step within a file.
-    bool held() const { return held_; }
+    bool held() const { return step_.held(); }
     /// Whether the copy was told to stop while it was held.
-    bool stopHeard() const { return stopHeard_; }
+    bool stopHeard() const { return step_.stopHeard(); }
     /// The copy's steps after the hold: none when it stopped there.
-    int stepsAfterHold() const { return stepsAfterHold_; }
+    int stepsAfterHold() const { return step_.stepsAfterHold(); }
 
 private:
-    std::atomic<bool> held_{false};
-    std::atomic<bool> stopHeard_{false};
-    std::atomic<int> stepsAfterHold_{0};
+    fixtures::HeldStep step_;
 };
 
 /// Every entry below a folder, hidden ones too, with a digest of each file's content.

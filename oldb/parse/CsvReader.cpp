@@ -3,6 +3,7 @@
 #include "oldb/parse/FieldTypes.h"
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
+#include "oldb/parse/RegularFile.h"
 #include "oldb/parse/TextChecks.h"
 #include "oldb/impl/ColumnAllocator.h"
 
@@ -131,26 +132,10 @@ class TextSource {
 public:
     explicit TextSource(std::string_view text) : text_(text), size_(text.size()) {}
 
-    /// Opens the file. The open does not wait: open() of a FIFO without a writer (or of
-    /// some devices) blocks for ever, before any check could refuse it, and no cancel
-    /// reaches a thread stuck there. Anything but a regular file is refused at once.
-    explicit TextSource(const std::string& path) : path_(path)
+    /// Opens the file; anything but a regular file is refused at once (openRegularFile).
+    explicit TextSource(const std::string& path)
+        : path_(path), fd_(openRegularFile(path, O_RDONLY, "Cannot open the CSV file", opened_))
     {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw IException(ErrorCode::FILE_IO, "Cannot open the CSV file '" + path + "': " + std::strerror(errno));
-        int flags = 0;
-        if (::fstat(fd_, &opened_) != 0 ||
-            (S_ISREG(opened_.st_mode) &&
-             ((flags = ::fcntl(fd_, F_GETFL)) < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0))) {
-            const int error = errno;
-            ::close(fd_);
-            throw IException(ErrorCode::FILE_IO, "Cannot open the CSV file '" + path + "': " + std::strerror(error));
-        }
-        if (!S_ISREG(opened_.st_mode)) {
-            ::close(fd_);
-            throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file.");
-        }
         size_ = static_cast<size_t>(opened_.st_size);
     }
     ~TextSource()
@@ -221,9 +206,9 @@ private:
 
     std::string_view text_;
     std::string path_;
+    struct stat opened_ {};  // before fd_: the open fills it
     int fd_ = -1;
     size_t size_ = 0;
-    struct stat opened_ {};
 };
 
 /// Which character ends a line: "\n" (with an optional "\r" before it) or a lone "\r".

@@ -4,6 +4,7 @@
 #include "oldb/parse/FieldTypes.h"
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
+#include "oldb/parse/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -331,41 +332,19 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
     gate.progress(1.0);
 }
 
-[[noreturn]] void notRegular(const std::string& path)
-{
-    throw IException(ErrorCode::FILE_IO, "'" + path + "' is not a regular file.");
-}
-
 [[noreturn]] void cannotWrite(const std::string& path, int error)
 {
     throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path + "': " + std::strerror(error));
 }
 
-/// The file a CSV is written to. The open does not wait: open() of a FIFO no program
-/// reads (or of some devices) blocks for ever, holding the project, and no cancel
-/// reaches a thread stuck there. Anything but a regular file is refused at once, before
-/// a byte of it is cut or written; a link to a regular file is written through.
+/// The file a CSV is written to. Anything but a regular file is refused at once, before
+/// a byte of it is cut or written (openRegularFile: a FIFO no program reads would hold
+/// the project for ever); a link to a regular file is written through.
 class CsvTarget {
 public:
-    explicit CsvTarget(const std::string& path) : path_(path)
+    explicit CsvTarget(const std::string& path)
+        : path_(path), fd_(openRegularFile(path, O_WRONLY | O_CREAT, "Cannot write the CSV file", opened_))
     {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            const int error = errno;
-            // A FIFO without a reader answers ENXIO, a folder EISDIR.
-            struct stat existing {};
-            if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) notRegular(path);
-            cannotWrite(path, error);
-        }
-        if (::fstat(fd_, &opened_) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            cannotWrite(path, error);
-        }
-        if (!S_ISREG(opened_.st_mode)) {
-            ::close(fd_);
-            notRegular(path);
-        }
     }
     ~CsvTarget()
     {
@@ -374,11 +353,10 @@ public:
     CsvTarget(const CsvTarget&) = delete;
     CsvTarget& operator=(const CsvTarget&) = delete;
 
-    /// Empties the file and lets writes wait again.
+    /// Empties the file.
     void start()
     {
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (::ftruncate(fd_, 0) != 0 || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        if (::ftruncate(fd_, 0) != 0)
             cannotWrite(path_, errno);
     }
 
@@ -418,8 +396,8 @@ public:
 
 private:
     std::string path_;
+    struct stat opened_ {};  // before fd_: the open fills it
     int fd_ = -1;
-    struct stat opened_ {};
 };
 
 }  // namespace

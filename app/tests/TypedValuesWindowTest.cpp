@@ -51,7 +51,7 @@ ScenarioTab* currentTab(RealWindow& real)
     return real.window.scenarioTabs() ? real.window.scenarioTabs()->currentScenarioTab() : nullptr;
 }
 
-enum class TypingWay { TabsClose, EconomicsAndBack, OverviewAndBack, RunScenario };
+enum class TypingWay { TabsClose, EconomicsAndBack, OverviewAndBack, DecisionTreesAndBack, Save, RunScenario };
 
 std::string nameOf(TypingWay way)
 {
@@ -59,6 +59,8 @@ std::string nameOf(TypingWay way)
     case TypingWay::TabsClose: return "TheTabsClose";
     case TypingWay::EconomicsAndBack: return "TheEconomicsPageAndBack";
     case TypingWay::OverviewAndBack: return "TheOverviewPageAndBack";
+    case TypingWay::DecisionTreesAndBack: return "TheDecisionTreesAndBack";
+    case TypingWay::Save: return "Save";
     case TypingWay::RunScenario: return "RunScenario";
     }
     return "Unknown";
@@ -67,14 +69,14 @@ std::string nameOf(TypingWay way)
 }  // namespace
 
 // No Enter, Tab or click elsewhere: the value typed counts all the same when the tab goes,
-// another page of the scenario shows, or the scenario runs.
+// another page of the scenario or the decision trees show, or the scenario is saved or runs.
 class TypingWindowRegression : public ::testing::TestWithParam<TypingWay> {};
 
 TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
 {
     apptest::hideOnboarding({"onboarding_destinations", "onboarding_economics"});
     RecoveryCell cell;
-    double storedAtTheRun = -1.0;
+    double storedAtTheCommand = -1.0;
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(real.openTutorial());
         editRecovery(real, QStringLiteral("0.77"), cell, true);
@@ -104,13 +106,28 @@ TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
             real.screenshot(QStringLiteral("back-on-the-destinations"));
             break;
         }
+        case TypingWay::DecisionTreesAndBack: {
+            // The scenario's page hidden behind the decision trees, not deleted.
+            real.window.scenarioTabs()->decisionTreesAction()->trigger();
+            settle();
+            ASSERT_FALSE(tab->isVisible());
+            QTabWidget* tabs = real.window.scenarioTabs()->tabs();
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(tab)).center());
+            settle();
+            ASSERT_TRUE(tab->isVisible());
+            real.screenshot(QStringLiteral("back-from-the-decision-trees"));
+            break;
+        }
+        case TypingWay::Save:
         case TypingWay::RunScenario: {
             SharedScenario scenario = tab->scenario();
-            tab->action(RunScenarioAction)->trigger();
-            ASSERT_TRUE(scenario->getStatus() == ScenarioData::Queued || scenario->getStatus() == ScenarioData::Running);
-            // What the run reads: the scenario as stored in the open project.
+            tab->action(GetParam() == TypingWay::Save ? SaveAction : RunScenarioAction)->trigger();
+            if (GetParam() == TypingWay::RunScenario)
+                ASSERT_TRUE(scenario->getStatus() == ScenarioData::Queued ||
+                            scenario->getStatus() == ScenarioData::Running);
+            // What a run reads: the scenario as stored in the open project.
             auto stored = real.project()->getDatabase()->project->getTree(cell.tree)->getScenario(cell.scenario);
-            storedAtTheRun = stored->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
+            storedAtTheCommand = stored->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
             break;
         }
         }
@@ -118,14 +135,15 @@ TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
     });
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(projectLeftOpen(RealWindow::tutorialPath()));
-    if (GetParam() == TypingWay::RunScenario)
-        EXPECT_DOUBLE_EQ(storedAtTheRun, 0.77) << "the run optimises what was typed";
+    if (GetParam() == TypingWay::Save || GetParam() == TypingWay::RunScenario)
+        EXPECT_DOUBLE_EQ(storedAtTheCommand, 0.77) << "stored by the command itself; a run optimises it";
     EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, TypingWindowRegression,
                          ::testing::Values(TypingWay::TabsClose, TypingWay::EconomicsAndBack,
-                                           TypingWay::OverviewAndBack, TypingWay::RunScenario),
+                                           TypingWay::OverviewAndBack, TypingWay::DecisionTreesAndBack,
+                                           TypingWay::Save, TypingWay::RunScenario),
                          [](const ::testing::TestParamInfo<TypingWay>& info) { return nameOf(info.param); });
 
 // The same with a production capacity on the Overview, still being typed when the tab

@@ -446,10 +446,11 @@ void ScenarioTabMain::onTabBarRemove(int index)
         return;
     QWidget* widget = tabs_->widget(index);
     bool removedCurrent = false;
+    auto* tab = qobject_cast<ScenarioTab*>(widget);
     // A hidden editor would still write its value, into a scenario no longer on show.
-    if (auto* tab = qobject_cast<ScenarioTab*>(widget))
+    if (tab)
         tab->takeOverEdits();
-    if (auto* tab = qobject_cast<ScenarioTab*>(widget); tab && index == currentTabIndex_) {
+    if (tab && index == currentTabIndex_) {
         tab->removeRibbonGroups();
         removedCurrent = true;
     }

@@ -97,6 +97,7 @@ TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
             tab->action(GetParam() == TypingWay::EconomicsAndBack ? EconomicsForm : ScheduleForm)->trigger();
             settle();
             tab->action(DestinationsForm)->trigger();
+            settle();
             auto* form = qobject_cast<FormDestinations*>(tab->currentForm());
             ASSERT_TRUE(form);
             DestinationModel* model = form->destinationModel();

@@ -312,7 +312,9 @@ void ScenarioTab::setFocusForm(FormsType idForm)
     case PushbacksAction: scenario_->on_runPushbacks_clicked(); break;
     case RunScenarioAction:
         scenario_->on_run_clicked();
-        emit removeMyTab();
+        // A run that did not start (its save declined or failed) leaves the tab with its edits.
+        if (scenario_ && (scenario_->getStatus() == ScenarioData::Queued || scenario_->getStatus() == ScenarioData::Running))
+            emit removeMyTab();
         break;
     case BatchAction: runBatchWizard(); break;
     case DashboardAction:

@@ -420,7 +420,6 @@ void ScenarioTabMain::onTabBarClicked(int index)
 
 void ScenarioTabMain::onTabBarClose(int index)
 {
-    saveBeforeClosing(tabAt(index));
     onTabBarRemove(index);
 }
 
@@ -430,26 +429,35 @@ void ScenarioTabMain::saveOpenScenarios()
         saveBeforeClosing(tabAt(index));
 }
 
-void ScenarioTabMain::saveBeforeClosing(ScenarioTab* tab)
+bool ScenarioTabMain::saveBeforeClosing(ScenarioTab* tab)
 {
     if (tab)
         tab->takeOverEdits();
     SharedScenario scenario = tab ? tab->scenario() : SharedScenario();
-    // A scenario without result keeps its edits; a run goes on either way.
-    if (scenario && scenario->isModified() && !(scenario->reportNpv() > 0.0))
-        scenario->saveScenario();
+    // A deleted scenario has nothing left to keep.
+    if (!scenario || scenario->isRemoved())
+        return true;
+    // Stored as they are, without the question a run asks: a result stays (of a scenario
+    // with one only the run options can change), and a queued or running run goes on.
+    return !scenario->isModified() || scenario->commit();
 }
 
 void ScenarioTabMain::onTabBarRemove(int index)
 {
     if (!tabs_ || index < 0 || index >= tabs_->count())
         return;
-    QWidget* widget = tabs_->widget(index);
+    QPointer<QWidget> widget = tabs_->widget(index);
+    auto* tab = qobject_cast<ScenarioTab*>(widget.data());
+    // Whatever takes the tab away, its edits are stored first; a failed save leaves the
+    // tab with them.
+    if (tab && !saveBeforeClosing(tab))
+        return;
+    // Taking over an editor may have run other work: the tab is looked up again.
+    index = tabs_ && widget ? tabs_->indexOf(widget) : -1;
+    if (index < 0)
+        return;
+    tab = qobject_cast<ScenarioTab*>(widget.data());
     bool removedCurrent = false;
-    auto* tab = qobject_cast<ScenarioTab*>(widget);
-    // A hidden editor would still write its value, into a scenario no longer on show.
-    if (tab)
-        tab->takeOverEdits();
     if (tab && index == currentTabIndex_) {
         tab->removeRibbonGroups();
         removedCurrent = true;
@@ -473,23 +481,23 @@ void ScenarioTabMain::removeScnTabBar(oldb::Id scnId)
 
 void ScenarioTabMain::removeScnTabBar(oldb::Id treeId, oldb::Id scnId)
 {
-    int index = 0;
-    while (index < tabs_->count()) {
+    // Chosen first: a tab whose save failed stays, and the others move around it.
+    QList<QPointer<ScenarioTab>> leaving;
+    for (int index = 0; index < tabs_->count(); ++index) {
         ScenarioTab* tab = tabAt(index);
-        if (!tab) {
-            ++index;
+        if (!tab)
             continue;
-        }
         SharedScenario scenario = tab->scenario();
         const oldb::Id id = tab->scenarioId();
         const bool gone = isInvalidId(id) || !scenario || scenario->isRemoved();
         const bool match = id == scnId && (isInvalidId(treeId) || treeId == scenario->getTreeId());
         if (gone || match)
-            onTabBarRemove(index);
-        else
-            ++index;
+            leaving << tab;
     }
-    if (tabs_->count() == 0) {
+    for (const QPointer<ScenarioTab>& tab : leaving)
+        if (tab && tabs_)
+            onTabBarRemove(tabs_->indexOf(tab));
+    if (tabs_ && tabs_->count() == 0) {
         currentTabIndex_ = -1;
         setFocusFormDecisionTree();
     }
@@ -623,7 +631,9 @@ void ScenarioTabMain::setFocusQueueRun()
         return;
     scenario->on_run_clicked();
     emit callQueue();
-    onTabBarRemove(currentTabIndex_);
+    // A run that did not start (its save declined or failed) leaves the tab with its edits.
+    if (scenario->getStatus() == ScenarioData::Queued || scenario->getStatus() == ScenarioData::Running)
+        onTabBarRemove(currentTabIndex_);
 }
 
 void ScenarioTabMain::forwardCallQueue()

@@ -107,7 +107,9 @@ public slots:
 
 private:
     ScenarioTab* tabAt(int index) const;
-    void saveBeforeClosing(ScenarioTab* tab);
+    /// Takes over the tab's open editors and stores the scenario's edits; false when that
+    /// failed.
+    bool saveBeforeClosing(ScenarioTab* tab);
     /// The index of the tab that shows the scenario, -1 when none.
     int tabIndexOf(const SharedScenario& scenario) const;
     void connectTab(ScenarioTab* tab);

@@ -150,9 +150,12 @@ void ScenarioData::setTimeLimit(const QString& text)
     const qulonglong value = text.toULongLong(&ok, 10);
     // Only plain digits count: toULongLong would also take "+5" or " 5".
     const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    scenarioWrapper_->updateTimeLimit(ok && digits && value <= qulonglong(std::numeric_limits<int64_t>::max())
-                                          ? int64_t(value)
-                                          : -1);
+    const int64_t limit = ok && digits && value <= qulonglong(std::numeric_limits<int64_t>::max()) ? int64_t(value) : -1;
+    // The run options give it back unchanged every time they close: only a change is an edit.
+    if (limit == scenarioWrapper_->getTimeLimit())
+        return;
+    scenarioWrapper_->updateTimeLimit(limit);
+    editedValues();
 }
 
 QString ScenarioData::getProjectPath() const
@@ -264,7 +267,11 @@ void ScenarioData::detach()
 bool ScenarioData::commit()
 {
     emit aboutToCommit();
-    return scenarioWrapper_ && scenarioWrapper_->push();
+    if (!scenarioWrapper_ || !scenarioWrapper_->push())
+        return false;
+    // An edit in the same millisecond is stamped a millisecond later; the save covers it.
+    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
+    return true;
 }
 
 bool ScenarioData::save()
@@ -279,6 +286,8 @@ void ScenarioData::reloadXml()
     scenarioWrapper_->fetch();
     // The run options show what is stored again, not the choices the reload discarded.
     loadExportChoices();
+    // What is held is what is stored: nothing left to save.
+    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
 }
 
 bool ScenarioData::isModified() const
@@ -388,7 +397,6 @@ void ScenarioData::setupConstraints()
                 &ConstraintsOperational::duplicateRow);
         operationals_.insert(it.value()->getModelId(), operational);
     }
-    editedValues();
 }
 
 void ScenarioData::releaseConstraints()
@@ -493,6 +501,7 @@ void ScenarioData::storeExportChoices()
         return;
     scenarioWrapper_->updateReportsSettings(settings);
     scenarioWrapper_->updateReportFileChoices(choices);
+    editedValues();
 }
 
 void ScenarioData::loadExportChoices()

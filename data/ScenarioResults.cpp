@@ -90,10 +90,9 @@ bool ScenarioData::saveScenario()
     std::unique_ptr<DialogConfirmOverwrite> dialog(
         new DialogConfirmOverwrite(nullptr, 0, database_, treeId_, scenarioId_, getProjectPath()));
     if (dialog->hasItemsToDelete()) {
-        if (dialog->exec() != QDialog::Accepted) {
-            savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
+        // Declined: nothing is written, and the edits stay unsaved, kept for a later save.
+        if (dialog->exec() != QDialog::Accepted)
             return false;
-        }
     } else {
         qDebug() << "Scenario without previous results to delete";
     }

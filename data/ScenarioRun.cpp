@@ -229,7 +229,9 @@ void ScenarioData::enqueuePreparedRun()
 
 bool ScenarioData::retryFromQueue()
 {
-    if (status_ != Ready || runResult_ != RunFailed || !prepareRun(false))
+    // Edits made since the failure are stored first, as a run does: the result must
+    // stand beside the settings it was computed from.
+    if (status_ != Ready || runResult_ != RunFailed || !prepareRun(isModified()))
         return false;
     infoText_ = QStringLiteral("Waiting in queue");
     progressValue_ = -1.0;

@@ -33,6 +33,13 @@ def tick_all(w):
         if not box.instate(["selected"]):
             box.invoke()
     return sorted(w.session.selected)
+def tick_only(name):
+    def tick(w):
+        for box in w.list_frame.winfo_children():
+            if box.instate(["selected"]) != (box.cget("text") == name):
+                box.invoke()
+        return sorted(w.session.selected)
+    return tick
 def press_run(w):
     w.run_button.invoke()
     return "run"

@@ -15,15 +15,19 @@
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 #include "testsupport/fixtures/Waiting.h"
+#include "oldb/oldb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -202,7 +206,8 @@ TEST_F(ScenarioTabMainTest, RegressionSwitchingTabsLeavesNoButtonHelpersBehind)
     EXPECT_TRUE(qobject_cast<pages::Schedule*>(shownForm()));
 }
 
-TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)
+// A scenario with a result is stored beside it: the result stays, nothing is asked.
+TEST_F(ScenarioTabMainTest, ClosingStoresAModifiedScenarioAndKeepsAResult)
 {
     SharedScenario ready = states.inState(S::Ready), optimised = states.inState(S::Optimized);
     struct Way {
@@ -227,12 +232,14 @@ TEST_F(ScenarioTabMainTest, ClosingSavesAModifiedScenarioOnlyWithoutAResult)
         way.close();
         settle();
         EXPECT_FALSE(ready->isModified());
-        EXPECT_TRUE(optimised->isModified());
+        EXPECT_FALSE(optimised->isModified());
         EXPECT_TRUE(optimised->hasResult());
         // Written to the file: a fresh look at the project sees it.
-        auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(ready->getScenarioId());
-        stored->fetch();
-        EXPECT_EQ(stored->getSettings().description, text.toStdString());
+        for (const SharedScenario& s : {ready, optimised}) {
+            auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(s->getScenarioId());
+            stored->fetch();
+            EXPECT_EQ(stored->getSettings().description, text.toStdString());
+        }
     }
 }
 
@@ -660,9 +667,10 @@ struct TypingWay {
 };
 
 const TypingWay kTypingWays[] = {
-    {"TheTabsClose", true},       {"TheEconomicsForm", false}, {"TheOverviewForm", false},
-    {"Save", true},               {"RunScenario", true},       {"RunBatch", true},
-    {"TheTreeTakingTheTab", false},
+    {"TheTabsClose", true},         {"TheEconomicsForm", false},       {"TheOverviewForm", false},
+    {"Save", true},                 {"RunScenario", true},             {"RunBatch", true},
+    {"TheTreeTakingTheTab", true},  {"RunBatchOfAnother", true},       {"SuperBestCaseOfAnother", true},
+    {"TheQueueCommand", true},
 };
 
 }  // namespace
@@ -738,6 +746,21 @@ TEST_P(TypingRegression, TheValueStillBeingTypedReachesTheScenarioFirst)
     } else if (way == "TheTreeTakingTheTab") {
         main->removeScnTabBar(fx.tree1, s->getScenarioId());
         EXPECT_FALSE(main->hasScenarioTab(s));
+    } else if (way == "RunBatchOfAnother" || way == "SuperBestCaseOfAnother") {
+        // Another scenario of the tree queued: the open one's tab goes to show the queue.
+        SharedScenario other = states.scenario(fx.tree1, fx.byState[S::Queued]);
+        ASSERT_TRUE(other);
+        ASSERT_EQ(other->getStatus(), S::Ready);
+        if (way == "RunBatchOfAnother")
+            main->runScenariosFromBatch({other->getScenarioId()}, fx.tree1);
+        else
+            main->queueScenarios({other->getScenarioId()}, fx.tree1, ScenarioData::ModeSuperBestCase);
+        EXPECT_EQ(other->getStatus(), S::Queued);
+        EXPECT_EQ(s->getStatus(), S::Ready);
+        EXPECT_FALSE(main->hasScenarioTab(s));
+    } else if (way == "TheQueueCommand") {
+        main->forwardCallQueue();
+        EXPECT_FALSE(main->hasScenarioTab(s));
     }
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -752,3 +775,143 @@ TEST_P(TypingRegression, TheValueStillBeingTypedReachesTheScenarioFirst)
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, TypingRegression, ::testing::ValuesIn(kTypingWays),
                          [](const ::testing::TestParamInfo<TypingWay>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- what a scenario's edits are
+
+namespace {
+
+/// The stored scenario as a fresh look at the file finds it.
+struct StoredScenario {
+    int64_t timeLimit;
+    bool surfaces;
+    oldb::FileType blocks;
+};
+
+/// Read from the file, once the project is closed.
+StoredScenario storedScenario(const QString& path, oldb::Id tree, oldb::Id scenario)
+{
+    auto stored = oldb::readProject(path.toStdString())->getTree(tree)->getScenario(scenario);
+    return {int64_t(stored->getInfo().timeLimit), stored->getReportsSettings().fileSurfaces,
+            stored->getReportsSettings().fileBlocks};
+}
+
+/// Run options set as a planner sets them: a time limit of 360 s, no surfaces, all blocks.
+void setRunOptions(ScenarioTab* tab)
+{
+    ModalAnswers ok({"pb_ok"}, nullptr, [](int, QWidget* dialog) {
+        dialog->findChild<QGroupBox*>("exportCsvSurfaces")->setChecked(false);
+        dialog->findChild<QRadioButton*>("rb_allBlocks")->setChecked(true);
+        dialog->findChild<QLineEdit*>("timeLimit")->setText("360");
+    });
+    tab->runOptions();
+    ASSERT_TRUE(ok.done());
+    ASSERT_TRUE(ok.unexpected.isEmpty()) << ok.unexpected.join('\n').toStdString();
+}
+
+}  // namespace
+
+class ScenarioEditsRegression : public ScenarioTabMainTest, public ::testing::WithParamInterface<const char*> {};
+
+// A change made in the run options is an edit like any other, also in a tab opened again:
+// the tab's close and the program's end store it.
+TEST_P(ScenarioEditsRegression, RunOptionsOfAReopenedTabAreStored)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    const oldb::Id id = s->getScenarioId();
+    const StoredScenario before = storedScenario(fx.qpath(), fx.tree1, id);
+    ASSERT_NE(before.timeLimit, 360);
+    ASSERT_TRUE(before.surfaces);
+    ASSERT_EQ(before.blocks, oldb::FileType::MINED);
+
+    open(s);
+    emit main->tabs()->tabCloseRequested(main->currentTabIndex());
+    open(s);
+    ASSERT_NO_FATAL_FAILURE(setRunOptions(main->currentScenarioTab()));
+    EXPECT_TRUE(s->isModified());
+    const std::string end = GetParam();
+    if (end == std::string("TheTabsClose"))
+        emit main->tabs()->tabCloseRequested(main->currentTabIndex());
+    else
+        main->saveOpenScenarios();  // what the program's end and another project do
+    settle();
+    states.project->closeProject();
+    const StoredScenario after = storedScenario(fx.qpath(), fx.tree1, id);
+    EXPECT_EQ(after.timeLimit, 360);
+    EXPECT_FALSE(after.surfaces);
+    EXPECT_EQ(after.blocks, oldb::FileType::ALL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScenarioEditsRegression, ::testing::Values("TheTabsClose", "TheProgramsEnd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Opening a scenario and looking through its pages changes nothing: nothing is marked
+// edited, and its tab goes without writing.
+TEST_F(ScenarioTabMainTest, EditsRegressionLookingThroughTheFormsIsNoEdit)
+{
+    states.holdQueue();
+    for (int state : {int(S::Ready), int(S::InvalidEconomics), int(S::Optimized)}) {
+        SCOPED_TRACE(state);
+        SharedScenario s = states.inState(state);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->isModified()) << "loaded";
+        open(s);
+        ScenarioTab* tab = main->currentScenarioTab();
+        ASSERT_TRUE(tab);
+        for (int form : {DestinationsForm, EconomicsForm, ProductionForm, AverageForm, SumForm, GeometricForm,
+                         SurfaceLimitsForm, ScheduleForm}) {
+            tab->setFocusForm(FormsType(form));
+            settle();
+        }
+        EXPECT_FALSE(s->isModified()) << "after every form";
+        QSignalSpy commits(s.data(), &ScenarioData::aboutToCommit);
+        emit main->tabs()->tabCloseRequested(main->tabs()->indexOf(tab));
+        settle();
+        EXPECT_EQ(commits.count(), 0);
+        EXPECT_FALSE(main->hasScenarioTab(s));
+    }
+}
+
+// The question before a run that would delete the scenario's result, declined, with run
+// options changed: nothing is written, the change stays unsaved and the tab stays with it,
+// asked once. The tab's close then stores the options beside the result, which stays.
+TEST_F(ScenarioTabMainTest, EditsRegressionADeclinedSaveKeepsTheEditsAndTheTab)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Optimized);
+    ASSERT_TRUE(s);
+    const oldb::Id id = s->getScenarioId();
+    open(s);
+    ScenarioTab* tab = main->currentScenarioTab();
+    ASSERT_TRUE(tab);
+    ASSERT_NO_FATAL_FAILURE(setRunOptions(tab));
+    ASSERT_TRUE(s->isModified());
+    QSignalSpy commits(s.data(), &ScenarioData::aboutToCommit);
+    {
+        ModalAnswers declined({"confirmOverwriteCancel"});
+        tab->setFocusForm(RunScenarioAction);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(declined.done()) << "asked";
+        EXPECT_TRUE(declined.unexpected.isEmpty()) << "asked once: " << declined.unexpected.join('\n').toStdString();
+    }
+    EXPECT_TRUE(main->hasScenarioTab(s));
+    EXPECT_TRUE(s->isModified()) << "kept, unsaved";
+    EXPECT_EQ(s->getStatus(), S::Optimized);
+    EXPECT_EQ(commits.count(), 0) << "nothing written";
+
+    ModalAnswers none({});
+    emit main->tabs()->tabCloseRequested(main->tabs()->indexOf(tab));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join('\n').toStdString();
+    EXPECT_FALSE(main->hasScenarioTab(s));
+    EXPECT_FALSE(s->isModified());
+    EXPECT_TRUE(s->hasResult()) << "the result stays";
+    states.project->closeProject();
+    const StoredScenario stored = storedScenario(fx.qpath(), fx.tree1, id);
+    EXPECT_EQ(stored.timeLimit, 360);
+    EXPECT_EQ(stored.blocks, oldb::FileType::ALL);
+    EXPECT_TRUE(oldb::readProject(fx.path)->getTree(fx.tree1)->getScenario(id)->getInfo().hasResult);
+}

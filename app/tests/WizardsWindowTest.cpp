@@ -88,6 +88,48 @@ TEST(WizardsWindow, RunBatchSendsBothTutorialScenariosToTheQueue)
     EXPECT_EQ(code, 0);
 }
 
+// "Run Batch" of the other scenario only, with a value still being typed in the open one:
+// its tab goes as the queue shows, and the value is in the file after the program's end.
+TEST(RunBatchWindowRegression, TheOpenScenariosTypedValueIsStored)
+{
+    apptest::hideOnboarding({"onboarding_destinations"});
+    apptest::RecoveryCell cell;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        SharedProject project = real.project();
+        ASSERT_TRUE(waitFor([] { return pythonEval<bool>("__import__('ol_interface').wizard_host().is_ready()"); },
+                            30000));
+        project->queueManager()->beginBatch();  // the run waits in the queue
+        apptest::editRecovery(real, QStringLiteral("0.77"), cell, true);
+        SharedScenario open = project->findScenarioByName("Plant 10 Mtpa");
+        SharedScenario other = project->findScenarioByName("Plant 15 Mtpa");
+        ASSERT_TRUE(open && other);
+        ScenarioTab* tab = real.window.scenarioTabs()->currentScenarioTab();
+        ASSERT_TRUE(tab && tab->action(BatchAction));
+        tab->action(BatchAction)->trigger();
+
+        pythonExec(kPickWindowDriver);
+        ASSERT_TRUE(waitFor([] { return pythonEval<bool>("pick_window_shown()"); }, 30000));
+        pythonExec("on_wizard_thread(tick_only('Plant 15 Mtpa'))");
+        ASSERT_EQ(pythonEval<int>("len(driven[-1])"), 1) << "only the other scenario ticked";
+        pythonExec("on_wizard_thread(press_run)");
+        ASSERT_TRUE(waitFor([&] { return other->getStatus() == ScenarioData::Queued; }, 30000));
+        ASSERT_TRUE(waitFor([] { return !MessageBar::instance()->isInputBlocked(); }, 10000));
+        settle();
+        EXPECT_EQ(open->getStatus(), ScenarioData::Ready);
+        EXPECT_FALSE(real.window.scenarioTabs()->hasScenarioTab(open)) << "its tab went as the queue showed";
+        real.screenshot("the-queue-after-the-batch");
+
+        other->on_cancelRun_clicked();
+        project->removeCompleted();
+        project->queueManager()->endBatch();
+        settle();
+        real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77);
+}
+
 /// Counts the button presses that reach the program's own X connection on one window:
 /// a window manager hands a click on to the window only once it has acted on it.
 class PressCounter : public QAbstractNativeEventFilter {

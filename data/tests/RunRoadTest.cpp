@@ -348,6 +348,27 @@ TEST_F(RunRoadTest, StuckRunsAreReportedUnderTheTestsClock)
     EXPECT_EQ(stuck.count(), 2) << "reported on every pass until progress moves";
 }
 
+// Edits made after a failed run are stored before the retry runs: the result it makes must
+// stand beside the settings it was computed from.
+TEST_F(RunRoadTest, RetryRegressionStoresTheEditsBeforeTheRun)
+{
+    SharedScenario refused = current(fx.refused);
+    runToEnd(refused);
+    ASSERT_EQ(refused->getRunResult(), ScenarioData::RunFailed);
+    refused->setTimeLimit("7");
+    ASSERT_TRUE(refused->isModified());
+
+    QSharedPointer<QueueManager> q = project->queueManager();
+    QSignalSpy commits(refused.data(), &ScenarioData::aboutToCommit);
+    QSignalSpy finished(refused.data(), &ScenarioData::finishWorker);
+    ASSERT_TRUE(q->retryAt(q->indexOf(fx.tree, fx.refused)));
+    EXPECT_EQ(commits.count(), 1) << "stored before it was queued again";
+    EXPECT_FALSE(refused->isModified());
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
+    project->closeProject();
+    EXPECT_EQ(oldb::readProject(fx.path)->getTree(fx.tree)->getScenario(fx.refused)->getInfo().timeLimit, 7u);
+}
+
 TEST_F(RunRoadTest, FailedRunsAreRetriedAndFinishedOnesCleanedUp)
 {
     SharedScenario refused = current(fx.refused);

@@ -230,7 +230,7 @@ TEST_F(ScenarioDataTest, ModelsModificationAndRemoval)
     EXPECT_EQ(s->getModel(0)->getModelId(), fx.model);
     EXPECT_EQ(s->getModelName(), "Blocks");
     EXPECT_FALSE(s->getModel(999));
-    EXPECT_TRUE(s->isModified()) << "building the back-ends counts as an edit";
+    EXPECT_FALSE(s->isModified()) << "building the back-ends is no edit";
     EXPECT_TRUE(s->saveScenario());
     EXPECT_FALSE(s->isModified());
     s->setDescription("changed");

@@ -126,8 +126,10 @@ TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
             if (GetParam() == TypingWay::RunScenario)
                 ASSERT_TRUE(scenario->getStatus() == ScenarioData::Queued ||
                             scenario->getStatus() == ScenarioData::Running);
-            // What a run reads: the scenario as stored in the open project.
+            // What a run reads: the scenario as stored in the open project, fetched afresh
+            // (a value held but not stored is dropped by the fetch).
             auto stored = real.project()->getDatabase()->project->getTree(cell.tree)->getScenario(cell.scenario);
+            ASSERT_TRUE(stored->fetch());
             storedAtTheCommand = stored->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
             break;
         }
@@ -200,21 +202,29 @@ namespace {
 
 enum class OtherProject { OpenCancelled, NewCancelled, Recent };
 
-std::string nameOf(OtherProject way)
+struct OtherProjectCase {
+    OtherProject way;
+    /// The value still in the cell's editor, not yet taken by the page.
+    bool stillTyping;
+};
+
+std::string nameOf(OtherProjectCase c)
 {
-    switch (way) {
-    case OtherProject::OpenCancelled: return "OpenProjectCancelled";
-    case OtherProject::NewCancelled: return "NewProjectCancelled";
-    case OtherProject::Recent: return "ARecentProject";
+    std::string name;
+    switch (c.way) {
+    case OtherProject::OpenCancelled: name = "OpenProjectCancelled"; break;
+    case OtherProject::NewCancelled: name = "NewProjectCancelled"; break;
+    case OtherProject::Recent: name = "ARecentProject"; break;
     }
-    return "Unknown";
+    return name + (c.stillTyping ? "WhileTyping" : "");
 }
 
 }  // namespace
 
-// An edit confirmed with Enter, then another project opened or created: the project page
-// lets go of the first project, which keeps the edit as the window's close keeps it.
-class AnotherProjectWindowRegression : public ::testing::TestWithParam<OtherProject> {};
+// An edit confirmed with Enter, or still being typed, then another project opened or
+// created: the project page lets go of the first project, which keeps the edit as the
+// window's close keeps it.
+class AnotherProjectWindowRegression : public ::testing::TestWithParam<OtherProjectCase> {};
 
 TEST_P(AnotherProjectWindowRegression, TheOpenProjectKeepsItsEdits)
 {
@@ -228,10 +238,10 @@ TEST_P(AnotherProjectWindowRegression, TheOpenProjectKeepsItsEdits)
         ASSERT_TRUE(QFile::copy(RealWindow::tutorialPath(), other));
         real.window.projectPage()->recentsModel()->addProject(other);
         ASSERT_TRUE(real.openTutorial());
-        editRecovery(real, QStringLiteral("0.77"), cell);
+        editRecovery(real, QStringLiteral("0.77"), cell, GetParam().stillTyping);
         // From the backstage, as the planner reaches its entries.
         real.window.backstageView()->open();
-        switch (GetParam()) {
+        switch (GetParam().way) {
         case OtherProject::OpenCancelled:
             apptest::whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
             real.window.openProjectAction()->trigger();
@@ -258,8 +268,12 @@ TEST_P(AnotherProjectWindowRegression, TheOpenProjectKeepsItsEdits)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, AnotherProjectWindowRegression,
-                         ::testing::Values(OtherProject::OpenCancelled, OtherProject::NewCancelled, OtherProject::Recent),
-                         [](const ::testing::TestParamInfo<OtherProject>& info) { return nameOf(info.param); });
+                         ::testing::Values(OtherProjectCase{OtherProject::OpenCancelled, false},
+                                           OtherProjectCase{OtherProject::NewCancelled, false},
+                                           OtherProjectCase{OtherProject::Recent, false},
+                                           OtherProjectCase{OtherProject::OpenCancelled, true},
+                                           OtherProjectCase{OtherProject::Recent, true}),
+                         [](const ::testing::TestParamInfo<OtherProjectCase>& info) { return nameOf(info.param); });
 
 namespace {
 

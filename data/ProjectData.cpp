@@ -743,6 +743,25 @@ void ProjectData::removeScenario(Id scenarioId, Id treeId)
     emit scenarioRemoved(treeId, scenarioId);
 }
 
+// ---------------------------------------------------------------- destinations
+
+bool ProjectData::removeUnusedDestination(Id destinationId)
+{
+    if (!isOpen())
+        return false;
+    try {
+        // The database refuses a destination that any scenario holds.
+        if (!database_->project->eraseDestination(destinationId))
+            return false;
+    } catch (...) {
+        emit showWarning(QStringLiteral("Error remove destination"), failure::currentText(CodeSpacing::Spaced));
+        return false;
+    }
+    modified_ = true;
+    saveIfModified();
+    return true;
+}
+
 // ---------------------------------------------------------------- run queue
 
 QSharedPointer<QueueManager> ProjectData::queueManager()

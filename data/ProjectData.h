@@ -90,6 +90,12 @@ public:
     oldb::Id moveScenario(oldb::Id scenarioId, oldb::Id sourceTreeId, oldb::Id destinationTreeId, bool copyResult);
     void removeScenario(oldb::Id scenarioId, oldb::Id treeId);
 
+    // ---- destinations
+    /// Erases the project's destination when no scenario holds it and saves the project;
+    /// false, with nothing changed, for one still held, an unknown id or a failed write
+    /// (that one with the warning "Error remove destination").
+    bool removeUnusedDestination(oldb::Id destinationId);
+
     // ---- run queue
     QSharedPointer<QueueManager> queueManager();
     int queueCount() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the data-validation wizard for the open project and keeps, saves and queues
-// the validation scenario it built, or removes it again when the wizard is cancelled.
+// the validation scenario it built, or, when the wizard ends without Finish, takes that
+// scenario and the destinations made for it out of the project again.
 
 #include "data/ProjectData.h"
 #include "oldb/Types.h"

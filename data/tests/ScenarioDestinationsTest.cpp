@@ -498,6 +498,28 @@ TEST_F(ScenarioDestinationsTest, EveryEditMarksTheScenarioModified)
     }
 }
 
+TEST_F(ScenarioDestinationsTest, OnlyADestinationNoScenarioHoldsIsRemovedFromTheProject)
+{
+    // The mill, held by a scenario whose attachment is not saved yet: the working state counts.
+    SharedScenario holder = newScenario("Holder", {fx.mill});
+    EXPECT_FALSE(project->removeUnusedDestination(fx.mill));
+    EXPECT_TRUE(project->getDatabase()->hasDestination(fx.mill));
+    EXPECT_FALSE(project->removeUnusedDestination(0xDEAD));
+
+    project->removeScenario(holder->getScenarioId(), fx.tree);
+    EXPECT_TRUE(project->removeUnusedDestination(fx.mill));
+    EXPECT_FALSE(project->getDatabase()->hasDestination(fx.mill));
+    EXPECT_FALSE(project->removeUnusedDestination(fx.mill));
+
+    // Saved: the file read anew lacks it, and keeps the others.
+    project->closeProject();
+    std::vector<Id> stored = oldb::readProject(fx.path)->getDestinationIds();
+    std::sort(stored.begin(), stored.end());
+    std::vector<Id> expected{fx.plant, fx.dump};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
+}
+
 TEST(ScenarioDestinationsChain, WithoutADumpTheDestinationsAreInvalidUntilOneReturns)
 {
     fixtures::RunFixture fx;

@@ -13,6 +13,7 @@ The report is the one the project database writes into the scenario's result fol
 
 import os
 import shutil
+import stat
 import sys
 import tempfile
 
@@ -105,16 +106,41 @@ def report_path(project, tree_id, scenario_id):
                         safe_path_component(names[scenario_id]) + ".xlsx")
 
 
-def _copy(source, target):
-    """Copies through a temporary file beside the target: a reader never sees half a file."""
-    folder = os.path.dirname(os.path.abspath(target))
-    handle, temporary = tempfile.mkstemp(prefix=".report-", suffix=".xlsx", dir=folder)
-    os.close(handle)
+def _umask():
+    """The process's umask. Linux tells it in /proc; elsewhere it is set and put back,
+    which another thread could meet, so only as the fallback."""
     try:
-        shutil.copyfile(source, temporary)
+        with open("/proc/self/status", encoding="ascii", errors="replace") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return int(line.split()[1], 8)
+    except (OSError, ValueError, IndexError):
+        pass
+    mask = os.umask(0o022)
+    os.umask(mask)
+    return mask
+
+
+def _copy(source, target):
+    """Copies through a temporary file beside the target: a reader never sees half a file.
+    The copy has the modes a file of the user's would have there: a replaced file keeps
+    its own, a new one gets those of the umask (the temporary file is only the owner's)."""
+    folder = os.path.dirname(os.path.abspath(target))
+    try:
+        mode = stat.S_IMODE(os.stat(target).st_mode) & 0o777  # no set-id or sticky bits
+    except FileNotFoundError:
+        mode = 0o666 & ~_umask()
+    handle, temporary = tempfile.mkstemp(prefix=".report-", suffix=".xlsx", dir=folder)
+    try:
+        with os.fdopen(handle, "wb") as written, open(source, "rb") as read:
+            shutil.copyfileobj(read, written)
+            os.fchmod(written.fileno(), mode)
         os.replace(temporary, target)
     except BaseException:
-        os.unlink(temporary)
+        try:
+            os.unlink(temporary)
+        except FileNotFoundError:
+            pass
         raise
 
 

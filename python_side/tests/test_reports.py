@@ -2,6 +2,9 @@ import contextlib
 import io
 import os
 import shutil
+import stat
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -121,6 +124,84 @@ class ReportScriptTest(unittest.TestCase):
                 self.assertNotIn("\\", safe)
                 self.assertNotIn(safe, ("", ".", ".."))
         self.assertEqual(reports.safe_path_component("Plant 10 Mtpa"), "Plant 10 Mtpa")
+
+
+# The copy made by a child of its own, so that the umask the case asks for is the child's
+# and never the test process's.
+COPY_IN_CHILD = "import sys\nfrom ol_interface import reports\nreports._copy(sys.argv[1], sys.argv[2])"
+
+
+class ReportCopyModesRegressionTest(unittest.TestCase):
+    """The copy lands with the modes a file of the planner's has there: one that replaces
+    a file keeps that file's, a new one gets the umask's; no temporary file is left."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="olcopy-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.source = os.path.join(self.folder, "source.xlsx")
+        with open(self.source, "wb") as f:
+            f.write(b"PK new report")
+        os.chmod(self.source, 0o644)
+
+    def copy_in_child(self, target, umask):
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+        done = subprocess.run([sys.executable, "-B", "-c", COPY_IN_CHILD, self.source, target],
+                              env=env, umask=umask, capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
+    @staticmethod
+    def mode(path):
+        return oct(stat.S_IMODE(os.stat(path).st_mode))
+
+    @staticmethod
+    def content(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def temporaries(self):
+        return [name for name in os.listdir(self.folder) if name.startswith(".report-")]
+
+    def test_a_new_copy_gets_the_umasks_modes(self):
+        for umask, expected in ((0o022, 0o644), (0o002, 0o664), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                target = os.path.join(self.folder, "new-%03o.xlsx" % umask)
+                self.copy_in_child(target, umask)
+                self.assertEqual(self.mode(target), oct(expected))
+                self.assertEqual(self.content(target), b"PK new report")
+        self.assertEqual(self.temporaries(), [])
+
+    def test_a_replaced_file_keeps_its_modes(self):
+        # Each umask would give other modes: the target's own must win.
+        for before, umask in ((0o664, 0o022), (0o600, 0o022), (0o644, 0o077), (0o444, 0o002)):
+            with self.subTest(before=oct(before), umask=oct(umask)):
+                target = os.path.join(self.folder, "old-%03o.xlsx" % before)
+                with open(target, "wb") as f:
+                    f.write(b"PK old report, longer than the new one")
+                os.chmod(target, before)
+                self.copy_in_child(target, umask)
+                self.assertEqual(self.mode(target), oct(before))
+                self.assertEqual(self.content(target), b"PK new report")
+        self.assertEqual(self.temporaries(), [])
+
+    def test_a_failed_copy_leaves_no_temporary_and_the_target_as_it_was(self):
+        target = os.path.join(self.folder, "kept.xlsx")
+        with open(target, "wb") as f:
+            f.write(b"PK kept")
+        os.chmod(target, 0o664)
+        folder_target = os.path.join(self.folder, "a folder.xlsx")
+        os.mkdir(folder_target)
+        cases = [
+            ("no source", os.path.join(self.folder, "missing.xlsx"), target),
+            ("a folder in the way", self.source, folder_target),
+        ]
+        for what, source, into in cases:
+            with self.subTest(what):
+                with self.assertRaises(OSError):
+                    reports._copy(source, into)
+                self.assertEqual(self.temporaries(), [])
+        self.assertEqual(self.content(target), b"PK kept")
+        self.assertEqual(self.mode(target), oct(0o664))
+        self.assertTrue(os.path.isdir(folder_target))
 
 
 if __name__ == "__main__":

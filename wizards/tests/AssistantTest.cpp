@@ -16,16 +16,19 @@
 #include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
 using valtest::BareProject;
+using valtest::Destinations;
 using valtest::Scenarios;
 
 struct Opened {
@@ -83,6 +86,93 @@ void walkToValues(WizardValidation& w, oldb::Id model, oldb::Id processValue, ol
     QApplication::processEvents();
 }
 
+/// How a planner ends the wizard without Finish.
+enum class WayOut { CancelButton, Escape, WindowClosed, ProgramEnd };
+
+/// Ends the wizard that way. The program's end leaves every event loop at once, the
+/// wizard's among them, as the tray's Close and a logout do.
+void endWithout(WizardValidation& w, WayOut way)
+{
+    switch (way) {
+    case WayOut::CancelButton:
+        QTest::mouseClick(w.button(QWizard::CancelButton), Qt::LeftButton);
+        break;
+    case WayOut::Escape: {
+        // The key goes where the planner's goes: to the widget that has the focus.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w.isAncestorOf(focus) ? focus : &w, Qt::Key_Escape);
+        break;
+    }
+    case WayOut::WindowClosed:
+        w.close();
+        break;
+    case WayOut::ProgramEnd:
+        QCoreApplication::quit();
+        break;
+    }
+}
+
+/// Runs the assistant inside the application's own loop, as the program does, with
+/// `walk` on its wizard; true once startWizards has returned.
+bool runInTheProgramsLoop(ScenarioAssist& assist, std::function<void(WizardValidation&)> walk)
+{
+    bool returned = false;
+    bool hung = false;
+    QTimer::singleShot(0, [&] {
+        onWizard(walk);
+        assist.startWizards();
+        returned = true;
+        QCoreApplication::exit(0);
+    });
+    // Only a wizard that did not end meets this limit.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&hung] {
+        hung = true;
+        QCoreApplication::exit(1);
+    });
+    limit.start(240000);
+    QCoreApplication::exec();
+    return returned && !hung;
+}
+
+/// What the project file holds, read anew through the project database: the trees,
+/// every scenario ("tree/scenario: its destinations") and every destination (name, type).
+struct Stored {
+    QStringList trees, scenarios, destinations;
+};
+
+Stored stored(const std::string& path)
+{
+    Stored s;
+    auto raw = oldb::readProject(path);
+    std::map<oldb::Id, QString> names;
+    for (oldb::Id id : raw->getDestinationIds()) {
+        const oldb::DestinationInfo info = raw->getDestination(id)->getInfo();
+        names[id] = QString::fromStdString(info.name);
+        s.destinations << QStringLiteral("%1 (%2)").arg(names[id]).arg(int(info.type));
+    }
+    for (oldb::Id treeId : raw->getTreeIds()) {
+        std::shared_ptr<oldb::ITree> tree = raw->getTree(treeId);
+        const QString treeName = QString::fromStdString(tree->getInfo().name);
+        s.trees << treeName;
+        for (oldb::Id id : tree->getScenarioIds()) {
+            std::shared_ptr<oldb::IScenario> scenario = tree->getScenario(id);
+            QStringList held;
+            for (oldb::Id d : scenario->getDestinationIds())
+                held << names[d];
+            s.scenarios << QStringLiteral("%1/%2: %3")
+                               .arg(treeName, QString::fromStdString(scenario->getInfo().name), held.join(", "));
+        }
+    }
+    return s;
+}
+
+std::string joined(const QStringList& list)
+{
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
 }  // namespace
 
 TEST(ScenarioAssist, FinishInAProjectWithoutScenariosQueuesAndHandsOver)
@@ -134,7 +224,7 @@ TEST(ScenarioAssist, FinishBesideOtherScenariosDoesNotHandOver)
     EXPECT_EQ(accepted.count(), 0);
 }
 
-TEST(ScenarioAssist, CancelRemovesOnlyAScenarioTheWizardHandedBack)
+TEST(ScenarioAssist, CancelRemovesTheWizardsScenarioButNotBesideALegacyOne)
 {
     struct Case {
         const char* what;
@@ -144,7 +234,7 @@ TEST(ScenarioAssist, CancelRemovesOnlyAScenarioTheWizardHandedBack)
     };
     const Case cases[] = {
         {"cancel on the economic values", {}, WizardValidation::EconomicValues, false},
-        {"cancel on the destinations", {}, WizardValidation::Destinations, true},
+        {"cancel on the destinations", {}, WizardValidation::Destinations, false},
         {"a legacy validation scenario", {{"Old", {"C:/pit/validation.kvscn"}}}, WizardValidation::EconomicValues, true},
     };
     for (const Case& c : cases) {
@@ -169,6 +259,83 @@ TEST(ScenarioAssist, CancelRemovesOnlyAScenarioTheWizardHandedBack)
         EXPECT_NE(opened.project->findTreeByName("Validation"), 0u);
         if (s)
             EXPECT_NE(s->getStatus(), int(ScenarioData::Queued));
+    }
+}
+
+TEST(ScenarioAssistRegression, EndingTheWizardWithoutFinishLeavesTheStoredProjectAsItWas)
+{
+    using valtest::Destination;
+    using oldb::DestinationType;
+    struct Case {
+        const char* what;
+        Scenarios scenarios;
+        Destinations destinations;
+        int endOn;
+        WayOut way;
+        bool millAdded = false;  ///< the planner adds a destination "Mill" on the destinations page
+    };
+    const Case cases[] = {
+        {"cancel on the introduction", {}, {}, WizardValidation::Intro, WayOut::CancelButton},
+        {"cancel on the model parameters", {}, {}, WizardValidation::ModelParameters, WayOut::CancelButton},
+        {"cancel on the destinations", {}, {}, WizardValidation::Destinations, WayOut::CancelButton},
+        {"Esc on the destinations", {}, {}, WizardValidation::Destinations, WayOut::Escape},
+        {"the window closed on the destinations", {}, {}, WizardValidation::Destinations, WayOut::WindowClosed},
+        {"the program's end on the destinations", {}, {}, WizardValidation::Destinations, WayOut::ProgramEnd},
+        {"cancel on the economic values", {}, {}, WizardValidation::EconomicValues, WayOut::CancelButton},
+        {"the program's end on the economic values", {}, {}, WizardValidation::EconomicValues, WayOut::ProgramEnd},
+        {"a destination of the project before, reused",
+         {},
+         {{"Process", DestinationType::PROCESS, ""}},
+         WizardValidation::EconomicValues,
+         WayOut::CancelButton},
+        {"a destination another scenario holds, reused",
+         {{"Base", {"S1"}}},
+         {{"Dump", DestinationType::DUMP, "S1"}},
+         WizardValidation::Destinations,
+         WayOut::CancelButton},
+        {"a destination added on the destinations page", {}, {}, WizardValidation::EconomicValues, WayOut::CancelButton,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BareProject small(c.scenarios, c.destinations);
+        const Stored before = stored(small.path);
+        bool walked = false;
+        {
+            Opened opened(small.path);
+            ScenarioAssist assist(nullptr, opened.project);
+            QSignalSpy accepted(&assist, &ScenarioAssist::validationAccepted);
+            const bool returned = runInTheProgramsLoop(assist, [&](WizardValidation& w) {
+                while (w.currentId() < c.endOn && w.button(QWizard::NextButton)->isEnabled()) {
+                    if (c.millAdded && w.currentId() == WizardValidation::Destinations)
+                        EXPECT_NE(w.destinationsPage()->scenario()->addDestination(QStringLiteral("Mill"),
+                                                                                  oldb::DestinationType::PROCESS),
+                                  0u);
+                    w.next();
+                }
+                EXPECT_EQ(w.currentId(), c.endOn);
+                if (c.endOn >= WizardValidation::Destinations)
+                    EXPECT_TRUE(w.destinationsPage()->scenario());
+                walked = true;
+                if (c.endOn == WizardValidation::Destinations && c.way == WayOut::CancelButton && c.destinations.empty())
+                    oltest::saveScreenshot(&w, oltest::currentTestName(), "before-cancel");
+                endWithout(w, c.way);
+            });
+            ASSERT_TRUE(returned);
+            ASSERT_TRUE(walked);
+            EXPECT_EQ(accepted.count(), 0);
+            EXPECT_FALSE(opened.project->findScenarioByName("validation-01"));
+            // Saved once more, as the program saves before it closes a project.
+            opened.project->saveProject();
+        }
+        const Stored after = stored(small.path);
+        EXPECT_EQ(joined(after.scenarios), joined(before.scenarios));
+        EXPECT_EQ(joined(after.destinations), joined(before.destinations));
+        // The tree the wizard made stays.
+        QStringList trees = before.trees;
+        if (c.endOn >= WizardValidation::Destinations && !trees.contains(PageDestinations::kTreeName))
+            trees << PageDestinations::kTreeName;
+        EXPECT_EQ(joined(after.trees), joined(trees));
     }
 }
 

@@ -14,14 +14,22 @@ namespace valtest {
 /// Tree name -> scenario names.
 using Scenarios = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-/// A project of one small model (density, slope and two economic fields) without
-/// destinations; trees and scenarios as asked.
+/// A destination of the project, held by the scenario named `usedBy` unless that is empty.
+struct Destination {
+    std::string name;
+    oldb::DestinationType type;
+    std::string usedBy;
+};
+using Destinations = std::vector<Destination>;
+
+/// A project of one small model (density, slope and two economic fields); trees,
+/// scenarios and destinations as asked, none by default.
 struct BareProject {
     oldb::testing::TempDir dir;
     std::string path = dir.file("bare.h5");
     oldb::Id model = 0, density = 0, slope = 0, processValue = 0, dumpValue = 0;
 
-    explicit BareProject(const Scenarios& scenarios = {})
+    explicit BareProject(const Scenarios& scenarios = {}, const Destinations& destinations = {})
     {
         using fixtures::ProjectFixture;
         using oldb::VariableType;
@@ -38,10 +46,17 @@ struct BareProject {
         slope = ids.at(1);
         processValue = ids.at(2);
         dumpValue = ids.at(3);
+        std::vector<std::pair<std::string, std::shared_ptr<oldb::IScenario>>> made;
         for (const auto& [tree, names] : scenarios) {
             const oldb::Id treeId = oldb::createTree(project, tree);
             for (const std::string& name : names)
-                oldb::createScenario(project, treeId, name);
+                made.emplace_back(name, project->getTree(treeId)->getScenario(oldb::createScenario(project, treeId, name)));
+        }
+        for (const Destination& d : destinations) {
+            const oldb::Id id = oldb::createDestination(project, d.name, d.type);
+            for (const auto& [name, scenario] : made)
+                if (name == d.usedBy)
+                    scenario->attachDestination(id);
         }
         project->push();
     }

@@ -242,6 +242,52 @@ TEST_F(FilesTest, UpgradeKeepsAnOlderOriginalAndLeavesFilesOutsideTheFolderAlone
     EXPECT_EQ(scenarioDirectories(rootOf(legacy.path)), (QStringList{"A", "../outside/X", "link"}));
 }
 
+TEST_F(FilesTest, UpgradeRegressionAnEarlierOriginalStaysAndARefusedFileIsLeftAsItWas)
+{
+    const int supported = getKvscnSupportedVersion();
+    // An earlier original of the scenario file, or none; the engine upgrades the file or
+    // refuses it.
+    struct Case {
+        const char* name;
+        bool earlier;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"upgraded beside an earlier original", true, false},
+        {"refused beside an earlier original", true, true},
+        {"refused without an earlier original", false, true},
+    };
+    const QByteArray notAScenario = "<notes>not a scenario</notes>";
+    const qint64 longAgo = 1500000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldb::testing::TempDir here;
+        const LegacyProject legacy(QString::fromStdString(here.path()), "Pit", 2, {{"A", 1}});
+        const QString scenario = legacy.scenarioFile("A");
+        if (c.refused)
+            writeText(scenario, notAScenario);
+        const QByteArray before = readText(scenario);
+        ASSERT_TRUE(setFileTime(scenario, longAgo));
+        if (c.earlier)
+            writeText(scenario + ".old", "the first original");
+
+        EXPECT_EQ(DialogConversionProgress::upgradeLegacyConfig(legacy.path), !c.refused);
+        if (c.earlier)
+            EXPECT_EQ(readText(scenario + ".old"), "the first original");
+        else
+            EXPECT_EQ(readText(scenario + ".old"), before);
+        if (c.refused) {
+            EXPECT_EQ(readText(scenario), before);
+            EXPECT_EQ(QFileInfo(scenario).lastModified().toSecsSinceEpoch(), longAgo) << "never touched";
+        } else {
+            EXPECT_EQ(rootOf(scenario).attribute("version").toInt(), supported);
+        }
+        EXPECT_EQ(QDir(QFileInfo(scenario).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"A.kvscn", "A.kvscn.old"}))
+            << "nothing else left beside it";
+    }
+}
+
 TEST_F(FilesTest, EngineFailureRestoresTheScenarioFileAndReportsTheEnginesText)
 {
     const LegacyProject legacy(folder(), "Pit", 2, {{"A", 1}, {"B", 1}});

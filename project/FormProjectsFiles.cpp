@@ -28,6 +28,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -273,8 +274,9 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     progress->show();
     // The box blocks the window, and Qt drops a blocked window's title bar close without
     // a word: the close reaches the window, which asks or ends as it does unblocked, and
-    // the program's end stops the copy below.
-    const BlockedWindowClose closeRequests(window());
+    // the program's end stops the copy below. Only while this box is up: the boxes after
+    // it block the window as any modal box does.
+    std::optional<BlockedWindowClose> closeRequests(std::in_place, window());
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
     QStringList made;
@@ -312,6 +314,7 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     // Stopped between two pieces of a file at the latest: the wait below is short.
     if (quitting)
         stop = true;
+    closeRequests.reset();
     delete progress.data();
     QStringList failed = watcher.result();
     if (!probeThere)

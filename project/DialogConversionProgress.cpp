@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,6 +85,48 @@ bool rewriteProjectFile(const QString& path, const QDomDocument& document)
     document.save(stream, 4, QDomNode::EncodingFromTextStream);
     stream.flush();
     return stream.status() == QTextStream::Ok && file.commit();
+}
+
+bool sameContent(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() == content.size() && file.readAll() == content;
+}
+
+/// Brings one scenario file to the engine's version. The first upgrade keeps the original
+/// as "<file>.old", as the project file's does (a ".old" already there is an older
+/// original and stays; the engine then reads a copy that goes again). A refused file is
+/// left as it was, byte for byte.
+bool upgradeScenarioFile(const QString& path)
+{
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray before = original.readAll();
+    if (original.error() != QFileDevice::NoError)
+        return false;
+    original.close();
+
+    const QString backup = path + QStringLiteral(".old");
+    QString source = backup;
+    QTemporaryFile copy(path + QStringLiteral(".XXXXXX"));
+    if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink()) {
+        if (!copy.open() || copy.write(before) != before.size() || !copy.flush())
+            return false;
+        source = copy.fileName();
+    } else if (!QFile::copy(path, backup)) {
+        return false;
+    }
+    if (convertToSupportedVersion(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()))
+        return true;
+    // The engine writes beside the file and renames, so a refusal leaves it alone; only a
+    // file that changed anyway is put back.
+    if (!sameContent(path, before)) {
+        QSaveFile restore(path);
+        if (restore.open(QIODevice::WriteOnly) && restore.write(before) == before.size())
+            restore.commit();
+    }
+    return false;
 }
 
 }  // namespace
@@ -293,16 +336,8 @@ bool DialogConversionProgress::upgradeLegacyConfig(const QString& legacyProjectP
             if (config.tagName() == QLatin1String("config") && ok && version >= uint(std::max(0, supported)))
                 continue;
         }
-        const QString target = QFileInfo(file).canonicalFilePath();
-        const QString backup = target + QStringLiteral(".old");
-        QFile::remove(backup);
-        if (!QFile::copy(target, backup))
+        if (!upgradeScenarioFile(QFileInfo(file).canonicalFilePath()))
             return false;
-        if (!convertToSupportedVersion(backup.toLocal8Bit().constData(), target.toLocal8Bit().constData())) {
-            QFile::remove(target);
-            QFile::copy(backup, target);
-            return false;
-        }
     }
     return true;
 }

@@ -28,8 +28,9 @@ public:
     ~DialogConversionProgress() override;
 
     /// Brings the project file to version 2 (after a ".old" copy of it) and older
-    /// scenario files to the engine's version (after ".old" copies of them). False when
-    /// a file could not be written or upgraded; that scenario file is then as before.
+    /// scenario files to the engine's version (after ".old" copies of them); a ".old"
+    /// already there is an older original and stays. False when a file could not be
+    /// written or upgraded; that scenario file is then as before.
     static bool upgradeLegacyConfig(const QString& legacyProjectPath);
 
     void showError(const QString& title, const QString& text);

@@ -28,6 +28,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -68,8 +69,20 @@ constexpr qint64 kCopyPiece = 1 << 20;
 
 enum class FileCopy { Copied, Failed, Stopped };
 
+/// The mode bits of an entry; Qt's "User" flags say what this process may do, and would
+/// give the superuser's copy every right.
+QFileDevice::Permissions modeOf(const QFileInfo& entry)
+{
+    constexpr QFileDevice::Permissions bits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    return entry.permissions() & bits;
+}
+
 /// Copies one file piece by piece, asking `goOn` between the pieces. Never overwrites;
-/// a file not copied whole is removed again. The permissions come along.
+/// a file not copied whole is removed again. The mode comes along, with the owner's
+/// write: a copy from a read-only share is the planner's own, to work on.
 FileCopy copyFile(const QString& from, const QString& to, const std::function<bool(qint64)>& goOn)
 {
     QFile in(from);
@@ -79,6 +92,12 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
     // NewOnly: a file that is there, or that appears meanwhile, is not taken.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return FileCopy::Failed;
+    // Before the content: the new file never shows others more than the original does.
+    if (!out.setPermissions(modeOf(QFileInfo(from)) | QFileDevice::WriteOwner)) {
+        out.close();
+        QFile::remove(to);
+        return FileCopy::Failed;
+    }
     QByteArray piece(int(std::min(kCopyPiece, std::max<qint64>(in.size(), 1))), Qt::Uninitialized);
     qint64 copied = 0;
     FileCopy result = FileCopy::Copied;
@@ -101,23 +120,29 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
     out.close();
     if (result == FileCopy::Copied && out.error() != QFileDevice::NoError)
         result = FileCopy::Failed;
-    if (result != FileCopy::Copied) {
+    if (result != FileCopy::Copied)
         QFile::remove(to);
-        return result;
-    }
-    QFile::setPermissions(to, in.permissions());
-    return FileCopy::Copied;
+    return result;
 }
 
-/// Creates the folder with its missing parents; the ones created go to `made`, outer first.
-bool makeFolder(const QString& path, QStringList* made)
+/// Creates the folder with its missing parents; the ones created go to `made`, outer
+/// first. Each folder made may be entered and written by its owner; the one copied from
+/// `like` has the group's and others' rights of that folder, its parents keep what they
+/// were made with. A folder that was there is left as it is.
+bool makeFolder(const QString& path, QStringList* made, const QString& like)
 {
-    const QStringList missing = missingFolders(path);
+    const QStringList missing = missingFolders(path);  // the folder itself first
     if (!QDir().mkpath(path))
         return false;
     if (made)
         for (auto it = missing.crbegin(); it != missing.crend(); ++it)
             *made << *it;
+    constexpr QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& folder : missing) {
+        const QFileInfo origin(folder == missing.first() && !like.isEmpty() ? like : folder);
+        if (!QFile::setPermissions(folder, modeOf(origin) | owner))
+            return false;
+    }
     return true;
 }
 
@@ -148,7 +173,7 @@ QStringList FormProjects::copyFolderFiles(const QString& source, const QString& 
 {
     const QDir from(source);
     // A target inside the source would receive its own copy without end.
-    if (!from.exists() || isSameOrInside(source, target) || !makeFolder(target, made))
+    if (!from.exists() || isSameOrInside(source, target) || !makeFolder(target, made, source))
         return {source};
     QStringList failed;
     const QDir to(target);
@@ -158,7 +183,7 @@ QStringList FormProjects::copyFolderFiles(const QString& source, const QString& 
         from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& folder : folders) {
         const QString sub = to.filePath(folder.fileName());
-        if (!makeFolder(sub, made)) {
+        if (!makeFolder(sub, made, folder.absoluteFilePath())) {
             failed << folder.absoluteFilePath();
             continue;
         }
@@ -249,8 +274,9 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     progress->show();
     // The box blocks the window, and Qt drops a blocked window's title bar close without
     // a word: the close reaches the window, which asks or ends as it does unblocked, and
-    // the program's end stops the copy below.
-    const BlockedWindowClose closeRequests(window());
+    // the program's end stops the copy below. Only while this box is up: the boxes after
+    // it block the window as any modal box does.
+    std::optional<BlockedWindowClose> closeRequests(std::in_place, window());
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
     QStringList made;
@@ -288,6 +314,7 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     // Stopped between two pieces of a file at the latest: the wait below is short.
     if (quitting)
         stop = true;
+    closeRequests.reset();
     delete progress.data();
     QStringList failed = watcher.result();
     if (!probeThere)

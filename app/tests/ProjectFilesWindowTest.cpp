@@ -2,12 +2,14 @@
 // list's menu over the tutorial's row, a legacy project converted and opened, a
 // read-only project copied with its notice, and a legacy scenario file opened through
 // "Open Project"; the program's end while a read-only project is being copied, from the
-// window, its title bar's close button or the tray.
+// window, its title bar's close button or the tray; a write-protected project's copy
+// opened, and the title bar's close button while the copy's error box is up.
 
 #include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/ScenarioPagesHarness.h"
 #include "app/tests/WindowSteps.h"
+#include "common/X11Events.h"
 #include "optcore/Kavrik.h"
 #include "data/ScenarioData.h"
 #include "project/AbstractRecentsProjects.h"
@@ -17,11 +19,13 @@
 #include "project/tests/LegacyProjectFiles.h"
 #include "testsupport/QtPrinters.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -316,3 +320,165 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
                          ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::TitleBarClose,
                                            WayOut::TitleBarCloseAskingFirst),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
+
+namespace {
+
+/// The tutorial's project as a read-only share holds it: in root/ro, taken (its probe file
+/// is there), listed. With `writeProtected` the file and its folder lose their write bits
+/// as well, as in an unpacked archive. The planner's folder root/writable is there.
+QString listReadOnlyTutorial(RealWindow& real, const QString& root, projecttest::Modes& modes, bool writeProtected)
+{
+    const QString tutorial = RealWindow::tutorialPath();
+    const QString readOnly = root + "/ro/" + QFileInfo(tutorial).fileName();
+    QDir().mkpath(root + "/ro");
+    QDir().mkpath(root + "/writable");
+    if (!QFile::copy(tutorial, readOnly))
+        return QString();
+    projecttest::writeText(root + "/ro/~" + QFileInfo(tutorial).completeBaseName(), "");
+    if (writeProtected && !(modes.set(readOnly, 0444) && modes.set(root + "/ro", 0555)))
+        return QString();
+    real.window.projectPage()->recentsModel()->addProject(readOnly);
+    return readOnly;
+}
+
+QString copyOf(const QString& root, const QString& readOnly)
+{
+    return root + "/writable/" + QFileInfo(readOnly).completeBaseName() + "/" + QFileInfo(readOnly).fileName();
+}
+
+/// The folder dialog, once it is up, is given the planner's folder.
+void chooseWritableFolder(const QString& root)
+{
+    QTimer::singleShot(0, [root] {
+        QWidget* folder = waitForModal([](QWidget* m) { return qobject_cast<QFileDialog*>(m); });
+        ASSERT_TRUE(folder);
+        pickInFileDialog(folder, root + "/writable");
+    });
+}
+
+/// Counts the window system's close requests for one window that reach the program.
+class CloseRequests : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequests(QWidget* window) : window_(xcb_window_t(window->winId()))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~CloseRequests() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType == "xcb_generic_event_t" &&
+            x11events::isCloseRequest(static_cast<const xcb_generic_event_t*>(message), x11events::displayNames(),
+                                      window_))
+            ++seen;
+        return false;
+    }
+
+    int seen = 0;
+
+private:
+    xcb_window_t window_;
+};
+
+/// Lets whatever the events handled so far have posted run: two rounds of posted events.
+bool postedEventsRun()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
+    return waitFor([&] { return ran; }, 10000);
+}
+
+}  // namespace
+
+TEST(ProjectFilesWindowCopyRegression, AWriteProtectedProjectsCopyIsListedAndOpens)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString root = work.path();
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    projecttest::Modes modes;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        const QString readOnly = listReadOnlyTutorial(real, root, modes, true);
+        ASSERT_FALSE(readOnly.isEmpty());
+        chooseWritableFolder(root);
+        // A box that says why the copy does not open is noted and closed.
+        QStringList refusals;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&refusals] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refusals << box->windowTitle() + ": " + box->text();
+                box->buttons().first()->click();
+            }
+        });
+        boxes.start(20);
+        doubleClickRow(real, readOnly);
+        const QString copy = copyOf(root, readOnly);
+        waitFor([&] { return !refusals.isEmpty() || (real.project() && real.project()->getPath() == copy); }, 120000);
+        boxes.stop();
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+        ASSERT_TRUE(real.project() && real.project()->getPath() == copy);
+        EXPECT_EQ(projecttest::modeOf(copy), mode_t(0644));
+        EXPECT_EQ(projecttest::modeOf(QFileInfo(copy).absolutePath()), mode_t(0755));
+        const QStringList listed = real.window.projectPage()->recentsModel()->projectPaths();
+        EXPECT_TRUE(listed.contains(copy) && !listed.contains(readOnly)) << listed.join(", ").toStdString();
+        apptest::settle();
+        real.screenshot("write_protected_copy_open");
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ProjectFilesWindowCopyRegression, TheTitleBarsCloseOverTheCopysErrorBoxIsRefusedAsForAnyModalBox)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString root = work.path();
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    projecttest::Modes modes;
+    bool boxShown = false;
+    bool requestHeard = false;
+    bool windowStayed = false;
+    bool boxStayed = false;
+    bool returned = false;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        const QString readOnly = listReadOnlyTutorial(real, root, modes, false);
+        ASSERT_FALSE(readOnly.isEmpty());
+        // An earlier copy is there: the copy reports its file and the box says so.
+        projecttest::writeText(copyOf(root, readOnly), "an earlier copy");
+        chooseWritableFolder(root);
+        // The box, once it is up: the title bar's close button, through the X server.
+        apptest::whenModalTaken(
+            [&](QWidget* modal) {
+                QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(modal);
+                if (!box || box->windowTitle() != QLatin1String("Error copying file(s)"))
+                    return false;
+                boxShown = true;
+                (void)QTest::qWaitForWindowExposed(box);
+                CloseRequests requests(&real.window);
+                real.closeFromTitleBar();
+                requestHeard = waitFor([&] { return requests.seen > 0; }, 10000);
+                postedEventsRun();
+                windowStayed = real.window.isVisible();
+                boxStayed = box && box->isVisible();
+                apptest::settle();
+                real.screenshot("close_over_copy_error");
+                if (box)
+                    box->buttons().first()->click();
+                return true;
+            },
+            &real.window);
+        doubleClickRow(real, readOnly);
+        returned = true;
+        const QStringList listed = real.window.projectPage()->recentsModel()->projectPaths();
+        EXPECT_TRUE(listed.contains(readOnly)) << listed.join(", ").toStdString();
+        EXPECT_FALSE(real.project()) << "nothing was opened";
+        EXPECT_TRUE(real.window.isVisible());
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(requestHeard) << "the close request reached the program";
+    EXPECT_TRUE(windowStayed) << "the blocked window took no close";
+    EXPECT_TRUE(boxStayed);
+    EXPECT_TRUE(returned);
+}

@@ -2,7 +2,7 @@
 // Holds the project page's read-only copy in the middle of a file: at the copy's first
 // step within a file the GUI thread is handed `whileHeld`, and the copy waits there until
 // it is told to stop, or a generous limit passes so that a test fails rather than hangs.
-// And what a folder holds, to compare before and after.
+// And what a folder holds, to compare before and after, and the modes of its entries.
 
 #include "project/FormProjects.h"
 #include "testsupport/fixtures/HeldStep.h"
@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace projecttest {
 
@@ -67,5 +69,36 @@ inline QStringList contentOf(const QString& folder)
     found.sort();
     return found;
 }
+
+/// A file's or folder's mode bits as chmod takes them; 0 when there is no such entry.
+inline mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+/// Sets modes on files and folders while it lives, as a read-only share or an unpacked
+/// archive has them; at its end their owner has full rights again, so that the test's
+/// folder can be removed.
+class Modes {
+public:
+    Modes() = default;
+    ~Modes()
+    {
+        for (const QString& path : paths_)
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+    }
+    Modes(const Modes&) = delete;
+    Modes& operator=(const Modes&) = delete;
+
+    bool set(const QString& path, mode_t mode)
+    {
+        paths_ << path;
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    }
+
+private:
+    QStringList paths_;
+};
 
 }  // namespace projecttest

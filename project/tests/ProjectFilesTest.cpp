@@ -242,6 +242,52 @@ TEST_F(FilesTest, UpgradeKeepsAnOlderOriginalAndLeavesFilesOutsideTheFolderAlone
     EXPECT_EQ(scenarioDirectories(rootOf(legacy.path)), (QStringList{"A", "../outside/X", "link"}));
 }
 
+TEST_F(FilesTest, UpgradeRegressionAnEarlierOriginalStaysAndARefusedFileIsLeftAsItWas)
+{
+    const int supported = getKvscnSupportedVersion();
+    // An earlier original of the scenario file, or none; the engine upgrades the file or
+    // refuses it.
+    struct Case {
+        const char* name;
+        bool earlier;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"upgraded beside an earlier original", true, false},
+        {"refused beside an earlier original", true, true},
+        {"refused without an earlier original", false, true},
+    };
+    const QByteArray notAScenario = "<notes>not a scenario</notes>";
+    const qint64 longAgo = 1500000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldb::testing::TempDir here;
+        const LegacyProject legacy(QString::fromStdString(here.path()), "Pit", 2, {{"A", 1}});
+        const QString scenario = legacy.scenarioFile("A");
+        if (c.refused)
+            writeText(scenario, notAScenario);
+        const QByteArray before = readText(scenario);
+        ASSERT_TRUE(setFileTime(scenario, longAgo));
+        if (c.earlier)
+            writeText(scenario + ".old", "the first original");
+
+        EXPECT_EQ(DialogConversionProgress::upgradeLegacyConfig(legacy.path), !c.refused);
+        if (c.earlier)
+            EXPECT_EQ(readText(scenario + ".old"), "the first original");
+        else
+            EXPECT_EQ(readText(scenario + ".old"), before);
+        if (c.refused) {
+            EXPECT_EQ(readText(scenario), before);
+            EXPECT_EQ(QFileInfo(scenario).lastModified().toSecsSinceEpoch(), longAgo) << "never touched";
+        } else {
+            EXPECT_EQ(rootOf(scenario).attribute("version").toInt(), supported);
+        }
+        EXPECT_EQ(QDir(QFileInfo(scenario).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"A.kvscn", "A.kvscn.old"}))
+            << "nothing else left beside it";
+    }
+}
+
 TEST_F(FilesTest, EngineFailureRestoresTheScenarioFileAndReportsTheEnginesText)
 {
     const LegacyProject legacy(folder(), "Pit", 2, {{"A", 1}, {"B", 1}});
@@ -681,6 +727,87 @@ TEST_F(FilesRegression, AStopWithinALargeFileStopsThereAndKeepsNoPartOfIt)
     EXPECT_FALSE(QFileInfo::exists(file("copy/Blocks.bin"))) << "no part of the file under way";
     EXPECT_EQ(made, (QStringList{file("copy"), file("copy/A.h5")}));
     EXPECT_EQ(readText(file("src/Blocks.bin")), blocks);
+}
+
+TEST_F(FilesRegression, ACopyIsItsOwnersToWriteWithNothingWidenedForOthers)
+{
+    // As a read-only share or an unpacked archive gives them: file and folder modes, and
+    // the copy's. The owner may write every file and enter and write every folder; group
+    // and others keep what they had.
+    struct Case {
+        const char* name;
+        mode_t file, folder, fileCopy, folderCopy;
+    };
+    const Case cases[] = {
+        {"read-only for all", 0444, 0555, 0644, 0755},
+        {"the owner's alone", 0400, 0500, 0600, 0700},
+        {"others shut out", 0440, 0550, 0640, 0750},
+        {"already writable", 0664, 0775, 0664, 0775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oldb::testing::TempDir here;
+        const QString root = QString::fromStdString(here.path());
+        writeText(root + "/src/P.h5", "project");
+        writeText(root + "/src/S1/S1.kvscn", "scenario");
+        Modes modes;
+        ASSERT_TRUE(modes.set(root + "/src/P.h5", c.file));
+        ASSERT_TRUE(modes.set(root + "/src/S1/S1.kvscn", c.file));
+        ASSERT_TRUE(modes.set(root + "/src/S1", c.folder));
+        ASSERT_TRUE(modes.set(root + "/src", c.folder));
+
+        EXPECT_EQ(FormProjects::copyFolderFiles(root + "/src", root + "/copy"), QStringList());
+        for (const char* name : {"/copy/P.h5", "/copy/S1/S1.kvscn"})
+            EXPECT_EQ(modeOf(root + name), c.fileCopy) << name;
+        for (const char* name : {"/copy", "/copy/S1"})
+            EXPECT_EQ(modeOf(root + name), c.folderCopy) << name;
+        EXPECT_EQ(readText(root + "/copy/S1/S1.kvscn"), "scenario");
+        EXPECT_EQ(modeOf(root + "/src/P.h5"), c.file) << "the original as it was";
+        EXPECT_EQ(modeOf(root + "/src"), c.folder);
+    }
+}
+
+TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
+{
+    const ReadOnlyProject readOnly(file("ro"));
+    Modes modes;
+    ASSERT_TRUE(modes.set(readOnly.path, 0444));
+    ASSERT_TRUE(modes.set(file("ro/S1/S1.kvscn"), 0444));
+    ASSERT_TRUE(modes.set(file("ro/S1"), 0555));
+    ASSERT_TRUE(modes.set(file("ro"), 0555));
+    storeRecentLists({readOnly.path});
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    QDir().mkpath(file("writable"));
+    Page page;
+    page.show();
+    QStringList unexpected;
+    ModalWatch watch([&](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal))
+            return false;  // the copy's own box
+        return chooseFolder(modal, file("writable")) || refuseAny(modal, &unexpected);
+    });
+    QSignalSpy opened(&page, &FormProjects::sendProject);
+    page.open(readOnly.path);
+
+    const QString copy = file("writable/P/P.h5");
+    EXPECT_EQ(modeOf(copy), mode_t(0644));
+    EXPECT_EQ(modeOf(file("writable/P/S1/S1.kvscn")), mode_t(0644));
+    EXPECT_EQ(modeOf(file("writable/P")), mode_t(0755));
+    EXPECT_EQ(modeOf(file("writable/P/S1")), mode_t(0755));
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{copy});
+    EXPECT_EQ(page.currentPath(), copy);
+    ASSERT_EQ(opened.count(), 1);
+    const SharedProject open = opened[0][0].value<SharedProject>();
+    EXPECT_EQ(open->getPath(), copy);
+    EXPECT_TRUE(open->getDatabase() && open->getDatabase()->project) << "opened for editing";
+    EXPECT_TRUE(open->acquireLock());
+    if (WriteProtected::binds()) {
+        // As the planner: the copy's files and folders take their writes.
+        QFile scenario(file("writable/P/S1/S1.kvscn"));
+        EXPECT_TRUE(scenario.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(writeText(file("writable/P/S1/results.txt"), "results"));
+    }
 }
 
 namespace {

@@ -238,7 +238,8 @@ void OlWindow::showEvent(QShowEvent* event)
 
 void OlWindow::closeEvent(QCloseEvent* event)
 {
-    if (trayManager_ && !trayManager_->confirmClose()) {
+    // A close that comes while the program ends already has nothing left to ask.
+    if (!sessionEnded_ && trayManager_ && !trayManager_->confirmClose()) {
         event->ignore();
         return;
     }

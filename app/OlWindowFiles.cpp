@@ -6,6 +6,7 @@
 #include "app/CompletionDialog.h"
 #include "app/ScenarioTabMain.h"
 #include "app/ViewerTab.h"
+#include "common/BlockedWindowClose.h"
 #include "common/DesktopFiles.h"
 #include "common/MessageBar.h"
 #include "common/StaticValues.h"
@@ -55,6 +56,10 @@ void OlWindow::importCsv()
 
     pages::ImportCsv wizard(this);
     wizard.setGeometry(fileDialogGeometry(geometry()));
+    // The wizard blocks the window, and Qt drops a blocked window's title bar close
+    // without a word: the close reaches the window, which asks or ends as it does
+    // unblocked, and the program's end cancels the wizard and its import.
+    const BlockedWindowClose closeRequests(this);
     const int result = wizard.exec();
     if (result == 0) {
         // A project finished before the Cancel stays on disk: listed, it can be found.

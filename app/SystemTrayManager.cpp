@@ -1,10 +1,15 @@
 #include "app/SystemTrayManager.h"
 
 #include "app/WindowActivation.h"
+#include "common/BlockedWindowClose.h"
+#include "common/X11Events.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -22,7 +28,63 @@ std::function<bool()>& trayProbe()
     return probe;
 }
 
+/// The icon's own window, where Qt draws the icon into an XEmbed tray itself; null where
+/// the desktop draws it.
+QWidget* iconWindowOf(xcb_window_t id)
+{
+    QWidget* widget = QWidget::find(WId(id));
+    return widget && widget->isWindow() && widget->objectName() == QLatin1String("QSystemTrayIconSys") ? widget
+                                                                                                      : nullptr;
+}
+
 }  // namespace
+
+/// Qt gives the icon's window no input while an application-modal box is up (the new-
+/// project wizard, say), so its menu would not open and "&Close" could not be reached:
+/// the presses it drops are handed to the manager instead. X11 only.
+class SystemTrayManager::BlockedIconClicks : public QAbstractNativeEventFilter {
+public:
+    explicit BlockedIconClicks(SystemTrayManager& manager) : manager_(&manager)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~BlockedIconClicks() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    BlockedIconClicks(const BlockedIconClicks&) = delete;
+    BlockedIconClicks& operator=(const BlockedIconClicks&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message || !manager_)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const x11events::DisplayNames& names = x11events::displayNames();
+        const xcb_window_t pressed = x11events::pressedWindow(event, names);
+        if (pressed == 0)
+            return false;
+        // An open menu takes every click itself, and an icon nothing blocks has its own.
+        QWidget* icon = iconWindowOf(pressed);
+        if (!icon || QApplication::activePopupWidget() || !BlockedWindowClose::isBlockedByModal(icon->windowHandle()))
+            return false;
+        const int button = int(x11events::pressedButton(event, names));
+        QPointer<SystemTrayManager> manager = manager_;
+        // Out of the window system's event dispatch: the menu grabs the pointer.
+        QMetaObject::invokeMethod(
+            manager_,
+            [manager, button] {
+                if (manager)
+                    manager->blockedIconPressed(button);
+            },
+            Qt::QueuedConnection);
+        return false;  // Qt drops it itself
+    }
+
+private:
+    QPointer<SystemTrayManager> manager_;
+};
 
 // ---- CloseConfirmationDialog ------------------------------------------------------
 
@@ -94,6 +156,7 @@ SystemTrayManager::SystemTrayManager(QWidget* window, QObject* parent)
 
 SystemTrayManager::~SystemTrayManager()
 {
+    iconClicks_.reset();
     if (trayIcon_)
         trayIcon_->hide();
 }
@@ -135,6 +198,8 @@ void SystemTrayManager::createTrayIcon()
     trayIcon_->setToolTip(QCoreApplication::applicationName());
     createTrayMenu();
     connect(trayIcon_, &QSystemTrayIcon::activated, this, &SystemTrayManager::trayIconActivated);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        iconClicks_ = std::make_unique<BlockedIconClicks>(*this);
 }
 
 void SystemTrayManager::createTrayMenu()
@@ -203,6 +268,21 @@ void SystemTrayManager::showAnotherInstanceMessage()
 void SystemTrayManager::showMainWindow()
 {
     bringWindowToFront(window_);
+    // A box that holds the window (the new-project wizard, say) stays in front of it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window_)
+        bringWindowToFront(modal);
+}
+
+void SystemTrayManager::blockedIconPressed(int button)
+{
+    constexpr int left = 1;
+    constexpr int right = 3;
+    if (button == left) {
+        trayIconActivated(QSystemTrayIcon::Trigger);
+    } else if (button == right && trayMenu_ && !trayMenu_->isVisible()) {
+        trayMenu_->popup(QCursor::pos());
+    }
 }
 
 void SystemTrayManager::trayIconActivated(QSystemTrayIcon::ActivationReason reason)

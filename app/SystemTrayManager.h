@@ -64,6 +64,7 @@ public:
     QTimer* retryTimer() const { return retryTimer_; }
 
 public slots:
+    /// Brings the window back, and above it the box that holds it modal, if any.
     void showMainWindow();
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     /// Ends the program at once, past the window's close; `quitting` goes first.
@@ -78,7 +79,11 @@ protected:
     virtual void showBalloon(const QString& title, const QString& text, int milliseconds);
 
 private:
+    class BlockedIconClicks;
+
     void retry();
+    /// A click on the icon that a modal box kept from it: what the icon would have done.
+    void blockedIconPressed(int button);
 
     QSystemTrayIcon* trayIcon_ = nullptr;
     std::unique_ptr<QMenu> trayMenu_;
@@ -87,4 +92,5 @@ private:
     QAction* closeAction_ = nullptr;
     QPointer<QWidget> window_;
     QTimer* retryTimer_ = nullptr;
+    std::unique_ptr<BlockedIconClicks> iconClicks_;
 };

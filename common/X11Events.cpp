@@ -33,20 +33,41 @@ const DisplayNames& displayNames()
     return names;
 }
 
-xcb_window_t pressedWindow(const xcb_generic_event_t* event, const DisplayNames& names)
+namespace {
+
+/// An XInput 2 button press: Qt takes its clicks this way where the server has XInput.
+bool isInputPress(const xcb_generic_event_t* event, const DisplayNames& names)
 {
-    const uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_BUTTON_PRESS)
-        return reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
     constexpr uint16_t kInputButtonPress = 4;
     const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    if (type != XCB_GE_GENERIC || names.input == 0 || generic->extension != names.input ||
-        generic->event_type != kInputButtonPress)
-        return 0;
-    // A device event's window lies at byte 24, within the 32 bytes xcb leaves in place.
-    xcb_window_t window = 0;
-    std::memcpy(&window, reinterpret_cast<const char*>(event) + 24, sizeof window);
-    return window;
+    return (event->response_type & 0x7f) == XCB_GE_GENERIC && names.input != 0 &&
+           generic->extension == names.input && generic->event_type == kInputButtonPress;
+}
+
+/// A field of a device event, within the 32 bytes xcb leaves in place.
+uint32_t deviceField(const xcb_generic_event_t* event, int offset)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(event) + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+xcb_window_t pressedWindow(const xcb_generic_event_t* event, const DisplayNames& names)
+{
+    if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+        return reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
+    // A device event's window lies at byte 24.
+    return isInputPress(event, names) ? xcb_window_t(deviceField(event, 24)) : 0;
+}
+
+uint32_t pressedButton(const xcb_generic_event_t* event, const DisplayNames& names)
+{
+    if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+        return reinterpret_cast<const xcb_button_press_event_t*>(event)->detail;
+    // A device event's detail, the button, lies at byte 16.
+    return isInputPress(event, names) ? deviceField(event, 16) : 0;
 }
 
 bool isCloseRequest(const xcb_generic_event_t* event, const DisplayNames& names, xcb_window_t window)

@@ -6,6 +6,7 @@
 #include "app/tests/XWindows.h"
 #include "testsupport/fixtures/Waiting.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -75,6 +76,7 @@ public:
         for (int i = 0; i < screenNumber; ++i)
             xcb_screen_next(&screens);
         const xcb_screen_t* screen = screens.data;
+        root_ = screen->root;
         opcode_ = internAtom(connection_, "_NET_SYSTEM_TRAY_OPCODE");
         const xcb_atom_t selection =
             internAtom(connection_, ("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber)).c_str());
@@ -124,6 +126,30 @@ public:
         return count;
     }
 
+    /// The middle of the docked icon `index` (0 first) on the screen; null when there is
+    /// no such icon.
+    QPoint iconCenter(int index) const
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, strip_), nullptr);
+        if (!tree)
+            return QPoint();
+        const int count = xcb_query_tree_children_length(tree);
+        const xcb_window_t icon = index >= 0 && index < count ? xcb_query_tree_children(tree)[index] : 0;
+        std::free(tree);
+        if (icon == 0)
+            return QPoint();
+        xcb_get_geometry_reply_t* size =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, icon), nullptr);
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, icon, root_, 0, 0), nullptr);
+        QPoint center;
+        if (size && place)
+            center = QPoint(place->dst_x + size->width / 2, place->dst_y + size->height / 2);
+        std::free(size);
+        std::free(place);
+        return center;
+    }
+
 private:
     void serve()
     {
@@ -150,6 +176,7 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
     xcb_window_t strip_ = 0;
     xcb_atom_t opcode_ = 0;
     bool ready_ = false;

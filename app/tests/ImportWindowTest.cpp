@@ -1,14 +1,18 @@
 // The new-project wizard from the backstage's "New Project" in the real program window
 // on a virtual display, over the tutorial's CSV: "&Setup" binds the new project and
 // starts the assistant, "View &Model" shows the viewer; the program's end while the
-// wizard makes the project.
+// wizard makes the project or waits on a page, by the title bar's close, the tray's menu
+// or a signal, as a planner's desktop brings them.
 
+#include "app/SystemTrayManager.h"
 #include "app/ViewerTab.h"
+#include "app/tests/DesktopSession.h"
 #include "app/tests/RealWindow.h"
 #include "app/tests/WindowSteps.h"
 #include "common/FreezeTableView.h"
 #include "common/StaticValues.h"
 #include "common/TutorialInstaller.h"
+#include "common/X11Events.h"
 #include "data/ProjectData.h"
 #include "project/AbstractRecentsProjects.h"
 #include "project/FormProjects.h"
@@ -27,8 +31,11 @@
 #include "wizards/WizardValidation.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTextStream>
 #include <QRadioButton>
@@ -39,6 +46,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -223,21 +231,29 @@ TEST(ImportWindowRegression, CancelOnTheUnitsPageKeepsTheFinishedProjectListed)
 
 namespace {
 
-enum class WayOut { WindowClose, TrayClose, Terminate };
+// The title bar's close is clicked through openbox and the tray's menu opened by a right
+// click on the icon in a tray host of the test's own, as a planner does: a close sent
+// inside Qt passes by the wizard's modality and proves nothing. With a tray on the
+// desktop the window's close asks first ("Confirm Exit"); the tray's "&Close" never asks.
+enum class WayOut { TitleBarClose, TitleBarCloseAskingFirst, TrayClose, Terminate };
 
 /// Where the import was to go: a new folder, or over an older project the planner
-/// agreed to replace.
+/// agreed to replace; and whether the way out came while the import ran (held at a step)
+/// or while the wizard waited on its grid page.
 struct QuitCase {
     WayOut way;
     bool replacing;
+    bool importing = true;
 };
 
 std::string nameOf(const QuitCase& c)
 {
-    const char* way = c.way == WayOut::WindowClose ? "TheWindowsClose"
-                      : c.way == WayOut::TrayClose ? "TheTraysClose"
-                                                   : "SIGTERM";
-    return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder");
+    const char* way = c.way == WayOut::TitleBarClose              ? "TheTitleBarsClose"
+                      : c.way == WayOut::TitleBarCloseAskingFirst ? "TheTitleBarsCloseWithATray"
+                      : c.way == WayOut::TrayClose                ? "TheTraysClose"
+                                                                  : "SIGTERM";
+    return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder") +
+           (c.importing ? "" : "OnTheGridPage");
 }
 
 void PrintTo(const QuitCase& c, std::ostream* out)
@@ -257,6 +273,119 @@ std::shared_ptr<fixtures::HeldStep> holdImport(WizardImportCsv& wizard, QObject*
     return held;
 }
 
+/// The desktop a way out needs: openbox for the title bar's close button, and a tray
+/// host for the tray's menu and for the window's question.
+struct Desktop {
+    explicit Desktop(WayOut way)
+    {
+        if (way == WayOut::Terminate)
+            return;
+        manager.emplace();
+        if (way != WayOut::TitleBarClose)
+            tray.emplace();
+    }
+    bool ready() const { return (!manager || manager->isRunning()) && (!tray || tray->isReady()); }
+
+    std::optional<apptest::WindowManager> manager;
+    std::optional<apptest::TrayHost> tray;
+};
+
+/// Counts the window manager's close requests for the window that reach the program
+/// while it lives.
+class CloseRequests : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequests(QWidget& window) : window_(xcb_window_t(window.winId()))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~CloseRequests() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType == "xcb_generic_event_t" &&
+            x11events::isCloseRequest(static_cast<const xcb_generic_event_t*>(message), x11events::displayNames(),
+                                      window_))
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+
+private:
+    xcb_window_t window_;
+};
+
+/// The window, maximised by the entry, made a normal one with its title bar on the
+/// screen, and neither it nor the wizard, which takes its size, over the tray in the
+/// screen's bottom right corner.
+void placeInFrontOfTheDesktop(apptest::RealWindow& real)
+{
+    real.window.showNormal();
+    real.window.setGeometry(20, 40, 1000, 700);
+    apptest::XWindows display;
+    QPoint close;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            close = display.titleBarCloseButton(xcb_window_t(real.window.winId()));
+            return !close.isNull() && close.y() > 0 && close.x() < 1024;
+        },
+        30000))
+        << "the window manager framed the window on the screen; close button at " << close.x() << ','
+        << close.y();
+    apptest::settle();
+}
+
+/// Leaves the program the planner's way while the wizard is open; what the steps saw
+/// goes to `asked` (the window's question came) and `menuShown` (the tray's menu opened).
+void leave(apptest::RealWindow& real, WayOut way, Desktop& desktop, bool& asked, bool& menuShown)
+{
+    real.screenshot("1-wizard-open");
+    switch (way) {
+    case WayOut::TitleBarClose: real.clickTitleBarClose(); break;
+    case WayOut::TitleBarCloseAskingFirst:
+        // "Exit Application" clicked through the X server once the question shows: in
+        // front of the wizard, or the click lands on the wizard.
+        apptest::whenModalTaken(
+            [&real, &asked](QWidget* modal) {
+                auto* question = qobject_cast<CloseConfirmationDialog*>(modal);
+                if (!question)
+                    return false;
+                asked = true;
+                (void)QTest::qWaitForWindowExposed(question);
+                apptest::settle();
+                real.screenshot("2-confirm-exit");
+                // A second click on the close button while the question is up asks nothing
+                // more.
+                CloseRequests closes(real.window);
+                real.clickTitleBarClose();
+                EXPECT_TRUE(waitFor([&] { return closes.count == 1; }, 10000))
+                    << "the second close reached the program";
+                apptest::settle();
+                int questions = 0;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    questions += qobject_cast<CloseConfirmationDialog*>(top) && top->isVisible();
+                EXPECT_EQ(questions, 1);
+                EXPECT_EQ(QApplication::activeModalWidget(), question);
+                apptest::RealWindow::clickThroughX(question->findChild<QPushButton*>(QStringLiteral("exitButton")));
+                return true;
+            },
+            &real.window);
+        real.clickTitleBarClose();
+        break;
+    case WayOut::TrayClose: {
+        ASSERT_TRUE(waitFor([&] { return !desktop.tray->iconCenter(0).isNull(); }, 30000)) << "the icon never docked";
+        QMenu* menu = real.openTrayMenu(*desktop.tray);
+        ASSERT_TRUE(menu) << "a right click on the tray icon opened no menu";
+        menuShown = true;
+        apptest::settle();
+        real.screenshot("2-tray-menu");
+        apptest::RealWindow::chooseFromMenu(menu, QStringLiteral("&Close"));
+        break;
+    }
+    case WayOut::Terminate: real.endBySignal(SIGTERM); break;
+    }
+}
+
 class QuitDuringImportRegression : public ::testing::TestWithParam<QuitCase> {};
 
 }  // namespace
@@ -264,6 +393,8 @@ class QuitDuringImportRegression : public ::testing::TestWithParam<QuitCase> {};
 TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
 {
     const QuitCase param = GetParam();
+    Desktop desktop(param.way);
+    ASSERT_TRUE(desktop.ready()) << "openbox and a tray host are needed (scripts/install-deps.sh)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString csv = dir.filePath("Quit pit.csv");
@@ -279,10 +410,21 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
 
     std::shared_ptr<fixtures::HeldStep> held;
     bool returned = false;
+    bool asked = false;
+    bool menuShown = false;
+    bool gaveUp = false;
     const int code = apptest::RealWindow::run([&](apptest::RealWindow& real) {
+        if (desktop.manager)
+            ASSERT_NO_FATAL_FAILURE(placeInFrontOfTheDesktop(real));
         apptest::whenModal([&](QWidget* modal) {
             auto* wizard = qobject_cast<WizardImportCsv*>(modal);
             ASSERT_TRUE(wizard);
+            // A way out that does not end the program leaves the wizard up: it is given
+            // up after a generous while, so that the test fails rather than hangs.
+            QTimer::singleShot(90000, wizard, [&gaveUp, &real] {
+                gaveUp = true;
+                real.quitFromTray();
+            });
             const auto next = [wizard] { pressNext(wizard); };
             wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
             if (param.replacing) {
@@ -295,29 +437,33 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
             }
             ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
             ASSERT_TRUE(wizard->gridPage()->isComplete());
+            if (!param.importing) {
+                ASSERT_TRUE(QFileInfo::exists(folder)) << "the first page made the folder";
+                leave(real, param.way, desktop, asked, menuShown);
+                return;
+            }
             held = holdImport(
                 *wizard, &real.window,
-                [&real, way = param.way] {
-                    real.screenshot("importing");
-                    if (way == WayOut::WindowClose)
-                        real.closeWindow();
-                    else if (way == WayOut::TrayClose)
-                        real.quitFromTray();
-                    else
-                        real.endBySignal(SIGTERM);
+                [&real, &desktop, &asked, &menuShown, way = param.way] {
+                    leave(real, way, desktop, asked, menuShown);
                 },
-                60000);  // the way out first ends the Python side
+                120000);  // the way out first ends the Python side
             next();
         });
         real.window.newProjectAction()->trigger();
         returned = true;
-    });
+    }, false, desktop.manager.has_value());
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(returned) << "the wizard's end came back";
-    ASSERT_TRUE(held);
-    ASSERT_TRUE(held->held()) << "the import reported its progress";
-    EXPECT_TRUE(held->stopHeard()) << "the way out stopped the import while it was held";
-    EXPECT_EQ(held->stepsAfterHold(), 0) << "the import went no further";
+    EXPECT_FALSE(gaveUp) << "the way out left the program running";
+    EXPECT_EQ(asked, param.way == WayOut::TitleBarCloseAskingFirst) << "the window's close asks where there is a tray";
+    EXPECT_EQ(menuShown, param.way == WayOut::TrayClose);
+    if (param.importing) {
+        ASSERT_TRUE(held);
+        ASSERT_TRUE(held->held()) << "the import reported its progress";
+        EXPECT_TRUE(held->stopHeard()) << "the way out stopped the import while it was held";
+        EXPECT_EQ(held->stepsAfterHold(), 0) << "the import went no further";
+    }
     // Nothing of the import is left: no project, journal, lock or temporary file, and the
     // older project as it was.
     EXPECT_EQ(projecttest::contentOf(folder), before);
@@ -325,6 +471,77 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, QuitDuringImportRegression,
-                         ::testing::Values(QuitCase{WayOut::WindowClose, false}, QuitCase{WayOut::TrayClose, false},
-                                           QuitCase{WayOut::Terminate, false}, QuitCase{WayOut::TrayClose, true}),
+                         ::testing::Values(QuitCase{WayOut::TitleBarClose, false},
+                                           QuitCase{WayOut::TitleBarCloseAskingFirst, false},
+                                           QuitCase{WayOut::TrayClose, false}, QuitCase{WayOut::Terminate, false},
+                                           QuitCase{WayOut::TrayClose, true},
+                                           QuitCase{WayOut::TitleBarCloseAskingFirst, false, false},
+                                           QuitCase{WayOut::TrayClose, false, false}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return nameOf(info.param); });
+
+// The tray's other entries while the wizard is open: the window goes to the tray and
+// comes back with the wizard in front of it, active and still working.
+TEST(TrayMenuDuringTheWizardRegression, HidesAndShowsTheWindowWithTheWizardInFrontOfIt)
+{
+    apptest::WindowManager manager;
+    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+    apptest::TrayHost host;
+    ASSERT_TRUE(host.isReady());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath("Tray pit.csv");
+    ASSERT_NO_FATAL_FAILURE(writeSmallPit(csv));
+    bool cancelClicked = false;
+    const int code = apptest::RealWindow::run(
+        [&](apptest::RealWindow& real) {
+            ASSERT_NO_FATAL_FAILURE(placeInFrontOfTheDesktop(real));
+            ASSERT_TRUE(waitFor([&] { return !host.iconCenter(0).isNull(); }, 30000)) << "the icon never docked";
+            apptest::whenModal([&](QWidget* modal) {
+                auto* wizard = qobject_cast<WizardImportCsv*>(modal);
+                ASSERT_TRUE(wizard);
+                const auto steps = [&] {
+                    wizard->filePage()->findChild<QLineEdit*>("csvFileEdit")->setText(csv);
+                    pressNext(wizard);
+                    ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
+
+                    QMenu* menu = real.openTrayMenu(host);
+                    ASSERT_TRUE(menu) << "a right click on the tray icon opened no menu";
+                    apptest::settle();
+                    real.screenshot("1-tray-menu-over-the-wizard");
+                    apptest::RealWindow::chooseFromMenu(menu, QStringLiteral("&Hide to tray"));
+                    ASSERT_TRUE(waitFor([&] { return !real.window.isVisible(); }, 10000));
+                    apptest::settle();
+                    real.screenshot("2-hidden");
+
+                    menu = real.openTrayMenu(host);
+                    ASSERT_TRUE(menu) << "a right click on the tray icon opened no menu";
+                    apptest::RealWindow::chooseFromMenu(menu, QStringLiteral("&Show Orelane"));
+                    apptest::XWindows x;
+                    const auto wizardInFront = [&] {
+                        const xcb_window_t main = xcb_window_t(real.window.winId());
+                        const xcb_window_t shown = xcb_window_t(wizard->winId());
+                        return x.isViewable(main) && x.isViewable(shown) && x.stackingIndex(main) >= 0 &&
+                               x.stackingIndex(shown) > x.stackingIndex(main) && x.activeWindow() == shown;
+                    };
+                    ASSERT_TRUE(waitFor(wizardInFront, 10000)) << "the window came back with the wizard in front";
+                    EXPECT_EQ(QApplication::activeModalWidget(), wizard);
+                    (void)QTest::qWaitForWindowExposed(&real.window);
+                    apptest::settle();
+                    real.screenshot("3-shown-with-the-wizard-in-front");
+
+                    // The wizard goes on: its Cancel, clicked as a planner clicks it.
+                    apptest::RealWindow::clickThroughX(wizard->button(QWizard::CancelButton));
+                    cancelClicked = true;
+                };
+                steps();
+                if (!cancelClicked)
+                    wizard->reject();  // a step failed: the test ends
+            });
+            real.window.newProjectAction()->trigger();
+            EXPECT_TRUE(cancelClicked);
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("Tray pit"))) << "the Cancel took the folder away";
+            real.quitFromTray();
+        },
+        false, true);
+    EXPECT_EQ(code, 0);
+}

@@ -3,7 +3,8 @@
 // start-up (tutorial installed into the test's home, the Python side started), the test's
 // steps inside the program's event loop, the tutorial opened as a planner opens it, short
 // runs, screenshots of the screen, and the close as a window manager sends it, or as the
-// title bar's close button asks for it through the X server.
+// title bar's close button asks for it through the X server; clicks through the X server
+// on the title bar's close button, on widgets and on the tray icon's menu.
 // A test binary using it sits beside olgui (its folder holds the tutorial) and runs
 // under xvfb (RENDER).
 
@@ -11,6 +12,8 @@
 #include "app/ProgramEntry.h"
 #include "app/ScenarioTabMain.h"
 #include "app/SystemTrayManager.h"
+#include "app/tests/DesktopSession.h"
+#include "app/tests/XPointer.h"
 #include "app/tests/XWindows.h"
 #include "common/StaticValues.h"
 #include "common/TutorialInstaller.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QMenu>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -146,6 +150,58 @@ public:
         XWindows display;
         ASSERT_TRUE(display.isConnected());
         display.close(xcb_window_t(window.winId()));
+    }
+
+    /// Clicks the close button (×) of the window's title bar through the X server, as a
+    /// planner's mouse does: the window manager (openbox) sends the window its close
+    /// request. A refused request leaves the program running: the steps' end closes it.
+    void clickTitleBarClose()
+    {
+        XWindows display;
+        ASSERT_TRUE(display.hasWindowManager()) << "the title bar is the window manager's (openbox)";
+        const QPoint button = display.titleBarCloseButton(xcb_window_t(window.winId()));
+        ASSERT_FALSE(button.isNull()) << "no close button on the window's title bar";
+        XPointer pointer;
+        pointer.click(button.x(), button.y());
+    }
+
+    /// Clicks the middle of the widget through the X server.
+    static void clickThroughX(QWidget* widget)
+    {
+        ASSERT_TRUE(widget && widget->isVisible());
+        const QPoint center = widget->mapToGlobal(widget->rect().center());
+        XPointer pointer;
+        pointer.click(center.x(), center.y());
+    }
+
+    /// Opens the tray icon's menu as a planner does, with a right click on the icon in
+    /// the tray host, and waits until it shows; null when it never did.
+    QMenu* openTrayMenu(const TrayHost& host)
+    {
+        const QPoint icon = host.iconCenter(0);
+        QMenu* menu = tray.trayMenu();
+        if (icon.isNull() || !menu)
+            return nullptr;
+        XPointer pointer;
+        pointer.click(icon.x(), icon.y(), 3);
+        if (!fixtures::waitFor([menu] { return menu->isVisible(); }, 10000))
+            return nullptr;
+        (void)QTest::qWaitForWindowExposed(menu);
+        return menu;
+    }
+
+    /// Chooses the open menu's entry with a click on it through the X server.
+    static void chooseFromMenu(QMenu* menu, const QString& text)
+    {
+        ASSERT_TRUE(menu && menu->isVisible());
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                entry = action;
+        ASSERT_TRUE(entry) << text.toStdString();
+        const QPoint center = menu->mapToGlobal(menu->actionGeometry(entry).center());
+        XPointer pointer;
+        pointer.click(center.x(), center.y());
     }
 
     /// Ends the program from the tray's "&Close", which passes by the window.

@@ -24,13 +24,13 @@ public:
 
     bool isConnected() const { return root_ != 0; }
 
-    /// Moves the pointer to the screen point and clicks the left button there; returns
-    /// once the server has taken the click.
-    void click(int x, int y)
+    /// Moves the pointer to the screen point and clicks a button there (1 left, 3 right);
+    /// returns once the server has taken the click.
+    void click(int x, int y, uint8_t button = 1)
     {
         xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 

@@ -4,6 +4,7 @@
 // calls active and which holds the focus; and the requests a person makes of them, such
 // as the title bar's close button (a WM_DELETE_WINDOW request).
 
+#include <QPoint>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -87,6 +88,42 @@ public:
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
+    /// The middle of the close button (×) that the window manager drew on the window's
+    /// title bar, on the screen; null when the window has no such frame. Under openbox:
+    /// the frame's title bar is a strip across its top, and its buttons are square windows
+    /// in it, the close button the rightmost of them.
+    QPoint titleBarCloseButton(xcb_window_t window)
+    {
+        const xcb_window_t frame = topLevelOf(window);
+        if (frame == 0 || frame == window)
+            return QPoint();
+        const Box outer = boxOf(frame);
+        Box title;
+        for (const xcb_window_t child : children(frame)) {
+            const Box box = boxOf(child);
+            if (isViewable(child) && box.y <= 2 && box.height >= 8 && box.height <= 64 &&
+                box.width >= outer.width - 8 && (title.window == 0 || box.height > title.height))
+                title = box;
+        }
+        if (title.window == 0)
+            return QPoint();
+        Box close;
+        for (const xcb_window_t child : children(title.window)) {
+            const Box box = boxOf(child);
+            if (isViewable(child) && box.width == box.height && box.width >= 6 && box.x > close.x)
+                close = box;
+        }
+        if (close.window == 0)
+            return QPoint();
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, close.window, root_, 0, 0), nullptr);
+        QPoint center;
+        if (place)
+            center = QPoint(place->dst_x + close.width / 2, place->dst_y + close.height / 2);
+        std::free(place);
+        return center;
+    }
+
     /// The root's child (a frame, or the window itself) that holds `window`.
     xcb_window_t topLevelOf(xcb_window_t window)
     {
@@ -156,6 +193,26 @@ public:
     }
 
 private:
+    /// A window's place in its parent and its size.
+    struct Box {
+        xcb_window_t window = 0;
+        int x = -1;
+        int y = -1;
+        int width = 0;
+        int height = 0;
+    };
+
+    Box boxOf(xcb_window_t window)
+    {
+        Box box;
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (reply)
+            box = Box{window, reply->x, reply->y, reply->width, reply->height};
+        std::free(reply);
+        return box;
+    }
+
     uint32_t serverTime()
     {
         const xcb_window_t probe = xcb_generate_id(connection_);
@@ -232,6 +289,8 @@ private:
         return value;
     }
 
+public:
+    /// Whether the window and every window it lies in are mapped: it is on the screen.
     bool isViewable(xcb_window_t window)
     {
         xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
@@ -241,6 +300,7 @@ private:
         return viewable;
     }
 
+private:
     QString titleOf(xcb_window_t window)
     {
         for (const auto& [property, type] : {std::pair<xcb_atom_t, xcb_atom_t>{netName_, utf8_},

@@ -95,10 +95,11 @@ inline char* copySmall(char* p, const char* from, size_t n)
     return p + n;
 }
 
-/// Writes a finite double so that it reads back to the same value. Values with at
-/// most six decimals (block models nearly always) take a fast fixed-point path that
-/// is exact: m / 10^k is taken only when dividing back gives the very same double.
-/// The rest as stored number texts: whole numbers up to 2^53 in full, else the shortest.
+/// Writes a finite double as its stored number text (storedNumberChars), the same text a
+/// text field and the report hold. Values with at most six decimals (block models nearly
+/// always) take a quicker way to that very text: m / 10^k for the least k at which dividing
+/// back gives the same double, which are the shortest digits that read back. Below 0.001
+/// the exponent form is the shorter ("1e-04"), so those values take the stored text's own way.
 char* writeDouble(char* p, double v)
 {
     static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -107,7 +108,7 @@ char* writeDouble(char* p, double v)
         *p++ = '0';
         return p;
     }
-    if (std::fabs(v) < 1e15) {
+    if (std::fabs(v) < 1e15 && std::fabs(v) >= 1e-3) {
         for (size_t k = 0; k <= 6; ++k) {
             const double r = std::nearbyint(v * kPow10[k]);
             if (!(std::fabs(r) < 9e15) || r / kPow10[k] != v) continue;

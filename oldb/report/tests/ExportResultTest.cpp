@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -153,6 +154,35 @@ TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
     EXPECT_EQ(topo[6], "115,215,");  // cell 5 has no elevation
     EXPECT_EQ(slurp(folder() + "/UltimatePitSurface.csv"), slurp(folder() + "/Surface-2.csv"));
     EXPECT_EQ(lines(slurp(folder() + "/Surface-2.csv"))[1], "105,205,320");
+}
+
+// The report's CSV files write numbers as stored number texts: whole numbers keep every
+// digit (an elevation of 100000 is not "1e+05"), the rest is the shortest text that reads
+// back as the same double; missing and infinite values are empty cells.
+TEST_F(ExportResultTest, NumberRegressionTheCsvFilesWriteStoredNumberTexts)
+{
+    build();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double z;
+        const char* cell;
+    } cells[12] = {
+        {100000.0, "100000"}, {0.1, "0.1"},     {0.0001, "1e-04"}, {1e-7, "1e-07"},
+        {1e21, "1e+21"},      {123456789012.0, "123456789012"},    {9007199254740994.0, "9007199254740994"},
+        {-0.0, "-0"},         {nan, ""},        {-nan, ""},        {inf, ""},
+        {-inf, ""},
+    };
+    std::vector<double> z;
+    for (const auto& c : cells) z.push_back(c.z);
+    auto r = scenario()->getResult();
+    p->getModel(model)->getSurface(r->getSurfaceId({model}))->pushColumn(createColumn(z));
+    exportResult(p, key());
+    const auto rows = lines(slurp(folder() + "/TopographySurface.csv"));
+    ASSERT_EQ(rows.size(), 13u);
+    for (size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i + 1].substr(rows[i + 1].rfind(',') + 1), cells[i].cell);
+    }
 }
 
 TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -520,7 +521,7 @@ TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
     EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
 }
 
-/// The id of a process that has ended.
+/// The id of a process that has ended: a child forked and reaped.
 std::string endedProcessId()
 {
     const pid_t child = ::fork();
@@ -529,6 +530,40 @@ std::string endedProcessId()
     EXPECT_EQ(::waitpid(child, nullptr, 0), child);
     return std::to_string(child);
 }
+
+/// A child that runs for as long as this object lives.
+class RunningProcess {
+public:
+    RunningProcess()
+    {
+        int hold[2];
+        EXPECT_EQ(::pipe(hold), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Runs until the other end closes.
+            char c;
+            ::close(hold[1]);
+            while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        EXPECT_GT(pid_, 0);
+        ::close(hold[0]);
+        hold_ = hold[1];
+    }
+    ~RunningProcess()
+    {
+        ::close(hold_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    std::string id() const { return std::to_string(pid_); }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+};
 
 /// Writes a stand-in for a temporary file; `daysOld` back dates it.
 void leaveFile(const std::string& path, int daysOld)
@@ -543,7 +578,8 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 {
     build();
     exportResult(p, key());
-    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const RunningProcess running;
+    const std::string dead = endedProcessId(), alive = running.id();
     const std::string here = "." + report::PendingFile::thisHost() + ".part";
     const std::vector<std::pair<std::string, bool>> files = {
         {"MinedBlocks.csv." + dead + "-0" + here, false}, {"S1.xlsx." + dead + "-7" + here, false},
@@ -557,12 +593,14 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 // The clean-up takes only the temporary files of the report's own names that an ended
 // export of this host left: a planner's files, another scenario's, those of other hosts
 // (whose processes this one cannot see) and names in the form of earlier versions, which
-// a planner's own file may have ("MinedBlocks.csv.2024-03.part"), however old, stay.
+// a planner's own file may have ("MinedBlocks.csv.2024-03.part"), however old, stay, even
+// where the number in them is that of an ended process.
 TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
 {
     build();
     exportResult(p, key());
-    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const RunningProcess running;
+    const std::string dead = endedProcessId(), alive = running.id();
     const std::string self = std::to_string(::getpid());
     const std::string here = report::PendingFile::thisHost();
     const std::string there = here == "host-00000000" ? "host-00000001" : "host-00000000";
@@ -571,7 +609,7 @@ TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
         int daysOld;
         bool stays;
     } files[] = {
-        {"survey.2024-03.part", 2, true},
+        {"survey." + dead + "-03.part", 2, true},
         {"survey.csv." + dead + "-0.part", 2, true},
         {"notes.csv." + dead + "-0." + here + ".part", 2, true},
         {"S2.xlsx." + dead + "-0." + here + ".part", 2, true},
@@ -586,9 +624,9 @@ TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
         {"AllBlocks.csv." + dead + "-0.part", 0, true},
         {"TopographySurface.csv." + alive + "-0.part", 2, true},
         {"AllBlocks.csv." + dead + "-1.part", 2, true},
-        {"MinedBlocks.csv.2024-03.part", 30, true},
-        {"S1.xlsx.2023-12.part", 400, true},
-        {"Surface-3.csv.2025-01.part", 30, true},
+        {"MinedBlocks.csv." + dead + "-03.part", 30, true},
+        {"S1.xlsx." + dead + "-12.part", 400, true},
+        {"Surface-3.csv." + dead + "-01.part", 30, true},
     };
     for (const auto& f : files) leaveFile(folder() + "/" + f.name, f.daysOld);
     exportResult(p, key());

@@ -40,10 +40,12 @@ inline std::string numberText(double value) { return detail::charsOf(value); }
 /// Whole numbers up to 2^53 in magnitude keep all their digits ("100000", "-3",
 /// "9007199254740992"), as rock codes and labels are read; the shortest form would make
 /// 100000 "1e+05". Other values take the shortest text that reads back as the same double
-/// ("0.1", "2.5e-07", "1e+300"); "-0", "nan", "inf" and "-inf" as numberText.
+/// ("0.1", "2.5e-07", "1e-04", "1e+300"); "-0", "inf" and "-inf" as numberText. A NaN is
+/// "nan" whatever its sign bit, which 0/0 sets on x86 and which means nothing.
 inline char* storedNumberChars(char* first, char* last, double value)
 {
     constexpr double kWholeLimit = 9007199254740992.0;  // 2^53: each whole number up to it is a double
+    if (std::isnan(value)) value = std::fabs(value);
     if (value != 0 && std::fabs(value) <= kWholeLimit && std::trunc(value) == value)
         return std::to_chars(first, last, static_cast<long long>(value)).ptr;
     return std::to_chars(first, last, value).ptr;

@@ -5,6 +5,7 @@
 #include "oldb/parse/ParallelRun.h"
 #include "oldb/parse/ProgressGate.h"
 #include "oldb/parse/RegularFile.h"
+#include "oldb/report/ReportFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <exception>
@@ -95,10 +99,11 @@ inline char* copySmall(char* p, const char* from, size_t n)
     return p + n;
 }
 
-/// Writes a finite double so that it reads back to the same value. Values with at
-/// most six decimals (block models nearly always) take a fast fixed-point path that
-/// is exact: m / 10^k is taken only when dividing back gives the very same double.
-/// The rest as stored number texts: whole numbers up to 2^53 in full, else the shortest.
+/// Writes a finite double as its stored number text (storedNumberChars), the same text a
+/// text field and the report hold. Values with at most six decimals (block models nearly
+/// always) take a quicker way to that very text: m / 10^k for the least k at which dividing
+/// back gives the same double, which are the shortest digits that read back. Below 0.001
+/// the exponent form is the shorter ("1e-04"), so those values take the stored text's own way.
 char* writeDouble(char* p, double v)
 {
     static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -107,7 +112,7 @@ char* writeDouble(char* p, double v)
         *p++ = '0';
         return p;
     }
-    if (std::fabs(v) < 1e15) {
+    if (std::fabs(v) < 1e15 && std::fabs(v) >= 1e-3) {
         for (size_t k = 0; k <= 6; ++k) {
             const double r = std::nearbyint(v * kPow10[k]);
             if (!(std::fabs(r) < 9e15) || r / kPow10[k] != v) continue;
@@ -332,19 +337,123 @@ void produce(const Plan& plan, const CsvWriteOptions& options, ProgressGate& gat
     gate.progress(1.0);
 }
 
+constexpr const char* kCannotWrite = "Cannot write the CSV file";
+
 [[noreturn]] void cannotWrite(const std::string& path, int error)
 {
-    throw IException(ErrorCode::FILE_IO, "Cannot write the CSV file '" + path + "': " + std::strerror(error));
+    throw IException(ErrorCode::FILE_IO, std::string(kCannotWrite) + " '" + path + "': " + std::strerror(error));
 }
 
-/// The file a CSV is written to. Anything but a regular file is refused at once, before
-/// a byte of it is cut or written (openRegularFile: a FIFO no program reads would hold
-/// the project for ever); a link to a regular file is written through.
+/// The file `path` names once links to it are followed; it need not exist yet.
+std::string linkedFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {  // a loop of links is the open's to report
+        struct stat s {};
+        std::error_code ec;
+        if (::lstat(at.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) break;
+        fs::path next = fs::read_symlink(at, ec);
+        if (ec) break;
+        if (next.is_relative()) next = fs::path(at).parent_path() / next;
+        at = next.string();
+    }
+    return at;
+}
+
+std::string folderOf(const std::string& file)
+{
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+/// Whether a temporary file of that final name is a CSV export's: one of the file written
+/// now, or of any CSV file.
+bool isCsvExportOf(const std::string& finalName, const std::string& fileName)
+{
+    if (finalName == fileName) return true;
+    if (finalName.size() < 4) return false;
+    std::string suffix = finalName.substr(finalName.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix == ".csv";
+}
+
+/// Gives the file made to replace `old` the permissions of `old` and, where this process
+/// may, its owner and group. When the group cannot be kept, its members get no more than
+/// both files give them.
+void keepAttributes(int fd, const struct stat& old)
+{
+    struct stat fresh {};
+    if (::fstat(fd, &fresh) != 0) return;
+    mode_t mode = old.st_mode & 0777;
+    if (old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            mode &= ~S_IRWXG | (fresh.st_mode & S_IRWXG);
+    }
+    if (::fchmod(fd, mode) != 0) {
+        // The new file keeps the umask's permissions.
+    }
+}
+
+/// Where a CSV export goes. Anything but a regular file is refused at once, before a byte
+/// is written (openRegularFile: a FIFO no program reads would hold the project for ever),
+/// and so is a file this process may not write. The export is written beside the file
+/// under a temporary name of the program's own form and renamed over it when whole, so a
+/// cancel, a failure or a kill leaves the earlier file as it was; through a link, beside
+/// the file the link names, which is replaced while the link stays. Where no file made
+/// beside it could replace it (a folder without write permission), the file is written in
+/// place and emptied when the export stops, so it never reads as a shorter whole export.
 class CsvTarget {
 public:
-    explicit CsvTarget(const std::string& path)
-        : path_(path), fd_(openRegularFile(path, O_WRONLY | O_CREAT, "Cannot write the CSV file", opened_))
+    explicit CsvTarget(const std::string& path) : path_(path), file_(linkedFile(path))
     {
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 || errno != ENOENT) {
+            fd_ = openRegularFile(path, O_WRONLY, kCannotWrite, opened_);
+            existed_ = true;
+        }
+        const std::string folder = folderOf(file_);
+        // What an export of this host that was killed while writing left behind.
+        const std::string name = std::filesystem::path(file_).filename().string();
+        report::PendingFile::removeLeft(folder, [&](const std::string& n) { return isCsvExportOf(n, name); });
+
+        if (existed_ && !renamesOver(folder)) {
+            inPlace(EPERM);
+            return;
+        }
+        for (int attempt = 0;; ++attempt) {
+            pending_.emplace(file_);
+            const int fd = ::open(pending_->tempPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                if (existed_) {
+                    keepAttributes(fd, opened_);
+                    ::close(fd_);
+                }
+                fd_ = fd;
+                return;
+            }
+            const int error = errno;
+            // A name of this very process's form that a killed process of the same id
+            // left: it is dropped with the next.
+            if (error == EEXIST && attempt < 3) continue;
+            pending_.reset();
+            if (error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG) {
+                if (existed_) {
+                    inPlace(error);
+                    return;
+                }
+                if (error == ENAMETOOLONG) {
+                    // A new file whose name leaves no room for the temporary one's.
+                    fd_ = openRegularFile(path, O_WRONLY | O_CREAT | O_EXCL, kCannotWrite, opened_);
+                    created_ = true;
+                    inPlaceError_ = error;
+                    return;
+                }
+            }
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            cannotWrite(path_, error);
+        }
     }
     ~CsvTarget()
     {
@@ -352,13 +461,6 @@ public:
     }
     CsvTarget(const CsvTarget&) = delete;
     CsvTarget& operator=(const CsvTarget&) = delete;
-
-    /// Empties the file.
-    void start()
-    {
-        if (::ftruncate(fd_, 0) != 0)
-            cannotWrite(path_, errno);
-    }
 
     void write(std::string_view piece)
     {
@@ -370,33 +472,79 @@ public:
         }
     }
 
+    /// Puts the whole export in the file's place.
     void finish()
     {
+        // On the disk before it replaces the earlier file: a crash after the rename must
+        // not leave an empty one.
+        if (pending_ && ::fsync(fd_) != 0) cannotWrite(path_, errno);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
             throw IException(ErrorCode::FILE_IO,
                              "Cannot finish the CSV file '" + path_ + "': " + std::strerror(errno));
-    }
-
-    /// Takes away what a failed or cancelled write left: the file, when the path still
-    /// names the very file written; else (a link the planner chose, or a file put in its
-    /// place meanwhile) only the text written into it. Nothing else is removed.
-    void discard() noexcept
-    {
-        struct stat now {};
-        const bool same = ::lstat(path_.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
-                          now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino;
-        if (same) {
-            ::unlink(path_.c_str());
-        } else if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
-            // The write's own failure is what the caller hears of.
+        if (!pending_) return;
+        std::error_code ec;
+        if (!pending_->rename(ec)) cannotWrite(path_, ec.value());
+        const int folder = ::open(folderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
         }
     }
 
+    /// Takes away what an export that stopped wrote. Returns what the planner must be
+    /// told of a file that could not be kept; nothing when the earlier file is as it was.
+    std::string discard() noexcept
+    {
+        if (pending_) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            pending_.reset();  // removes the temporary file
+            return {};
+        }
+        if (created_) {
+            // A new file: removed, unless the path names another file by now.
+            struct stat now {};
+            if (::lstat(file_.c_str(), &now) == 0 && now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino &&
+                ::unlink(file_.c_str()) == 0)
+                return {};
+        }
+        const bool emptied = fd_ >= 0 ? ::ftruncate(fd_, 0) == 0 : ::truncate(file_.c_str(), 0) == 0;
+        return "'" + path_ + (emptied ? "' is now empty" : "' may hold only part of the export") +
+               ": it was written in place, as no file made beside it could replace it (" + std::strerror(inPlaceError_) +
+               ").";
+    }
+
 private:
-    std::string path_;
-    struct stat opened_ {};  // before fd_: the open fills it
+    /// Whether a file made in `folder` may be renamed over the one there: in a folder
+    /// with the sticky bit, only the owner of the file or of the folder may replace it.
+    bool renamesOver(const std::string& folder) const
+    {
+        struct stat f {};
+        if (::stat(folder.c_str(), &f) != 0 || !(f.st_mode & S_ISVTX)) return true;
+        const uid_t me = ::geteuid();
+        return me == 0 || me == opened_.st_uid || me == f.st_uid;
+    }
+
+    /// Writes over the file itself, emptied first.
+    void inPlace(int why)
+    {
+        inPlaceError_ = why;
+        if (::ftruncate(fd_, 0) == 0) return;
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        cannotWrite(path_, error);
+    }
+
+    std::string path_;  ///< as given, for messages
+    std::string file_;  ///< the file written: `path_` with its links followed
+    std::optional<report::PendingFile> pending_;  ///< the temporary file, unless written in place
+    struct stat opened_ {};  ///< the file replaced (or made in place)
+    bool existed_ = false;
+    bool created_ = false;  ///< made in place, new
+    int inPlaceError_ = 0;  ///< why no file could be made beside it
     int fd_ = -1;
 };
 
@@ -425,10 +573,13 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
 
     CsvTarget target(path);
     try {
-        target.start();
         gate.info("Writing blocks");
         produce(plan, options, gate, [&](std::string_view piece) { target.write(piece); });
         target.finish();
+    } catch (const IException& e) {
+        const std::string lost = target.discard();
+        if (lost.empty()) throw;
+        throw IException(e.code(), e.message() + " " + lost);
     } catch (...) {
         target.discard();
         throw;

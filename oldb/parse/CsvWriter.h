@@ -41,15 +41,23 @@ struct CsvWriteOptions {
 std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
                                    const CsvWriteOptions& options = {});
 
-/// Writes the fields as CSV to `path`, replacing the file. Doubles are printed so
-/// they read back to the same value: plain decimals (at most six) where that is
-/// exact, whole numbers up to 2^53 with all their digits, else the shortest form of
-/// std::to_chars; missing and infinite values become empty cells. Anything at `path`
-/// but a regular file (a FIFO, a device, a folder) is refused at once with "'<path>' is
-/// not a regular file." and left as it is; a link to a regular file is written through.
-/// A file left half-written by a failure or abort is removed (emptied, when reached
-/// through a link). Throws IException: 2 file, 3 bad input (columns of different sizes,
-/// rows out of range, names that cannot read back as the same fields), 9 aborted.
+/// Writes the fields as CSV to `path`, replacing the file. Doubles are written as their
+/// stored number texts (storedNumberChars), which read back to the same value: whole
+/// numbers up to 2^53 with all their digits, else the shortest text ("0.25", "1e-04");
+/// missing and infinite values become empty cells. Anything at `path` but a regular file
+/// (a FIFO, a device, a folder) is refused at once with "'<path>' is not a regular file."
+/// and left as it is, as is a file this process may not write.
+/// The text is written beside the file as "<file>.<pid>-<n>.host-<8 hex>.part" (the
+/// report's PendingFile) and renamed over it when whole: a cancel, a failure or a kill
+/// leaves the earlier file as it was (a kill, a temporary file that the next export into
+/// that folder removes, with those of other ended writers of this host). A replaced file
+/// keeps its permissions and, where the process may, its owner and group; a new one gets
+/// the umask's. Through a link, the file the link names is replaced and the link stays. A
+/// file beside which no file can be made that would replace it (a folder without write
+/// permission) is written in place; stopped, it is emptied rather than left shorter, and
+/// the message adds "'<path>' is now empty: it was written in place, ...". Throws
+/// IException: 2 file, 3 bad input (columns of different sizes, rows out of range, names
+/// that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
                    const CsvWriteOptions& options = {}, ProgressCallbacks* callbacks = nullptr);
 

@@ -7,12 +7,7 @@
 #include "oldb/report/ReportWorkbook.h"
 #include "oldb/report/Steps.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -179,27 +174,6 @@ void writeSurface(IModel& model, Id surfaceId, const std::string& path)
     pending.commit();
 }
 
-/// Whether the process of that id runs on this host (EPERM: under another user).
-bool runsHere(long long pid)
-{
-    return pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
-}
-
-/// Removes the temporary files of the report's own names that an export of this host,
-/// killed while writing, left in the folder. A file of a process that still runs is its
-/// export in progress; of another host, whose processes this one cannot see, it stays
-/// too. Names of earlier versions are not taken for temporary files at all.
-void removeLeftPartFiles(const std::string& folder, const std::string& stem)
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::optional<report::TemporaryName> left =
-            report::PendingFile::readName(entry.path().filename().string());
-        if (!left || !isReportFileName(left->finalName, stem) || !entry.is_regular_file(ec)) continue;
-        if (left->host == report::PendingFile::thisHost() && !runsHere(left->writer)) fs::remove(entry.path(), ec);
-    }
-}
-
 constexpr const char* kManifestHeader = "Scenario Id,File";
 
 /// The files the last export of this scenario into the folder wrote, by the lists the
@@ -293,7 +267,8 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     const std::string manifest = stem + kManifest;
     const std::set<std::string> before = filesOfEarlierExport(folder, key.scenarioId);
 
-    removeLeftPartFiles(folder, stem);
+    // What an export of this host that was killed while writing left behind.
+    report::PendingFile::removeLeft(folder, [&](const std::string& name) { return isReportFileName(name, stem); });
 
     const ReportFileChoices choices = getReportFileChoices(project, key);
     steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");

@@ -52,9 +52,8 @@ std::optional<std::string> reportFileOfTemporary(const std::string& fileName);
 /// other scenarios and of the user are never touched. Files are written under temporary
 /// names and renamed when complete; existing report files are replaced, and temporary
 /// files of the report's own names that a killed export of this host left in the folder
-/// are removed (those of earlier versions, which name no host, once a day has passed
-/// since they were last written); a file of a process that still runs, of another host
-/// or of any other name stays. Indicators that
+/// are removed; a file of a process that still runs, of another host, of any other name
+/// or in the form of earlier versions (which name no host) stays. Indicators that
 /// are not stored are left out. IException 5 without a stored result, 2 when a file
 /// cannot be written, 9 when cancelled (no partial file is left). Runs on the calling
 /// thread; progress 0..1 through `callbacks`.

@@ -4,11 +4,13 @@
 #include "oldb/NumberText.h"
 #include "oldb/Types.h"
 
+#include <signal.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +89,26 @@ PendingFile::~PendingFile()
 
 namespace {
 
+/// Whether the process of that id runs on this host (EPERM: under another user).
+bool runsHere(long long pid)
+{
+    return pid == ::getpid() || (pid > 0 && pid <= INT32_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM));
+}
+
+}  // namespace
+
+void PendingFile::removeLeft(const std::string& folder, const std::function<bool(const std::string&)>& ours)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::optional<TemporaryName> left = readName(entry.path().filename().string());
+        if (!left || left->host != thisHost() || !ours(left->finalName) || !entry.is_regular_file(ec)) continue;
+        if (!runsHere(left->writer)) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+namespace {
+
 // Test stand-in for a disk that fills while a report is written: OLDB_TEST_REPORT_BYTES
 // bytes of report files at most in this process; the file that goes beyond fails as a
 // write to a full disk does.
@@ -104,13 +126,18 @@ void checkTestBudget(const std::string& temp, const std::string& final)
 
 }  // namespace
 
+bool PendingFile::rename(std::error_code& error)
+{
+    std::filesystem::rename(temp_, final_, error);
+    committed_ = !error;
+    return committed_;
+}
+
 void PendingFile::commit()
 {
     checkTestBudget(temp_, final_);
     std::error_code ec;
-    std::filesystem::rename(temp_, final_, ec);
-    if (ec) throw IException(ErrorCode::FILE_IO, "Cannot write the report file " + final_ + ": " + ec.message());
-    committed_ = true;
+    if (!rename(ec)) throw IException(ErrorCode::FILE_IO, "Cannot write the report file " + final_ + ": " + ec.message());
 }
 
 CsvOut::CsvOut(const std::string& path) : path_(path)

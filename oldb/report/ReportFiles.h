@@ -3,8 +3,10 @@
 // renamed when complete, and plain CSV output.
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace oldb::report {
 
@@ -18,9 +20,9 @@ struct TemporaryName {
     std::string host;
 };
 
-/// A report file in the making: written to "<final>.<pid>-<n>.host-<8 hex>.part", renamed
-/// over `final` by commit(); dropped (removed) when destroyed uncommitted. Earlier versions
-/// named it "<final>.<pid>-<n>.part".
+/// A file in the making (a report file, a model's CSV export): written to
+/// "<final>.<pid>-<n>.host-<8 hex>.part", renamed over `final` by commit(); dropped
+/// (removed) when destroyed uncommitted. Earlier versions named it "<final>.<pid>-<n>.part".
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
@@ -29,14 +31,22 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     const std::string& tempPath() const { return temp_; }
     const std::string& finalPath() const { return final_; }
-    /// IException 2 when the rename fails.
+    /// IException 2 "Cannot write the report file ..." when the rename fails.
     void commit();
+    /// Renames the temporary file over the final one; false, with `error` set, when that
+    /// fails (the temporary file is then dropped as an uncommitted one).
+    bool rename(std::error_code& error);
     /// The parts of a temporary file's name as this version writes it; nothing for any
     /// other name, those of earlier versions among them.
     static std::optional<TemporaryName> readName(const std::string& fileName);
     /// "host-" and 8 hex digits naming where this process's ids mean something: the host
     /// name, the machine id and the process id namespace. Fixed for the process.
     static const std::string& thisHost();
+    /// Removes the temporary files in `folder` that writers of this host left when they
+    /// were killed, of the final names `ours` accepts. A file of a process that still runs
+    /// is a write in progress; of another host, whose processes this one cannot see, it
+    /// stays too; names in the form of earlier versions are not taken for temporary files.
+    static void removeLeft(const std::string& folder, const std::function<bool(const std::string&)>& ours);
 
 private:
     std::string final_, temp_;

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +22,8 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <regex>
+#include <set>
 #include <sstream>
 
 using namespace oldb;
@@ -39,6 +45,17 @@ std::string slurp(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+/// Whether the file holds `text`, byte for byte; told briefly when not, as files are long.
+::testing::AssertionResult holds(const std::string& path, const std::string& text)
+{
+    const std::string held = slurp(path);
+    if (held == text) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < held.size() && at < text.size() && held[at] == text[at]) ++at;
+    return ::testing::AssertionFailure() << path << " holds " << held.size() << " bytes, not " << text.size()
+                                         << "; they differ from byte " << at;
 }
 
 }  // namespace
@@ -138,7 +155,7 @@ TEST(CsvWriter, RefusesInconsistentColumns)
     }
 }
 
-TEST(CsvWriter, WritesFilesAndRemovesThemWhenAborted)
+TEST(CsvWriter, WritesFilesAndKeepsTheEarlierOneWhenAborted)
 {
     const std::string path = ::testing::TempDir() + "/writer_test.csv";
     std::vector<double> x(50000);
@@ -160,7 +177,7 @@ TEST(CsvWriter, WritesFilesAndRemovesThemWhenAborted)
     } catch (const IException& e) {
         EXPECT_EQ(e.code(), ErrorCode::ABORTED);
     }
-    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_TRUE(holds(path, writeCsvModelText(fields))) << "the file written before stays whole";
 
     try {
         writeCsvModel(::testing::TempDir() + "/no/such/folder/x.csv", fields);
@@ -350,13 +367,358 @@ TEST(CsvWriterRegression, ALinkToARegularFileIsWrittenThroughAndKeptWhenAborted)
 
     writeCsvModel(link, fields);
     EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
-    EXPECT_EQ(slurp(target), writeCsvModelText(fields));
+    EXPECT_TRUE(holds(target, writeCsvModelText(fields)));
 
-    // The half-written text goes; the planner's link and the file it names stay.
+    // The planner's link and the file it names stay, that file as it was.
     oldb::testing::AbortAfter abort{1};
     ProgressCallbacks cb = abort.callbacks();
     EXPECT_THROW(writeCsvModel(link, fields, {}, &cb), IException);
     EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
     EXPECT_EQ(kindOf(target), mode_t(S_IFREG));
-    EXPECT_EQ(slurp(target), "");
+    EXPECT_TRUE(holds(target, writeCsvModelText(fields)));
+}
+
+namespace {
+
+/// The names in a folder.
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+}
+
+/// The names in a folder that have the form of this program's temporary files.
+std::set<std::string> temporariesIn(const std::string& folder)
+{
+    static const std::regex temporary(".+\\.[0-9]+-[0-9]+\\.host-[0-9a-f]{8}\\.part");
+    std::set<std::string> out;
+    for (const std::string& name : namesIn(folder))
+        if (std::regex_match(name, temporary)) out.insert(name);
+    return out;
+}
+
+/// A planner's earlier export of some 13,000 bytes, to be replaced.
+std::string earlierExport()
+{
+    std::string text = "X,Y,Z,Cu\n";
+    for (int i = 0; text.size() < 13000; ++i) text += std::to_string(i * 10 + 5) + ",5,5,0." + std::to_string(i % 9 + 1) + "\n";
+    return text;
+}
+
+/// A model of 100,000 blocks: written on one thread, it takes seven batches, each after a
+/// look at the cancel flag.
+struct BigModel {
+    std::vector<double> x;
+    std::vector<CsvFieldView> fields;
+    CsvWriteOptions options;
+    BigModel() : x(100000)
+    {
+        for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) * 0.25;
+        fields = {{"X", VariableType::X, {view(x)}}};
+        options.threads = 1;
+    }
+    std::string text() const { return writeCsvModelText(fields, options); }
+};
+
+/// Files of this process may grow to `bytes` only: a write beyond fails with EFBIG, as a
+/// write to a full disk fails, instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_ {};
+    sighandler_t previous_ = SIG_DFL;
+};
+
+/// The process's umask for one scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t permissionsOf(const std::string& path)
+{
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? (s.st_mode & 07777) : 0;
+}
+
+/// The IException of `call`; code 0 and no text when it returned.
+std::pair<int, std::string> failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const IException& e) {
+        return {e.code(), e.message()};
+    }
+    return {0, ""};
+}
+
+}  // namespace
+
+// An export that stops (cancelled, or a write failing as on a full disk) once emptied the
+// file it replaced and then removed it: the planner lost the earlier export, and its
+// other link held only the header.
+TEST(CsvReplaceRegression, AStoppedExportLeavesTheFileItWouldReplaceWhole)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    const std::string old = earlierExport();
+    const std::string path = dir.file("mine.csv"), other = dir.file("other.csv");
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cancelled after the third look at the cancel flag",
+         [&] {
+             oldb::testing::AbortAfter abort{3};
+             ProgressCallbacks cb = abort.callbacks();
+             writeCsvModel(path, model.fields, model.options, &cb);
+         },
+         ErrorCode::ABORTED, "The CSV export was cancelled."},
+        {"a write that fails",
+         [&] {
+             const FileSizeLimit limit(64 * 1024);
+             writeCsvModel(path, model.fields, model.options);
+         },
+         ErrorCode::FILE_IO, "Cannot write the CSV file '" + path + "': " + std::strerror(EFBIG)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        std::filesystem::remove(other);
+        dir.write("mine.csv", old);
+        ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        EXPECT_EQ(failureOf(c.write), std::make_pair(c.code, c.message));
+        EXPECT_TRUE(holds(path, old));
+        EXPECT_TRUE(holds(other, old));
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"mine.csv", "other.csv"})) << "no temporary file stays";
+    }
+
+    // A file that did not exist is not left behind either.
+    std::filesystem::remove(path);
+    oldb::testing::AbortAfter abort{3};
+    ProgressCallbacks cb = abort.callbacks();
+    EXPECT_EQ(failureOf([&] { writeCsvModel(path, model.fields, model.options, &cb); }).first, ErrorCode::ABORTED);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"other.csv"});
+}
+
+// The export is written beside the file under a temporary name and put in its place when
+// whole: the file keeps its permissions (and, where the process may, its owner and group);
+// a new file gets those of the umask.
+TEST(CsvReplaceRegression, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    const std::string path = dir.write("mine.csv", earlierExport());
+    const std::string other = dir.file("other.csv");
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+
+    writeCsvModel(path, model.fields, model.options);
+    EXPECT_TRUE(holds(path, model.text()));
+    EXPECT_TRUE(holds(other, earlierExport())) << "the other link keeps the earlier export";
+    EXPECT_EQ(permissionsOf(path), mode_t(0604));
+    struct stat s {};
+    ASSERT_EQ(::stat(path.c_str(), &s), 0);
+    if (root) {
+        EXPECT_EQ(s.st_uid, uid_t(1234));
+        EXPECT_EQ(s.st_gid, gid_t(4321));
+    } else {
+        EXPECT_EQ(s.st_gid, ::getegid());
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"mine.csv", "other.csv"}));
+
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const Umask umask(mask);
+        const std::string fresh = dir.file("fresh.csv");
+        std::filesystem::remove(fresh);
+        writeCsvModel(fresh, model.fields, model.options);
+        EXPECT_EQ(permissionsOf(fresh), mode_t(0666 & ~mask));
+        EXPECT_TRUE(holds(fresh, model.text()));
+    }
+}
+
+// Through a link, the file the link names is replaced: its temporary file goes beside
+// that file, in its own folder, and the link stays a link.
+TEST(CsvReplaceRegression, ALinkIsWrittenThroughBesideTheFileItNames)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    std::filesystem::create_directory(dir.file("data"));
+    std::filesystem::create_directory(dir.file("links"));
+    const std::string target = dir.write("data/mine.csv", earlierExport());
+    const std::string link = dir.file("links/mine.csv");
+    ASSERT_EQ(::symlink("../data/mine.csv", link.c_str()), 0);
+
+    std::set<std::string> besideTarget, besideLink;
+    ProgressCallbacks cb;
+    cb.progress = [&](void*, double share) {
+        if (share <= 0 || share >= 1) return;
+        for (const std::string& t : temporariesIn(dir.file("data"))) besideTarget.insert(t);
+        for (const std::string& t : temporariesIn(dir.file("links"))) besideLink.insert(t);
+    };
+    writeCsvModel(link, model.fields, model.options, &cb);
+    EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
+    EXPECT_TRUE(holds(target, model.text()));
+    ASSERT_EQ(besideTarget.size(), 1u) << "the export was written beside the file the link names";
+    EXPECT_EQ(besideTarget.begin()->rfind("mine.csv.", 0), 0u);
+    EXPECT_TRUE(besideLink.empty());
+    EXPECT_EQ(namesIn(dir.file("data")), std::set<std::string>{"mine.csv"});
+    EXPECT_EQ(namesIn(dir.file("links")), std::set<std::string>{"mine.csv"});
+
+    // Cancelled, the file the link names stays as it was.
+    dir.write("data/mine.csv", earlierExport());
+    oldb::testing::AbortAfter abort{3};
+    ProgressCallbacks cancel = abort.callbacks();
+    EXPECT_EQ(failureOf([&] { writeCsvModel(link, model.fields, model.options, &cancel); }).first,
+              ErrorCode::ABORTED);
+    EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
+    EXPECT_TRUE(holds(target, earlierExport()));
+    EXPECT_EQ(namesIn(dir.file("data")), std::set<std::string>{"mine.csv"});
+}
+
+// Where no file made beside it can replace it (a folder without write permission, a name
+// that leaves no room for the temporary name), the file is written in place. Stopped, it
+// must not read as a shorter whole export: it is emptied, and the message says so after
+// its usual first sentence. A new file written in place is removed.
+TEST(CsvReplaceRegression, AFileThatCanOnlyBeWrittenInPlaceIsEmptiedWhenStoppedAndTheMessageSaysSo)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    std::filesystem::create_directory(dir.file("locked"));
+    std::filesystem::create_directory(dir.file("long"));
+    struct Case {
+        const char* name;
+        std::string folder, file;
+        bool locked;  ///< the folder without write permission
+    };
+    const Case cases[] = {
+        {"a folder without write permission", dir.file("locked"), "mine.csv", true},
+        {"a name that leaves no room for a temporary name", dir.file("long"), std::string(240, 'm') + ".csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.locked && ::geteuid() == 0) continue;  // permissions do not bind the superuser
+        const std::string path = c.folder + "/" + c.file;
+        { std::ofstream(path, std::ios::binary) << earlierExport(); }
+        if (c.locked) ASSERT_EQ(::chmod(c.folder.c_str(), 0555), 0);
+
+        oldb::testing::AbortAfter abort{3};
+        ProgressCallbacks cb = abort.callbacks();
+        const auto [code, message] = failureOf([&] { writeCsvModel(path, model.fields, model.options, &cb); });
+        EXPECT_EQ(code, ErrorCode::ABORTED);
+        EXPECT_EQ(message.rfind("The CSV export was cancelled. ", 0), 0u) << message;
+        EXPECT_NE(message.find("'" + path + "' is now empty"), std::string::npos) << message;
+        EXPECT_TRUE(holds(path, ""));
+
+        // Not stopped, it holds the whole export.
+        writeCsvModel(path, model.fields, model.options);
+        EXPECT_TRUE(holds(path, model.text()));
+        EXPECT_EQ(namesIn(c.folder), std::set<std::string>{c.file});
+        ::chmod(c.folder.c_str(), 0755);
+    }
+    // A new file of such a name, stopped, is not left behind.
+    const std::string fresh = dir.file("long/" + std::string(240, 'n') + ".csv");
+    oldb::testing::AbortAfter abort{3};
+    ProgressCallbacks cb = abort.callbacks();
+    EXPECT_EQ(failureOf([&] { writeCsvModel(fresh, model.fields, model.options, &cb); }),
+              std::make_pair(ErrorCode::ABORTED, std::string("The CSV export was cancelled.")));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    writeCsvModel(fresh, model.fields, model.options);
+    EXPECT_TRUE(holds(fresh, model.text()));
+}
+
+// A kill in the middle once left a shorter file that read back as a whole export. Now the
+// earlier file stays whole and only a temporary file of this host's form is left, which
+// the next export into that folder removes once its writer has ended; those of a writer
+// that still runs, of another host and of other names stay.
+TEST(CsvReplaceRegression, AKilledExportLeavesTheFileWholeAndItsTemporaryIsRemovedLater)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    const std::string path = dir.write("mine.csv", earlierExport());
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The writer is killed at its third look at the cancel flag.
+        int asked = 0;
+        ProgressCallbacks cb;
+        cb.aborted = [&](void*) {
+            if (++asked == 3) ::raise(SIGKILL);
+            return false;
+        };
+        try {
+            writeCsvModel(path, model.fields, model.options, &cb);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(holds(path, earlierExport()));
+    const std::set<std::string> left = temporariesIn(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->rfind("mine.csv." + std::to_string(writer) + "-", 0), 0u) << *left.begin();
+
+    // A writer that still runs: a child held until the check is done.
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        char c;
+        ::close(hold[1]);
+        while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    const std::string here = left.begin()->substr(left.begin()->rfind(".host-") + 1);
+    const std::string there = here.rfind("host-00000000", 0) == 0 ? "host-00000001.part" : "host-00000000.part";
+    const std::string dead = std::to_string(writer), alive = std::to_string(running);
+    const std::vector<std::pair<std::string, bool>> others = {
+        {"other.csv." + alive + "-0." + here, true},
+        {"mine.csv." + dead + "-5." + there, true},
+        {"notes.txt." + dead + "-0." + here, true},
+        {"mine.csv.2024-03.part", true},
+        {"blocks.CSV." + dead + "-2." + here, false},
+    };
+    for (const auto& [name, stays] : others) dir.write(name, "partial");
+
+    writeCsvModel(dir.file("next.csv"), model.fields, model.options);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(*left.begin()))) << "the ended writer's temporary file is removed";
+    for (const auto& [name, stays] : others) EXPECT_EQ(std::filesystem::exists(dir.file(name)), stays) << name;
+    EXPECT_TRUE(holds(path, earlierExport()));
+    ::close(hold[1]);
+    ::waitpid(running, nullptr, 0);
 }

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -153,6 +155,35 @@ TEST_F(ExportResultTest, WritesWorkbookScheduleAndSurfacesIntoTheResultFolder)
     EXPECT_EQ(topo[6], "115,215,");  // cell 5 has no elevation
     EXPECT_EQ(slurp(folder() + "/UltimatePitSurface.csv"), slurp(folder() + "/Surface-2.csv"));
     EXPECT_EQ(lines(slurp(folder() + "/Surface-2.csv"))[1], "105,205,320");
+}
+
+// The report's CSV files write numbers as stored number texts: whole numbers keep every
+// digit (an elevation of 100000 is not "1e+05"), the rest is the shortest text that reads
+// back as the same double; missing and infinite values are empty cells.
+TEST_F(ExportResultTest, NumberRegressionTheCsvFilesWriteStoredNumberTexts)
+{
+    build();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double z;
+        const char* cell;
+    } cells[12] = {
+        {100000.0, "100000"}, {0.1, "0.1"},     {0.0001, "1e-04"}, {1e-7, "1e-07"},
+        {1e21, "1e+21"},      {123456789012.0, "123456789012"},    {9007199254740994.0, "9007199254740994"},
+        {-0.0, "-0"},         {nan, ""},        {-nan, ""},        {inf, ""},
+        {-inf, ""},
+    };
+    std::vector<double> z;
+    for (const auto& c : cells) z.push_back(c.z);
+    auto r = scenario()->getResult();
+    p->getModel(model)->getSurface(r->getSurfaceId({model}))->pushColumn(createColumn(z));
+    exportResult(p, key());
+    const auto rows = lines(slurp(folder() + "/TopographySurface.csv"));
+    ASSERT_EQ(rows.size(), 13u);
+    for (size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i + 1].substr(rows[i + 1].rfind(',') + 1), cells[i].cell);
+    }
 }
 
 TEST_F(ExportResultTest, WorkbookHoldsSummaryIndicatorSheetsAndParameters)
@@ -490,7 +521,7 @@ TEST_F(ExportResultTest, RegressionTheChoicesOutliveTheProjectFile)
     EXPECT_THROW(getReportFileChoices(p, {tree, 424242}), IException);
 }
 
-/// The id of a process that has ended.
+/// The id of a process that has ended: a child forked and reaped.
 std::string endedProcessId()
 {
     const pid_t child = ::fork();
@@ -499,6 +530,40 @@ std::string endedProcessId()
     EXPECT_EQ(::waitpid(child, nullptr, 0), child);
     return std::to_string(child);
 }
+
+/// A child that runs for as long as this object lives.
+class RunningProcess {
+public:
+    RunningProcess()
+    {
+        int hold[2];
+        EXPECT_EQ(::pipe(hold), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Runs until the other end closes.
+            char c;
+            ::close(hold[1]);
+            while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        EXPECT_GT(pid_, 0);
+        ::close(hold[0]);
+        hold_ = hold[1];
+    }
+    ~RunningProcess()
+    {
+        ::close(hold_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    std::string id() const { return std::to_string(pid_); }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+};
 
 /// Writes a stand-in for a temporary file; `daysOld` back dates it.
 void leaveFile(const std::string& path, int daysOld)
@@ -513,7 +578,8 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 {
     build();
     exportResult(p, key());
-    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const RunningProcess running;
+    const std::string dead = endedProcessId(), alive = running.id();
     const std::string here = "." + report::PendingFile::thisHost() + ".part";
     const std::vector<std::pair<std::string, bool>> files = {
         {"MinedBlocks.csv." + dead + "-0" + here, false}, {"S1.xlsx." + dead + "-7" + here, false},
@@ -527,12 +593,14 @@ TEST_F(ExportResultTest, RegressionLeftPartFilesOfAKilledExportAreRemoved)
 // The clean-up takes only the temporary files of the report's own names that an ended
 // export of this host left: a planner's files, another scenario's, those of other hosts
 // (whose processes this one cannot see) and names in the form of earlier versions, which
-// a planner's own file may have ("MinedBlocks.csv.2024-03.part"), however old, stay.
+// a planner's own file may have ("MinedBlocks.csv.2024-03.part"), however old, stay, even
+// where the number in them is that of an ended process.
 TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
 {
     build();
     exportResult(p, key());
-    const std::string dead = endedProcessId(), alive = std::to_string(::getppid());
+    const RunningProcess running;
+    const std::string dead = endedProcessId(), alive = running.id();
     const std::string self = std::to_string(::getpid());
     const std::string here = report::PendingFile::thisHost();
     const std::string there = here == "host-00000000" ? "host-00000001" : "host-00000000";
@@ -541,7 +609,7 @@ TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
         int daysOld;
         bool stays;
     } files[] = {
-        {"survey.2024-03.part", 2, true},
+        {"survey." + dead + "-03.part", 2, true},
         {"survey.csv." + dead + "-0.part", 2, true},
         {"notes.csv." + dead + "-0." + here + ".part", 2, true},
         {"S2.xlsx." + dead + "-0." + here + ".part", 2, true},
@@ -556,9 +624,9 @@ TEST_F(ExportResultTest, RegressionTheCleanUpLeavesFilesThatAreNotItsOwnAlone)
         {"AllBlocks.csv." + dead + "-0.part", 0, true},
         {"TopographySurface.csv." + alive + "-0.part", 2, true},
         {"AllBlocks.csv." + dead + "-1.part", 2, true},
-        {"MinedBlocks.csv.2024-03.part", 30, true},
-        {"S1.xlsx.2023-12.part", 400, true},
-        {"Surface-3.csv.2025-01.part", 30, true},
+        {"MinedBlocks.csv." + dead + "-03.part", 30, true},
+        {"S1.xlsx." + dead + "-12.part", 400, true},
+        {"Surface-3.csv." + dead + "-01.part", 30, true},
     };
     for (const auto& f : files) leaveFile(folder() + "/" + f.name, f.daysOld);
     exportResult(p, key());

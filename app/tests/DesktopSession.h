@@ -4,12 +4,16 @@
 // display's system-tray selection and shows the docked icons in a strip of its own.
 
 #include "app/tests/XWindows.h"
+#include "common/X11Events.h"
 #include "testsupport/fixtures/Waiting.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -183,4 +187,32 @@ private:
     QTimer poll_;
 };
 
+/// Counts the window manager's close requests for one window that reach the program
+/// while it lives.
+class CloseRequests : public QAbstractNativeEventFilter {
+public:
+    explicit CloseRequests(QWidget& window) : window_(xcb_window_t(window.winId()))
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~CloseRequests() override { qApp->removeNativeEventFilter(this); }
+    CloseRequests(const CloseRequests&) = delete;
+    CloseRequests& operator=(const CloseRequests&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType == "xcb_generic_event_t" &&
+            x11events::isCloseRequest(static_cast<const xcb_generic_event_t*>(message), x11events::displayNames(),
+                                      window_))
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+
+private:
+    xcb_window_t window_;
+};
+
 }  // namespace apptest
+

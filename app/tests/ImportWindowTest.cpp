@@ -290,31 +290,6 @@ struct Desktop {
     std::optional<apptest::TrayHost> tray;
 };
 
-/// Counts the window manager's close requests for the window that reach the program
-/// while it lives.
-class CloseRequests : public QAbstractNativeEventFilter {
-public:
-    explicit CloseRequests(QWidget& window) : window_(xcb_window_t(window.winId()))
-    {
-        qApp->installNativeEventFilter(this);
-    }
-    ~CloseRequests() override { qApp->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
-    {
-        if (eventType == "xcb_generic_event_t" &&
-            x11events::isCloseRequest(static_cast<const xcb_generic_event_t*>(message), x11events::displayNames(),
-                                      window_))
-            ++count;
-        return false;
-    }
-
-    int count = 0;
-
-private:
-    xcb_window_t window_;
-};
-
 /// The window, maximised by the entry, made a normal one with its title bar on the
 /// screen, and neither it nor the wizard, which takes its size, over the tray in the
 /// screen's bottom right corner.
@@ -356,7 +331,7 @@ void leave(apptest::RealWindow& real, WayOut way, Desktop& desktop, bool& asked,
                 real.screenshot("2-confirm-exit");
                 // A second click on the close button while the question is up asks nothing
                 // more.
-                CloseRequests closes(real.window);
+                apptest::CloseRequests closes(real.window);
                 real.clickTitleBarClose();
                 EXPECT_TRUE(waitFor([&] { return closes.count == 1; }, 10000))
                     << "the second close reached the program";

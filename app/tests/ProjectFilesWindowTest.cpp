@@ -356,30 +356,6 @@ void chooseWritableFolder(const QString& root)
     });
 }
 
-/// Counts the window system's close requests for one window that reach the program.
-class CloseRequests : public QAbstractNativeEventFilter {
-public:
-    explicit CloseRequests(QWidget* window) : window_(xcb_window_t(window->winId()))
-    {
-        qApp->installNativeEventFilter(this);
-    }
-    ~CloseRequests() override { qApp->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
-    {
-        if (eventType == "xcb_generic_event_t" &&
-            x11events::isCloseRequest(static_cast<const xcb_generic_event_t*>(message), x11events::displayNames(),
-                                      window_))
-            ++seen;
-        return false;
-    }
-
-    int seen = 0;
-
-private:
-    xcb_window_t window_;
-};
-
 /// Lets whatever the events handled so far have posted run: two rounds of posted events.
 bool postedEventsRun()
 {
@@ -455,9 +431,9 @@ TEST(ProjectFilesWindowCopyRegression, TheTitleBarsCloseOverTheCopysErrorBoxIsRe
                     return false;
                 boxShown = true;
                 (void)QTest::qWaitForWindowExposed(box);
-                CloseRequests requests(&real.window);
+                apptest::CloseRequests requests(real.window);
                 real.closeFromTitleBar();
-                requestHeard = waitFor([&] { return requests.seen > 0; }, 10000);
+                requestHeard = waitFor([&] { return requests.count > 0; }, 10000);
                 postedEventsRun();
                 windowStayed = real.window.isVisible();
                 boxStayed = box && box->isVisible();

@@ -39,6 +39,13 @@ ScenarioTabMain::ScenarioTabMain(QWidget* parent, Qtitan::RibbonBar* bar, QStack
     paneLayout->addWidget(tabs_);
 
     connect(tabs_, &QTabWidget::tabBarClicked, this, &ScenarioTabMain::onTabBarClicked);
+    // A tab hidden behind another keeps no value in an open cell: it goes to its scenario.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        ScenarioTab* now = tabAt(tabs_->currentIndex());
+        if (shownTab_ && shownTab_ != now)
+            shownTab_->takeOverEdits();
+        shownTab_ = now;
+    });
     connect(tabs_, &QTabWidget::tabCloseRequested, this, &ScenarioTabMain::onTabBarClose);
     if (centralStack_)
         connect(centralStack_, &QStackedWidget::currentChanged, this, &ScenarioTabMain::centralTabChanged);
@@ -50,6 +57,8 @@ ScenarioTabMain::~ScenarioTabMain()
 {
     if (centralStack_)
         centralStack_->disconnect(this);
+    if (tabs_)
+        tabs_->disconnect(this);
     // The tabs first: their pages take their ribbon groups along.
     delete tabs_;
     delete decisionTreePage_;
@@ -163,6 +172,8 @@ void ScenarioTabMain::setFocusFormDecisionTree()
     else if (decisionTreesAction_)
         decisionTreesAction_->setChecked(true);
     if (centralMode_ != DecisionTreeMode && centralPage_) {
+        if (ScenarioTab* tab = currentScenarioTab())
+            tab->takeOverEdits();
         centralPage_->layout()->removeWidget(scenarioPane_);
         scenarioPane_->hide();
         decisionTreePage_->show();
@@ -532,8 +543,12 @@ void ScenarioTabMain::openEditedScenario(SharedScenario scenario, ScenarioEditLo
 
 void ScenarioTabMain::centralTabChanged(int index)
 {
-    if (index != pageIndex_)
+    if (index != pageIndex_) {
+        // Another ribbon page hides the scenario's form.
+        if (ScenarioTab* tab = currentScenarioTab())
+            tab->takeOverEdits();
         return;
+    }
     SharedScenario scenario = currentScenario();
     if (!scenario) {
         setFocusFormDecisionTree();

@@ -119,6 +119,8 @@ private:
     QPointer<QAction> decisionTreesAction_;
     QPointer<QWidget> scenarioPane_;
     QPointer<QTabWidget> tabs_;
+    /// The tab last on show in tabs_.
+    QPointer<ScenarioTab> shownTab_;
     int currentTabIndex_ = -1;
     QPointer<pages::DecisionTree> decisionTreePage_;
     int centralMode_ = NoMode;

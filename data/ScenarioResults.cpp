@@ -101,12 +101,13 @@ bool ScenarioData::saveScenario()
     updatedGeneral(true);
     overwriteChoice_ = false;
     dialog.reset();
-    // An edit in the same millisecond is stamped a millisecond later; the save covers it.
-    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
+    // Not written: the edits stay unsaved, for a later save.
     if (!pushed) {
         emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
         return false;
     }
+    // What the revalidation stamped in the same millisecond is covered by the save.
+    savedTime_ = std::max(QDateTime::currentDateTime(), lastEdit_);
     return true;
 }
 

@@ -229,9 +229,10 @@ void ScenarioData::enqueuePreparedRun()
 
 bool ScenarioData::retryFromQueue()
 {
-    // Edits made since the failure are stored first, as a run does: the result must
-    // stand beside the settings it was computed from.
-    if (status_ != Ready || runResult_ != RunFailed || !prepareRun(isModified()))
+    // Stored first, as a run is, with a value still being typed in the tab: the result
+    // must stand beside the settings it was computed from. A failed run left no result:
+    // nothing to ask.
+    if (status_ != Ready || runResult_ != RunFailed || !prepareRun(true))
         return false;
     infoText_ = QStringLiteral("Waiting in queue");
     progressValue_ = -1.0;

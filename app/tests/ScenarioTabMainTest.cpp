@@ -670,7 +670,8 @@ const TypingWay kTypingWays[] = {
     {"TheTabsClose", true},         {"TheEconomicsForm", false},       {"TheOverviewForm", false},
     {"Save", true},                 {"RunScenario", true},             {"RunBatch", true},
     {"TheTreeTakingTheTab", true},  {"RunBatchOfAnother", true},       {"SuperBestCaseOfAnother", true},
-    {"TheQueueCommand", true},
+    {"TheQueueCommand", true},      {"TheDecisionTreesPage", false},   {"AnotherScenariosTab", false},
+    {"AnotherRibbonPage", false},
 };
 
 }  // namespace
@@ -761,6 +762,20 @@ TEST_P(TypingRegression, TheValueStillBeingTypedReachesTheScenarioFirst)
     } else if (way == "TheQueueCommand") {
         main->forwardCallQueue();
         EXPECT_FALSE(main->hasScenarioTab(s));
+    } else if (way == "TheDecisionTreesPage" || way == "AnotherScenariosTab" || way == "AnotherRibbonPage") {
+        // The form hidden, not deleted: what the cell held is the scenario's at once.
+        if (way == "TheDecisionTreesPage") {
+            main->decisionTreesAction()->trigger();
+        } else if (way == "AnotherScenariosTab") {
+            open(states.scenario(fx.tree1, fx.byState[S::Queued]));
+            EXPECT_NE(main->currentScenarioTab(), tab);
+        } else {
+            auto* other = new QWidget;
+            w.stack->addWidget(other);
+            w.stack->setCurrentWidget(other);
+        }
+        EXPECT_FALSE(tab->isVisible());
+        EXPECT_TRUE(s->isModified()) << "taken over as its form hid";
     }
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -349,22 +349,29 @@ TEST_F(RunRoadTest, StuckRunsAreReportedUnderTheTestsClock)
 }
 
 // Edits made after a failed run are stored before the retry runs: the result it makes must
-// stand beside the settings it was computed from.
+// stand beside the settings it was computed from. Stored also when nothing is marked
+// edited yet: the store is what takes over a value still being typed in the tab.
 TEST_F(RunRoadTest, RetryRegressionStoresTheEditsBeforeTheRun)
 {
     SharedScenario refused = current(fx.refused);
-    runToEnd(refused);
-    ASSERT_EQ(refused->getRunResult(), ScenarioData::RunFailed);
-    refused->setTimeLimit("7");
-    ASSERT_TRUE(refused->isModified());
+    QSharedPointer<QueueManager> q;
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited" : "nothing marked edited");
+        runToEnd(refused);
+        ASSERT_EQ(refused->getRunResult(), ScenarioData::RunFailed);
+        if (edited)
+            refused->setTimeLimit("7");
+        ASSERT_EQ(refused->isModified(), edited);
 
-    QSharedPointer<QueueManager> q = project->queueManager();
-    QSignalSpy commits(refused.data(), &ScenarioData::aboutToCommit);
-    QSignalSpy finished(refused.data(), &ScenarioData::finishWorker);
-    ASSERT_TRUE(q->retryAt(q->indexOf(fx.tree, fx.refused)));
-    EXPECT_EQ(commits.count(), 1) << "stored before it was queued again";
-    EXPECT_FALSE(refused->isModified());
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
+        q = project->queueManager();
+        QSignalSpy commits(refused.data(), &ScenarioData::aboutToCommit);
+        QSignalSpy finished(refused.data(), &ScenarioData::finishWorker);
+        ASSERT_TRUE(q->retryAt(q->indexOf(fx.tree, fx.refused)));
+        EXPECT_EQ(commits.count(), 1) << "stored before it was queued again";
+        EXPECT_FALSE(refused->isModified());
+        ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
+        q->removeAt(q->indexOf(fx.tree, fx.refused));
+    }
     project->closeProject();
     EXPECT_EQ(oldb::readProject(fx.path)->getTree(fx.tree)->getScenario(fx.refused)->getInfo().timeLimit, 7u);
 }

@@ -317,8 +317,10 @@ TEST(ScenarioAssistRegression, EndingTheWizardWithoutFinishLeavesTheStoredProjec
                 if (c.endOn >= WizardValidation::Destinations)
                     EXPECT_TRUE(w.destinationsPage()->scenario());
                 walked = true;
-                if (c.endOn == WizardValidation::Destinations && c.way == WayOut::CancelButton && c.destinations.empty())
+                if (c.endOn == WizardValidation::Destinations && c.way == WayOut::CancelButton && c.destinations.empty()) {
+                    QApplication::processEvents();  // the page's layout settles before its picture
                     oltest::saveScreenshot(&w, oltest::currentTestName(), "before-cancel");
+                }
                 endWithout(w, c.way);
             });
             ASSERT_TRUE(returned);

@@ -313,7 +313,7 @@ void ScenarioTab::setFocusForm(FormsType idForm)
     case RunScenarioAction:
         scenario_->on_run_clicked();
         // A run that did not start (its save declined or failed) leaves the tab with its edits.
-        if (scenario_ && (scenario_->getStatus() == ScenarioData::Queued || scenario_->getStatus() == ScenarioData::Running))
+        if (scenario_ && scenario_->isQueuedOrRunning())
             emit removeMyTab();
         break;
     case BatchAction: runBatchWizard(); break;

@@ -647,7 +647,7 @@ void ScenarioTabMain::setFocusQueueRun()
     scenario->on_run_clicked();
     emit callQueue();
     // A run that did not start (its save declined or failed) leaves the tab with its edits.
-    if (scenario->getStatus() == ScenarioData::Queued || scenario->getStatus() == ScenarioData::Running)
+    if (scenario->isQueuedOrRunning())
         onTabBarRemove(currentTabIndex_);
 }
 

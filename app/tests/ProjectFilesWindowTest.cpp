@@ -232,97 +232,6 @@ void PrintTo(WayOut way, std::ostream* out)
     *out << nameOf(way);
 }
 
-class ProjectFilesWindowRegression : public ::testing::TestWithParam<WayOut> {};
-
-}  // namespace
-
-TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeepsNothingOfIt)
-{
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const QString root = work.path();
-    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
-    QString readOnly;
-    QStringList source;
-    QStringList writable;
-    bool returned = false;
-    bool held = false;
-    bool stopHeard = false;
-    int stepsAfterHold = -1;
-    QStringList listed;
-    SharedProject bound;
-    bool asked = false;
-    std::optional<apptest::TrayHost> tray;
-    if (GetParam() == WayOut::TitleBarCloseAskingFirst) {
-        tray.emplace();
-        ASSERT_TRUE(tray->isReady());
-    }
-    const int code = RealWindow::run([&](RealWindow& real) {
-        FormProjects* page = real.window.projectPage();
-        const QString tutorial = RealWindow::tutorialPath();
-        readOnly = root + "/ro/" + QFileInfo(tutorial).fileName();
-        QDir().mkpath(root + "/ro");
-        ASSERT_TRUE(QFile::copy(tutorial, readOnly));
-        projecttest::writeText(root + "/ro/~" + QFileInfo(tutorial).completeBaseName(), "");
-        // A model file of several pieces: the program ends while it is being copied.
-        projecttest::writeText(root + "/ro/Blocks.bin", QByteArray(3 << 20, 'b'));
-        source = projecttest::contentOf(root + "/ro");
-        projecttest::writeText(root + "/writable/notes.txt", "the planner's own");
-        writable = projecttest::contentOf(root + "/writable");
-        page->recentsModel()->addProject(readOnly);
-
-        QTimer::singleShot(0, [&] {
-            QWidget* folder = waitForModal([](QWidget* m) { return qobject_cast<QFileDialog*>(m); });
-            ASSERT_TRUE(folder);
-            pickInFileDialog(folder, root + "/writable");
-        });
-        const projecttest::HeldCopy copy(&real.window, [&] {
-            real.screenshot("copying");
-            switch (GetParam()) {
-            case WayOut::WindowClose: real.closeWindow(); break;
-            case WayOut::TrayClose: real.quitFromTray(); break;
-            case WayOut::TitleBarCloseAskingFirst:
-                whenQuestion(&real.window, [&](CloseConfirmationDialog* question) {
-                    asked = true;
-                    (void)QTest::qWaitForWindowExposed(question);
-                    apptest::settle();
-                    real.screenshot("confirm-exit");
-                    question->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
-                });
-                real.closeFromTitleBar();
-                break;
-            case WayOut::TitleBarClose: real.closeFromTitleBar(); break;
-            }
-        }, 60000);  // the way out first ends the Python side
-        doubleClickRow(real, readOnly);
-        returned = true;
-        held = copy.held();
-        stopHeard = copy.stopHeard();
-        stepsAfterHold = copy.stepsAfterHold();
-        listed = page->recentsModel()->projectPaths();
-        bound = real.project();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(returned) << "the copy's wait came back";
-    EXPECT_EQ(asked, GetParam() == WayOut::TitleBarCloseAskingFirst) << "the close asked first where there is a tray";
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(stopHeard) << "the way out stopped the copy";
-    EXPECT_EQ(stepsAfterHold, 0) << "the copy stopped within its file";
-    EXPECT_TRUE(listed.contains(readOnly)) << listed.join(", ").toStdString();
-    EXPECT_FALSE(listed.contains(root + "/writable/" + QFileInfo(readOnly).completeBaseName() + "/" +
-                                 QFileInfo(readOnly).fileName()));
-    EXPECT_FALSE(bound) << "nothing was opened";
-    EXPECT_EQ(projecttest::contentOf(root + "/writable"), writable) << "the partial copy went, the planner's file stayed";
-    EXPECT_EQ(projecttest::contentOf(root + "/ro"), source);
-}
-
-INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
-                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::TitleBarClose,
-                                           WayOut::TitleBarCloseAskingFirst),
-                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
-
-namespace {
-
 /// The tutorial's project as a read-only share holds it: in root/ro, taken (its probe file
 /// is there), listed. With `writeProtected` the file and its folder lose their write bits
 /// as well, as in an unpacked archive. The planner's folder root/writable is there.
@@ -356,6 +265,100 @@ void chooseWritableFolder(const QString& root)
     });
 }
 
+/// A read-only share and the planner's folder under a folder of the test's own; the read-only
+/// notice is not shown.
+class ReadOnlyShare : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        root = work.path();
+        StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);
+    }
+
+    QTemporaryDir work;
+    QString root;
+    projecttest::Modes modes;  // put back before the folder goes
+};
+
+class ProjectFilesWindowRegression : public ReadOnlyShare, public ::testing::WithParamInterface<WayOut> {};
+class ProjectFilesWindowCopyRegression : public ReadOnlyShare {};
+
+}  // namespace
+
+TEST_P(ProjectFilesWindowRegression, QuittingDuringTheReadOnlyCopyStopsItAndKeepsNothingOfIt)
+{
+    QString readOnly;
+    QStringList source;
+    QStringList writable;
+    bool returned = false;
+    bool held = false;
+    bool stopHeard = false;
+    int stepsAfterHold = -1;
+    QStringList listed;
+    SharedProject bound;
+    bool asked = false;
+    std::optional<apptest::TrayHost> tray;
+    if (GetParam() == WayOut::TitleBarCloseAskingFirst) {
+        tray.emplace();
+        ASSERT_TRUE(tray->isReady());
+    }
+    const int code = RealWindow::run([&](RealWindow& real) {
+        FormProjects* page = real.window.projectPage();
+        readOnly = listReadOnlyTutorial(real, root, modes, false);
+        ASSERT_FALSE(readOnly.isEmpty());
+        // A model file of several pieces: the program ends while it is being copied.
+        projecttest::writeText(root + "/ro/Blocks.bin", QByteArray(3 << 20, 'b'));
+        source = projecttest::contentOf(root + "/ro");
+        projecttest::writeText(root + "/writable/notes.txt", "the planner's own");
+        writable = projecttest::contentOf(root + "/writable");
+        chooseWritableFolder(root);
+        const projecttest::HeldCopy copy(&real.window, [&] {
+            real.screenshot("copying");
+            switch (GetParam()) {
+            case WayOut::WindowClose: real.closeWindow(); break;
+            case WayOut::TrayClose: real.quitFromTray(); break;
+            case WayOut::TitleBarCloseAskingFirst:
+                whenQuestion(&real.window, [&](CloseConfirmationDialog* question) {
+                    asked = true;
+                    (void)QTest::qWaitForWindowExposed(question);
+                    apptest::settle();
+                    real.screenshot("confirm-exit");
+                    question->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
+                });
+                real.closeFromTitleBar();
+                break;
+            case WayOut::TitleBarClose: real.closeFromTitleBar(); break;
+            }
+        }, 60000);  // the way out first ends the Python side
+        doubleClickRow(real, readOnly);
+        returned = true;
+        held = copy.held();
+        stopHeard = copy.stopHeard();
+        stepsAfterHold = copy.stepsAfterHold();
+        listed = page->recentsModel()->projectPaths();
+        bound = real.project();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(returned) << "the copy's wait came back";
+    EXPECT_EQ(asked, GetParam() == WayOut::TitleBarCloseAskingFirst) << "the close asked first where there is a tray";
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(stopHeard) << "the way out stopped the copy";
+    EXPECT_EQ(stepsAfterHold, 0) << "the copy stopped within its file";
+    EXPECT_TRUE(listed.contains(readOnly)) << listed.join(", ").toStdString();
+    EXPECT_FALSE(listed.contains(copyOf(root, readOnly)));
+    EXPECT_FALSE(bound) << "nothing was opened";
+    EXPECT_EQ(projecttest::contentOf(root + "/writable"), writable) << "the partial copy went, the planner's file stayed";
+    EXPECT_EQ(projecttest::contentOf(root + "/ro"), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ProjectFilesWindowRegression,
+                         ::testing::Values(WayOut::WindowClose, WayOut::TrayClose, WayOut::TitleBarClose,
+                                           WayOut::TitleBarCloseAskingFirst),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });
+
+namespace {
+
 /// Lets whatever the events handled so far have posted run: two rounds of posted events.
 bool postedEventsRun()
 {
@@ -368,13 +371,8 @@ bool postedEventsRun()
 
 }  // namespace
 
-TEST(ProjectFilesWindowCopyRegression, AWriteProtectedProjectsCopyIsListedAndOpens)
+TEST_F(ProjectFilesWindowCopyRegression, AWriteProtectedProjectsCopyIsListedAndOpens)
 {
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const QString root = work.path();
-    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
-    projecttest::Modes modes;
     const int code = RealWindow::run([&](RealWindow& real) {
         const QString readOnly = listReadOnlyTutorial(real, root, modes, true);
         ASSERT_FALSE(readOnly.isEmpty());
@@ -405,13 +403,8 @@ TEST(ProjectFilesWindowCopyRegression, AWriteProtectedProjectsCopyIsListedAndOpe
     EXPECT_EQ(code, 0);
 }
 
-TEST(ProjectFilesWindowCopyRegression, TheTitleBarsCloseOverTheCopysErrorBoxIsRefusedAsForAnyModalBox)
+TEST_F(ProjectFilesWindowCopyRegression, TheTitleBarsCloseOverTheCopysErrorBoxIsRefusedAsForAnyModalBox)
 {
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const QString root = work.path();
-    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
-    projecttest::Modes modes;
     bool boxShown = false;
     bool requestHeard = false;
     bool windowStayed = false;

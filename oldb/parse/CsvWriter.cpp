@@ -344,21 +344,13 @@ constexpr const char* kCannotWrite = "Cannot write the CSV file";
     throw IException(ErrorCode::FILE_IO, std::string(kCannotWrite) + " '" + path + "': " + std::strerror(error));
 }
 
-/// The file `path` names once links to it are followed; it need not exist yet.
+/// The file `path` names once links to it are followed; it need not exist yet. A loop of
+/// links is the open's to report.
 std::string linkedFile(const std::string& path)
 {
-    namespace fs = std::filesystem;
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {  // a loop of links is the open's to report
-        struct stat s {};
-        std::error_code ec;
-        if (::lstat(at.c_str(), &s) != 0 || !S_ISLNK(s.st_mode)) break;
-        fs::path next = fs::read_symlink(at, ec);
-        if (ec) break;
-        if (next.is_relative()) next = fs::path(at).parent_path() / next;
-        at = next.string();
-    }
-    return at;
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    return ec || file.empty() ? path : file.string();
 }
 
 std::string folderOf(const std::string& file)
@@ -390,9 +382,8 @@ void keepAttributes(int fd, const struct stat& old)
         if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
             mode &= ~S_IRWXG | (fresh.st_mode & S_IRWXG);
     }
-    if (::fchmod(fd, mode) != 0) {
-        // The new file keeps the umask's permissions.
-    }
+    // Refused, the new file keeps the umask's permissions.
+    (void)::fchmod(fd, mode);
 }
 
 /// Where a CSV export goes. Anything but a regular file is refused at once, before a byte

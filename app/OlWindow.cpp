@@ -25,12 +25,17 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
 #include <QLocale>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -131,7 +136,10 @@ void OlWindow::createBackstage()
     connect(projectPage_, &FormProjects::showDecisionTree, this, &OlWindow::showDecisionTree);
     connect(projectPage_, &FormProjects::openActiveScenario, this, &OlWindow::showActiveScenario);
     connect(projectPage_, &FormProjects::editModelSended, this, &OlWindow::showEditModel);
-    connect(projectPage_, &FormProjects::importCsv, this, &OlWindow::importCsv);
+    connect(projectPage_, &FormProjects::importCsv, this, [this] {
+        if (mayLeaveProject())
+            importCsv();
+    });
     connect(projectPage_, &FormProjects::openScenario, this, &OlWindow::openNewFile);
     connect(projectPage_, &FormProjects::reloadTabBackStage, this, &OlWindow::reloadTabBackStage);
     backstage_->addPage(projectPage_);
@@ -142,7 +150,10 @@ void OlWindow::createBackstage()
     newAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     newAction_->setToolTip(tr("New"));
     newAction_->setStatusTip(tr("Create a new project"));
-    connect(newAction_, &QAction::triggered, this, &OlWindow::importCsv);
+    connect(newAction_, &QAction::triggered, this, [this] {
+        if (mayLeaveProject())
+            importCsv();
+    });
 
     openAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/open.png")),
                                         QStringLiteral("&Open") + noBreakSpace + QStringLiteral("Project"));
@@ -187,8 +198,12 @@ void OlWindow::setTrayManager(SystemTrayManager* trayManager)
         disconnect(trayManager_, nullptr, this, nullptr);
     trayManager_ = trayManager;
     // The tray's close ends the program without a close event: it ends the session too.
-    if (trayManager_)
+    if (trayManager_) {
         connect(trayManager_, &SystemTrayManager::quitting, this, &OlWindow::endSession);
+        trayManager_->setLeaveCheck([window = QPointer<OlWindow>(this)] {
+            return !window || window->sessionEnded_ || window->mayLeaveProject();
+        });
+    }
 }
 
 void OlWindow::showBackstage()
@@ -239,7 +254,7 @@ void OlWindow::showEvent(QShowEvent* event)
 void OlWindow::closeEvent(QCloseEvent* event)
 {
     // A close that comes while the program ends already has nothing left to ask.
-    if (!sessionEnded_ && trayManager_ && !trayManager_->confirmClose()) {
+    if (!sessionEnded_ && ((trayManager_ && !trayManager_->confirmClose()) || !mayLeaveProject())) {
         event->ignore();
         return;
     }
@@ -253,19 +268,64 @@ void OlWindow::endSession()
     if (sessionEnded_)
         return;
     sessionEnded_ = true;
-    keepOpenEdits();
+    const UnstoredEdits unstored = keepOpenEdits();
+    // Nobody asked (an ending signal, a way out past the window): the loss is written
+    // where the one who ended the program looks, and the exit status says it.
+    if (!unstored.isEmpty() && !editsGivenUp_) {
+        const QString text = QStringLiteral("The edits of these scenarios could not be saved and are lost: %1. %2\n")
+                                 .arg(unstored.scenarios.join(QStringLiteral(", ")), unstored.reason);
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        exitStatus_ = 1;
+    }
     storeLayout();
     // Nothing is left to see while the Python side winds down.
     hide();
     stopPythonSide();
 }
 
-void OlWindow::keepOpenEdits()
+UnstoredEdits OlWindow::keepOpenEdits()
 {
     // A value still being typed into a cell counts, as leaving the cell would take it.
     commitOpenEditors(this);
-    if (scenarioTabs_)
-        scenarioTabs_->saveOpenScenarios();
+    return scenarioTabs_ ? scenarioTabs_->saveOpenScenarios() : UnstoredEdits();
+}
+
+bool OlWindow::mayLeaveProject()
+{
+    const UnstoredEdits unstored = keepOpenEdits();
+    if (unstored.isEmpty() || editsGivenUp_)
+        return true;
+    // The planner must see what is at stake: a window in the tray comes back.
+    if (isHidden())
+        show();
+    QMessageBox box(QMessageBox::Warning, tr("Edits Not Saved"),
+                    tr("The edits of these scenarios could not be saved:\n\n%1\n\n%2\n\n"
+                       "Stay to keep them: free some space, then save again. "
+                       "Leaving loses them.")
+                        .arg(unstored.scenarios.join(QLatin1Char('\n')), unstored.reason),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("unsavedEditsQuestion"));
+    QPushButton* stay = box.addButton(tr("Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("stayButton"));
+    QPushButton* leave = box.addButton(tr("Leave and Lose the Edits"), QMessageBox::DestructiveRole);
+    leave->setObjectName(QStringLiteral("loseEditsButton"));
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    editsGivenUp_ = box.clickedButton() == leave;
+    return editsGivenUp_;
+}
+
+bool OlWindow::leavesForListedProject(QObject* watched, QEvent* event)
+{
+    if (!project_ || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick))
+        return false;
+    auto* list = projectPage_ ? projectPage_->findChild<QTableView*>(QStringLiteral("recentsViewers")) : nullptr;
+    if (!list || watched != list->viewport())
+        return false;
+    const QModelIndex row = list->indexAt(static_cast<QMouseEvent*>(event)->pos());
+    return row.isValid() && row.data(Qt::UserRole + 1).toString() != project_->getPath();
 }
 
 void OlWindow::stopPythonSide()
@@ -343,6 +403,10 @@ void OlWindow::resizeEvent(QResizeEvent* event)
 
 bool OlWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Loading another listed project lets go of the bound one: the press waits for the
+    // planner's word on edits that could not be stored.
+    if (leavesForListedProject(watched, event) && !mayLeaveProject())
+        return true;
     if (watched == backstage_ && backstage_) {
         switch (event->type()) {
         case QEvent::Show:

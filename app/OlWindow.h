@@ -22,6 +22,7 @@ class FormProjects;
 class ModelTab;
 class QueueTab;
 class ScenarioTabMain;
+struct UnstoredEdits;
 class ViewerTab;
 class MessageBar;
 class QAction;
@@ -90,6 +91,9 @@ public:
     /// tab saves them, the layout stored, the window hidden, the Python side's windows
     /// closed and their answers waited for. Once per window.
     void endSession();
+    /// 1 when the session ended with edits that could not be stored and nobody was there
+    /// to give them up (an ending signal), else 0: the program's exit status.
+    int exitStatus() const { return exitStatus_; }
     /// The last step of every way out, once the event loop is over: the pages released and
     /// every project the program holds closed, the deferred deletions of their states run,
     /// so that each project is folded into its file and unlocked.
@@ -191,8 +195,14 @@ protected:
 private:
     /// Open cell editors committed as leaving their cells commits them, and the scenario
     /// tabs' edits saved as closing each tab saves them: before the window lets go of the
-    /// project, whichever way.
-    void keepOpenEdits();
+    /// project, whichever way. Returns what could not be stored.
+    UnstoredEdits keepOpenEdits();
+    /// Whether the bound project may be left: each way out that can ask passes here. Its
+    /// open edits are stored; those that could not be are given up only on the planner's
+    /// word, and staying (the default) keeps the window, the project and the edits.
+    bool mayLeaveProject();
+    /// A press on another project's row of the project page leaves the bound one.
+    bool leavesForListedProject(QObject* watched, QEvent* event);
     // binding
     void releasePages();
     void bindProject(const SharedProject& project);
@@ -215,6 +225,9 @@ private:
 
     SystemTrayManager* trayManager_ = nullptr;
     bool sessionEnded_ = false;
+    /// The planner gave up the bound project's edits that could not be stored.
+    bool editsGivenUp_ = false;
+    int exitStatus_ = 0;
     bool shownOnce_ = false;
     bool onboardingDone_ = false;
     int onboardingInterval_ = 300;

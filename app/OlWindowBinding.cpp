@@ -125,7 +125,13 @@ void OlWindow::choosePageAfterBinding()
 void OlWindow::releasePages()
 {
     // Another project opened, or none: the one let go keeps what the planner changed.
-    keepOpenEdits();
+    const UnstoredEdits unstored = keepOpenEdits();
+    // Let go by a way that could not ask first: the loss is said at least.
+    if (!unstored.isEmpty() && !editsGivenUp_ && !sessionEnded_ && isVisible())
+        QMessageBox::warning(this, tr("Edits Not Saved"),
+                             tr("The edits of these scenarios could not be saved and are lost:\n\n%1\n\n%2")
+                                 .arg(unstored.scenarios.join(QLatin1Char('\n')), unstored.reason));
+    editsGivenUp_ = false;
     // The controllers go at once, while the stack and the ribbon that hold their pages
     // still stand.
     modelTab_.reset();

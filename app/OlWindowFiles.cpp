@@ -90,7 +90,7 @@ void OlWindow::importCsv()
 
 void OlWindow::openNewFile()
 {
-    if (isQueueBusy())
+    if (isQueueBusy() || !mayLeaveProject())
         return;
     setScnInWindowTitle(QString());
     projectPage_->resetProjectPanel(true, QString());

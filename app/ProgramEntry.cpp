@@ -140,7 +140,8 @@ int runApplication(QApplication& app, const EntryHooks& hooks)
     });
     if (hooks.beforeLoop)
         hooks.beforeLoop(window, tray, guard);
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : window.exitStatus();
 }
 
 int programMain(int argc, char** argv)

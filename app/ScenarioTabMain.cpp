@@ -5,6 +5,7 @@
 #include "common/StaticValues.h"
 #include "common/WindowHelpers.h"
 #include "data/QueueManager.h"
+#include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 #include "project/DialogExportData.h"
 #include "project/DialogImportData.h"
@@ -17,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -300,6 +302,20 @@ void ScenarioTabMain::connectTab(ScenarioTab* tab)
         Qt::QueuedConnection);
 }
 
+void ScenarioTabMain::followName(ScenarioTab* tab)
+{
+    const SharedScenario scenario = tab->scenario();
+    const QSharedPointer<ScenarioWrapper> wrapper = scenario ? scenario->getScenarioWrapper() : nullptr;
+    if (!wrapper)
+        return;
+    QPointer<ScenarioTab> guarded(tab);
+    connect(wrapper.data(), &ScenarioWrapper::renamed, tab, [this, guarded](const QString& name) {
+        const int index = guarded && tabs_ ? tabs_->indexOf(guarded) : -1;
+        if (index >= 0)
+            tabs_->setTabText(index, name);
+    });
+}
+
 void ScenarioTabMain::addScenarioTab(SharedScenario scenario)
 {
     if (!scenario)
@@ -311,6 +327,7 @@ void ScenarioTabMain::addScenarioTab(SharedScenario scenario)
     tabs_->insertTab(currentTabIndex_, tab, scenario->getName());
     tabs_->setCurrentIndex(currentTabIndex_);
     connectTab(tab);
+    followName(tab);
     // The shown tab's scenario is the project's current one, whose run requests the
     // project takes.
     if (project_)
@@ -434,10 +451,21 @@ void ScenarioTabMain::onTabBarClose(int index)
     onTabBarRemove(index);
 }
 
-void ScenarioTabMain::saveOpenScenarios()
+UnstoredEdits ScenarioTabMain::saveOpenScenarios()
 {
-    for (int index = 0; tabs_ && index < tabs_->count(); ++index)
-        saveBeforeClosing(tabAt(index));
+    UnstoredEdits unstored;
+    for (int index = 0; tabs_ && index < tabs_->count(); ++index) {
+        ScenarioTab* tab = tabAt(index);
+        const SharedScenario scenario = tab ? tab->scenario() : SharedScenario();
+        const QSharedPointer<ScenarioWrapper> wrapper = scenario ? scenario->getScenarioWrapper() : nullptr;
+        const QSignalBlocker quiet(wrapper.data());
+        if (saveBeforeClosing(tab) || !scenario)
+            continue;
+        unstored.scenarios << scenario->getName();
+        if (unstored.reason.isEmpty() && wrapper)
+            unstored.reason = wrapper->lastPushFailure();
+    }
+    return unstored;
 }
 
 bool ScenarioTabMain::saveBeforeClosing(ScenarioTab* tab)
@@ -627,10 +655,8 @@ void ScenarioTabMain::setFocusLastForm()
 bool ScenarioTabMain::saveAsScenario()
 {
     SharedScenario scenario = currentScenario();
-    if (!scenario)
-        return false;
-    scenario->commit();
-    return true;
+    // A failed store is said by the scenario's warning; the edits stay for another Save.
+    return scenario && scenario->commit();
 }
 
 void ScenarioTabMain::setFocusSaveAs()
@@ -712,8 +738,8 @@ void ScenarioTabMain::queueScenarios(const QList<oldb::Id>& scnList, oldb::Id tr
     if (!queue)
         return;
     queue->beginBatch();
+    QList<SharedScenario> prepared;
     try {
-        QList<SharedScenario> prepared;
         for (oldb::Id id : scnList) {
             SharedScenario scenario = project_->getScenario(treeId, id);
             if (!scenario)
@@ -739,9 +765,15 @@ void ScenarioTabMain::queueScenarios(const QList<oldb::Id>& scnList, oldb::Id tr
     emit project_->projectUpdated();
     if (decisionTreePage_)
         decisionTreePage_->ensureTreeTabExists(treeId);
+    // Nothing queued (each question declined, or its save failed): the tab stays with its
+    // edits, as after "Run Scenario".
+    if (prepared.isEmpty())
+        return;
+    // A listed scenario's tab stays when its own run did not start.
+    const bool listed = current && current->getTreeId() == treeId && scnList.contains(current->getScenarioId());
     // Closing the last tab brings the decision trees forward: it goes first, so that the
     // queue page is what the planner sees afterwards.
-    if (current)
+    if (current && (!listed || current->isQueuedOrRunning()))
         removeScnTabBar(0, current->getScenarioId());
     emit callQueue();
 }

@@ -15,6 +15,13 @@
 #include <QTabWidget>
 
 
+/// Scenarios whose edits could not be stored, with the database's reason.
+struct UnstoredEdits {
+    QStringList scenarios;
+    QString reason;
+    bool isEmpty() const { return scenarios.isEmpty(); }
+};
+
 /// One container serves one project. Tabs are found by their scenario (tree and id),
 /// never by name: two scenarios of one name each get a tab of their own. GUI thread only.
 class ScenarioTabMain : public PageController {
@@ -39,8 +46,9 @@ public:
     pages::DecisionTree* decisionTreePage() const { return decisionTreePage_; }
     pages::Report* currentReportForm() const;
     pages::SurfaceLimits* currentSurfaceLimitsForm() const;
-    /// Saves what closing each tab would save: the edits of scenarios without a result.
-    void saveOpenScenarios();
+    /// Saves what closing each tab would save, without a box: the caller says what could
+    /// not be stored, once for all.
+    UnstoredEdits saveOpenScenarios();
     /// Queues the scenarios of one tree in one batch with the run mode.
     void queueScenarios(const QList<oldb::Id>& scnList, oldb::Id treeId, int runMode);
     /// The GUI end of the super-best-case wizard: its scenarios are queued with run mode 0.
@@ -108,8 +116,10 @@ public slots:
 private:
     ScenarioTab* tabAt(int index) const;
     /// Takes over the tab's open editors and stores the scenario's edits; false when that
-    /// failed.
+    /// failed (said by the scenario's warning).
     bool saveBeforeClosing(ScenarioTab* tab);
+    /// A renamed scenario's tab shows its new name.
+    void followName(ScenarioTab* tab);
     /// The index of the tab that shows the scenario, -1 when none.
     int tabIndexOf(const SharedScenario& scenario) const;
     void connectTab(ScenarioTab* tab);

@@ -218,7 +218,7 @@ void SystemTrayManager::createTrayMenu()
         if (window_)
             window_->hide();
     });
-    connect(closeAction_, &QAction::triggered, this, &SystemTrayManager::quitApplication);
+    connect(closeAction_, &QAction::triggered, this, &SystemTrayManager::closeFromMenu);
     trayMenu_->addAction(showAction_);
     trayMenu_->addAction(hideAction_);
     trayMenu_->addSeparator();
@@ -289,6 +289,13 @@ void SystemTrayManager::trayIconActivated(QSystemTrayIcon::ActivationReason reas
 {
     if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
         showMainWindow();
+}
+
+void SystemTrayManager::closeFromMenu()
+{
+    if (leaveCheck_ && !leaveCheck_())
+        return;
+    quitApplication();
 }
 
 void SystemTrayManager::quitApplication()

@@ -58,6 +58,8 @@ public:
     static bool isSystemTrayAvailable();
     /// Replaces the question to the desktop; an empty function restores it.
     static void setSystemTrayProbe(std::function<bool()> probe);
+    /// What the menu's "&Close" asks first; false keeps the program. None: it ends.
+    void setLeaveCheck(std::function<bool()> check) { leaveCheck_ = std::move(check); }
 
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QMenu* trayMenu() const { return trayMenu_.get(); }
@@ -69,6 +71,8 @@ public slots:
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     /// Ends the program at once, past the window's close; `quitting` goes first.
     void quitApplication();
+    /// The menu's "&Close": the leave check first, then as quitApplication.
+    void closeFromMenu();
 
 signals:
     /// The program ends from the tray: what the window's close would keep is kept now.
@@ -93,4 +97,5 @@ private:
     QPointer<QWidget> window_;
     QTimer* retryTimer_ = nullptr;
     std::unique_ptr<BlockedIconClicks> iconClicks_;
+    std::function<bool()> leaveCheck_;
 };

@@ -113,7 +113,9 @@ void ScenarioWrapper::rename(const QString& name)
         getScenario()->setSettings(settings);
     } catch (...) {
         emit warning(QStringLiteral("Error rename scenario: "), failure::currentText(CodeSpacing::Spaced));
+        return;
     }
+    emit renamed(getName());
 }
 
 QString ScenarioWrapper::getDescription()
@@ -186,7 +188,17 @@ void ScenarioWrapper::updateReportFileChoices(const oldb::ReportFileChoices& cho
 
 bool ScenarioWrapper::push()
 {
-    return readSilently(false, [](oldb::IScenario& s) { return s.push(); });
+    try {
+        const bool pushed = getScenario()->push();
+        lastPushFailure_.clear();
+        return pushed;
+    } catch (...) {
+        // Said every time: each Save is the planner's own try, and a full disk stays full.
+        lastPushFailure_ = failure::currentText(CodeSpacing::Spaced);
+        emit warning(QStringLiteral("Scenario Not Saved"),
+                     QStringLiteral("The scenario \"%1\" could not be saved: %2").arg(getName(), lastPushFailure_));
+        return false;
+    }
 }
 
 void ScenarioWrapper::fetch()

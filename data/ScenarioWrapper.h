@@ -56,7 +56,11 @@ public:
     void updateReportFileChoices(const oldb::ReportFileChoices& choices);
     /// The scenario object; throws when tree or scenario cannot be resolved.
     std::shared_ptr<oldb::IScenario> getScenario();
+    /// Stores the scenario's edits; false when the database refused them, which goes out
+    /// as `warning` with the database's reason. The edits stay held for another try.
     bool push();
+    /// The database's reason for the last push that failed; empty after one that stored.
+    QString lastPushFailure() const { return lastPushFailure_; }
     void fetch();
     bool hasResult();
     /// Loads the stored result when needed; null when none or on failure (warned).
@@ -143,6 +147,8 @@ public:
 
 signals:
     void warning(QString title, QString text);
+    /// The scenario took a new name.
+    void renamed(QString name);
 
 private:
     std::shared_ptr<oldb::ITree> resolveTree();
@@ -161,4 +167,5 @@ private:
     oldb::Id treeId_;
     oldb::Id scenarioId_;
     failure::RepeatFilter readFailures_;
+    QString lastPushFailure_;
 };

@@ -13,6 +13,8 @@
 #include "scenario/FormDestinations.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/FullDisk.h"
+#include "testsupport/fixtures/OnDisk.h"
 #include "testsupport/fixtures/ScenarioFixture.h"
 #include "testsupport/fixtures/Waiting.h"
 #include "oldb/oldb.h"
@@ -236,9 +238,10 @@ TEST_F(ScenarioTabMainTest, ClosingStoresAModifiedScenarioAndKeepsAResult)
         EXPECT_TRUE(optimised->hasResult());
         // Written to the file: a fresh look at the project sees it.
         for (const SharedScenario& s : {ready, optimised}) {
-            auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(s->getScenarioId());
-            stored->fetch();
-            EXPECT_EQ(stored->getSettings().description, text.toStdString());
+            const std::string stored = fixtures::readOnDisk(fx.path, [&](const oldb::P& p) {
+                return p->getTree(fx.tree1)->getScenario(s->getScenarioId())->getSettings().description;
+            });
+            EXPECT_EQ(stored, text.toStdString());
         }
     }
 }
@@ -705,11 +708,12 @@ protected:
                     return model->index(row, column);
         return {};
     }
+    /// As the file holds it.
     double storedRecovery(const SharedScenario& s) const
     {
-        auto stored = states.project->getDatabase()->project->getTree(fx.tree1)->getScenario(s->getScenarioId());
-        stored->fetch();
-        return stored->getRecoverySettings({fx.plant, fx.model, fx.cu}).value;
+        return fixtures::readOnDisk(fx.path, [&](const oldb::P& p) {
+            return p->getTree(fx.tree1)->getScenario(s->getScenarioId())->getRecoverySettings({fx.plant, fx.model, fx.cu}).value;
+        });
     }
 };
 
@@ -929,4 +933,106 @@ TEST_F(ScenarioTabMainTest, EditsRegressionADeclinedSaveKeepsTheEditsAndTheTab)
     EXPECT_EQ(stored.timeLimit, 360);
     EXPECT_EQ(stored.blocks, oldb::FileType::ALL);
     EXPECT_TRUE(oldb::readProject(fx.path)->getTree(fx.tree1)->getScenario(id)->getInfo().hasResult);
+}
+
+// ---------------------------------------------------------------- a disk that fills
+
+// Save and the tab's close say why the edits could not be stored and keep them with the
+// tab; the program's end and another project get the scenarios and the reason to ask
+// with, without a box of their own. With space again, Save stores what was kept.
+TEST_F(ScenarioTabMainTest, StoreFailureRegressionSaveAndTheTabsCloseSayWhyAndKeepTheEdits)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    const oldb::Id id = s->getScenarioId();
+    const auto storedDescription = [&] {
+        return fixtures::readOnDisk(fx.path, [&](const oldb::P& p) {
+            return p->getTree(fx.tree1)->getScenario(id)->getSettings().description;
+        });
+    };
+    const std::string before = storedDescription();
+    open(s);
+    ScenarioTab* tab = main->currentScenarioTab();
+    ASSERT_TRUE(tab);
+    s->setDescription(QStringLiteral("typed on a full disk"));
+    ASSERT_TRUE(s->isModified());
+    {
+        fixtures::FullDisk full;
+        struct Way {
+            const char* name;
+            std::function<void()> act;
+        };
+        const Way ways[] = {
+            {"Save", [&] { tab->action(SaveAction)->trigger(); }},
+            {"the tab's close", [&] { emit main->tabs()->tabCloseRequested(main->tabs()->indexOf(tab)); }},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            ModalAnswers said({ModalAnswers::kMessageBoxOk});
+            way.act();
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(said.done()) << "nothing said";
+            EXPECT_TRUE(said.unexpected.isEmpty()) << said.unexpected.join('\n').toStdString();
+            EXPECT_EQ(said.answered.front().title, QStringLiteral("Scenario Not Saved"));
+            EXPECT_TRUE(said.answered.front().text.contains(s->getName()));
+            EXPECT_TRUE(said.answered.front().text.contains(QStringLiteral("not enough free space on the disk")))
+                << said.answered.front().text.toStdString();
+            EXPECT_TRUE(main->hasScenarioTab(s));
+            EXPECT_TRUE(s->isModified());
+        }
+        ModalAnswers none({});
+        const UnstoredEdits unstored = main->saveOpenScenarios();
+        settle();
+        EXPECT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join('\n').toStdString();
+        EXPECT_EQ(unstored.scenarios, QStringList{s->getName()});
+        EXPECT_TRUE(unstored.reason.contains(QStringLiteral("not enough free space on the disk")))
+            << unstored.reason.toStdString();
+        EXPECT_EQ(storedDescription(), before) << "nothing of it in the file";
+    }
+    ModalAnswers none({});
+    tab->action(SaveAction)->trigger();
+    settle();
+    EXPECT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join('\n').toStdString();
+    EXPECT_FALSE(s->isModified());
+    EXPECT_EQ(storedDescription(), "typed on a full disk");
+    EXPECT_TRUE(main->saveOpenScenarios().isEmpty());
+}
+
+// "Run Batch" and "Run Super Best Case" whose question is declined queue nothing: the tab
+// stays with its scenario, as after "Run Scenario".
+TEST_F(ScenarioTabMainTest, RunRegressionADeclinedBatchOrSuperBestCaseKeepsTheTab)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Optimized);
+    ASSERT_TRUE(s);
+    const oldb::Id id = s->getScenarioId();
+    for (int mode : {int(ScenarioData::ModePlainRun), int(ScenarioData::ModeSuperBestCase)}) {
+        SCOPED_TRACE(mode);
+        open(s);
+        ModalAnswers declined({"confirmOverwriteCancel"});
+        if (mode == ScenarioData::ModePlainRun)
+            main->runScenariosFromBatch({id}, fx.tree1);
+        else
+            main->queueScenarios({id}, fx.tree1, mode);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(declined.done()) << "asked";
+        EXPECT_TRUE(declined.unexpected.isEmpty()) << declined.unexpected.join('\n').toStdString();
+        EXPECT_TRUE(main->hasScenarioTab(s));
+        EXPECT_EQ(s->getStatus(), S::Optimized);
+    }
+}
+
+// A scenario renamed while its tab is open: the tab shows the new name.
+TEST_F(ScenarioTabMainTest, RenameRegressionTheOpenTabTakesTheNewName)
+{
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    open(s);
+    ASSERT_TRUE(main->hasScenarioTab(s));
+    s->rename(QStringLiteral("Renamed while open"));
+    EXPECT_EQ(main->tabs()->tabText(main->tabs()->indexOf(main->currentScenarioTab())),
+              QStringLiteral("Renamed while open"));
 }

@@ -22,11 +22,14 @@
 #include "oldb/oldb.h"
 #include "scenario/DestinationModel.h"
 #include "scenario/FormDestinations.h"
+#include "testsupport/fixtures/FullDisk.h"
+#include "testsupport/fixtures/OnDisk.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -307,3 +310,139 @@ TEST(EndingInTheTrayRegression, ClosingTheCompletionDialogKeepsTheProgramAndItsR
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- a disk that fills
+
+namespace {
+
+/// The question a way out asks about edits that could not be stored: its text, after
+/// `answer` was done to it; any other modal widget is recorded and rejected.
+struct EditsQuestion {
+    QString text;
+    QStringList others;
+    bool asked = false;
+
+    void expect(RealWindow& real, std::function<void(QMessageBox*)> answer)
+    {
+        whenModal([this, &real, answer](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->objectName() != QStringLiteral("unsavedEditsQuestion")) {
+                others << modal->windowTitle();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                return;
+            }
+            asked = true;
+            text = box->text();
+            (void)QTest::qWaitForWindowExposed(box);
+            settle();
+            real.screenshot(QStringLiteral("2-edits-not-saved"));
+            answer(box);
+        });
+    }
+};
+
+double recoveryOnDisk(const RecoveryCell& cell)
+{
+    return fixtures::readOnDisk(RealWindow::tutorialPath().toStdString(), [&](const oldb::P& p) {
+        return p->getTree(cell.tree)->getScenario(cell.scenario)->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
+    });
+}
+
+}  // namespace
+
+// The title bar's close on a full disk asks; its default (Enter) stays: the window, the
+// project and the edit stay, and once there is space again Save stores the edit.
+TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
+{
+    apptest::WindowManager manager;
+    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+    RecoveryCell cell;
+    EditsQuestion question;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project = real.project();
+        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+        ASSERT_TRUE(plant && plant->isModified());
+        const double before = recoveryOnDisk(cell);
+        {
+            fixtures::FullDisk full;
+            question.expect(real, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            real.clickTitleBarClose();
+            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000));
+            settle();
+            EXPECT_TRUE(real.window.isVisible());
+            EXPECT_EQ(real.project(), project);
+            EXPECT_TRUE(real.window.scenarioTabs()->hasScenarioTab(plant));
+            EXPECT_TRUE(plant->isModified());
+            EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), before);
+        }
+        real.window.scenarioTabs()->currentScenarioTab()->action(SaveAction)->trigger();
+        settle();
+        EXPECT_FALSE(plant->isModified());
+        EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), 0.77) << "stored by Save";
+        real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(question.others.isEmpty()) << question.others.join('\n').toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("Plant 10 Mtpa"))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("not enough free space on the disk"))) << question.text.toStdString();
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77);
+}
+
+// File → Open Project on a full disk asks before the bound project goes; Stay keeps it.
+TEST(StoreFailureRegression, OpeningAnotherProjectAsksAndStayingKeepsTheProject)
+{
+    RecoveryCell cell;
+    EditsQuestion question;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project = real.project();
+        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+        ASSERT_TRUE(plant);
+        {
+            fixtures::FullDisk full;
+            question.expect(real, [](QMessageBox* box) {
+                box->findChild<QPushButton*>(QStringLiteral("stayButton"))->click();
+            });
+            real.window.openProjectAction()->trigger();
+            settle();
+        }
+        EXPECT_TRUE(question.asked);
+        EXPECT_EQ(real.project(), project);
+        EXPECT_TRUE(project->isOpen());
+        EXPECT_TRUE(plant->isModified());
+        real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(question.others.isEmpty()) << "no file dialog after Stay: " << question.others.join('\n').toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("Plant 10 Mtpa"))) << question.text.toStdString();
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77) << "stored at the end, with space again";
+}
+
+// An ending signal on a full disk, where nobody can answer: standard error names the
+// scenario and the reason, and the program ends with status 1.
+class StoreFailureSignalRegression : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(StoreFailureSignalRegression, SaysWhatTheEndingCostAndEndsWithStatusOne)
+{
+    RecoveryCell cell;
+    std::optional<fixtures::FullDisk> full;
+    ::testing::internal::CaptureStderr();
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(real.openTutorial());
+        editRecovery(real, QStringLiteral("0.77"), cell);
+        full.emplace();
+        real.endBySignal(GetParam() == WayOut::HangUp ? SIGHUP : SIGTERM);
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    full.reset();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("could not be saved and are lost: Plant 10 Mtpa."), std::string::npos) << err;
+    EXPECT_NE(err.find("not enough free space on the disk"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, StoreFailureSignalRegression, ::testing::Values(WayOut::Terminate, WayOut::HangUp),
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return nameOf(info.param); });

@@ -16,6 +16,7 @@
 #include "scenario/FormDestinations.h"
 #include "scenario/FormSchedule.h"
 #include "scenario/PeriodModel.h"
+#include "testsupport/fixtures/OnDisk.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -126,11 +127,11 @@ TEST_P(TypingWindowRegression, TheValueStillBeingTypedIsTheScenarios)
             if (GetParam() == TypingWay::RunScenario)
                 ASSERT_TRUE(scenario->getStatus() == ScenarioData::Queued ||
                             scenario->getStatus() == ScenarioData::Running);
-            // What a run reads: the scenario as stored in the open project, fetched afresh
-            // (a value held but not stored is dropped by the fetch).
-            auto stored = real.project()->getDatabase()->project->getTree(cell.tree)->getScenario(cell.scenario);
-            ASSERT_TRUE(stored->fetch());
-            storedAtTheCommand = stored->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
+            // What a run reads: the scenario as the file and its journal hold it.
+            storedAtTheCommand = fixtures::readOnDisk(RealWindow::tutorialPath().toStdString(), [&](const oldb::P& p) {
+                return p->getTree(cell.tree)->getScenario(cell.scenario)->getRecoverySettings(
+                    {cell.plant, cell.model, cell.field}).value;
+            });
             break;
         }
         }

@@ -28,6 +28,9 @@ struct ModelSettings {
 
 struct ModelCsvExportSettings {
     bool includeTypePrefixes = false;
+    /// Whether a file that can only be overwritten where it stands (csvExportWritesInPlace)
+    /// may be; without it, such a file is refused with the reason and left as it is.
+    bool mayWriteInPlace = true;
     ModelCsvExportSettings() = default;
     explicit ModelCsvExportSettings(bool includeTypePrefixes) : includeTypePrefixes(includeTypePrefixes) {}
 };

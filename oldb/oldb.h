@@ -141,6 +141,10 @@ std::shared_ptr<IVariable> parseVariableType(std::shared_ptr<IVariable> variable
 std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
                                 const std::vector<std::shared_ptr<IVariable>>& variables,
                                 ProgressCallbacks* callbacks = nullptr);
+/// Whether exportModelToCsv would have to overwrite the existing file at `csvFilePath`
+/// where it stands (no file made beside it could replace it), so that a cancel, a failure
+/// or the program's end would leave it empty or cut short. Asked before the export.
+bool csvExportWritesInPlace(const std::string& csvFilePath);
 /// Writes the valid blocks of the model as CSV that reads back to the same fields.
 void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath,
                       const ModelCsvExportSettings& settings = {}, ProgressCallbacks* callbacks = nullptr);

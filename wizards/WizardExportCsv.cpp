@@ -2,6 +2,7 @@
 
 #include "common/RegExpValidation.h"
 #include "common/StaticValues.h"
+#include "oldb/oldb.h"
 #include "wizards/FieldMarks.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -53,6 +55,7 @@ WizardExportCsv::WizardExportCsv(QWidget* parent) : QWizardPage(parent)
     validateFields();
     modelFileEdit_->setStyleSheet(StaticValues::LINE_EDIT_ERROR_STYLE);
     registerField(QStringLiteral("saveHint"), saveHint_);
+    registerField(QStringLiteral("mayWriteInPlace"), this, "mayWriteInPlace");
 }
 
 void WizardExportCsv::buildForm()
@@ -206,14 +209,28 @@ bool WizardExportCsv::eventFilter(QObject* watched, QEvent* event)
     return QWizardPage::eventFilter(watched, event);
 }
 
-bool WizardExportCsv::confirmOverwrite()
+bool WizardExportCsv::confirmOverwrite(bool inPlace)
 {
-    QMessageBox box(QMessageBox::Information, tr("These files already exist."),
-                    tr("This CSV file already exists. Are you sure to overwrite it?"),
-                    QMessageBox::Yes | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("confirmOverwrite"));
+    if (!inPlace) {
+        QMessageBox box(QMessageBox::Information, tr("These files already exist."),
+                        tr("This CSV file already exists. Are you sure to overwrite it?"),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("confirmOverwrite"));
+        box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("confirmOverwriteYes"));
+        box.button(QMessageBox::Cancel)->setObjectName(QStringLiteral("confirmOverwriteCancel"));
+        emit confirmedDialog();
+        return box.exec() == QMessageBox::Yes;
+    }
+    // No file can be made beside it: the earlier file is gone as soon as the export starts.
+    QMessageBox box(QMessageBox::Warning, tr("These files already exist."),
+                    tr("This CSV file already exists and can only be overwritten where it stands, as no file can be "
+                       "made beside it in its folder.\n\nIf the export is cancelled, fails or the program ends before "
+                       "it is complete, the file will be left empty or cut short.\n\nOverwrite it all the same?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("confirmOverwriteInPlace"));
+    box.setDefaultButton(QMessageBox::No);
     box.button(QMessageBox::Yes)->setObjectName(QStringLiteral("confirmOverwriteYes"));
-    box.button(QMessageBox::Cancel)->setObjectName(QStringLiteral("confirmOverwriteCancel"));
+    box.button(QMessageBox::No)->setObjectName(QStringLiteral("confirmOverwriteNo"));
     emit confirmedDialog();
     return box.exec() == QMessageBox::Yes;
 }
@@ -222,7 +239,11 @@ bool WizardExportCsv::validatePage()
 {
     if (!complete_)
         return false;
-    const QString typed = leLocation_->text() + QDir::separator() + leName_->text() + QStringLiteral(".csv");
+    // A typed ".csv", in any case, is the file's extension, not part of its name.
+    QString name = leName_->text();
+    if (!name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        name += QStringLiteral(".csv");
+    const QString typed = leLocation_->text() + QDir::separator() + name;
     const QFileInfo file(typed);
     const QString folder = file.absolutePath();
     StaticValues::settings->setValue(StaticValues::DEFAULT_DIR, folder);
@@ -231,10 +252,19 @@ bool WizardExportCsv::validatePage()
     emit updateDefaultDir();
 
     const QString path = file.absoluteFilePath();
-    if (file.exists() && !confirmOverwrite()) {
-        leName_->clear();
-        validateFields();
-        return false;
+    mayWriteInPlace_ = false;
+    if (file.exists()) {
+        bool inPlace = true;  // in doubt, the planner hears the worst
+        try {
+            inPlace = oldb::csvExportWritesInPlace(QFile::encodeName(path).toStdString());
+        } catch (...) {
+        }
+        if (!confirmOverwrite(inPlace)) {
+            leName_->clear();
+            validateFields();
+            return false;
+        }
+        mayWriteInPlace_ = inPlace;
     }
     csvPath_ = path;
     emit sendCsvFullFileName(path);

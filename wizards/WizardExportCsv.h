@@ -14,6 +14,9 @@ class RegExpValidation;
 /// file is overwritten.
 class WizardExportCsv : public QWizardPage {
     Q_OBJECT
+    /// The planner agreed that the file be overwritten where it stands (the field
+    /// "mayWriteInPlace" of the run page).
+    Q_PROPERTY(bool mayWriteInPlace READ mayWriteInPlace)
 public:
     explicit WizardExportCsv(QWidget* parent = nullptr);
 
@@ -31,6 +34,7 @@ public:
     QString fileName() const;
     /// The absolute path decided by the last accepted Next.
     QString csvPath() const { return csvPath_; }
+    bool mayWriteInPlace() const { return mayWriteInPlace_; }
 
 public slots:
     void on_pushButton_clicked();
@@ -46,7 +50,7 @@ signals:
 private:
     void buildForm();
     void validateFields();
-    bool confirmOverwrite();
+    bool confirmOverwrite(bool inPlace);
 
     QLineEdit* modelFileEdit_ = nullptr;
     QLineEdit* leName_ = nullptr;
@@ -57,5 +61,6 @@ private:
 
     bool complete_ = false;
     QString csvPath_;
+    bool mayWriteInPlace_ = false;
     QString folder_;
 };

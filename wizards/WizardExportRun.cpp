@@ -88,13 +88,16 @@ bool WizardExportRun::validatePage()
 }
 
 QString WizardExportRun::runExport(std::shared_ptr<oldb::IProject> project, unsigned modelId, const std::string& path,
-                                   bool includeTypePrefixes, oldb::ProgressCallbacks* callbacks)
+                                   bool includeTypePrefixes, bool mayWriteInPlace, oldb::ProgressCallbacks* callbacks)
 {
     try {
-        oldb::exportModelToCsv(project, modelId, path, oldb::ModelCsvExportSettings(includeTypePrefixes), callbacks);
+        oldb::ModelCsvExportSettings settings(includeTypePrefixes);
+        settings.mayWriteInPlace = mayWriteInPlace;
+        oldb::exportModelToCsv(project, modelId, path, settings, callbacks);
         return QString();
     } catch (const oldb::IException& e) {
-        if (e.code() == 9)
+        // Stopped while writing in place, the library's message says what became of the file.
+        if (e.code() == 9 && (!mayWriteInPlace || e.message().find("written in place") == std::string::npos))
             return kAborted;
         return QString::fromUtf8(e.message().c_str());
     } catch (const std::exception& e) {
@@ -124,6 +127,7 @@ void WizardExportRun::initializePage()
     }
 
     const bool includeTypePrefixes = field(QStringLiteral("saveHint")).toBool();
+    const bool mayWriteInPlace = field(QStringLiteral("mayWriteInPlace")).toBool();
 
     // A page entered again waits for its earlier job before it starts another.
     watcher.waitForFinished();
@@ -140,15 +144,16 @@ void WizardExportRun::initializePage()
     const unsigned modelId = modelId_;
     const std::string path = csvPath_.toUtf8().toStdString();
     oldb::ProgressCallbacks* record = &callbacks;
-    watcher.setFuture(QtConcurrent::run([project, modelId, path, includeTypePrefixes, record] {
-        return runExport(project, modelId, path, includeTypePrefixes, record);
+    watcher.setFuture(QtConcurrent::run([project, modelId, path, includeTypePrefixes, mayWriteInPlace, record] {
+        return runExport(project, modelId, path, includeTypePrefixes, mayWriteInPlace, record);
     }));
 }
 
 void WizardExportRun::exportComplete()
 {
     const QString result = watcher.future().resultCount() > 0 ? watcher.result() : kAborted;
-    if (result == kAborted || wizardCancelled())
+    // A cancel is said only where it cost the file: written in place, it is now empty.
+    if (result == kAborted || (wizardCancelled() && result.isEmpty()))
         return;
     if (!result.isEmpty()) {
         label_->setText(tr("Export failed."));

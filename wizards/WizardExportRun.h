@@ -35,9 +35,11 @@ public:
     QString message() const;
     int progressValue() const;
 
-    /// The job: empty on success, kAborted when stopped on request, else the error.
+    /// The job: empty on success, kAborted when stopped on request, else the error; also
+    /// when stopped on request while writing in place (`mayWriteInPlace`, as the planner
+    /// agreed), as the library then says what became of the file.
     static QString runExport(std::shared_ptr<oldb::IProject> project, unsigned modelId, const std::string& path,
-                             bool includeTypePrefixes, oldb::ProgressCallbacks* callbacks);
+                             bool includeTypePrefixes, bool mayWriteInPlace, oldb::ProgressCallbacks* callbacks);
     static const QString kAborted;
 
 public slots:

@@ -273,6 +273,11 @@ std::vector<Id> binding::placeVariables(IModel& model, Id modelId, impl::Core& c
     return ids;
 }
 
+bool csvExportWritesInPlace(const std::string& csvFilePath)
+{
+    return writesInPlace(csvFilePath);
+}
+
 void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, const ModelCsvExportSettings& settings,
                       ProgressCallbacks* callbacks)
 {
@@ -347,6 +352,7 @@ void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath, con
     CsvWriteOptions options;
     options.includeTypePrefixes = settings.includeTypePrefixes;
     options.rows = &rows;
+    options.mayWriteInPlace = settings.mayWriteInPlace;
     gate.info("Writing the CSV file");
     writeCsvModel(csvFilePath, fields, options, callbacks);
 }

@@ -363,27 +363,34 @@ std::string folderOf(const std::string& file)
 /// now, or of any CSV file.
 bool isCsvExportOf(const std::string& finalName, const std::string& fileName)
 {
-    if (finalName == fileName) return true;
+    if (finalName == fileName || finalName == report::PendingFile::nameInTemporary(fileName)) return true;
     if (finalName.size() < 4) return false;
     std::string suffix = finalName.substr(finalName.size() - 4);
     std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
     return suffix == ".csv";
 }
 
-/// Gives the file made to replace `old` the permissions of `old` and, where this process
-/// may, its owner and group. When the group cannot be kept, its members get no more than
-/// both files give them.
-void keepAttributes(int fd, const struct stat& old)
+/// Whether a file made in `folder` may be renamed over one of that owner there: in a
+/// folder with the sticky bit, only the owner of the file or of the folder may replace it.
+bool renamesOver(const std::string& folder, uid_t owner)
 {
-    struct stat fresh {};
-    if (::fstat(fd, &fresh) != 0) return;
-    mode_t mode = old.st_mode & 0777;
-    if (old.st_uid != fresh.st_uid || old.st_gid != fresh.st_gid) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-            mode &= ~S_IRWXG | (fresh.st_mode & S_IRWXG);
-    }
-    // Refused, the new file keeps the umask's permissions.
-    (void)::fchmod(fd, mode);
+    struct stat f {};
+    if (::stat(folder.c_str(), &f) != 0 || !(f.st_mode & S_ISVTX)) return true;
+    const uid_t me = ::geteuid();
+    return me == 0 || me == owner || me == f.st_uid;
+}
+
+/// Creates the temporary file private: nobody else may open it while it fills, whatever
+/// the file it replaces will let them read when whole.
+int createTemporary(const report::PendingFile& pending)
+{
+    return ::open(pending.tempPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+/// Why no file made beside it can replace a file (errno of the temporary's creation).
+bool meansNoFileBeside(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG;
 }
 
 /// Where a CSV export goes. Anything but a regular file is refused at once, before a byte
@@ -396,7 +403,8 @@ void keepAttributes(int fd, const struct stat& old)
 /// place and emptied when the export stops, so it never reads as a shorter whole export.
 class CsvTarget {
 public:
-    explicit CsvTarget(const std::string& path) : path_(path), file_(linkedFile(path))
+    CsvTarget(const std::string& path, bool mayWriteInPlace)
+        : path_(path), file_(linkedFile(path)), mayWriteInPlace_(mayWriteInPlace)
     {
         struct stat existing {};
         if (::stat(path.c_str(), &existing) == 0 || errno != ENOENT) {
@@ -408,18 +416,15 @@ public:
         const std::string name = std::filesystem::path(file_).filename().string();
         report::PendingFile::removeLeft(folder, [&](const std::string& n) { return isCsvExportOf(n, name); });
 
-        if (existed_ && !renamesOver(folder)) {
+        if (existed_ && !renamesOver(folder, opened_.st_uid)) {
             inPlace(EPERM);
             return;
         }
         for (int attempt = 0;; ++attempt) {
             pending_.emplace(file_);
-            const int fd = ::open(pending_->tempPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd = createTemporary(*pending_);
             if (fd >= 0) {
-                if (existed_) {
-                    keepAttributes(fd, opened_);
-                    ::close(fd_);
-                }
+                if (existed_) ::close(fd_);
                 fd_ = fd;
                 return;
             }
@@ -428,7 +433,7 @@ public:
             // left: it is dropped with the next.
             if (error == EEXIST && attempt < 3) continue;
             pending_.reset();
-            if (error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG) {
+            if (meansNoFileBeside(error)) {
                 if (existed_) {
                     inPlace(error);
                     return;
@@ -466,9 +471,16 @@ public:
     /// Puts the whole export in the file's place.
     void finish()
     {
-        // On the disk before it replaces the earlier file: a crash after the rename must
-        // not leave an empty one.
-        if (pending_ && ::fsync(fd_) != 0) cannotWrite(path_, errno);
+        if (pending_) {
+            // Private while it filled; now the replaced file's permissions, or the umask's.
+            if (existed_)
+                keepAttributes(fd_, opened_);
+            else
+                (void)::fchmod(fd_, newFileMode());
+            // On the disk before it replaces the earlier file: a crash after the rename
+            // must not leave an empty one.
+            if (::fsync(fd_) != 0) cannotWrite(path_, errno);
+        }
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
@@ -508,24 +520,19 @@ public:
     }
 
 private:
-    /// Whether a file made in `folder` may be renamed over the one there: in a folder
-    /// with the sticky bit, only the owner of the file or of the folder may replace it.
-    bool renamesOver(const std::string& folder) const
-    {
-        struct stat f {};
-        if (::stat(folder.c_str(), &f) != 0 || !(f.st_mode & S_ISVTX)) return true;
-        const uid_t me = ::geteuid();
-        return me == 0 || me == opened_.st_uid || me == f.st_uid;
-    }
-
-    /// Writes over the file itself, emptied first.
+    /// Writes over the file itself, emptied first; unless the caller did not allow that,
+    /// and then the file is left as it is.
     void inPlace(int why)
     {
         inPlaceError_ = why;
-        if (::ftruncate(fd_, 0) == 0) return;
-        const int error = errno;
+        if (mayWriteInPlace_ && ::ftruncate(fd_, 0) == 0) return;
+        const int error = mayWriteInPlace_ ? errno : why;
         ::close(fd_);
         fd_ = -1;
+        if (!mayWriteInPlace_)
+            throw IException(ErrorCode::FILE_IO, std::string(kCannotWrite) + " '" + path_ +
+                                                     "': no file made beside it could replace it (" +
+                                                     std::strerror(error) + "), and it was not to be written in place.");
         cannotWrite(path_, error);
     }
 
@@ -535,6 +542,7 @@ private:
     struct stat opened_ {};  ///< the file replaced (or made in place)
     bool existed_ = false;
     bool created_ = false;  ///< made in place, new
+    bool mayWriteInPlace_ = true;
     int inPlaceError_ = 0;  ///< why no file could be made beside it
     int fd_ = -1;
 };
@@ -562,7 +570,7 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
     const Plan plan = makePlan(fields, options);
     gate.checkAbort();
 
-    CsvTarget target(path);
+    CsvTarget target(path, options.mayWriteInPlace);
     try {
         gate.info("Writing blocks");
         produce(plan, options, gate, [&](std::string_view piece) { target.write(piece); });
@@ -575,6 +583,27 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
         target.discard();
         throw;
     }
+}
+
+bool writesInPlace(const std::string& path)
+{
+    struct stat existing {};
+    // A new file has nothing to lose; anything else but a regular file, or a file this
+    // process may not write, is refused before a byte is written.
+    if (::stat(path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode) ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
+    const std::string file = linkedFile(path);
+    if (!renamesOver(folderOf(file), existing.st_uid)) return true;
+    // Tried as the export makes it: a folder's permissions, its access lists, a file
+    // system mounted read-only and the length of the names all have their say.
+    const report::PendingFile probe(file);  // removes what it made
+    const int fd = createTemporary(probe);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return meansNoFileBeside(errno);
 }
 
 std::string writeCsvModelText(const std::vector<CsvFieldView>& fields,

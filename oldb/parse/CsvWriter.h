@@ -32,6 +32,9 @@ struct CsvWriteOptions {
     /// Rows to write, in this order (e.g. the valid cells); null = every row.
     const std::vector<size_t>* rows = nullptr;
     unsigned threads = 0;  ///< 0 = one per core (2 to 8); 1 = on the calling thread
+    /// Whether a file that can only be written in place (writesInPlace) may be: without
+    /// it, such a file is refused with the reason and left as it is.
+    bool mayWriteInPlace = true;
 };
 
 /// The header cells of `fields` in the written order: fields of type X, Y and Z
@@ -52,14 +55,23 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
 /// leaves the earlier file as it was (a kill, a temporary file that the next export into
 /// that folder removes, with those of other ended writers of this host). A replaced file
 /// keeps its permissions and, where the process may, its owner and group; a new one gets
-/// the umask's. Through a link, the file the link names is replaced and the link stays. A
+/// the umask's; until it is whole, the temporary file is the owner's only. A name too long
+/// to carry whole in the temporary's is shortened there (PendingFile::nameInTemporary). Through a link, the file the link names is replaced and the link stays. A
 /// file beside which no file can be made that would replace it (a folder without write
 /// permission) is written in place; stopped, it is emptied rather than left shorter, and
-/// the message adds "'<path>' is now empty: it was written in place, ...". Throws
+/// the message adds "'<path>' is now empty: it was written in place, ..." (unless
+/// options.mayWriteInPlace is false: then it is refused with the reason). Throws
 /// IException: 2 file, 3 bad input (columns of different sizes, rows out of range, names
 /// that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,
                    const CsvWriteOptions& options = {}, ProgressCallbacks* callbacks = nullptr);
+
+/// Whether an export to `path` would have to write over the existing file where it
+/// stands, as no file made beside it could replace it (a folder without write permission,
+/// or with the sticky bit and another's file), so that a cancel, a failure or the end of
+/// the program would leave it empty or cut short. False for a new file and for a target
+/// the export refuses anyway. Known before writing: a temporary file is made and removed.
+bool writesInPlace(const std::string& path);
 
 /// The same into a string.
 std::string writeCsvModelText(const std::vector<CsvFieldView>& fields,

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <regex>
 
 namespace oldb::report {
@@ -55,7 +56,36 @@ std::string hostToken()
 PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath))
 {
     static std::atomic<unsigned> serial{0};
-    temp_ = final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + "." + thisHost() + ".part";
+    const size_t slash = final_.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    temp_ = final_.substr(0, start) + nameInTemporary(final_.substr(start)) + "." + std::to_string(::getpid()) + "-" +
+            std::to_string(serial++) + "." + thisHost() + ".part";
+}
+
+namespace {
+
+// What a temporary name adds to the final one at most: ".<pid>-<serial>.host-<8 hex>.part".
+constexpr size_t kTemporaryRoom = 1 + 10 + 1 + 10 + 1 + 13 + 5;
+constexpr size_t kNameMax = NAME_MAX;
+
+}  // namespace
+
+std::string PendingFile::nameInTemporary(const std::string& finalName)
+{
+    if (finalName.size() + kTemporaryRoom <= kNameMax) return finalName;
+    // Too long to carry whole: its start, a hash of the whole name that tells it from
+    // others of the same start, and its extension, so that clean-ups that look for one
+    // still know it.
+    std::string extension;
+    const size_t dot = finalName.rfind('.');
+    if (dot != std::string::npos && dot > 0 && finalName.size() - dot <= 16) extension = finalName.substr(dot);
+    char hex[8];
+    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(finalName), 16);
+    const std::string mark = "~" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
+    size_t cut = std::min(kNameMax - kTemporaryRoom - mark.size() - extension.size(), finalName.size() - extension.size());
+    // Not inside a UTF-8 character: the name stays readable.
+    while (cut > 0 && (static_cast<unsigned char>(finalName[cut]) & 0xC0) == 0x80) --cut;
+    return finalName.substr(0, cut) + mark + extension;
 }
 
 const std::string& PendingFile::thisHost()
@@ -68,7 +98,8 @@ std::optional<TemporaryName> PendingFile::readName(const std::string& fileName)
 {
     // Earlier versions wrote "<name>.<digits>-<digits>.part", which a planner's own file
     // may be named too ("MinedBlocks.csv.2024-03.part"): only the names written now count.
-    static const std::regex current("(.+)\\.([0-9]+)-[0-9]+\\.(host-[0-9a-f]{8})\\.part");
+    // [\s\S]: a final name may hold a line feed or a carriage return, which "." skips.
+    static const std::regex current("([\\s\\S]+)\\.([0-9]+)-[0-9]+\\.(host-[0-9a-f]{8})\\.part");
     std::smatch match;
     if (!std::regex_match(fileName, match, current)) return std::nullopt;
     TemporaryName name;

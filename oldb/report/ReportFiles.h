@@ -22,7 +22,8 @@ struct TemporaryName {
 
 /// A file in the making (a report file, a model's CSV export): written to
 /// "<final>.<pid>-<n>.host-<8 hex>.part", renamed over `final` by commit(); dropped
-/// (removed) when destroyed uncommitted. Earlier versions named it "<final>.<pid>-<n>.part".
+/// (removed) when destroyed uncommitted; a final name too long for that is shortened in it
+/// (nameInTemporary). Earlier versions named it "<final>.<pid>-<n>.part".
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
@@ -30,6 +31,10 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     const std::string& tempPath() const { return temp_; }
+    /// The final name as a temporary name holds it: whole, or, where the temporary name
+    /// would be longer than a file name may be, shortened to fit (its start, a hash of the
+    /// whole name and its extension).
+    static std::string nameInTemporary(const std::string& finalName);
     const std::string& finalPath() const { return final_; }
     /// IException 2 "Cannot write the report file ..." when the rename fails.
     void commit();

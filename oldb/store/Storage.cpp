@@ -2,6 +2,7 @@
 
 #include "oldb/NumberText.h"
 #include "oldb/impl/Column.h"
+#include "oldb/parse/RegularFile.h"
 #include "oldb/store/Chunks.h"
 
 #include <hdf5.h>
@@ -1299,8 +1300,20 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
     H5File out;
     out.path = tmp;
     killPoint("new file");
-    out.id = H5Fcreate(tmp.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, H5P_DEFAULT);
-    if (out.id < 0) ioError("Could not create the project file '" + path + "'");
+    // Made private before HDF5 writes into it: the file it replaces may be for its owner
+    // only; it gets that file's permissions (or a new file's) once whole.
+    {
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) ioError("Could not create the project file '" + path + "'");
+        ::close(fd);
+    }
+    out.id = H5Fcreate(tmp.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (out.id < 0) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        errno = error;
+        ioError("Could not create the project file '" + path + "'");
+    }
     try {
         reserve(out.id, needed, path);
         std::string uid = newUid();
@@ -1389,6 +1402,13 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
         int fd = ::open(tmp.c_str(), O_RDWR);
         struct stat ts {};
         // The truncation to its own size gives back what reserve() took beyond the end.
+        if (fd >= 0) {
+            struct stat replaced {};
+            if (::stat(path.c_str(), &replaced) == 0)
+                keepAttributes(fd, replaced);
+            else
+                (void)::fchmod(fd, newFileMode());
+        }
         if (fd < 0 || ::fstat(fd, &ts) != 0 || ::ftruncate(fd, ts.st_size) != 0 || ::fsync(fd) != 0) {
             if (fd >= 0) ::close(fd);
             ioError("Could not write the project file '" + path + "'");

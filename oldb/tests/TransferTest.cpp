@@ -3,6 +3,7 @@
 #include "oldb/report/ReportChoices.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -111,6 +112,28 @@ TEST_F(TransferTest, ExportWritesTheSelectionAndWhatItNeeds)
     EXPECT_EQ(models->getDestinationIds().size(), 2u);
     EXPECT_TRUE(models->hasModel(model));
     EXPECT_THROW(p->exportTo(dir.file("bad.h5"), Selection{{tree, {424242}}}), IException);
+}
+
+// An export over an existing project file of mode 600 came back 644: the replaced file
+// keeps its mode; a new one gets the umask's.
+TEST_F(TransferTest, ExportRegressionOverAFileKeepsItsMode)
+{
+    const mode_t mask = ::umask(022);
+    const std::string part = dir.file("part.h5");
+    auto modeOf = [](const std::string& path) {
+        struct stat s {};
+        return ::stat(path.c_str(), &s) == 0 ? mode_t(s.st_mode & 07777) : mode_t(0);
+    };
+    p->exportTo(part, Selection{{tree, {s1}}});
+    EXPECT_EQ(modeOf(part), mode_t(0644));
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(part.c_str(), mode), 0);
+        p->exportTo(part, Selection{{tree, {s1, s2}}});
+        EXPECT_EQ(modeOf(part), mode);
+        EXPECT_EQ(readProject(part)->getTree(tree)->getScenarioIds().size(), 2u);
+    }
+    ::umask(mask);
 }
 
 /// Names of what a project holds, to tell that an import left it alone.

@@ -121,19 +121,41 @@ def _umask():
     return mask
 
 
+def _kept_mode(handle, replaced):
+    """The modes for the copy that replaces a file: that file's, with its owner and group
+    where this process may give them. A group it cannot keep gets no more than both the
+    replaced file and a new file of the user's give it."""
+    mode = stat.S_IMODE(replaced.st_mode) & 0o777  # no set-id or sticky bits
+    fresh = os.fstat(handle)
+    if (fresh.st_uid, fresh.st_gid) != (replaced.st_uid, replaced.st_gid):
+        try:
+            os.fchown(handle, replaced.st_uid, replaced.st_gid)
+        except OSError:
+            try:
+                os.fchown(handle, -1, replaced.st_gid)
+            except OSError:
+                mode &= ~0o070 | ((0o666 & ~_umask()) & 0o070)
+    return mode
+
+
 def _copy(source, target):
     """Copies through a temporary file beside the target: a reader never sees half a file.
     The copy has the modes a file of the user's would have there: a replaced file keeps
-    its own, a new one gets those of the umask (the temporary file is only the owner's)."""
+    its own (and its group, or else the group gets no more than a new file would give it),
+    a new one gets those of the umask (the temporary file is only the owner's)."""
     folder = os.path.dirname(os.path.abspath(target))
     try:
-        mode = stat.S_IMODE(os.stat(target).st_mode) & 0o777  # no set-id or sticky bits
+        replaced = os.stat(target)
     except FileNotFoundError:
-        mode = 0o666 & ~_umask()
+        replaced = None
     handle, temporary = tempfile.mkstemp(prefix=".report-", suffix=".xlsx", dir=folder)
     try:
         with os.fdopen(handle, "wb") as written, open(source, "rb") as read:
             shutil.copyfileobj(read, written)
+            if replaced is None:
+                mode = 0o666 & ~_umask()
+            else:
+                mode = _kept_mode(written.fileno(), replaced)
             os.fchmod(written.fileno(), mode)
         os.replace(temporary, target)
     except BaseException:

@@ -203,6 +203,32 @@ class ReportCopyModesRegressionTest(unittest.TestCase):
         self.assertEqual(self.mode(target), oct(0o664))
         self.assertTrue(os.path.isdir(folder_target))
 
+    def test_a_group_the_copier_cannot_keep_gets_no_more_than_a_new_file_gives_it(self):
+        # Another user's copy over a root:root 0660 report once landed in the copier's
+        # group with read and write for it.
+        if os.geteuid() != 0:
+            self.skipTest("a report of a group the copier is not in, and a copier of another user, "
+                          "take the superuser to make")
+        nobody = 65534
+        os.chmod(self.folder, 0o777)
+        for umask, expected in ((0o022, 0o640), (0o002, 0o660), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                target = os.path.join(self.folder, "shared-%03o.xlsx" % umask)
+                with open(target, "wb") as f:
+                    f.write(b"PK the group's report")
+                os.chown(target, 0, 0)
+                os.chmod(target, 0o660)
+                env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+                done = subprocess.run([sys.executable, "-B", "-c", COPY_IN_CHILD, self.source, target], env=env,
+                                      umask=umask, user=nobody, group=nobody, extra_groups=[],
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                copied = os.stat(target)
+                self.assertEqual((copied.st_uid, copied.st_gid), (nobody, nobody))
+                self.assertEqual(self.mode(target), oct(expected))
+                self.assertEqual(self.content(target), b"PK new report")
+        self.assertEqual(self.temporaries(), [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -35,6 +35,7 @@
 
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using fixtures::ModalAnswers;
 
@@ -247,6 +248,117 @@ TEST(ExportCsvPage, TheOverwriteQuestion)
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_NE(file.readAll(), QByteArray("old\n"));
+}
+
+// A typed "mine.csv" was written to "mine.csv.csv", past the question that replacing
+// "mine.csv" asks: a typed ".csv", in any case, is the extension.
+TEST(ExportCsvPageRegression, ATypedCsvIsTheExtensionAndItsFileIsAskedAbout)
+{
+    struct Case {
+        const char* typed;
+        bool exists;
+    };
+    const Case cases[] = {{"mine.csv", true}, {"Other.CSV", true}, {"fresh.Csv", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SmallProject small;
+        const QString target = small.outDir() + QLatin1Char('/') + QString::fromUtf8(c.typed);
+        if (c.exists) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old\n");
+        }
+        fixtures::OpenedUrls opened;
+        ExportWizard w(small.project, unsigned(small.fx.model));
+        w.csv->setModelName(QStringLiteral("Blocks"));
+        w.csv->setFolder(small.outDir());
+        w.edit("le_name")->setText(QString::fromUtf8(c.typed));
+        ModalAnswers answers(c.exists ? QStringList{QStringLiteral("confirmOverwriteYes")} : QStringList{});
+        w.nextAndWait();
+        EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+        ASSERT_EQ(answers.answered.size(), c.exists ? 1u : 0u);
+        if (c.exists)
+            EXPECT_EQ(answers.answered[0].text, "This CSV file already exists. Are you sure to overwrite it?");
+        EXPECT_EQ(w.run->csvFullFileName(), target);
+        EXPECT_EQ(w.run->message(), "Done.");
+        EXPECT_EQ(QDir(small.outDir()).entryList(QDir::Files), QStringList{QString::fromUtf8(c.typed)});
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("X,")) << "the export is in the file asked about";
+    }
+}
+
+// In a folder without write permission the file can only be overwritten where it stands:
+// a cancel emptied it, and the wizard closed without a word. The question says so before,
+// and the library's message after such a stop.
+TEST(ExportRunPageRegression, AFileThatCanOnlyBeOverwrittenInPlaceIsAskedAboutAndItsLossIsSaid)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    TutorialProject tutorial;
+    const QString folder = tutorial.folder() + QStringLiteral("/locked");
+    const QString path = folder + QStringLiteral("/Rivazu.csv");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(13000, 'x'));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    fixtures::OpenedUrls opened;
+    const QString question = QStringLiteral(
+        "This CSV file already exists and can only be overwritten where it stands, as no file can be made beside it "
+        "in its folder.\n\nIf the export is cancelled, fails or the program ends before it is complete, the file "
+        "will be left empty or cut short.\n\nOverwrite it all the same?");
+    {
+        // No: no export, the file as it was.
+        ExportWizard w(tutorial.project, unsigned(tutorial.model));
+        w.csv->setModelName(QStringLiteral("Rivazu"));
+        w.csv->setFolder(folder);
+        ModalAnswers answers({QStringLiteral("confirmOverwriteNo")}, nullptr, [&](int, QWidget* modal) {
+            oltest::saveScreenshot(modal->window(), oltest::currentTestName(), "question");
+        });
+        w.wizard.next();
+        ASSERT_EQ(answers.answered.size(), 1u);
+        EXPECT_EQ(answers.answered[0].text, question);
+        EXPECT_EQ(w.wizard.currentPage(), w.csv);
+        EXPECT_EQ(QFileInfo(path).size(), 13000);
+    }
+    // Yes, then Cancel while the blocks are written.
+    QString shot;
+    ModalAnswers answers({QStringLiteral("confirmOverwriteYes"), QString::fromLatin1(ModalAnswers::kMessageBoxOk)},
+                         nullptr, [&](int index, QWidget* modal) {
+                             if (index == 1)
+                                 shot = oltest::saveScreenshot(modal, oltest::currentTestName(), "message");
+                         });
+    {
+        ExportWizard w(tutorial.project, unsigned(tutorial.model));
+        w.csv->setModelName(QStringLiteral("Rivazu"));
+        w.csv->setFolder(folder);
+        // The job holds at the first block written until the wizard's cancel is set.
+        QObject::connect(
+            w.run, &WizardExportRun::setInfo, w.run,
+            [&](const QString& text) {
+                if (text != QLatin1String("Writing blocks"))
+                    return;
+                QMetaObject::invokeMethod(&w.wizard, "reject", Qt::QueuedConnection);
+                while (!w.wizard.isCancelled())
+                    std::this_thread::yield();
+            },
+            Qt::DirectConnection);
+        w.wizard.next();
+        fixtures::waitFor([&] { return !w.wizard.isVisible() && answers.done(); }, 60000);
+    }
+    ASSERT_EQ(answers.answered.size(), 2u);
+    EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+    EXPECT_EQ(answers.answered[0].text, question);
+    EXPECT_EQ(answers.answered[1].title, "Error exporting CSV");
+    EXPECT_TRUE(answers.answered[1].text.startsWith("The CSV export was cancelled. '" + path + "' is now empty: it was "
+                                                    "written in place"))
+        << answers.answered[1].text.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_FALSE(shot.isEmpty());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
 
 TEST(ExportRunPage, ExportsTheTutorialModelWithProgress)

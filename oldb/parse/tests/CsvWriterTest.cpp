@@ -1,6 +1,7 @@
 #include "oldb/parse/CsvWriter.h"
 
 #include "oldb/parse/CsvReader.h"
+#include "oldb/report/ReportFiles.h"
 #include "oldb/parse/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +49,12 @@ std::string slurp(const std::string& path)
     return s.str();
 }
 
-/// Whether the file holds `text`, byte for byte; told briefly when not, as files are long.
+/// Whether the file is there and holds `text`, byte for byte; told briefly when not, as
+/// files are long.
 ::testing::AssertionResult holds(const std::string& path, const std::string& text)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return ::testing::AssertionFailure() << path << " is no file";
     const std::string held = slurp(path);
     if (held == text) return ::testing::AssertionSuccess();
     size_t at = 0;
@@ -605,55 +610,150 @@ TEST(CsvReplaceRegression, ALinkIsWrittenThroughBesideTheFileItNames)
     EXPECT_EQ(namesIn(dir.file("data")), std::set<std::string>{"mine.csv"});
 }
 
-// Where no file made beside it can replace it (a folder without write permission, a name
-// that leaves no room for the temporary name), the file is written in place. Stopped, it
-// must not read as a shorter whole export: it is emptied, and the message says so after
-// its usual first sentence. A new file written in place is removed.
-TEST(CsvReplaceRegression, AFileThatCanOnlyBeWrittenInPlaceIsEmptiedWhenStoppedAndTheMessageSaysSo)
+// Where no file made beside it can replace it (a folder without write permission), the
+// file can only be written in place, which is known before writing. Written so and
+// stopped, it must not read as a shorter whole export: it is emptied, and the message says
+// so after its usual first sentence; but only where the caller allowed it (the planner's
+// Yes): otherwise the export is refused with the reason and the file stays as it was.
+TEST(CsvInPlaceRegression, AFolderWithoutWritePermissionIsKnownBeforeAndEmptiedOnlyWhereAllowed)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const oldb::testing::TempDir dir;
+    BigModel model;
+    std::filesystem::create_directory(dir.file("locked"));
+    const std::string folder = dir.file("locked"), path = dir.file("locked/mine.csv");
+    const std::string open = dir.write("open.csv", earlierExport());
+    dir.write("locked/mine.csv", earlierExport());
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    EXPECT_TRUE(writesInPlace(path));
+    EXPECT_FALSE(writesInPlace(open));
+    EXPECT_FALSE(writesInPlace(dir.file("new.csv"))) << "a new file has nothing to lose";
+    EXPECT_FALSE(writesInPlace(dir.file("locked/new.csv")));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"locked", "open.csv"})) << "nothing made stays";
+
+    // Not allowed: refused at once, the file as it was.
+    model.options.mayWriteInPlace = false;
+    EXPECT_EQ(failureOf([&] { writeCsvModel(path, model.fields, model.options); }),
+              std::make_pair(int(ErrorCode::FILE_IO),
+                             "Cannot write the CSV file '" + path + "': no file made beside it could replace it (" +
+                                 std::strerror(EACCES) + "), and it was not to be written in place."));
+    EXPECT_TRUE(holds(path, earlierExport()));
+
+    // Allowed and stopped: emptied, and said.
+    model.options.mayWriteInPlace = true;
+    oldb::testing::AbortAfter abort{3};
+    ProgressCallbacks cb = abort.callbacks();
+    const auto [code, message] = failureOf([&] { writeCsvModel(path, model.fields, model.options, &cb); });
+    EXPECT_EQ(code, ErrorCode::ABORTED);
+    EXPECT_EQ(message.rfind("The CSV export was cancelled. ", 0), 0u) << message;
+    EXPECT_NE(message.find("'" + path + "' is now empty"), std::string::npos) << message;
+    EXPECT_TRUE(holds(path, ""));
+
+    // Not stopped, it holds the whole export.
+    writeCsvModel(path, model.fields, model.options);
+    EXPECT_TRUE(holds(path, model.text()));
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"mine.csv"});
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A name the file system takes once left no room for the temporary name (the final name
+// plus some 30 bytes): the file was written in place and a cancel emptied it. Now the
+// temporary carries the name shortened, beside the file, and a cancel keeps the file.
+TEST(CsvReplaceRegression, ALongNameGetsATemporaryBesideItAndACancelKeepsTheFile)
 {
     const oldb::testing::TempDir dir;
     const BigModel model;
-    std::filesystem::create_directory(dir.file("locked"));
-    std::filesystem::create_directory(dir.file("long"));
-    struct Case {
-        const char* name;
-        std::string folder, file;
-        bool locked;  ///< the folder without write permission
-    };
-    const Case cases[] = {
-        {"a folder without write permission", dir.file("locked"), "mine.csv", true},
-        {"a name that leaves no room for a temporary name", dir.file("long"), std::string(240, 'm') + ".csv", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.locked && ::geteuid() == 0) continue;  // permissions do not bind the superuser
-        const std::string path = c.folder + "/" + c.file;
-        { std::ofstream(path, std::ios::binary) << earlierExport(); }
-        if (c.locked) ASSERT_EQ(::chmod(c.folder.c_str(), 0555), 0);
-
+    std::string cjk;
+    for (int i = 0; i < 74; ++i) cjk += "\xE9\x89\xB1";  // 222 bytes
+    const std::string names[] = {std::string(240, 'm') + ".csv", cjk + "\xE5\x9D\x91.csv",
+                                 std::string(251, 'w') + ".csv", std::string(255, 'n')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.write(name, earlierExport());
+        EXPECT_FALSE(writesInPlace(path));
+        std::set<std::string> temporaries;
         oldb::testing::AbortAfter abort{3};
         ProgressCallbacks cb = abort.callbacks();
-        const auto [code, message] = failureOf([&] { writeCsvModel(path, model.fields, model.options, &cb); });
-        EXPECT_EQ(code, ErrorCode::ABORTED);
-        EXPECT_EQ(message.rfind("The CSV export was cancelled. ", 0), 0u) << message;
-        EXPECT_NE(message.find("'" + path + "' is now empty"), std::string::npos) << message;
-        EXPECT_TRUE(holds(path, ""));
+        cb.progress = [&](void*, double share) {
+            if (share <= 0 || share >= 1) return;
+            for (const std::string& t : namesIn(dir.path()))
+                if (t != name) temporaries.insert(t);
+        };
+        EXPECT_EQ(failureOf([&] { writeCsvModel(path, model.fields, model.options, &cb); }),
+                  std::make_pair(int(ErrorCode::ABORTED), std::string("The CSV export was cancelled.")));
+        EXPECT_TRUE(holds(path, earlierExport()));
+        ASSERT_EQ(temporaries.size(), 1u) << "a temporary file beside it";
+        EXPECT_LE(temporaries.begin()->size(), size_t(NAME_MAX));
+        const auto read = report::PendingFile::readName(*temporaries.begin());
+        ASSERT_TRUE(read) << *temporaries.begin();
+        EXPECT_EQ(read->finalName, report::PendingFile::nameInTemporary(name));
 
-        // Not stopped, it holds the whole export.
         writeCsvModel(path, model.fields, model.options);
         EXPECT_TRUE(holds(path, model.text()));
-        EXPECT_EQ(namesIn(c.folder), std::set<std::string>{c.file});
-        ::chmod(c.folder.c_str(), 0755);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{name});
+        std::filesystem::remove(path);
     }
     // A new file of such a name, stopped, is not left behind.
-    const std::string fresh = dir.file("long/" + std::string(240, 'n') + ".csv");
+    const std::string fresh = dir.file(std::string(240, 'f') + ".csv");
     oldb::testing::AbortAfter abort{3};
     ProgressCallbacks cb = abort.callbacks();
     EXPECT_EQ(failureOf([&] { writeCsvModel(fresh, model.fields, model.options, &cb); }),
-              std::make_pair(ErrorCode::ABORTED, std::string("The CSV export was cancelled.")));
-    EXPECT_FALSE(std::filesystem::exists(fresh));
-    writeCsvModel(fresh, model.fields, model.options);
-    EXPECT_TRUE(holds(fresh, model.text()));
+              std::make_pair(int(ErrorCode::ABORTED), std::string("The CSV export was cancelled.")));
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// The temporary file once took the umask's permissions and was narrowed to the replaced
+// file's only afterwards: others could open a private file's export while it was written.
+// It is the owner's alone until whole; then it takes the replaced file's, or the umask's.
+TEST(CsvReplaceRegression, TheTemporaryIsTheOwnersAloneWhileItIsWritten)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    const Umask umask(022);
+    struct Case {
+        const char* name;
+        mode_t before;  ///< 0: no file yet
+        mode_t after;
+    };
+    const Case cases[] = {{"a new file", 0, 0644}, {"a private file", 0600, 0600}, {"a shared file", 0644, 0644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("mine.csv");
+        std::filesystem::remove(path);
+        if (c.before) {
+            dir.write("mine.csv", earlierExport());
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+        }
+        std::set<mode_t> seen;
+        ProgressCallbacks cb;
+        cb.progress = [&](void*, double share) {
+            if (share <= 0 || share >= 1) return;
+            for (const std::string& t : temporariesIn(dir.path())) seen.insert(permissionsOf(dir.file(t)));
+        };
+        writeCsvModel(path, model.fields, model.options, &cb);
+        EXPECT_EQ(seen, std::set<mode_t>{0600});
+        EXPECT_EQ(permissionsOf(path), c.after);
+        EXPECT_TRUE(holds(path, model.text()));
+    }
+}
+
+// A killed export's temporary file whose final name holds a line feed or a carriage return
+// stayed for ever: the clean-up's pattern did not match across such a character.
+TEST(CsvReplaceRegression, LeftoversOfNamesWithLineEndsAreRemoved)
+{
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string writer = std::to_string(ended) + "-0." + report::PendingFile::thisHost() + ".part";
+    const std::vector<std::string> left = {"two\nlines.csv." + writer, "carriage\rreturn.csv." + writer,
+                                           "\r\n.csv." + writer, "end\n.csv." + writer};
+    for (const std::string& name : left) dir.write(name, "partial");
+    writeCsvModel(dir.file("next.csv"), model.fields, model.options);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"next.csv"});
 }
 
 // A kill in the middle once left a shorter file that read back as a whole export. Now the

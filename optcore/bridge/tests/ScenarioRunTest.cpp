@@ -279,6 +279,10 @@ TEST(ScenarioRunRegression, UnlimitedIsCarriedThroughAsNoClock)
         EXPECT_EQ(setup.timeLimitSeconds, c.seconds);
         EXPECT_EQ(setup.unlimitedTime, c.unlimited);
     }
+    ScenarioSettings settings = t.scenario->getSettings();
+    settings.timeLimit = ~uint64_t(0);
+    t.scenario->setSettings(settings);
+    t.scenario->push();
     std::vector<std::string> texts;
     ProgressCallbacks callbacks;
     callbacks.info = [&](void*, const std::string& s) { texts.push_back(s); };

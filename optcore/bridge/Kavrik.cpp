@@ -181,9 +181,10 @@ struct CallbackBridge {
 
 // The safety cap of a run whose scenario sets no limit: the run stops by its own work
 // (relaxation converged, search no longer gaining), and this only makes sure that a huge
-// model still ends. Ten times what an automatic limit of 10 s + 1 s per 1,000 blocks was, 1 min
-// + 10 s per 1,000 blocks (the tutorial's 100,939 blocks: 17 min), at most 4 h.
-double automaticCap(BlockIndex blocks) { return std::clamp(60.0 + double(blocks) / 100.0, 60.0, 4.0 * 3600.0); }
+// model still ends: 10 min + 30 s per 1,000 blocks (the tutorial's 100,939 blocks: 60 min,
+// where two loaded cores converge its relaxation in about half of that), at most 8 h;
+// thirty times what the automatic limit of 10 s + 1 s per 1,000 blocks was.
+double automaticCap(BlockIndex blocks) { return std::clamp(600.0 + double(blocks) * 0.03, 600.0, 8.0 * 3600.0); }
 
 bool isHdf5(const std::string& path)
 {

@@ -291,6 +291,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   best.objective = 0.0;
   best.bound = kInf;
   const std::vector<double> noDuals;
+  double firstGap = 0.0;
 
   // A master over a partition: lambda[c] is the common value of class c.
   struct Master {
@@ -507,7 +508,16 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
                    number(best.bound) + " (point " + std::to_string(bestPoint + 1) + "), classes " +
                    std::to_string(classCount));
     }
-    control.progress(std::min(1.0, (control.elapsedSeconds() - startTime) / secondsBudget));
+    if (std::isfinite(secondsBudget)) {
+      control.progress(std::min(1.0, (control.elapsedSeconds() - startTime) / secondsBudget));
+    } else if (gap > 0.0) {
+      // Without a budget the gap measures progress: from the first iteration's to the
+      // tolerance, on a log scale (it falls by orders of magnitude).
+      if (!(firstGap > 0.0))
+        firstGap = gap;
+      if (firstGap > gapTolerance && gapTolerance > 0.0)
+        control.progress(std::log(firstGap / gap) / std::log(firstGap / gapTolerance));
+    }
     if (onIteration)
       onIteration(best);
     if (gap <= gapTolerance) {

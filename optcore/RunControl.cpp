@@ -140,10 +140,19 @@ void RunControl::report(double f) {
     callbacks_.progress(callbacks_.context, f);
 }
 
-void RunControl::progressByTime(double untilSeconds) {
+void RunControl::progressByTime(double untilSeconds, double toFraction) {
   byTimeFrom_ = elapsedSeconds();
   byTimeUntil_ = std::max(untilSeconds, byTimeFrom_);
   byTimeStartFraction_ = std::max(0.0, lastReported_);
+  byTimeToFraction_ = std::clamp(toFraction, byTimeStartFraction_, 1.0);
+}
+
+void RunControl::continueByWork(double limitSeconds, double wallCapSeconds) {
+  if (!workMode_)
+    work_ = wallSeconds() / kSecondsPerWork;
+  workMode_ = true;
+  timeLimit_ = limitSeconds;
+  wallCap_ = wallCapSeconds;
 }
 
 void RunControl::reportByTime() {
@@ -152,7 +161,7 @@ void RunControl::reportByTime() {
   const double span = byTimeUntil_ - byTimeFrom_;
   const double share = span > 0.0 ? (elapsedSeconds() - byTimeFrom_) / span : 1.0;
   // Never 1 before the run says it is done.
-  report(byTimeStartFraction_ + (1.0 - byTimeStartFraction_) * std::clamp(share, 0.0, 0.99));
+  report(byTimeStartFraction_ + (byTimeToFraction_ - byTimeStartFraction_) * std::clamp(share, 0.0, 0.99));
 }
 
 void RunControl::finishProgress() {

@@ -68,6 +68,15 @@ public:
   }
   /// The limit elapsedSeconds() runs to (virtual seconds in work mode); 0 without.
   double timeLimit() const { return timeLimit_; }
+  /// Moves the limit (a run paced by its own work sets it once it knows what it needs).
+  void setTimeLimit(double seconds) { timeLimit_ = seconds; }
+  /// From now on time is the work done, counted on from the time so far (elapsedSeconds()
+  /// does not jump): `limitSeconds` is then virtual, the clock caps the run at
+  /// `wallCapSeconds` from its start (0: no cap). A run without a clock switches so once its
+  /// relaxation is done, so that its search takes the same steps on any machine.
+  void continueByWork(double limitSeconds, double wallCapSeconds);
+  /// Seconds of the wall clock since the run started, whatever the mode.
+  double wallElapsed() const { return wallSeconds(); }
 
   /// Throws Interrupted when the cancel callback asks for it; asks it at most every 20 ms.
   void poll();
@@ -97,7 +106,8 @@ public:
   /// From now on progress follows the clock instead: from what was last reported to 1 at
   /// `untilSeconds` of elapsed time (reported from polls; phases and progress() calls are
   /// ignored). For a run that uses its time limit, time is the truest measure of progress.
-  void progressByTime(double untilSeconds);
+  /// `toFraction` below 1: the bar reaches that at `untilSeconds` (more work may follow).
+  void progressByTime(double untilSeconds, double toFraction = 1.0);
   /// Back to phase progress, and reports the whole run as done.
   void finishProgress();
   void info(const std::string& text);
@@ -148,7 +158,7 @@ private:
   double phaseFrom_ = 0.0;
   double phaseTo_ = 1.0;
   double lastReported_ = -1.0;
-  double byTimeFrom_ = 0.0, byTimeUntil_ = -1.0, byTimeStartFraction_ = 0.0;
+  double byTimeFrom_ = 0.0, byTimeUntil_ = -1.0, byTimeStartFraction_ = 0.0, byTimeToFraction_ = 1.0;
   unsigned pollCounter_ = 0;
   bool cancelled_ = false;
   bool workMode_ = false;

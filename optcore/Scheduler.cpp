@@ -201,6 +201,20 @@ constexpr std::int32_t kTinyModel = 64;
 constexpr double kStockShare = 0.25;
 // Share of the time after the relaxation that the local search from the roundings takes.
 constexpr double kFirstSearchShare = 0.15;
+// Runs without a clock (Pacing::Automatic, Unlimited): the bar's share of the pits, of the
+// relaxation (by its gap) and of the search by its work, and of its rounds while it gains.
+constexpr double kPacedLpFrom = 0.05;
+constexpr double kPacedLpTo = 0.5;
+constexpr double kPacedSearchTo = 0.9;
+constexpr double kPacedStallTo = 0.97;
+// The search beside the relaxation has no end of its own to share out then: the run's
+// gate ends it.
+constexpr double kPacedEarlyHorizon = 1e6;
+// The stall rule: rounds of a quarter of the search's work, at most eight, until one gains
+// less than 0.01 % of the value.
+constexpr double kStallRound = 0.25;
+constexpr int kStallRounds = 8;
+constexpr double kStallGain = 1e-4;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
 
@@ -247,9 +261,16 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   problem.validate();
   control.checkCancel();
   // The time limit, or in work mode the work limit as virtual seconds.
-  const double limit = control.timeLimit();
-  // The search runs until finishTime(limit), so the clock measures progress.
-  control.progressByTime(finishTime(limit));
+  double limit = control.timeLimit();
+  // Without a clock the relaxation runs until it has converged and the search goes by its
+  // own work (work mode from the relaxation's end on): a slower machine takes longer, not
+  // worse. An automatic run keeps its limit as a cap on the wall clock.
+  const bool paced = options.pacing != Pacing::Clock && !control.workMode();
+  const double wallCap = options.pacing == Pacing::Automatic ? limit : 0.0;
+  if (paced)
+    control.setPhase(0.0, kPacedLpFrom);
+  else // the search runs until finishTime(limit), so the clock measures progress
+    control.progressByTime(finishTime(limit));
 
   std::vector<std::uint8_t> pit;
   double pitBound = std::numeric_limits<double>::infinity();
@@ -297,7 +318,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const bool sweep = ShapeSearch::Options().sweep;
   const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
                                                                       : options.lpTimeShare;
-  const double lpBudget = std::max(1.0, limit * lpShare - control.elapsedSeconds());
+  const double lpBudget = paced ? std::numeric_limits<double>::infinity()
+                                : std::max(1.0, limit * lpShare - control.elapsedSeconds());
   // Until the relaxation ends its closures leave cores idle. A model too large for the
   // best-destination run searches that restriction there, from an early master on; any
   // other (no stockpile, no shape rule) searches the problem itself once a master is close
@@ -310,7 +332,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                      !ShapeSearch::applies(problem);
   if (restricted || whole) {
     const double lpEnd = limit * lpShare;
-    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
+    // Without a clock it searches until the run ends it (its phases run to their own end).
+    const double horizon =
+        paced ? kPacedEarlyHorizon : lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
                                           options.seed, horizon, whole ? &model : nullptr);
     onIteration = [&, whole](const LpSolution& sofar) {
@@ -350,6 +374,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     control.info("Earliest periods: " + std::to_string(late) + " blocks cannot be mined in the first period (" +
                  seconds(control.elapsedSeconds() - earliestFrom) + ")");
   control.info("Solving the linear relaxation");
+  if (paced)
+    control.setPhase(kPacedLpFrom, kPacedLpTo);
   const double lpTolerance = m >= options.earlySearchBlocks ? std::max(options.lpGapTolerance, options.lpGapToleranceLarge)
                                                            : options.lpGapTolerance;
   LpSolution lp = BzDecomposition::solve(model, control, lpBudget, lpTolerance, options.maxLpIterations, &pitRank,
@@ -357,6 +383,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (!std::isfinite(lp.bound))
     control.info("The linear relaxation finished no closure in its share of the time: no bound "
                  "of its own");
+  else if (!lp.converged && paced && lp.iterations >= options.maxLpIterations)
+    control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
+                 " iterations, its most; its Lagrangian bound holds");
   else if (!lp.converged)
     control.info("The linear relaxation stopped after " + std::to_string(lp.iterations) +
                  " iterations, at the end of its share of the time; its Lagrangian bound holds");
@@ -385,6 +414,17 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     boundOut->store(lp.bound);
   result.lpValue = lp.objective;
   result.lpIterations = lp.iterations;
+
+  if (paced) {
+    // The search's work grows with the model; past it the search goes on while it gains.
+    const double searchSeconds = std::clamp(options.pacedSearchPerBlockPeriod * double(m) * double(T),
+                                            options.pacedSearchMin, options.pacedSearchMax);
+    control.continueByWork(control.elapsedSeconds() + searchSeconds, wallCap);
+    limit = control.timeLimit();
+    control.info("The linear relaxation took " + seconds(control.wallElapsed()) + "; the search counts its work: " +
+                 std::to_string(static_cast<long long>(searchSeconds / RunControl::kSecondsPerWork)) +
+                 " units, then on while it gains");
+  }
 
   const bool shaping = ShapeSearch::applies(problem);
   // The roundings of a relaxation's solution (its shares mined by each period's end and
@@ -439,16 +479,19 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  const double end = finishTime(limit);
+  // Work mode has no overruns to keep time for, except past a wall cap, which ends all.
+  double end = paced ? limit : finishTime(limit);
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
-  const double searchEnd =
+  double searchEnd =
       shaping ? afterLp + (end - afterLp) * (ShapeSearch::widthApplies(problem) ? (sweep ? kSweepShapeStart : kShapeStart)
                                                                                  : kFloorShapeStart)
               : end;
   // Stockpiles: the search without them first, then with them at its end (waiting early
   // takes blocks out of the exchanges and the windows, which the schedule needs more).
   const double finish = model.anyStockpile ? afterLp + (searchEnd - afterLp) * (1.0 - kStockShare) : searchEnd;
+  if (paced)
+    control.progressByTime(finish, kPacedSearchTo);
   control.info("Best first schedule " + money(rounded.front().value));
   // Destinations of blocks the relaxation leads to bring forward.
   const std::vector<std::int16_t> preferred = Rounding::firstChoice(model, destOrder);
@@ -473,8 +516,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // searched first when it leads (its blocks are processed when mined). Asked for only now,
   // so that the run beside this one has had the local search's time too.
   const Schedule* given = nullptr;
-  if (extraStart && !control.workMode()) {
-    // On the clock the run beside may still be busy: the time goes to the best start.
+  if (extraStart && (!control.workMode() || paced)) {
+    // On the clock (or without one) the run beside may still be busy: the time goes to the best start.
     size_t lead = 0;
     for (size_t k = 1; k < starts; ++k)
       if (rounded[k].value > rounded[lead].value)
@@ -489,7 +532,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     extraStart(control, true, -std::numeric_limits<double>::infinity(), given);
   }
   // The search beside the relaxation ends here (in work mode once it has got here).
-  const Schedule* earlyGiven = early ? early->finish(control, control.elapsedSeconds()) : nullptr;
+  // Without a clock that search is on the wall clock still (it started before the work did).
+  const Schedule* earlyGiven =
+      early ? early->finish(control, paced ? control.wallElapsed() : control.elapsedSeconds()) : nullptr;
   std::vector<ActiveSchedule> givenStart;
   // A schedule of the problem's blocks as a start of this model (same blocks, periods and
   // destinations; every block processed when mined).
@@ -813,6 +858,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       std::swap(best, *order[k]);
     relink(best, *order[k]);
   }
+  if (paced) {
+    // The stall rule: rounds of iterated search, each a quarter of the search's work, while
+    // a round gains at least kStallGain of the value. Measured in work, so it stops at the
+    // same place on any machine.
+    const double round = kStallRound * (finish - afterLp);
+    for (int k = 0; k < kStallRounds && round > 0.0; ++k) {
+      const double before = best.value, from = control.elapsedSeconds();
+      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / kStallRounds);
+      const long long kicks =
+          LocalSearch::iterate(model, best, control, round, lp.bound, seed++, false, &pool, 0);
+      const double gain = best.value - before;
+      control.info("Search on while it gains, round " + std::to_string(k + 1) + ": " + std::to_string(kicks) +
+                   " kicks gained " + money(gain) + ", schedule value " + money(best.value));
+      if (!(gain >= kStallGain * std::max(1.0, std::fabs(best.value))))
+        break;
+    }
+    // The phases after the search (stockpiles, shaping) keep their work.
+    const double shift = std::max(0.0, control.elapsedSeconds() - finish);
+    searchEnd += shift;
+    end += shift;
+    control.setTimeLimit(std::max(limit, end));
+    control.progressByTime(end);
+  }
   if (model.anyStockpile) {
     control.info("Searching with the stockpiles");
     LocalSearch::improve(model, best, control, std::max(0.5, searchEnd - control.elapsedSeconds()), nullptr,
@@ -974,6 +1042,11 @@ struct SideRun {
 // the whole problem waits for it (what it does must not depend on timing).
 constexpr double kBestDestinationShare = 0.5;
 
+// The limit a run's control gets: "<unlimited>" has none (0), work mode or not.
+double runLimit(const ScheduleOptions& options) {
+  return options.pacing == Pacing::Unlimited ? 0.0 : options.timeLimitSeconds;
+}
+
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {
   std::vector<DestinationIndex> bestDestination;
@@ -981,12 +1054,16 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   const bool work = options.workLimit > 0;
   SideRun side;
   RunControl sideControl =
-      work ? RunControl::byWork(side.callbacks(), options.workLimit, options.timeLimitSeconds)
-           : RunControl(side.callbacks(), options.timeLimitSeconds * kBestDestinationShare);
+      work ? RunControl::byWork(side.callbacks(), options.workLimit, runLimit(options))
+           : RunControl(side.callbacks(), runLimit(options) * kBestDestinationShare);
   // Its problem has one destination, but deciding periods ahead there took the time its
   // search needs (newman1 PCPSP ended 1.35 % below the bound instead of 1.26 %).
   ScheduleOptions sideOptions = options;
   sideOptions.lookaheadLevels = 0;
+  // Without a clock it searches half as long, as on the clock it has half the time.
+  sideOptions.pacedSearchPerBlockPeriod *= kBestDestinationShare;
+  sideOptions.pacedSearchMin *= kBestDestinationShare;
+  sideOptions.pacedSearchMax *= kBestDestinationShare;
   ScheduleResult oneResult;
   std::exception_ptr sideError;
   std::thread thread([&] {
@@ -1045,8 +1122,8 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     out = taken = &mapped;
     return true;
   };
-  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
-                            : RunControl(callbacks, options.timeLimitSeconds);
+  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
+                            : RunControl(callbacks, runLimit(options));
   ScheduleResult whole = solveInside(problem, options, control, extraStart);
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
@@ -1065,8 +1142,8 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
                                 const Callbacks& callbacks) {
   RunControl control = options.workLimit > 0
-                           ? RunControl::byWork(callbacks, options.workLimit, options.timeLimitSeconds)
-                           : RunControl(callbacks, options.timeLimitSeconds);
+                           ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
+                           : RunControl(callbacks, runLimit(options));
   try {
     // Checked before the restricted problem is derived from it (sizes, indices).
     problem.validate();

@@ -12,9 +12,29 @@
 
 namespace optcore {
 
+/// How a run knows when to stop.
+enum class Pacing {
+  /// The time limit is a hard limit that the run uses up.
+  Clock,
+  /// No limit set: the relaxation runs until it has converged, the search for a share of
+  /// work sized to the model and on while it gains (`Unlimited`'s rules); the time limit
+  /// is only a safety cap (a huge model still ends).
+  Automatic,
+  /// No clock at all: the same rules without a cap; only a cancel ends it early.
+  Unlimited,
+};
+
 /// Tuning of a scheduling run. Times in seconds of wall clock.
 struct ScheduleOptions {
+  /// The limit (Clock), the safety cap (Automatic) or nothing (Unlimited).
   double timeLimitSeconds = 60.0;
+  /// Ignored in work mode (`workLimit` > 0), where the work limit decides.
+  Pacing pacing = Pacing::Clock;
+  /// Without a clock: the search's work before its stall rule, in virtual seconds
+  /// (RunControl::kSecondsPerWork a unit) per active block and period, and at least / at most.
+  double pacedSearchPerBlockPeriod = 1e-4;
+  double pacedSearchMin = 20.0;
+  double pacedSearchMax = 3600.0;
   /// Share of the time limit the LP relaxation may use before rounding starts.
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.

@@ -179,8 +179,12 @@ struct CallbackBridge {
     }
 };
 
-// Time the scheduler may take when the scenario sets none: grows with the model.
-double defaultTimeLimit(BlockIndex blocks) { return std::clamp(10.0 + double(blocks) / 1000.0, 10.0, 600.0); }
+// The safety cap of a run whose scenario sets no limit: the run stops by its own work
+// (relaxation converged, search no longer gaining), and this only makes sure that a huge
+// model still ends: 10 min + 30 s per 1,000 blocks (the tutorial's 100,939 blocks: 60 min,
+// where two loaded cores converge its relaxation in about half of that), at most 8 h;
+// thirty times what the automatic limit of 10 s + 1 s per 1,000 blocks was.
+double automaticCap(BlockIndex blocks) { return std::clamp(600.0 + double(blocks) * 0.03, 600.0, 8.0 * 3600.0); }
 
 bool isHdf5(const std::string& path)
 {
@@ -345,12 +349,17 @@ int runMineOptimization(Kavrik* k, oldb::ProgressCallbacks* callbacks)
             }
         } else {
             ScheduleOptions options;
-            // The limit is the whole run's: reading the scenario comes off the engine's time
-            // (never more than half of it).
+            // A set limit (or the cap of a run without one) is the whole run's: reading the
+            // scenario comes off the engine's time (never more than half of it).
+            options.pacing = k->setup.timeLimitSeconds > 0 ? Pacing::Clock
+                             : k->setup.unlimitedTime     ? Pacing::Unlimited
+                                                          : Pacing::Automatic;
             const double limit =
-                k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : defaultTimeLimit(problem.blockCount);
+                k->setup.timeLimitSeconds > 0 ? k->setup.timeLimitSeconds : automaticCap(problem.blockCount);
             options.timeLimitSeconds =
-                engineTimeLimit(limit, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                options.pacing == Pacing::Unlimited
+                    ? 0.0
+                    : engineTimeLimit(limit, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             applyEnvironment(options);
             CallbackBridge inner{callbacks, 0.3, 0.9};
             ScheduleResult r = Scheduler::solve(problem, options, inner.callbacks());

@@ -380,7 +380,9 @@ ScenarioSetup ScenarioReader::readSetup(std::shared_ptr<IProject> project, const
     }
 
     uint64_t limit = sc->getSettings().timeLimit;
-    s.timeLimitSeconds = (limit == 0 || limit >= 0xFFFFFFFFull) ? 0.0 : double(limit);
+    // "<unlimited>" is stored as the largest value (all ones of 32 bits or more); 0 is none set.
+    s.unlimitedTime = limit >= 0xFFFFFFFFull;
+    s.timeLimitSeconds = (limit == 0 || s.unlimitedTime) ? 0.0 : double(limit);
     return s;
 }
 

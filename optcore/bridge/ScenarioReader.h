@@ -91,7 +91,9 @@ struct ScenarioSetup {
     bool stockpiling = false;
     std::vector<double> stockLimit;  ///< per destination; 0: no stockpile
     std::vector<FieldBound> bounds;
-    double timeLimitSeconds = 0.0;  ///< 0: chosen from the model size
+    double timeLimitSeconds = 0.0;  ///< 0: none set (the run goes by its work, with a safety cap)
+    /// "<unlimited>" was chosen: no clock at all (timeLimitSeconds is then 0 too).
+    bool unlimitedTime = false;
     std::vector<std::string> warnings;
 };
 

@@ -545,10 +545,13 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
   }
 }
 
-// On the clock the best-destination run is stopped once the whole problem's schedule passes
-// its bound (it can give nothing then): the run still ends well, above everything that run
-// could have found. Here a second process worth 70 % of the plant takes what the small plant
-// cannot, so sending every block to its best destination forgoes most of the ore.
+// On the clock, as without one, the best-destination run is stopped once the whole problem's
+// schedule passes its bound (it can give nothing then): the run still ends well, above
+// everything that run could have found. Here a second process worth 70 % of the plant takes
+// what the small plant cannot, so sending every block to its best destination forgoes most
+// of the ore. Without a clock the side run's search has several times the work the whole
+// problem does before it asks (its first local search), whatever the load: a limit of
+// seconds let a loaded machine end the side run first.
 TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
   Problem whole = test_models::slopeModel(10, 10, 5, 4, 6.0);
   for (BlockIndex b = 0; b < whole.blockCount; ++b) {
@@ -559,7 +562,9 @@ TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
   std::vector<DestinationIndex> best;
   const Problem one = bestDestinationOnly(whole, best);
   ScheduleOptions options;
-  options.timeLimitSeconds = 4.0;
+  options.pacing = Pacing::Unlimited;
+  options.pacedSearchPerBlockPeriod = 0.0;
+  options.pacedSearchMin = 8.0;
   options.threads = 2;
   const ScheduleResult oneRun = Scheduler::solve(one, options);
   ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
@@ -580,6 +585,61 @@ TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
   EXPECT_NEAR(check.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
   EXPECT_GT(wholeRun.objective, oneRun.lpBound);
   EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
+}
+
+// How a run stops: without a clock (no limit set, or "<unlimited>") the relaxation is solved to
+// its tolerance and the search goes by its work, then on while it gains; the progress
+// only grows and ends at 1. A limit of a millisecond, set, still holds: the run ends
+// after its first schedule, before any kick; "<unlimited>" ignores that same number.
+TEST(SchedulerRegression, RunsWithoutAClockGoByTheirWorkAndASetLimitHolds) {
+  const Problem p = slopeModelWithMiningLimit(10, 10, 5, 4, 60.0);
+  struct Case {
+    Pacing pacing;
+    double limit;
+    bool byWork;
+  };
+  for (const Case& c : {Case{Pacing::Automatic, 3600.0, true}, Case{Pacing::Unlimited, 1e-3, true},
+                        Case{Pacing::Clock, 1e-3, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.pacing));
+    ScheduleOptions options;
+    options.pacing = c.pacing;
+    options.timeLimitSeconds = c.limit;
+    options.threads = 2;
+    // A short search: where it ends is what is tested.
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 4.0;
+    Recorder recorder;
+    std::vector<std::string> texts;
+    Callbacks cb = recorder.callbacks();
+    struct Both {
+      Recorder* recorder;
+      std::vector<std::string>* texts;
+    } both{&recorder, &texts};
+    cb.context = &both;
+    cb.progress = [](void* x, double f) { static_cast<Both*>(x)->recorder->progress.push_back(f); };
+    cb.cancelled = nullptr;
+    cb.info = [](void* x, const char* text) { static_cast<Both*>(x)->texts->push_back(text); };
+    const ScheduleResult r = Scheduler::solve(p, options, cb);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const CheckReport check = ScheduleChecker::check(p, r.schedule);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_LE(r.objective, r.lpBound + 1e-6);
+    auto said = [&](const std::string& start) {
+      return std::find_if(texts.begin(), texts.end(),
+                          [&](const std::string& t) { return t.rfind(start, 0) == 0; }) != texts.end();
+    };
+    EXPECT_EQ(said("The linear relaxation took "), c.byWork);
+    EXPECT_EQ(said("Search on while it gains, round 1"), c.byWork);
+    // A set limit of a millisecond leaves the search no time for a kick.
+    EXPECT_EQ(said("Search: "), c.byWork);
+    if (c.byWork) {
+      EXPECT_EQ(r.boundKind, "LP bound");
+      EXPECT_FALSE(said("The linear relaxation stopped after"));
+      ASSERT_FALSE(recorder.progress.empty());
+      EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
+      EXPECT_EQ(recorder.progress.back(), 1.0);
+    }
+  }
 }
 
 // Windows solved side by side (disjoint periods, then regions of the pit over several

@@ -3,7 +3,10 @@
 // the run time and how far the rule is met, checked independently of the engine.
 //
 //   optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade]
-//                       [--scenario NAME] [--time-limit S] [--dir D]
+//                       [--scenario NAME] [--time-limit S|none|unlimited] [--dir D]
+// --time-limit: S seconds stored in the scenario; none stores 0 (no limit set: the run goes
+// by its work), unlimited the "<unlimited>" value; without it the scenario's own setting.
+// The last line gives the NPV, the gap to the bound and the wall time.
 // width: a mining width of three blocks; bottom: a bottom width of four blocks;
 // stockpile: 5 Mt at every process, mining cost 2.2 and rehandling 1.0 a tonne;
 // grade: at least 5 % of the first AVERAGE field at every process (default penalty).
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,7 @@ using namespace optcore::bridge;
 namespace {
 
 const char* const kUsage = "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
-                           "[--scenario NAME] [--time-limit S] [--dir D]\n";
+                           "[--scenario NAME] [--time-limit S|none|unlimited] [--dir D]\n";
 
 }  // namespace
 
@@ -44,13 +48,17 @@ int main(int argc, char** argv)
         return benchargs::usage(kUsage, stdout);
     if (argc < 2 || argv[1][0] == '-') return benchargs::usage(kUsage);
     std::string source = argv[1], rule = "none", scenarioName = "Plant 10 Mtpa", dir = "/tmp";
-    unsigned timeLimit = 0;
+    // Stored as the scenario's limit when set; all ones is "<unlimited>".
+    std::optional<uint64_t> timeLimit;
     const int read = benchargs::readFlags(argc, argv, 2, "optcore_rules_bench", kUsage,
                                           {"--rule", "--scenario", "--time-limit", "--dir"},
                                           [&](const std::string& a, const char* value) {
                                               if (a == "--rule") rule = value;
                                               else if (a == "--scenario") scenarioName = value;
-                                              else if (a == "--time-limit") timeLimit = unsigned(std::atoi(value));
+                                              else if (a == "--time-limit")
+                                                  timeLimit = std::string(value) == "none"        ? 0
+                                                              : std::string(value) == "unlimited" ? ~uint64_t(0)
+                                                                                                  : uint64_t(std::atoi(value));
                                               else dir = value;
                                           });
     if (read >= 0) return read;
@@ -95,9 +103,9 @@ int main(int argc, char** argv)
     } else if (rule != "none") {
         return benchargs::usage(kUsage);
     }
-    if (timeLimit > 0) {
+    if (timeLimit) {
         ScenarioSettings settings = sc->getSettings();
-        settings.timeLimit = timeLimit;
+        settings.timeLimit = *timeLimit;
         sc->setSettings(settings);
     }
     sc->push();
@@ -188,5 +196,13 @@ int main(int argc, char** argv)
     if (rule == "grade") {
         std::printf("grade bound missed in %zu periods\n", check.misses.size());
     }
+    // The gap as the stored result's warning gives it.
+    std::string gap = "?";
+    for (const std::string& text : run.warnings) {
+        const size_t at = text.find(" is within ");
+        const size_t percent = text.find(" %", at);
+        if (at != std::string::npos && percent != std::string::npos) gap = text.substr(at + 11, percent - at - 11);
+    }
+    std::printf("summary: NPV %.2f M, gap %s %%, wall %.1f s\n", npv / 1e6, gap.c_str(), seconds);
     return 0;
 }

@@ -1,4 +1,5 @@
 // End-to-end runs of the engine through real project files.
+#include "optcore/bridge/ScenarioReader.h"
 #include "optcore/bridge/tests/RunHelpers.h"
 #include "optcore/bridge/tests/TinyProject.h"
 
@@ -253,6 +254,45 @@ TEST(ScenarioRun, ProgressIsAFractionAndCallbacksStayOnTheCallingThread)
         EXPECT_LE(v, 1.0);
     }
     EXPECT_FALSE(texts.empty());
+}
+
+// The stored limit as the run reads it: 0 is none set, the largest value (either width)
+// is "<unlimited>", which must not become a clock; a number is a hard limit. A run of
+// "<unlimited>" goes by its work (its search says so).
+TEST(ScenarioRunRegression, UnlimitedIsCarriedThroughAsNoClock)
+{
+    TempDir dir;
+    TinyProject t(dir.file("limits.h5"));
+    struct Case {
+        uint64_t stored;
+        double seconds;
+        bool unlimited;
+    };
+    for (const Case& c : {Case{0, 0.0, false}, Case{0xFFFFFFFFull, 0.0, true}, Case{~uint64_t(0), 0.0, true},
+                          Case{240, 240.0, false}}) {
+        SCOPED_TRACE(c.stored);
+        ScenarioSettings settings = t.scenario->getSettings();
+        settings.timeLimit = c.stored;
+        t.scenario->setSettings(settings);
+        t.scenario->push();
+        const ScenarioSetup setup = ScenarioReader::readSetup(t.project, t.key(), 2);
+        EXPECT_EQ(setup.timeLimitSeconds, c.seconds);
+        EXPECT_EQ(setup.unlimitedTime, c.unlimited);
+    }
+    ScenarioSettings settings = t.scenario->getSettings();
+    settings.timeLimit = ~uint64_t(0);
+    t.scenario->setSettings(settings);
+    t.scenario->push();
+    std::vector<std::string> texts;
+    ProgressCallbacks callbacks;
+    callbacks.info = [&](void*, const std::string& s) { texts.push_back(s); };
+    ASSERT_EQ(runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks).code, 0);
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& s) { return s.find("the search counts its work") != std::string::npos; }),
+              texts.end());
+    EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& s) { return s.find("its share of the time") != std::string::npos; }),
+              texts.end());
 }
 
 TEST(ScenarioRun, LocaleRegressionARunWithADecimalCommaWordsItsNumbersWithAPoint)

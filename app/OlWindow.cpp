@@ -253,6 +253,9 @@ void OlWindow::endSession()
     if (sessionEnded_)
         return;
     sessionEnded_ = true;
+    // The end is the wizard's cancel: its import stops before anything of the end runs.
+    if (importWizard_)
+        importWizard_->stopForTheEnd();
     keepOpenEdits();
     storeLayout();
     // Nothing is left to see while the Python side winds down.

@@ -268,6 +268,9 @@ void OlWindow::endSession()
     if (sessionEnded_)
         return;
     sessionEnded_ = true;
+    // The end is the wizard's cancel: its import stops before anything of the end runs.
+    if (importWizard_)
+        importWizard_->stopForTheEnd();
     const UnstoredEdits unstored = keepOpenEdits();
     // Nobody asked (an ending signal, a way out past the window): the loss is written
     // where the one who ended the program looks, and the exit status says it.

@@ -251,6 +251,7 @@ private:
     QSharedPointer<QueueTab> queueTab_;
     QSharedPointer<ViewerTab> viewerTab_;
     QPointer<CompletionDialog> completionDialog_;
+    QPointer<pages::ImportCsv> importWizard_;  ///< while the new-project wizard is up
     SharedProject project_;
     QPointer<pages::ScenarioAssist> scenarioAssist_;
     QPointer<pages::Help> aboutBox_;

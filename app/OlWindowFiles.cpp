@@ -56,11 +56,17 @@ void OlWindow::importCsv()
 
     pages::ImportCsv wizard(this);
     wizard.setGeometry(fileDialogGeometry(geometry()));
-    // The wizard blocks the window, and Qt drops a blocked window's title bar close
-    // without a word: the close reaches the window, which asks or ends as it does
-    // unblocked, and the program's end cancels the wizard and its import.
-    const BlockedWindowClose closeRequests(this);
-    const int result = wizard.exec();
+    int result = 0;
+    {
+        // The wizard blocks the window, and Qt drops a blocked window's title bar close
+        // without a word: the close reaches the window, which asks or ends as it does
+        // unblocked, and the program's end cancels the wizard and its import. Only while
+        // the wizard is up: the boxes that follow have no work the end would cut short.
+        const BlockedWindowClose closeRequests(this);
+        importWizard_ = &wizard;
+        result = wizard.exec();
+        importWizard_.clear();
+    }
     if (result == 0) {
         // A project finished before the Cancel stays on disk: listed, it can be found.
         const QString finished = wizard.finishedProjectPath();

@@ -25,6 +25,9 @@ public:
     /// The flag itself, for a job that may outlive the wizard: it turns true when the
     /// wizard goes.
     std::shared_ptr<const std::atomic<bool>> cancelToken() const { return cancelled_; }
+    /// Tells the pages' jobs to stop, as Cancel does, while the wizard stays up: the
+    /// program's end stops them before anything of the end runs.
+    void cancelJobs() { cancelled_->store(true); }
 
     /// Waits until the watcher's job has finished and its finished() was delivered,
     /// while the window goes on painting; user input waits too unless `flags` let it

@@ -70,18 +70,26 @@ QString WizardImportCsv::finishedProjectPath() const
 
 void WizardImportCsv::done(int result)
 {
-    if (result == QDialog::Rejected && finishedProjectPath().isEmpty()) {
+    if (result == QDialog::Rejected) {
         // Cancel has waited for the import already. At the program's end no event loop
-        // runs any more, so the wait is here: the import, told to stop, takes its
-        // temporary file away before the folders go.
+        // runs any more, so the wait is here, before its outcome is read: the import,
+        // told to stop, takes its temporary file away, or it had finished its project.
         if (importPage_)
-            importPage_->watcher.waitForFinished();
+            importPage_->awaitImport();
         // Only empty folders go: the parse and the import leave nothing of their own.
-        for (const QString& folder : filePage_->createdFolders())
-            if (!QDir().rmdir(folder))
-                break;
+        if (finishedProjectPath().isEmpty())
+            for (const QString& folder : filePage_->createdFolders())
+                if (!QDir().rmdir(folder))
+                    break;
     }
     WaitingWizard::done(result);
+}
+
+void WizardImportCsv::stopForTheEnd()
+{
+    cancelJobs();
+    if (importPage_)
+        importPage_->awaitImport();
 }
 
 void WizardImportCsv::saveProject()

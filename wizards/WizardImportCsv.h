@@ -42,6 +42,10 @@ public:
     WizardImportingData* importPage() const { return importPage_; }
     WizardModel* unitsPage() const { return finalPage_; }
 
+    /// The program's end is a cancel: the import is told to stop and waited for, and an
+    /// import that finished first counts as finished (finishedProjectPath()).
+    void stopForTheEnd();
+
     /// A run that ends without a project takes away the folders its first page made.
     void done(int result) override;
 

@@ -229,8 +229,25 @@ ImportOutcome WizardImportingData::runImport(const QString& projectPath, const Q
     return out;
 }
 
+void WizardImportingData::awaitImport()
+{
+    watcher.waitForFinished();
+    if (!importing_)
+        return;
+    importing_ = false;
+    const ImportOutcome outcome = watcher.future().resultCount() > 0 ? watcher.result() : ImportOutcome{};
+    if (!outcome.ok)
+        return;
+    replaceable_.clear();
+    importedPath_ = projectPath_;
+    complete_ = true;
+}
+
 void WizardImportingData::importingComplete()
 {
+    // Taken already by awaitImport().
+    if (!importing_)
+        return;
     // Progress and status texts queued before the end are shown before the outcome.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     importing_ = false;

@@ -46,6 +46,10 @@ public:
     QString projectPath() const { return projectPath_; }
     /// The project file the last successful import made; empty before one.
     QString importedPath() const { return importedPath_; }
+    /// Waits, without an event loop, until a running import has stopped, and takes its
+    /// outcome at once: at the program's end no loop delivers the job's end any more.
+    /// Shows nothing and moves to no page.
+    void awaitImport();
 
     /// The import itself, blocking, for a pool thread. `mayReplace` allows replacing a
     /// file at `projectPath`; the temporary file is removed whatever happens to it.

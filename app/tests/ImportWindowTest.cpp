@@ -38,15 +38,19 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextStream>
+#include <QPointer>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -237,13 +241,18 @@ namespace {
 // desktop the window's close asks first ("Confirm Exit"); the tray's "&Close" never asks.
 enum class WayOut { TitleBarClose, TitleBarCloseAskingFirst, TrayClose, Terminate };
 
+/// When the way out comes: while the import is held at a step until it is told to stop;
+/// while it is held there until the end begins, to run on from there unless it was told
+/// to stop; once it has finished, before the wizard heard of it; or while the wizard waits
+/// on its grid page.
+enum class Moment { Importing, ImportRunningOn, ImportFinished, OnTheGridPage };
+
 /// Where the import was to go: a new folder, or over an older project the planner
-/// agreed to replace; and whether the way out came while the import ran (held at a step)
-/// or while the wizard waited on its grid page.
+/// agreed to replace; and when the way out came.
 struct QuitCase {
     WayOut way;
     bool replacing;
-    bool importing = true;
+    Moment moment = Moment::Importing;
 };
 
 std::string nameOf(const QuitCase& c)
@@ -252,8 +261,11 @@ std::string nameOf(const QuitCase& c)
                       : c.way == WayOut::TitleBarCloseAskingFirst ? "TheTitleBarsCloseWithATray"
                       : c.way == WayOut::TrayClose                ? "TheTraysClose"
                                                                   : "SIGTERM";
-    return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder") +
-           (c.importing ? "" : "OnTheGridPage");
+    const char* moment = c.moment == Moment::ImportRunningOn  ? "WhileTheImportRunsOn"
+                         : c.moment == Moment::ImportFinished ? "AsTheImportFinishes"
+                         : c.moment == Moment::OnTheGridPage  ? "OnTheGridPage"
+                                                              : "";
+    return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder") + moment;
 }
 
 void PrintTo(const QuitCase& c, std::ostream* out)
@@ -262,16 +274,42 @@ void PrintTo(const QuitCase& c, std::ostream* out)
 }
 
 /// The import page's job held at its first progress report, until the wizard tells its
-/// jobs to stop (fixtures::HeldStep).
+/// jobs to stop (fixtures::HeldStep), or the test lets it go on with `letGo`.
 std::shared_ptr<fixtures::HeldStep> holdImport(WizardImportCsv& wizard, QObject* context,
-                                               std::function<void()> whileHeld, int limitMs)
+                                               std::function<void()> whileHeld, int limitMs,
+                                               std::shared_ptr<const std::atomic<bool>> letGo = nullptr)
 {
     auto held = std::make_shared<fixtures::HeldStep>(context, std::move(whileHeld), limitMs);
     QObject::connect(
         wizard.importPage(), &WizardImportingData::setProgress, wizard.importPage(),
-        [held, stop = wizard.cancelToken()](double) { held->reach(*stop); }, Qt::DirectConnection);
+        [held, stop = wizard.cancelToken(), letGo](double) {
+            if (letGo)
+                held->reach(*stop, *letGo);
+            else
+                held->reach(*stop);
+        },
+        Qt::DirectConnection);
     return held;
 }
+
+/// Runs `atHide` the first time the window hides: the program's end hides it after its
+/// first steps, before it lets go of the wizard.
+class AtHide : public QObject {
+public:
+    AtHide(QWidget& window, std::function<void()> atHide) : QObject(&window), atHide_(std::move(atHide))
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Hide && atHide_)
+            std::exchange(atHide_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> atHide_;
+};
 
 /// The desktop a way out needs: openbox for the title bar's close button, and a tray
 /// host for the tray's menu and for the window's question.
@@ -365,7 +403,7 @@ class QuitDuringImportRegression : public ::testing::TestWithParam<QuitCase> {};
 
 }  // namespace
 
-TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
+TEST_P(QuitDuringImportRegression, IsTheImportsCancel)
 {
     const QuitCase param = GetParam();
     Desktop desktop(param.way);
@@ -412,17 +450,31 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
             }
             ASSERT_NO_FATAL_FAILURE(toTheGridPage(wizard));
             ASSERT_TRUE(wizard->gridPage()->isComplete());
-            if (!param.importing) {
+            if (param.moment == Moment::OnTheGridPage) {
                 ASSERT_TRUE(QFileInfo::exists(folder)) << "the first page made the folder";
                 leave(real, param.way, desktop, asked, menuShown);
                 return;
             }
+            auto letGo = std::make_shared<std::atomic<bool>>(false);
+            QPointer<WizardImportCsv> importing(wizard);
+            const auto runOut = [letGo, importing] {
+                letGo->store(true);
+                if (importing)
+                    importing->importPage()->watcher.waitForFinished();
+            };
+            // The import runs on from the end's first steps, and the end goes on only once
+            // it has run out: an import not stopped before them makes its project.
+            if (param.moment == Moment::ImportRunningOn)
+                new AtHide(real.window, runOut);
             held = holdImport(
                 *wizard, &real.window,
-                [&real, &desktop, &asked, &menuShown, way = param.way] {
+                [&real, &desktop, &asked, &menuShown, way = param.way, moment = param.moment, runOut] {
+                    if (moment == Moment::ImportFinished)
+                        runOut();
                     leave(real, way, desktop, asked, menuShown);
                 },
-                120000);  // the way out first ends the Python side
+                120000,  // the way out first ends the Python side
+                param.moment == Moment::Importing ? nullptr : letGo);
             next();
         });
         real.window.newProjectAction()->trigger();
@@ -433,9 +485,23 @@ TEST_P(QuitDuringImportRegression, StopsTheImportAndLeavesNoProjectOfIt)
     EXPECT_FALSE(gaveUp) << "the way out left the program running";
     EXPECT_EQ(asked, param.way == WayOut::TitleBarCloseAskingFirst) << "the window's close asks where there is a tray";
     EXPECT_EQ(menuShown, param.way == WayOut::TrayClose);
-    if (param.importing) {
+    if (param.moment != Moment::OnTheGridPage) {
         ASSERT_TRUE(held);
         ASSERT_TRUE(held->held()) << "the import reported its progress";
+    }
+    if (param.moment == Moment::ImportFinished) {
+        // The finished project stays, alone, and the next start lists it.
+        const QStringList after = projecttest::contentOf(folder);
+        ASSERT_EQ(after.size(), 1) << after.join('\n').toStdString();
+        EXPECT_TRUE(after.first().startsWith("Quit pit.h5 ")) << after.first().toStdString();
+        EXPECT_NE(after, before);
+        const QSettings stored(StaticValues::settings->fileName(), StaticValues::settings->format());
+        EXPECT_TRUE(stored.value(StaticValues::RECENT_FILE_LIST_H5).toStringList().contains(
+            QFileInfo(project).absoluteFilePath()))
+            << "the finished project is listed";
+        return;
+    }
+    if (param.moment != Moment::OnTheGridPage) {
         EXPECT_TRUE(held->stopHeard()) << "the way out stopped the import while it was held";
         EXPECT_EQ(held->stepsAfterHold(), 0) << "the import went no further";
     }
@@ -450,8 +516,13 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, QuitDuringImportRegression,
                                            QuitCase{WayOut::TitleBarCloseAskingFirst, false},
                                            QuitCase{WayOut::TrayClose, false}, QuitCase{WayOut::Terminate, false},
                                            QuitCase{WayOut::TrayClose, true},
-                                           QuitCase{WayOut::TitleBarCloseAskingFirst, false, false},
-                                           QuitCase{WayOut::TrayClose, false, false}),
+                                           QuitCase{WayOut::TitleBarCloseAskingFirst, true, Moment::ImportRunningOn},
+                                           QuitCase{WayOut::TrayClose, true, Moment::ImportRunningOn},
+                                           QuitCase{WayOut::Terminate, true, Moment::ImportRunningOn},
+                                           QuitCase{WayOut::Terminate, false, Moment::ImportFinished},
+                                           QuitCase{WayOut::TrayClose, true, Moment::ImportFinished},
+                                           QuitCase{WayOut::TitleBarCloseAskingFirst, false, Moment::OnTheGridPage},
+                                           QuitCase{WayOut::TrayClose, false, Moment::OnTheGridPage}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return nameOf(info.param); });
 
 // The tray's other entries while the wizard is open: the window goes to the tray and
@@ -516,6 +587,53 @@ TEST(TrayMenuDuringTheWizardRegression, HidesAndShowsTheWindowWithTheWizardInFro
             EXPECT_TRUE(cancelClicked);
             EXPECT_FALSE(QFileInfo::exists(dir.filePath("Tray pit"))) << "the Cancel took the folder away";
             real.quitFromTray();
+        },
+        false, true);
+    EXPECT_EQ(code, 0);
+}
+
+// After "&Setup" the import is over: a title bar close over the assistant that follows
+// is refused as over any other box, rather than ending the program at once.
+TEST(CloseOverTheAssistantRegression, TheTitleBarsCloseAfterTheImportLeavesTheProgramRunning)
+{
+    apptest::WindowManager manager;
+    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath("Rivazu.csv");
+    installTutorial();
+    ASSERT_TRUE(QFile::copy(QDir(tutorialTargetDir()).filePath(TUTORIAL_MODEL_FILE), csv));
+    bool closeClicked = false;
+    bool stillRunning = false;
+    const int code = apptest::RealWindow::run(
+        [&](apptest::RealWindow& real) {
+            ASSERT_NO_FATAL_FAILURE(placeInFrontOfTheDesktop(real));
+            apptest::whenModal([&](QWidget* modal) {
+                driveWizard(real, modal, csv, "Rivazu setup", QWizard::FinishButton, "setup");
+            });
+            apptest::whenModalTaken(
+                [&](QWidget* modal) {
+                    auto* assistant = qobject_cast<WizardValidation*>(modal);
+                    if (!assistant)
+                        return false;
+                    (void)QTest::qWaitForWindowExposed(assistant);
+                    apptest::settle();
+                    apptest::CloseRequests closes(real.window);
+                    real.clickTitleBarClose();
+                    closeClicked = true;
+                    EXPECT_TRUE(waitFor([&] { return closes.count == 1; }, 10000))
+                        << "the close reached the program";
+                    apptest::settle();
+                    real.screenshot("assistant-after-the-close");
+                    stillRunning = real.window.isVisible() && QApplication::activeModalWidget() == assistant;
+                    assistant->reject();
+                    return true;
+                },
+                &real.window);
+            real.window.newProjectAction()->trigger();
+            EXPECT_TRUE(closeClicked);
+            EXPECT_TRUE(stillRunning) << "the close over the assistant ended the program";
+            real.closeWindow();
         },
         false, true);
     EXPECT_EQ(code, 0);

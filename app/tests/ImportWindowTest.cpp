@@ -35,10 +35,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextStream>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>

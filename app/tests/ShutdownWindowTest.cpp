@@ -324,13 +324,13 @@ struct EditsQuestion {
 
     void expect(RealWindow& real, std::function<void(QMessageBox*)> answer)
     {
-        whenModal([this, &real, answer](QWidget* modal) {
+        apptest::whenModalTaken([this, &real, answer](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box || box->objectName() != QStringLiteral("unsavedEditsQuestion")) {
                 others << modal->windowTitle();
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->reject();
-                return;
+                return false;
             }
             asked = true;
             text = box->text();
@@ -338,6 +338,7 @@ struct EditsQuestion {
             settle();
             real.screenshot(QStringLiteral("2-edits-not-saved"));
             answer(box);
+            return true;
         });
     }
 };
@@ -368,7 +369,15 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
         const double before = recoveryOnDisk(cell);
         {
             fixtures::FullDisk full;
-            question.expect(real, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            question.expect(real, [](QMessageBox* box) {
+                // The default button, as Enter takes it.
+                QPushButton* answer = box->defaultButton();
+                EXPECT_EQ(answer ? answer->objectName() : QString(), QStringLiteral("stayButton"));
+                if (answer)
+                    answer->click();
+                else
+                    box->reject();
+            });
             real.clickTitleBarClose();
             ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000));
             settle();

@@ -327,7 +327,8 @@ struct EditsQuestion {
         apptest::whenModalTaken([this, &real, answer](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box || box->objectName() != QStringLiteral("unsavedEditsQuestion")) {
-                others << modal->windowTitle();
+                others << modal->windowTitle() + QStringLiteral(": ") +
+                              (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->reject();
                 return false;
@@ -356,6 +357,7 @@ double recoveryOnDisk(const RecoveryCell& cell)
 // project and the edit stay, and once there is space again Save stores the edit.
 TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     apptest::WindowManager manager;
     ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
     RecoveryCell cell;
@@ -379,7 +381,8 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
                     box->reject();
             });
             real.clickTitleBarClose();
-            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000));
+            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000))
+                << question.others.join('\n').toStdString();
             settle();
             EXPECT_TRUE(real.window.isVisible());
             EXPECT_EQ(real.project(), project);
@@ -403,6 +406,7 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
 // File → Open Project on a full disk asks before the bound project goes; Stay keeps it.
 TEST(StoreFailureRegression, OpeningAnotherProjectAsksAndStayingKeepsTheProject)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     RecoveryCell cell;
     EditsQuestion question;
     const int code = RealWindow::run([&](RealWindow& real) {
@@ -437,6 +441,7 @@ class StoreFailureSignalRegression : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(StoreFailureSignalRegression, SaysWhatTheEndingCostAndEndsWithStatusOne)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     RecoveryCell cell;
     std::optional<fixtures::FullDisk> full;
     ::testing::internal::CaptureStderr();

@@ -324,13 +324,14 @@ struct EditsQuestion {
 
     void expect(RealWindow& real, std::function<void(QMessageBox*)> answer)
     {
-        whenModal([this, &real, answer](QWidget* modal) {
+        apptest::whenModalTaken([this, &real, answer](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box || box->objectName() != QStringLiteral("unsavedEditsQuestion")) {
-                others << modal->windowTitle();
+                others << modal->windowTitle() + QStringLiteral(": ") +
+                              (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->reject();
-                return;
+                return false;
             }
             asked = true;
             text = box->text();
@@ -338,6 +339,7 @@ struct EditsQuestion {
             settle();
             real.screenshot(QStringLiteral("2-edits-not-saved"));
             answer(box);
+            return true;
         });
     }
 };
@@ -355,6 +357,7 @@ double recoveryOnDisk(const RecoveryCell& cell)
 // project and the edit stay, and once there is space again Save stores the edit.
 TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     apptest::WindowManager manager;
     ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
     RecoveryCell cell;
@@ -368,9 +371,18 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
         const double before = recoveryOnDisk(cell);
         {
             fixtures::FullDisk full;
-            question.expect(real, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+            question.expect(real, [](QMessageBox* box) {
+                // The default button, as Enter takes it.
+                QPushButton* answer = box->defaultButton();
+                EXPECT_EQ(answer ? answer->objectName() : QString(), QStringLiteral("stayButton"));
+                if (answer)
+                    answer->click();
+                else
+                    box->reject();
+            });
             real.clickTitleBarClose();
-            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000));
+            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000))
+                << question.others.join('\n').toStdString();
             settle();
             EXPECT_TRUE(real.window.isVisible());
             EXPECT_EQ(real.project(), project);
@@ -394,6 +406,7 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
 // File → Open Project on a full disk asks before the bound project goes; Stay keeps it.
 TEST(StoreFailureRegression, OpeningAnotherProjectAsksAndStayingKeepsTheProject)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     RecoveryCell cell;
     EditsQuestion question;
     const int code = RealWindow::run([&](RealWindow& real) {
@@ -428,6 +441,7 @@ class StoreFailureSignalRegression : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(StoreFailureSignalRegression, SaysWhatTheEndingCostAndEndsWithStatusOne)
 {
+    apptest::hideOnboarding({"onboarding_destinations"});
     RecoveryCell cell;
     std::optional<fixtures::FullDisk> full;
     ::testing::internal::CaptureStderr();

@@ -27,6 +27,9 @@
 #include <QProgressDialog>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <optional>
 
@@ -89,12 +92,13 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
     if (!in.open(QIODevice::ReadOnly))
         return FileCopy::Failed;
     QFile out(to);
-    // NewOnly: a file that is there, or that appears meanwhile, is not taken.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // O_EXCL: a file that is there, or that appears meanwhile, is not taken. Made for its
+    // owner only: nobody else may open it while it fills.
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
         return FileCopy::Failed;
-    // Before the content: the new file never shows others more than the original does.
-    if (!out.setPermissions(modeOf(QFileInfo(from)) | QFileDevice::WriteOwner)) {
-        out.close();
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         QFile::remove(to);
         return FileCopy::Failed;
     }
@@ -116,6 +120,9 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
         copied += n;
     }
     if (result == FileCopy::Copied && !out.flush())
+        result = FileCopy::Failed;
+    // Whole, it takes the original's mode: it never shows others more than the original does.
+    if (result == FileCopy::Copied && !out.setPermissions(modeOf(QFileInfo(from)) | QFileDevice::WriteOwner))
         result = FileCopy::Failed;
     out.close();
     if (result == FileCopy::Copied && out.error() != QFileDevice::NoError)

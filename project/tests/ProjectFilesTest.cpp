@@ -41,6 +41,9 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
+
+#include <sys/stat.h>
 
 using namespace projecttest;
 using fixtures::HeldPool;
@@ -767,6 +770,25 @@ TEST_F(FilesRegression, ACopyIsItsOwnersToWriteWithNothingWidenedForOthers)
     }
 }
 
+// The copy's file was made with the umask's mode and narrowed afterwards: it is the
+// owner's alone while it fills, and takes the original's mode when whole.
+TEST_F(FilesRegression, AFileOfTheCopyIsItsOwnersAloneWhileItFills)
+{
+    writeText(file("src/Blocks.bin"), QByteArray(3 << 20, 'b'));
+    Modes modes;
+    ASSERT_TRUE(modes.set(file("src/Blocks.bin"), 0644));
+    std::set<mode_t> whileFilling;
+    const QStringList result =
+        FormProjects::copyFolderFiles(file("src"), file("copy"), [&](const QString&, qint64 copied) {
+            if (copied > 0)
+                whileFilling.insert(modeOf(file("copy/Blocks.bin")));
+            return true;
+        });
+    EXPECT_EQ(result, QStringList());
+    EXPECT_EQ(whileFilling, std::set<mode_t>{0600});
+    EXPECT_EQ(modeOf(file("copy/Blocks.bin")), mode_t(0644));
+}
+
 TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
 {
     const ReadOnlyProject readOnly(file("ro"));
@@ -1137,6 +1159,49 @@ TEST_F(FilesTest, ExportAndImportThroughTheListReadBackFromBothFiles)
     EXPECT_EQ(scenarioCount(target->getDatabase()->project), 1);
     target->closeProject();
     EXPECT_EQ(scenarioCount(oldb::readProject(b.toStdString())), 1);
+}
+
+// An export over an existing project file of mode 600 came back 644, readable by all.
+TEST_F(FilesRegression, AnExportOverAPrivateProjectFileKeepsItsMode)
+{
+    const mode_t mask = ::umask(022);
+    const QString a = file("a.h5"), part = file("part.h5");
+    ProjectFile(a.toStdString());
+    ProjectSpec other;
+    other.result = false;
+    other.projectName = "Earlier";
+    ProjectFile(part.toStdString(), other);
+    storeRecentLists({a});
+    Page page;
+    page.show();
+    ASSERT_TRUE(page.selectProjectPath(a));
+    for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(part).constData(), mode), 0);
+        ModalWatch exporting([&](QWidget* modal) {
+            if (modal->objectName() == "exportData") {
+                modal->findChild<QLineEdit*>("pathEdit")->setText(part);
+                // Queued: the replace question it asks is answered by this watch's next round.
+                QMetaObject::invokeMethod(modal->findChild<QPushButton*>("exportButton"), "click",
+                                          Qt::QueuedConnection);
+                return true;
+            }
+            if (auto* replace = modal->findChild<QPushButton*>("exportReplace")) {
+                replace->click();
+                return true;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->buttons().first()->click();
+                return true;
+            }
+            return false;
+        });
+        menuAt(page, pointOf(page, a), "Export project");
+        EXPECT_TRUE(exporting.seen.contains("Export Successful")) << exporting.seen.join(", ").toStdString();
+        EXPECT_EQ(modeOf(part), mode);
+        EXPECT_EQ(scenarioCount(oldb::readProject(part.toStdString())), 1) << "the export is in the file";
+    }
+    ::umask(mask);
 }
 
 TEST_F(FilesTest, ADamagedRowSaysSoOncePerClickAndLeavesThroughItsMenu)

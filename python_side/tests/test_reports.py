@@ -210,16 +210,23 @@ class ReportCopyModesRegressionTest(unittest.TestCase):
             self.skipTest("a report of a group the copier is not in, and a copier of another user, "
                           "take the superuser to make")
         nobody = 65534
-        os.chmod(self.folder, 0o777)
+        # A folder the other user reaches: the test's own scratch folder may lie in one
+        # that only its owner may enter.
+        folder = tempfile.mkdtemp(prefix="olcopy-group-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o777)
+        source = os.path.join(folder, "source.xlsx")
+        shutil.copyfile(self.source, source)
+        os.chmod(source, 0o644)
         for umask, expected in ((0o022, 0o640), (0o002, 0o660), (0o077, 0o600)):
             with self.subTest(umask=oct(umask)):
-                target = os.path.join(self.folder, "shared-%03o.xlsx" % umask)
+                target = os.path.join(folder, "shared-%03o.xlsx" % umask)
                 with open(target, "wb") as f:
                     f.write(b"PK the group's report")
                 os.chown(target, 0, 0)
                 os.chmod(target, 0o660)
                 env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-                done = subprocess.run([sys.executable, "-B", "-c", COPY_IN_CHILD, self.source, target], env=env,
+                done = subprocess.run([sys.executable, "-B", "-c", COPY_IN_CHILD, source, target], env=env,
                                       umask=umask, user=nobody, group=nobody, extra_groups=[],
                                       capture_output=True, text=True, timeout=120)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -227,7 +234,7 @@ class ReportCopyModesRegressionTest(unittest.TestCase):
                 self.assertEqual((copied.st_uid, copied.st_gid), (nobody, nobody))
                 self.assertEqual(self.mode(target), oct(expected))
                 self.assertEqual(self.content(target), b"PK new report")
-        self.assertEqual(self.temporaries(), [])
+        self.assertEqual([name for name in os.listdir(folder) if name.startswith(".report-")], [])
 
 
 if __name__ == "__main__":

@@ -421,7 +421,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                                             options.pacedSearchMin, options.pacedSearchMax);
     control.continueByWork(control.elapsedSeconds() + searchSeconds, wallCap);
     limit = control.timeLimit();
-    control.info("The linear relaxation took " + seconds(control.wallElapsed()) + "; the search counts its work: " +
+    control.info("The linear relaxation ended at " + seconds(control.wallElapsed()) + "; the search counts its work: " +
                  std::to_string(static_cast<long long>(searchSeconds / RunControl::kSecondsPerWork)) +
                  " units, then on while it gains");
   }

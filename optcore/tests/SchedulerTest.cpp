@@ -628,7 +628,7 @@ TEST(SchedulerRegression, RunsWithoutAClockGoByTheirWorkAndASetLimitHolds) {
       return std::find_if(texts.begin(), texts.end(),
                           [&](const std::string& t) { return t.rfind(start, 0) == 0; }) != texts.end();
     };
-    EXPECT_EQ(said("The linear relaxation took "), c.byWork);
+    EXPECT_EQ(said("The linear relaxation ended at "), c.byWork);
     EXPECT_EQ(said("Search on while it gains, round 1"), c.byWork);
     // A set limit of a millisecond leaves the search no time for a kick.
     EXPECT_EQ(said("Search: "), c.byWork);

@@ -103,7 +103,9 @@ bool ScenarioData::saveScenario()
     dialog.reset();
     // Not written: the edits stay unsaved, for a later save.
     if (!pushed) {
-        emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
+        // A store the database refused was said already, with its reason.
+        if (!scenarioWrapper_ || scenarioWrapper_->lastPushFailure().isEmpty())
+            emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
         return false;
     }
     // What the revalidation stamped in the same millisecond is covered by the save.

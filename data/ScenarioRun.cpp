@@ -204,7 +204,9 @@ bool ScenarioData::prepareOverwriteRun()
     if (!deleteResults())
         return false;
     if (!commit()) {
-        emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
+        // A store the database refused was said already, with its reason.
+        if (!scenarioWrapper_ || scenarioWrapper_->lastPushFailure().isEmpty())
+            emit callWarning(QStringLiteral("Save Scenario"), QStringLiteral("Unable to save the scenario."));
         return false;
     }
     updatedGeneral(true);

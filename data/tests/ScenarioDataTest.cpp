@@ -5,6 +5,7 @@
 #include "data/ScenarioWrapper.h"
 #include "data/oldbWrapper.h"
 
+#include "testsupport/fixtures/FullDisk.h"
 #include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/fixtures/RunFixture.h"
 
@@ -307,4 +308,26 @@ TEST_F(ScenarioDataTest, SavingWithoutResultsAsksNothing)
     EXPECT_TRUE(s->saveScenario());
     EXPECT_EQ(s->getStatus(), S::Ready);
     EXPECT_FALSE(s->isModified());
+}
+
+// The database's refusal is said once, with its reason, not followed by a second box
+// without one: by a save and by the store before a run over earlier results.
+TEST_F(ScenarioDataTest, StoreFailureRegressionIsSaidOnceWithItsReason)
+{
+    SharedScenario s = scenario(fx.plain);
+    QSignalSpy warnings(s.data(), &ScenarioData::callWarning);
+    fixtures::FullDisk full;
+    s->setDescription("not stored");
+    EXPECT_FALSE(s->saveScenario());
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings[0][0].toString(), "Scenario Not Saved");
+    EXPECT_TRUE(warnings[0][1].toString().contains("could not be saved")) << warnings[0][1].toString().toStdString();
+
+    warnings.clear();
+    EXPECT_FALSE(s->prepareOverwriteRun());
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings[0][0].toString(), "Scenario Not Saved");
+
+    full.free();
+    EXPECT_TRUE(s->saveScenario());
 }

@@ -13,6 +13,7 @@
 
 #include "optcore/Kavrik.h"
 #include "optcore/ScheduleChecker.h"
+#include "optcore/Texts.h"
 #include "optcore/bridge/ResultWriter.h"
 #include "optcore/bridge/ScenarioReader.h"
 #include "optcore/bridge/bench/BenchArgs.h"
@@ -23,9 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +39,15 @@ using namespace optcore;
 using namespace optcore::bridge;
 
 namespace {
+
+// Seconds as typed; anything else reads as 0, no limit set.
+uint64_t typedSeconds(const char* text)
+{
+    uint64_t value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    return error == std::errc() && at == end ? value : 0;
+}
 
 const char* const kUsage = "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
                            "[--scenario NAME] [--time-limit S|none|unlimited] [--dir D]\n";
@@ -58,7 +70,7 @@ int main(int argc, char** argv)
                                               else if (a == "--time-limit")
                                                   timeLimit = std::string(value) == "none"        ? 0
                                                               : std::string(value) == "unlimited" ? ~uint64_t(0)
-                                                                                                  : uint64_t(std::atoi(value));
+                                                                                                  : typedSeconds(value);
                                               else dir = value;
                                           });
     if (read >= 0) return read;
@@ -203,6 +215,9 @@ int main(int argc, char** argv)
         const size_t percent = text.find(" %", at);
         if (at != std::string::npos && percent != std::string::npos) gap = text.substr(at + 11, percent - at - 11);
     }
-    std::printf("summary: NPV %.2f M, gap %s %%, wall %.1f s\n", npv / 1e6, gap.c_str(), seconds);
+    // Read by scripts: the numbers' text must not follow the locale.
+    const std::string summary = "summary: NPV " + optcore::fixed(npv / 1e6, 2) + " M, gap " + gap + " %, wall " +
+                                optcore::fixed(seconds, 1) + " s\n";
+    std::fputs(summary.c_str(), stdout);
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -395,6 +396,60 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
         EXPECT_FALSE(plant->isModified());
         EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), 0.77) << "stored by Save";
         real.closeWindow();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(question.others.isEmpty()) << question.others.join('\n').toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("Plant 10 Mtpa"))) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(QStringLiteral("not enough free space on the disk"))) << question.text.toStdString();
+    EXPECT_DOUBLE_EQ(cell.storedValue(), 0.77);
+}
+
+// A value still being typed in a cell, a full disk, and the tray's "&Close" chosen from the
+// menu a right click on the icon opens: the value is taken over first, the question names
+// its scenario, and Stay, pressed through the X server, keeps it for a Save once there is
+// space again.
+TEST(StoreFailureRegression, TheTraysCloseTakesTheValueBeingTypedAndAsksBeforeItIsLost)
+{
+    apptest::hideOnboarding({"onboarding_destinations"});
+    apptest::WindowManager manager;
+    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+    apptest::TrayHost host;
+    ASSERT_TRUE(host.isReady());
+    RecoveryCell cell;
+    EditsQuestion question;
+    const int code = RealWindow::run([&](RealWindow& real) {
+        ASSERT_TRUE(waitFor([&] { return !host.iconCenter(0).isNull(); }, 30000)) << "the icon never docked";
+        ASSERT_TRUE(real.openTutorial());
+        editRecovery(real, QStringLiteral("0.77"), cell, true);
+        SharedProject project = real.project();
+        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+        ASSERT_TRUE(plant);
+        const double before = recoveryOnDisk(cell);
+        {
+            fixtures::FullDisk full;
+            question.expect(real, [](QMessageBox* box) {
+                QPushButton* stay = box->findChild<QPushButton*>(QStringLiteral("stayButton"));
+                if (stay)
+                    RealWindow::clickThroughX(stay);
+                else
+                    box->reject();
+            });
+            QMenu* menu = real.openTrayMenu(host);
+            ASSERT_TRUE(menu) << "a right click on the tray icon opened no menu";
+            RealWindow::chooseFromMenu(menu, QStringLiteral("&Close"));
+            ASSERT_TRUE(waitFor([&] { return question.asked && !QApplication::activeModalWidget(); }, 30000))
+                << question.others.join('\n').toStdString();
+            settle();
+            EXPECT_TRUE(real.window.isVisible());
+            EXPECT_EQ(real.project(), project);
+            EXPECT_TRUE(plant->isModified()) << "the typed value was taken over";
+            EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), before);
+        }
+        real.window.scenarioTabs()->currentScenarioTab()->action(SaveAction)->trigger();
+        settle();
+        EXPECT_FALSE(plant->isModified());
+        EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), 0.77) << "stored by Save";
+        real.quitFromTray();
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(question.others.isEmpty()) << question.others.join('\n').toStdString();

@@ -16,8 +16,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include <filesystem>
-#include <system_error>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -31,11 +34,15 @@ QString temporaryPathFor(const QFileInfo& target)
 }
 
 /// The temporary project and whatever the library keeps beside it.
-void removeTemporary(const QString& path)
+void removeTemporary(const std::string& path)
 {
-    for (const QString& suffix : {QString(), QStringLiteral(".journal"), QStringLiteral(".lock")})
-        if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix))
-            qWarning() << "Could not remove" << path + suffix;
+    for (const char* suffix : {"", ".journal", ".lock"}) {
+        const std::string file = path + suffix;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            qWarning() << "Could not remove" << QString::fromUtf8(file.c_str()) << std::strerror(error);
+        }
+    }
 }
 
 bool sameFile(const QString& a, const QString& b)
@@ -163,11 +170,13 @@ ImportOutcome WizardImportingData::runImport(const QString& projectPath, const Q
 {
     ImportOutcome out;
     const QFileInfo target(projectPath);
-    const QString temporary = temporaryPathFor(target);
+    // The library and the final rename name the files by the same bytes.
+    const std::string temporary = temporaryPathFor(target).toUtf8().toStdString();
+    const std::string targetPath = target.absoluteFilePath().toUtf8().toStdString();
     const auto aborted = [callbacks] { return callbacks && callbacks->aborted && callbacks->aborted(callbacks->context); };
     try {
         std::shared_ptr<oldb::IProject> project =
-            oldb::createProject(temporary.toUtf8().toStdString(), modelName.toUtf8().toStdString(), callbacks);
+            oldb::createProject(temporary, modelName.toUtf8().toStdString(), callbacks);
         if (project) {
             const oldb::Id modelId = oldb::createModel(project, modelName.toUtf8().toStdString(), grid, callbacks);
             // A project without the model it was just given holds nothing to set up.
@@ -214,14 +223,12 @@ ImportOutcome WizardImportingData::runImport(const QString& projectPath, const Q
         out.error = QStringLiteral("Error: can't overwrite project file");
     }
     if (out.ok) {
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temporary.toStdWString()),
-                                std::filesystem::path(target.absoluteFilePath().toStdWString()), error);
-        if (error) {
+        if (::rename(temporary.c_str(), targetPath.c_str()) != 0) {
+            const int error = errno;
             out.ok = false;
             out.error = QStringLiteral("Could not move the new project to %1: %2")
                             .arg(QDir::toNativeSeparators(target.absoluteFilePath()),
-                                 QString::fromLocal8Bit(error.message().c_str()));
+                                 QString::fromLocal8Bit(std::strerror(error)));
         }
     }
     if (!out.ok)

@@ -249,3 +249,22 @@ TEST_F(ImportingDataRegression, TheImportLastsUntilThePageHasShownItsOutcome)
     EXPECT_EQ(status(), "Done.");
     EXPECT_TRUE(page->isComplete());
 }
+
+// A project name beyond ASCII made the move of the finished project throw outside the
+// import's guard: the wizard closed without a word and the temporary project stayed.
+TEST_F(ImportingDataRegression, AProjectNamedBeyondAsciiIsPutInPlace)
+{
+    const QString name = QString::fromUtf8("Gr\xC3\xBC" "be \xE9\x89\xB1");
+    const QString caseFolder = dir.filePath(name);
+    ASSERT_TRUE(QDir().mkpath(caseFolder));
+    host.before->set("Block model", name, caseFolder);
+    give(wiztest::typedFields("grid_regular.csv"));
+    host.enter();
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(fixtures::waitFor([&] { return host.wizard.currentPage() == host.after; }, 10000))
+        << status().toStdString();
+    EXPECT_EQ(QDir(caseFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name + ".h5"});
+    auto project = oldb::readProject(projectFile().toUtf8().toStdString());
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->getInfo().name, "Block model");
+}

@@ -361,15 +361,20 @@ void eraseProject(const std::string& projectFilePath)
     });  // the lock file goes with the lock
 }
 
-void compactProject(P project)
+void compactProject(P project, ProgressCallbacks* callbacks)
 {
     logged("compactProject", [&] {
+        impl::Reporter rep(callbacks);
+        rep.checkAbort();
         Core& core = coreOf(need(project));
         auto g = core.lock();
         for (auto& [scenarioId, keep] : core.staged)
             throw IException(ErrorCode::IN_USE, "The result of scenario '" + core.scenario(core.working, scenarioId).settings.name +
                                                     "' is being written; push it (or erase it) before the project is compacted");
-        if (core.storage->hasJournal()) core.storage->fold(core.committed, core.working);
+        if (core.storage->hasJournal()) {
+            rep.info("Writing the project file");
+            core.storage->fold(core.committed, core.working, rep.scaled(0.0, 1.0));
+        }
         // Written, but not where the caller thinks: another program replaced the file.
         if (std::string notice = core.storage->takeNotice(); !notice.empty()) throw IException(ErrorCode::IN_USE, notice);
     });

@@ -48,8 +48,10 @@ P readProject(const std::string& projectFilePath, ProgressCallbacks* callbacks =
 void updateProject(P project);
 /// Folds the journal into the project file now, as closing the project does, so that the
 /// caller learns whether it worked. IException 2 when the disk lacks the space for the
-/// new file: nothing is lost (every change stays in the journal beside the file).
-void compactProject(P project);
+/// new file: nothing is lost (every change stays in the journal beside the file). The
+/// new file's writing reports its progress and stops at a cancel, up to the moment it
+/// replaces the file (IException 9, the file and the journal as they were).
+void compactProject(P project, ProgressCallbacks* callbacks = nullptr);
 /// When the project at the path last stored a change, in milliseconds since the Unix
 /// epoch: the later of the modification times of the file and of its journal, which
 /// takes every change first. -1 when there is no such file. No exception.

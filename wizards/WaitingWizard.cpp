@@ -8,7 +8,7 @@ WaitingWizard::WaitingWizard(QWidget* parent) : QWizard(parent) {}
 WaitingWizard::~WaitingWizard()
 {
     // Jobs of pages that are about to go stop at their next poll.
-    cancelled_->store(true);
+    cancelled_->set(true);
 }
 
 void WaitingWizard::setCancelCallback(std::function<void()> callback)
@@ -51,7 +51,7 @@ void WaitingWizard::reject()
     if (rejecting_)
         return;
     rejecting_ = true;
-    cancelled_->store(true);
+    cancelled_->set(true);
     QPointer<WaitingWizard> self(this);
     try {
         if (cancelCallback_)
@@ -67,12 +67,12 @@ void WaitingWizard::reject()
 
 void WaitingWizard::back()
 {
-    cancelled_->store(false);
+    cancelled_->set(false);
     QWizard::back();
 }
 
 void WaitingWizard::next()
 {
-    cancelled_->store(false);
+    cancelled_->set(false);
     QWizard::next();
 }

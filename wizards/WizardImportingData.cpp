@@ -88,7 +88,7 @@ WizardImportingData::~WizardImportingData()
 
 bool WizardImportingData::wizardCancelled() const
 {
-    return cancelToken_ && cancelToken_->load();
+    return cancel_ && cancel_->isSet();
 }
 
 void WizardImportingData::setReplaceableProject(const QString& path)
@@ -147,26 +147,28 @@ void WizardImportingData::initializePage()
     statusLabel_->setText(tr("Please wait"));
     progressBar_->setValue(0);
     watcher.waitForFinished();
-    cancelToken_.reset();
+    cancel_.reset();
     if (auto* waiting = qobject_cast<WaitingWizard*>(w)) {
-        cancelToken_ = waiting->cancelToken();
+        cancel_ = waiting->jobCancel();
         waiting->setCancelCallback([this] { WaitingWizard::waitForJob(watcher); });
     }
 
     const QString path = projectPath_;
     const auto variables = variables_;
     const auto grid = grid_;
+    const auto cancel = cancel_;
     oldb::ProgressCallbacks* record = &callbacks;
     importing_ = true;
-    watcher.setFuture(QtConcurrent::run([path, modelName, variables, grid, mayReplace, record] {
-        return runImport(path, modelName, variables, grid, mayReplace, record);
+    watcher.setFuture(QtConcurrent::run([path, modelName, variables, grid, mayReplace, record, cancel] {
+        return runImport(path, modelName, variables, grid, mayReplace, record, cancel);
     }));
 }
 
 ImportOutcome WizardImportingData::runImport(const QString& projectPath, const QString& modelName,
                                              const std::vector<std::shared_ptr<oldb::IVariable>>& variables,
                                              const std::shared_ptr<oldb::IGrid>& grid, bool mayReplace,
-                                             oldb::ProgressCallbacks* callbacks)
+                                             oldb::ProgressCallbacks* callbacks,
+                                             const std::shared_ptr<JobCancel>& cancel)
 {
     ImportOutcome out;
     const QFileInfo target(projectPath);
@@ -194,8 +196,9 @@ ImportOutcome WizardImportingData::runImport(const QString& projectPath, const Q
                 if (coordinates.x && coordinates.y && coordinates.z) {
                     oldb::createVariables(project, modelId, coordinates, variables, callbacks);
                     oldb::updateProject(project);
-                    // Folded now rather than at close, so that a full disk is reported.
-                    oldb::compactProject(project);
+                    // Folded now rather than at close, so that a full disk is reported;
+                    // the whole file is written here, and a cancel stops it too.
+                    oldb::compactProject(project, callbacks);
                     out.ok = true;
                 }
             }
@@ -214,17 +217,30 @@ ImportOutcome WizardImportingData::runImport(const QString& projectPath, const Q
         out.ok = false;
         out.error = QStringLiteral("unknown error.");
     }
-    if (out.ok && aborted()) {
-        out.ok = false;
-        out.cancelled = true;
-    }
     if (out.ok && target.exists() && !mayReplace) {
         out.ok = false;
         out.error = QStringLiteral("Error: can't overwrite project file");
     }
     if (out.ok) {
-        if (::rename(temporary.c_str(), targetPath.c_str()) != 0) {
-            const int error = errno;
+        if (callbacks && callbacks->info)
+            callbacks->info(callbacks->context, "Putting the new project in place");
+        int error = 0;
+        const auto place = [&] {
+            if (::rename(temporary.c_str(), targetPath.c_str()) != 0)
+                error = errno;
+        };
+        // Until the new project has taken the path, a cancel keeps whatever was there.
+        bool placed = false;
+        if (cancel)
+            placed = cancel->unlessCancelled(place);
+        else if (!aborted()) {
+            place();
+            placed = true;
+        }
+        if (!placed) {
+            out.ok = false;
+            out.cancelled = true;
+        } else if (error != 0) {
             out.ok = false;
             out.error = QStringLiteral("Could not move the new project to %1: %2")
                             .arg(QDir::toNativeSeparators(target.absoluteFilePath()),

@@ -5,11 +5,11 @@
 #include "data/ProgressHelper.h"
 #include "oldb/IGrid.h"
 #include "oldb/IVariable.h"
+#include "wizards/WaitingWizard.h"
 
 #include <QString>
 #include <QWizardPage>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -52,11 +52,14 @@ public:
     void awaitImport();
 
     /// The import itself, blocking, for a pool thread. `mayReplace` allows replacing a
-    /// file at `projectPath`; the temporary file is removed whatever happens to it.
+    /// file at `projectPath`; the temporary file is removed whatever happens to it. With
+    /// `cancel`, the new project takes the path only while it is not set, looked at under
+    /// its lock: a cancel that returned before leaves any older file where it is.
     static ImportOutcome runImport(const QString& projectPath, const QString& modelName,
                                    const std::vector<std::shared_ptr<oldb::IVariable>>& variables,
                                    const std::shared_ptr<oldb::IGrid>& grid, bool mayReplace,
-                                   oldb::ProgressCallbacks* callbacks);
+                                   oldb::ProgressCallbacks* callbacks,
+                                   const std::shared_ptr<JobCancel>& cancel = nullptr);
 
 public slots:
     void setParserCsv(std::vector<std::shared_ptr<oldb::IVariable>> variables);
@@ -81,5 +84,5 @@ private:
     QString projectPath_;
     QString importedPath_;
     QString replaceable_;  ///< agreed on the first page; used up by a successful import
-    std::shared_ptr<const std::atomic<bool>> cancelToken_;
+    std::shared_ptr<JobCancel> cancel_;
 };

@@ -29,6 +29,7 @@
 #include "wizards/WizardModelInfo.h"
 #include "wizards/WizardNewProject.h"
 #include "wizards/WizardValidation.h"
+#include "wizards/tests/HeldImport.h"
 
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
@@ -243,9 +244,10 @@ enum class WayOut { TitleBarClose, TitleBarCloseAskingFirst, TrayClose, Terminat
 
 /// When the way out comes: while the import is held at a step until it is told to stop;
 /// while it is held there until the end begins, to run on from there unless it was told
-/// to stop; once it has finished, before the wizard heard of it; or while the wizard waits
-/// on its grid page.
-enum class Moment { Importing, ImportRunningOn, ImportFinished, OnTheGridPage };
+/// to stop; once it has finished, before the wizard heard of it; while the wizard waits
+/// on its grid page; held in its last stretch, as it writes the new project file, or
+/// just before the new project takes the older one's place.
+enum class Moment { Importing, ImportRunningOn, ImportFinished, OnTheGridPage, Writing, Placing };
 
 /// Where the import was to go: a new folder, or over an older project the planner
 /// agreed to replace; and when the way out came.
@@ -264,6 +266,8 @@ std::string nameOf(const QuitCase& c)
     const char* moment = c.moment == Moment::ImportRunningOn  ? "WhileTheImportRunsOn"
                          : c.moment == Moment::ImportFinished ? "AsTheImportFinishes"
                          : c.moment == Moment::OnTheGridPage  ? "OnTheGridPage"
+                         : c.moment == Moment::Writing        ? "WhileTheNewFileIsWritten"
+                         : c.moment == Moment::Placing        ? "JustBeforeTheNewProjectTakesItsPlace"
                                                               : "";
     return std::string(way) + (c.replacing ? "ReplacingAProject" : "IntoANewFolder") + moment;
 }
@@ -273,22 +277,25 @@ void PrintTo(const QuitCase& c, std::ostream* out)
     *out << nameOf(c);
 }
 
-/// The import page's job held at its first progress report, until the wizard tells its
-/// jobs to stop (fixtures::HeldStep), or the test lets it go on with `letGo`.
+/// The import page's job held until the wizard tells its jobs to stop
+/// (fixtures::HeldStep), or the test lets it go on with `letGo`: at its first progress
+/// report, or in its last stretch (Moment::Writing, Moment::Placing). Its later progress
+/// reports count as steps after the hold.
 std::shared_ptr<fixtures::HeldStep> holdImport(WizardImportCsv& wizard, QObject* context,
                                                std::function<void()> whileHeld, int limitMs,
-                                               std::shared_ptr<const std::atomic<bool>> letGo = nullptr)
+                                               std::shared_ptr<const std::atomic<bool>> letGo = nullptr,
+                                               Moment at = Moment::Importing)
 {
     auto held = std::make_shared<fixtures::HeldStep>(context, std::move(whileHeld), limitMs);
-    QObject::connect(
-        wizard.importPage(), &WizardImportingData::setProgress, wizard.importPage(),
-        [held, stop = wizard.cancelToken(), letGo](double) {
-            if (letGo)
-                held->reach(*stop, *letGo);
-            else
-                held->reach(*stop);
-        },
-        Qt::DirectConnection);
+    const wiztest::ImportStep step = at == Moment::Writing   ? wiztest::ImportStep::Writing
+                                     : at == Moment::Placing ? wiztest::ImportStep::Placing
+                                                             : wiztest::ImportStep::FirstProgress;
+    wiztest::reachAt(*wizard.importPage(), step, [held, stop = wizard.cancelToken(), letGo] {
+        if (letGo)
+            held->reach(*stop, *letGo);
+        else
+            held->reach(*stop);
+    });
     return held;
 }
 
@@ -474,7 +481,8 @@ TEST_P(QuitDuringImportRegression, IsTheImportsCancel)
                     leave(real, way, desktop, asked, menuShown);
                 },
                 120000,  // the way out first ends the Python side
-                param.moment == Moment::Importing ? nullptr : letGo);
+                param.moment == Moment::ImportRunningOn || param.moment == Moment::ImportFinished ? letGo : nullptr,
+                param.moment);
             next();
         });
         real.window.newProjectAction()->trigger();
@@ -522,7 +530,13 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, QuitDuringImportRegression,
                                            QuitCase{WayOut::Terminate, false, Moment::ImportFinished},
                                            QuitCase{WayOut::TrayClose, true, Moment::ImportFinished},
                                            QuitCase{WayOut::TitleBarCloseAskingFirst, false, Moment::OnTheGridPage},
-                                           QuitCase{WayOut::TrayClose, false, Moment::OnTheGridPage}),
+                                           QuitCase{WayOut::TrayClose, false, Moment::OnTheGridPage},
+                                           QuitCase{WayOut::TitleBarClose, true, Moment::Writing},
+                                           QuitCase{WayOut::TrayClose, true, Moment::Writing},
+                                           QuitCase{WayOut::Terminate, true, Moment::Writing},
+                                           QuitCase{WayOut::TitleBarClose, true, Moment::Placing},
+                                           QuitCase{WayOut::TrayClose, true, Moment::Placing},
+                                           QuitCase{WayOut::Terminate, true, Moment::Placing}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return nameOf(info.param); });
 
 // The tray's other entries while the wizard is open: the window goes to the tray and

@@ -1414,6 +1414,8 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             ioError("Could not write the project file '" + path + "'");
         }
         ::close(fd);
+        // The last look before the file is replaced: a progress that stops here leaves it.
+        if (progress) progress(1.0);
         killPoint("rename");
         if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Could not replace the project file '" + path + "'");
         syncDir(path);

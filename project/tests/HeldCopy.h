@@ -5,11 +5,10 @@
 // And what a folder holds, to compare before and after, and the modes of its entries.
 
 #include "project/FormProjects.h"
+#include "testsupport/fixtures/FolderContent.h"
 #include "testsupport/fixtures/HeldStep.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QObject>
 #include <QStringList>
@@ -47,28 +46,7 @@ private:
     fixtures::HeldStep step_;
 };
 
-/// Every entry below a folder, hidden ones too, with a digest of each file's content.
-inline QStringList contentOf(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        if (it.fileInfo().isDir()) {
-            found << name + '/';
-            continue;
-        }
-        QFile file(path);
-        QCryptographicHash digest(QCryptographicHash::Md5);
-        if (file.open(QIODevice::ReadOnly))
-            digest.addData(&file);
-        found << name + ' ' + digest.result().toHex();
-    }
-    found.sort();
-    return found;
-}
+using fixtures::contentOf;
 
 /// A file's or folder's mode bits as chmod takes them; 0 when there is no such entry.
 inline mode_t modeOf(const QString& path)

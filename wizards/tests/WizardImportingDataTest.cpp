@@ -4,10 +4,13 @@
 
 #include "wizards/WizardImportingData.h"
 
+#include "HeldImport.h"
 #include "ImportTestSupport.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/FolderContent.h"
 #include "testsupport/fixtures/HeldPool.h"
+#include "testsupport/fixtures/HeldStep.h"
 
 #include <QDir>
 #include <QLabel>
@@ -248,6 +251,45 @@ TEST_F(ImportingDataRegression, TheImportLastsUntilThePageHasShownItsOutcome)
     ASSERT_TRUE(finished());
     EXPECT_EQ(status(), "Done.");
     EXPECT_TRUE(page->isComplete());
+}
+
+// The import's last stretch, writing the new project file and putting it in the older
+// project's place, did not look at the Cancel: one that came just before the new project
+// took the path left the older project replaced. A Cancel that comes before keeps it,
+// byte for byte, and nothing of the import stays beside it.
+TEST_F(ImportingDataRegression, ACancelInTheLastStretchKeepsTheOlderProject)
+{
+    for (const wiztest::ImportStep step : {wiztest::ImportStep::Writing, wiztest::ImportStep::Placing}) {
+        SCOPED_TRACE(step == wiztest::ImportStep::Writing ? "writing the new file" : "putting it in place");
+        QTemporaryDir caseDir;
+        const QString caseFolder = caseDir.filePath("Pit");
+        const QString path = caseFolder + "/Pit.h5";
+        writeOlderProject(path);
+        const std::string before = fixtures::contentOf(caseFolder).join('\n').toStdString();
+
+        auto* casePage = new WizardImportingData;
+        wiztest::MiddleWizard caseHost(casePage);
+        caseHost.before->set("Block model", "Pit", caseFolder);
+        casePage->setReplaceableProject(path);
+        casePage->setParserCsv(wiztest::typedFields("grid_regular.csv"));
+        casePage->setModelInfo(regularGrid());
+        auto held = std::make_shared<fixtures::HeldStep>(&caseHost.wizard, [&] { caseHost.wizard.reject(); }, 60000);
+        wiztest::reachAt(*casePage, step, [held, stop = caseHost.wizard.cancelToken()] { held->reach(*stop); });
+        int result = -1;
+        QObject::connect(&caseHost.wizard, &QDialog::finished, [&](int r) { result = r; });
+        ModalAnswers none({});
+        caseHost.enter();
+        // An import that never reaches the step runs to its end; the next case runs all the same.
+        if (!fixtures::waitFor([&] { return result != -1; }, 30000))
+            caseHost.wizard.reject();
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join('\n').toStdString();
+        EXPECT_TRUE(held->held()) << "the import reached the step";
+        EXPECT_TRUE(held->stopHeard());
+        EXPECT_EQ(held->stepsAfterHold(), 0) << "the import went no further";
+        EXPECT_EQ(fixtures::contentOf(caseFolder).join('\n').toStdString(), before);
+        EXPECT_TRUE(casePage->importedPath().isEmpty());
+    }
 }
 
 // A project name beyond ASCII made the move of the finished project throw outside the

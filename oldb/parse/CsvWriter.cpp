@@ -344,13 +344,23 @@ constexpr const char* kCannotWrite = "Cannot write the CSV file";
     throw IException(ErrorCode::FILE_IO, std::string(kCannotWrite) + " '" + path + "': " + std::strerror(error));
 }
 
-/// The file `path` names once links to it are followed; it need not exist yet. A loop of
-/// links is the open's to report.
+/// The file `path` names once links to it are followed; it need not exist yet, nor need
+/// the file a link names: the link stays, and that file is written. A loop of links is
+/// the open's to report.
 std::string linkedFile(const std::string& path)
 {
+    // weakly_canonical gives a link whose target is missing as itself.
+    std::filesystem::path file(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec)) || ec) break;
+        const std::filesystem::path to = std::filesystem::read_symlink(file, ec);
+        if (ec || to.empty()) break;
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
-    return ec || file.empty() ? path : file.string();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
+    return ec || resolved.empty() ? file.string() : resolved.string();
 }
 
 std::string folderOf(const std::string& file)

@@ -56,11 +56,13 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
 /// that folder removes, with those of other ended writers of this host). A replaced file
 /// keeps its permissions and, where the process may, its owner and group; a new one gets
 /// the umask's; until it is whole, the temporary file is the owner's only. A name too long
-/// to carry whole in the temporary's is shortened there (PendingFile::nameInTemporary). Through a link, the file the link names is replaced and the link stays. A
-/// file beside which no file can be made that would replace it (a folder without write
-/// permission) is written in place; stopped, it is emptied rather than left shorter, and
-/// the message adds "'<path>' is now empty: it was written in place, ..." (unless
-/// options.mayWriteInPlace is false: then it is refused with the reason). Throws
+/// to carry whole in the temporary's is shortened there (PendingFile::nameInTemporary).
+/// Through a link, the file the link names is replaced, or made where it is missing, and
+/// the link stays. A file beside which no file can be made that would replace it (a
+/// folder without write permission) is written in place; stopped, it is emptied rather
+/// than left shorter, and the message adds "'<path>' is now empty: it was written in
+/// place, ..." (unless options.mayWriteInPlace is false: then it is refused with the
+/// reason). Throws
 /// IException: 2 file, 3 bad input (columns of different sizes, rows out of range, names
 /// that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,

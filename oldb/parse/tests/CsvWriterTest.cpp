@@ -610,6 +610,53 @@ TEST(CsvReplaceRegression, ALinkIsWrittenThroughBesideTheFileItNames)
     EXPECT_EQ(namesIn(dir.file("data")), std::set<std::string>{"mine.csv"});
 }
 
+// A link whose file is missing was replaced by a regular file of the export: the link
+// named itself once its links were followed. The link stays, and the file it names is
+// made, beside which the export is written; a cancel makes nothing.
+TEST(CsvReplaceRegression, ALinkWhoseFileIsMissingStaysAndItsFileIsWritten)
+{
+    struct Case {
+        const char* name;
+        /// Name in "links" and what it names ("@": the test's folder); all lead to
+        /// "data/mine.csv".
+        std::vector<std::pair<const char*, const char*>> links;
+    };
+    const Case cases[] = {
+        {"a relative link", {{"mine.csv", "../data/mine.csv"}}},
+        {"a link to a link", {{"mine.csv", "next.csv"}, {"next.csv", "../data/mine.csv"}}},
+        {"an absolute link", {{"mine.csv", "@/data/mine.csv"}}},
+    };
+    const BigModel model;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const oldb::testing::TempDir dir;
+        std::filesystem::create_directory(dir.file("data"));
+        std::filesystem::create_directory(dir.file("links"));
+        std::set<std::string> links;
+        for (const auto& [name, to] : c.links) {
+            const std::string target = to[0] == '@' ? dir.path() + (to + 1) : std::string(to);
+            ASSERT_EQ(::symlink(target.c_str(), dir.file(std::string("links/") + name).c_str()), 0);
+            links.insert(name);
+        }
+        const std::string link = dir.file("links/mine.csv");
+        const std::string file = dir.file("data/mine.csv");
+
+        oldb::testing::AbortAfter abort{3};
+        ProgressCallbacks cancel = abort.callbacks();
+        EXPECT_EQ(failureOf([&] { writeCsvModel(link, model.fields, model.options, &cancel); }).first,
+                  ErrorCode::ABORTED);
+        EXPECT_EQ(kindOf(link), mode_t(S_IFLNK));
+        EXPECT_TRUE(namesIn(dir.file("data")).empty());
+
+        writeCsvModel(link, model.fields, model.options);
+        for (const std::string& name : links) EXPECT_EQ(kindOf(dir.file("links/" + name)), mode_t(S_IFLNK)) << name;
+        EXPECT_TRUE(holds(file, model.text()));
+        EXPECT_TRUE(holds(link, model.text()));
+        EXPECT_EQ(namesIn(dir.file("links")), links);
+        EXPECT_EQ(namesIn(dir.file("data")), std::set<std::string>{"mine.csv"});
+    }
+}
+
 // Where no file made beside it can replace it (a folder without write permission), the
 // file can only be written in place, which is known before writing. Written so and
 // stopped, it must not read as a shorter whole export: it is emptied, and the message says

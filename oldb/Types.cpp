@@ -7,6 +7,11 @@ IException::IException(int code, const std::string& message)
 {
 }
 
+IException::IException(int code, const std::string& message, bool writtenInPlace)
+    : std::runtime_error(message), code_(code), message_(message), writtenInPlace_(writtenInPlace)
+{
+}
+
 const std::unordered_map<DataType, std::string> DATA_TYPES_NAMES{
     {DataType::INT, "int"}, {DataType::DOUBLE, "double"}, {DataType::STRING, "string"}};
 

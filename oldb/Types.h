@@ -156,12 +156,19 @@ inline constexpr int ABORTED = 9;  ///< cancelled through the progress callbacks
 class IException : public std::runtime_error {
 public:
     IException(int code, const std::string& message);
+    /// As above, for an operation that stopped while it wrote over a file where it stands.
+    IException(int code, const std::string& message, bool writtenInPlace);
     const std::string& message() const { return message_; }
     int code() const { return code_; }
+    /// The operation stopped (whatever its code: 9 for a cancel) while it wrote over a
+    /// file where it stands, as no file made beside it could replace it: that file is now
+    /// empty, or holds only part of what was written. The message says so in words too.
+    bool writtenInPlace() const { return writtenInPlace_; }
 
 private:
     int code_;
     std::string message_;
+    bool writtenInPlace_ = false;
 };
 
 /// Callbacks of long operations; any member may be empty. Called on the thread

@@ -147,7 +147,9 @@ std::vector<Id> createVariables(P project, Id modelId, const Vector3v& coords,
 /// where it stands (no file made beside it could replace it), so that a cancel, a failure
 /// or the program's end would leave it empty or cut short. Asked before the export.
 bool csvExportWritesInPlace(const std::string& csvFilePath);
-/// Writes the valid blocks of the model as CSV that reads back to the same fields.
+/// Writes the valid blocks of the model as CSV that reads back to the same fields. A stop
+/// that leaves the file empty or cut short, as it was written in place, throws with
+/// IException::writtenInPlace() set.
 void exportModelToCsv(P project, Id modelId, const std::string& csvFilePath,
                       const ModelCsvExportSettings& settings = {}, ProgressCallbacks* callbacks = nullptr);
 /// Evaluates an expression over "[id]" references into a detached field of one value

@@ -6,6 +6,8 @@
 #include "python/Bindings.h"
 #include "python/VersionCheck.h"
 
+#include "oldb/Types.h"
+
 #include <exception>
 
 namespace {
@@ -37,8 +39,38 @@ py::object specName(py::handle module)
     return module.attr("__name__");
 }
 
+/// The library's failures reach Python as before, a RuntimeError with the message, which
+/// also carries the code (`code`) and whether a file was left written in place
+/// (`writtenInPlace`), so that a script need not read them from the words.
+void translateFailures()
+{
+    py::register_local_exception_translator([](std::exception_ptr failure) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const oldb::IException& e) {
+            PyErr_SetString(PyExc_RuntimeError, e.what());
+            PyObject* type = nullptr;
+            PyObject* value = nullptr;
+            PyObject* traceback = nullptr;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyErr_NormalizeException(&type, &value, &traceback);
+            // A message that is no UTF-8 raised its decoding error instead: left as it is.
+            if (value && PyErr_GivenExceptionMatches(value, PyExc_RuntimeError)) {
+                PyObject* code = PyLong_FromLong(e.code());
+                if (!code || PyObject_SetAttrString(value, "code", code) != 0 ||
+                    PyObject_SetAttrString(value, "writtenInPlace", e.writtenInPlace() ? Py_True : Py_False) != 0)
+                    PyErr_Clear();
+                Py_XDECREF(code);
+            }
+            PyErr_Restore(type, value, traceback);
+        }
+    });
+}
+
 void registerAll(py::module_& m)
 {
+    translateFailures();
     registerEnumerations(m);
     registerSettingsRecords(m);
     registerInformationRecords(m);

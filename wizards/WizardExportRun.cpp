@@ -97,7 +97,7 @@ QString WizardExportRun::runExport(std::shared_ptr<oldb::IProject> project, unsi
         return QString();
     } catch (const oldb::IException& e) {
         // Stopped while writing in place, the library's message says what became of the file.
-        if (e.code() == 9 && (!mayWriteInPlace || e.message().find("written in place") == std::string::npos))
+        if (e.code() == 9 && !e.writtenInPlace())
             return kAborted;
         return QString::fromUtf8(e.message().c_str());
     } catch (const std::exception& e) {

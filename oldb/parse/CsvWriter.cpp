@@ -588,7 +588,7 @@ void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fie
     } catch (const IException& e) {
         const std::string lost = target.discard();
         if (lost.empty()) throw;
-        throw IException(e.code(), e.message() + " " + lost);
+        throw IException(e.code(), e.message() + " " + lost, true);
     } catch (...) {
         target.discard();
         throw;

@@ -60,9 +60,9 @@ std::vector<std::string> csvHeader(const std::vector<CsvFieldView>& fields,
 /// Through a link, the file the link names is replaced, or made where it is missing, and
 /// the link stays. A file beside which no file can be made that would replace it (a
 /// folder without write permission) is written in place; stopped, it is emptied rather
-/// than left shorter, and the message adds "'<path>' is now empty: it was written in
-/// place, ..." (unless options.mayWriteInPlace is false: then it is refused with the
-/// reason). Throws
+/// than left shorter, the message adds "'<path>' is now empty: it was written in place,
+/// ..." and the exception's writtenInPlace() is true (unless options.mayWriteInPlace is
+/// false: then it is refused with the reason). Throws
 /// IException: 2 file, 3 bad input (columns of different sizes, rows out of range, names
 /// that cannot read back as the same fields), 9 aborted.
 void writeCsvModel(const std::string& path, const std::vector<CsvFieldView>& fields,

@@ -155,6 +155,33 @@ class ExportReplaceRegressionTest(ScratchTest):
         self.assertEqual(self.read(target), self.read(self.other))
         self.assertEqual(os.listdir(data), ["blocks.csv"])
 
+    def test_a_stop_says_by_a_flag_of_its_own_whether_it_cost_the_file(self):
+        """A script knew an export that stopped while writing over the file where it stands,
+        and so left it empty, only by words of the message. The failure carries its code and
+        a flag of its own; a stop that kept the file leaves the flag unset."""
+        with open(self.mine, "w") as f:
+            f.write(earlier_export())
+        cases = [("a cancel beside the file", self.mine, 9, False)]
+        locked = os.path.join(self.folder, "locked")
+        if os.geteuid() != 0:  # permissions do not bind the superuser
+            os.mkdir(locked)
+            with open(os.path.join(locked, "mine.csv"), "w") as f:
+                f.write(earlier_export())
+            os.chmod(locked, 0o555)
+            cases.append(("a cancel where the file stands", os.path.join(locked, "mine.csv"), 9, True))
+        try:
+            for name, path, code, flagged in cases:
+                with self.subTest(name):
+                    with self.assertRaises(RuntimeError) as stopped:
+                        self.export(path, cancel_after(3))
+                    self.assertEqual(stopped.exception.code, code)
+                    self.assertIs(stopped.exception.writtenInPlace, flagged)
+                    self.assertEqual("written in place" in str(stopped.exception), flagged)
+                    self.assertEqual(self.read(path), b"" if flagged else earlier_export().encode())
+        finally:
+            if os.path.isdir(locked):
+                os.chmod(locked, 0o755)
+
     def test_a_killed_export_leaves_the_file_whole_and_the_next_export_removes_its_temporary(self):
         with open(self.mine, "w") as f:
             f.write(earlier_export())

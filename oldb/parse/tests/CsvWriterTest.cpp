@@ -24,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -702,6 +703,52 @@ TEST(CsvInPlaceRegression, AFolderWithoutWritePermissionIsKnownBeforeAndEmptiedO
     EXPECT_TRUE(holds(path, model.text()));
     EXPECT_EQ(namesIn(folder), std::set<std::string>{"mine.csv"});
     ::chmod(folder.c_str(), 0755);
+}
+
+// The export wizard knew a stop that emptied a file written in place only by a phrase
+// of the message. The failure says so by a flag of its own, whatever its code; a stop
+// that kept the file leaves the flag unset.
+TEST(CsvInPlaceRegression, AStopThatCostTheFileWrittenInPlaceIsFlagged)
+{
+    const bool root = ::geteuid() == 0;
+    const oldb::testing::TempDir dir;
+    const BigModel model;
+    std::filesystem::create_directory(dir.file("locked"));
+    const std::string beside = dir.write("mine.csv", earlierExport());
+    const std::string inPlace = dir.write("locked/mine.csv", earlierExport());
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+    struct Case {
+        const char* name;
+        const std::string& path;
+        bool cancel;  ///< else a write fails, as on a full disk
+        int code;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"a cancel beside", beside, true, ErrorCode::ABORTED, false},
+        {"a failed write beside", beside, false, ErrorCode::FILE_IO, false},
+        {"a cancel in place", inPlace, true, ErrorCode::ABORTED, true},
+        {"a failed write in place", inPlace, false, ErrorCode::FILE_IO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flagged && root) continue;  // permissions do not bind the superuser
+        oldb::testing::AbortAfter abort{3};
+        ProgressCallbacks cb = abort.callbacks();
+        std::optional<FileSizeLimit> limit;
+        if (!c.cancel) limit.emplace(4096);
+        try {
+            writeCsvModel(c.path, model.fields, model.options, c.cancel ? &cb : nullptr);
+            ADD_FAILURE() << "the export did not stop";
+        } catch (const IException& e) {
+            EXPECT_EQ(e.code(), c.code) << e.message();
+            EXPECT_EQ(e.writtenInPlace(), c.flagged) << e.message();
+            EXPECT_EQ(e.message().find("written in place") != std::string::npos, c.flagged) << e.message();
+        }
+        limit.reset();
+        EXPECT_TRUE(holds(c.path, c.flagged ? "" : earlierExport()));
+    }
+    ::chmod(dir.file("locked").c_str(), 0755);
 }
 
 // A name the file system takes once left no room for the temporary name (the final name

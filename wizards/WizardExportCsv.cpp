@@ -4,6 +4,7 @@
 #include "common/StaticValues.h"
 #include "oldb/oldb.h"
 #include "wizards/FieldMarks.h"
+#include "wizards/WizardExportRun.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -256,7 +257,7 @@ bool WizardExportCsv::validatePage()
     if (file.exists()) {
         bool inPlace = true;  // in doubt, the planner hears the worst
         try {
-            inPlace = oldb::csvExportWritesInPlace(QFile::encodeName(path).toStdString());
+            inPlace = oldb::csvExportWritesInPlace(WizardExportRun::libraryPath(path));
         } catch (...) {
         }
         if (!confirmOverwrite(inPlace)) {

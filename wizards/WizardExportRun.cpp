@@ -4,6 +4,7 @@
 #include "oldb/oldb.h"
 #include "wizards/WaitingWizard.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -49,6 +50,11 @@ WizardExportRun::WizardExportRun(std::shared_ptr<oldb::IProject> project, unsign
 WizardExportRun::~WizardExportRun()
 {
     watcher.waitForFinished();
+}
+
+std::string WizardExportRun::libraryPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }
 
 bool WizardExportRun::wizardCancelled() const
@@ -142,7 +148,7 @@ void WizardExportRun::initializePage()
     label_->setText(tr("Preparing model CSV"));
     std::shared_ptr<oldb::IProject> project = project_;
     const unsigned modelId = modelId_;
-    const std::string path = csvPath_.toUtf8().toStdString();
+    const std::string path = libraryPath(csvPath_);
     oldb::ProgressCallbacks* record = &callbacks;
     watcher.setFuture(QtConcurrent::run([project, modelId, path, includeTypePrefixes, mayWriteInPlace, record] {
         return runExport(project, modelId, path, includeTypePrefixes, mayWriteInPlace, record);

@@ -41,6 +41,9 @@ public:
     static QString runExport(std::shared_ptr<oldb::IProject> project, unsigned modelId, const std::string& path,
                              bool includeTypePrefixes, bool mayWriteInPlace, oldb::ProgressCallbacks* callbacks);
     static const QString kAborted;
+    /// A path as the library is handed it, for the question asked before the export and
+    /// the export alike: the bytes by which Qt names that file on disk.
+    static std::string libraryPath(const QString& path);
 
 public slots:
     void setCsvFullFileName(const QString& path);

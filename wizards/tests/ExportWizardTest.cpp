@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTextCodec>
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,21 @@ QString defaultDir()
 {
     return StaticValues::settings->value(StaticValues::DEFAULT_DIR).toString();
 }
+
+/// Qt names files by the locale's encoding; for one scope, another than UTF-8.
+class LocaleCodec {
+public:
+    explicit LocaleCodec(const char* name) : old_(QTextCodec::codecForLocale())
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
+    }
+    ~LocaleCodec() { QTextCodec::setCodecForLocale(old_); }
+    LocaleCodec(const LocaleCodec&) = delete;
+    LocaleCodec& operator=(const LocaleCodec&) = delete;
+
+private:
+    QTextCodec* old_;
+};
 
 }  // namespace
 
@@ -286,6 +302,39 @@ TEST(ExportCsvPageRegression, ATypedCsvIsTheExtensionAndItsFileIsAskedAbout)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().startsWith("X,")) << "the export is in the file asked about";
     }
+}
+
+// The question before an existing file is overwritten named the file by the bytes Qt
+// gives its name, the export by the name's UTF-8: under a locale of another encoding the
+// export missed the file the planner was asked about, in a folder beyond ASCII.
+TEST(ExportCsvPageRegression, TheQuestionAndTheExportNameTheSameFile)
+{
+    const LocaleCodec latin1("ISO-8859-1");
+    SmallProject small;
+    const QString name = QString::fromUtf8("Gr\xC3\xBC" "be");
+    const QString folder = small.outDir() + QLatin1Char('/') + name;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString existing = folder + QStringLiteral("/Blocks.csv");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+    }
+    fixtures::OpenedUrls opened;
+    ExportWizard w(small.project, unsigned(small.fx.model));
+    w.csv->setModelName(QStringLiteral("Blocks"));
+    w.csv->setFolder(folder);
+    ModalAnswers answers({QStringLiteral("confirmOverwriteYes")}, &w.wizard);  // and a failure's box
+    w.nextAndWait();
+    EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
+    ASSERT_EQ(answers.answered.size(), 1u);
+    EXPECT_EQ(answers.answered[0].text, "This CSV file already exists. Are you sure to overwrite it?");
+    EXPECT_EQ(w.run->message(), "Done.");
+    EXPECT_EQ(QDir(small.outDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{name});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Blocks.csv"});
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("X,")) << "the export is in the file asked about";
 }
 
 // In a folder without write permission the file can only be overwritten where it stands:

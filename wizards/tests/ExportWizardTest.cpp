@@ -6,6 +6,7 @@
 #include "testsupport/Screenshot.h"
 #include "common/DesktopFiles.h"
 #include "testsupport/fixtures/DialogDriver.h"
+#include "testsupport/fixtures/HeldStep.h"
 #include "testsupport/fixtures/NoDesktopLauncher.h"
 #include "testsupport/fixtures/OpenedUrls.h"
 #include "testsupport/fixtures/ProjectFixture.h"
@@ -34,9 +35,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 using fixtures::ModalAnswers;
 
@@ -374,6 +375,7 @@ TEST(ExportRunPageRegression, AFileThatCanOnlyBeOverwrittenInPlaceIsAskedAboutAn
         EXPECT_EQ(QFileInfo(path).size(), 13000);
     }
     // Yes, then Cancel while the blocks are written.
+    std::atomic<bool> cancelSeen{false};
     QString shot;
     ModalAnswers answers({QStringLiteral("confirmOverwriteYes"), QString::fromLatin1(ModalAnswers::kMessageBoxOk)},
                          nullptr, [&](int index, QWidget* modal) {
@@ -391,13 +393,13 @@ TEST(ExportRunPageRegression, AFileThatCanOnlyBeOverwrittenInPlaceIsAskedAboutAn
                 if (text != QLatin1String("Writing blocks"))
                     return;
                 QMetaObject::invokeMethod(&w.wizard, "reject", Qt::QueuedConnection);
-                while (!w.wizard.isCancelled())
-                    std::this_thread::yield();
+                cancelSeen = fixtures::waitForFlag(*w.wizard.cancelToken(), 60000);
             },
             Qt::DirectConnection);
         w.wizard.next();
         fixtures::waitFor([&] { return !w.wizard.isVisible() && answers.done(); }, 60000);
     }
+    EXPECT_TRUE(cancelSeen) << "the job, held, saw the wizard's cancel";
     ASSERT_EQ(answers.answered.size(), 2u);
     EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
     EXPECT_EQ(answers.answered[0].text, question);

@@ -719,10 +719,12 @@ bool ScenarioImpl::push()
 {
     auto g = core_->lock();
     ScenarioState copy = st();
-    auto& c = core_->scenario(core_->committed, id_);
-    copy.result = std::move(c.result);  // result metadata has its own push
-    c = std::move(copy);
-    core_->commit();
+    core_->storeEdits([&] {
+        auto& c = core_->scenario(core_->committed, id_);
+        copy.result = std::move(c.result);  // result metadata has its own push
+        c = std::move(copy);
+        core_->commit();
+    });
     return true;
 }
 
@@ -759,6 +761,13 @@ void ScenarioImpl::createResult(size_t nPeriods)
                                                           " periods, not " + std::to_string(nPeriods));
     auto g = core_->lock();
     st();
+    // Made whole or not at all: a result that could not be made leaves no result being
+    // written that a later push would publish.
+    core_->storeEdits([&] { stageResult(nPeriods); }, true);
+}
+
+void ScenarioImpl::stageResult(size_t nPeriods)
+{
     // The file keeps the scenario's stored result until the new one is published (by the
     // result's push or the project's), so that a kill leaves the one or the other whole.
     if (!core_->staged.count(id_)) {
@@ -953,9 +962,11 @@ bool ResultImpl::fetch()
 bool ResultImpl::push()
 {
     auto g = core_->lock();
-    state(core_->committed).settings = state(core_->working).settings;
-    if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
-    else core_->commit();
+    core_->storeEdits([&] {
+        state(core_->committed).settings = state(core_->working).settings;
+        if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
+        else core_->commit();
+    });
     return true;
 }
 

@@ -174,12 +174,28 @@ void eraseResultNow(Core& core, Id scenarioId)
     for (auto& [m, id] : surfs) core.dropColumns(m, 0, id);
 }
 
+// Neither a result being written nor the stored one stays. An erase that fails leaves
+// the one being written unpublished: no later commit may take it for the stored one.
+static void eraseBothResultsNow(Core& core, Id scenarioId)
+{
+    std::optional<StagedResult> keep;
+    if (auto it = core.staged.find(scenarioId); it != core.staged.end()) {
+        keep = std::move(it->second);
+        core.staged.erase(it);
+    }
+    try {
+        eraseResultNow(core, scenarioId);
+    } catch (...) {
+        if (keep) core.staged[scenarioId] = std::move(*keep);
+        throw;
+    }
+}
+
 bool eraseScenarioNow(Core& core, Id scenarioId)
 {
     if (!core.working.scenario(scenarioId)) return false;
     if (core.trackers.count(scenarioId)) return false;
-    core.staged.erase(scenarioId);  // its result goes, whichever is stored
-    eraseResultNow(core, scenarioId);
+    eraseBothResultsNow(core, scenarioId);  // its result goes, whichever is stored
     core.structural([&](ProjectState& st) {
         for (auto& t : st.trees) t.scenarios.erase(std::remove(t.scenarios.begin(), t.scenarios.end(), scenarioId), t.scenarios.end());
         auto& q = st.queue;
@@ -855,9 +871,7 @@ void ScenarioImpl::eraseResult()
 {
     auto g = core_->lock();
     st();
-    // Erased is erased: neither a result being written nor the stored one stays.
-    core_->staged.erase(id_);
-    eraseResultNow(*core_, id_);
+    eraseBothResultsNow(*core_, id_);
 }
 
 ScenarioValidation ScenarioImpl::validate()

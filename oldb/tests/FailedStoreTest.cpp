@@ -268,3 +268,40 @@ TEST_F(FailedStoreRegression, ARunThatCouldNotStartLeavesNoRunBehind)
 }
 
 }  // namespace
+
+namespace {
+
+// A result being written (made, not yet published) is not stored by an erase that fails:
+// it stays the one being written, and the file keeps the result it holds.
+TEST_F(FailedStoreRegression, AnEraseThatFailsLeavesTheResultBeingWrittenUnpublished)
+{
+    const std::pair<const char*, std::function<void(Live&)>> erases[] = {
+        {"the result erased", [](Live& l) { l.scenario(l.f.s1)->eraseResult(); }},
+        {"the scenario erased", [](Live& l) { l.p->getTree(l.f.tree)->eraseScenario(l.f.s1); }},
+    };
+    for (const auto& [name, erase] : erases)
+        for (bool close : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (close ? ", then the project closes" : ", then another scenario is stored"));
+            const std::string path = dir.file("e" + std::to_string(++round) + ".h5");
+            std::filesystem::copy_file(original, path);
+            Live l{readProject(path), fixture, nullptr};
+            l.scenario(l.f.s1)->createResult(3);
+            {
+                ScopedEnv noFold("OLDB_TEST_FREE_BYTES", "0");
+                ScopedEnv full("OLDB_TEST_JOURNAL_LIMIT", std::to_string(std::filesystem::file_size(path + ".journal")));
+                EXPECT_THROW(erase(l), IException);
+            }
+            if (!close) {
+                auto other = l.scenario(l.f.s2);
+                other->setSettings(ScenarioSettings("S2", "stored", 2222));
+                other->push();
+            }
+            l = Live{};
+            l = Live{readProject(path), fixture, nullptr};
+            ASSERT_TRUE(l.p->getTree(l.f.tree)->hasScenario(l.f.s1));
+            ASSERT_NE(l.result(), nullptr);
+            EXPECT_EQ(l.result()->getInfo().nPeriods, 2u);
+        }
+}
+
+}  // namespace

@@ -3,9 +3,10 @@
 // same object is stored again.
 #include "TempProject.h"
 
+#include "oldb/NumberText.h"
+
 #include <filesystem>
 #include <functional>
-#include <optional>
 
 using namespace oldb;
 using oldb::testing::ScopedEnv;
@@ -51,7 +52,7 @@ struct Live {
     std::shared_ptr<IResult> result() { return scenario(f.s1)->getResult(); }
 };
 
-std::string number(const Data& d) { return std::to_string(std::get<double>(d)); }
+std::string number(const Data& d) { return numberText(std::get<double>(d)); }
 std::string fieldValue(Live& l) { return number(l.field()->readColumn(0)->getData(7)); }
 std::string surfaceValue(Live& l) { return number(l.surface()->readColumn()->getData(3)); }
 std::string queueText(Live& l)
@@ -144,8 +145,7 @@ const std::vector<Store>& stores()
          [](Live& l) { return l.p->getTree(l.f.tree)->getSettings().name; }, "Base", "Renamed", true},
         {"result settings", [](Live& l) { l.result()->setSettings(ResultSettings(9.0)); },
          [](Live& l) { l.result()->push(); },
-         [](Live& l) { return std::to_string(l.result()->getSettings().processingTime); }, std::to_string(5.0),
-         std::to_string(9.0), true},
+         [](Live& l) { return numberText(l.result()->getSettings().processingTime); }, "5", "9", true},
         {"result indicator", nullptr,
          [](Live& l) {
              l.result()->pushIndicator(indicatorKey(ResultIndicatorType::NPV), createColumn(std::vector<double>{7.0, 8.0}));

@@ -62,7 +62,11 @@ class FailedStoreRegressionTest(ScratchTest):
         self.assertTrue(os.path.exists(TUTORIAL), "the tutorial project is built: " + TUTORIAL)
 
     def test_a_push_that_failed_is_not_stored_by_what_comes_after_it(self):
-        before = stored_time_limits(TUTORIAL)
+        # A copy of its own: opening a project takes its lock, and other tests read the
+        # build's tutorial at the same time.
+        pristine = self.path("Tutorial.h5")
+        shutil.copyfile(TUTORIAL, pristine)
+        before = stored_time_limits(pristine)
         self.assertNotIn(1111, before.values())
         self.assertNotIn(2222, before.values())
         cases = [
@@ -75,7 +79,7 @@ class FailedStoreRegressionTest(ScratchTest):
         for number, (name, then, expected) in enumerate(cases):
             with self.subTest(name):
                 path = self.path("Tutorial%d.h5" % number)
-                shutil.copyfile(TUTORIAL, path)
+                shutil.copyfile(pristine, path)
                 project = E.readProject(path)
                 # A journal with a record: the close folds it into the file.
                 kept = scenario(project, OTHER)

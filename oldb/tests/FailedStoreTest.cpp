@@ -267,10 +267,6 @@ TEST_F(FailedStoreRegression, ARunThatCouldNotStartLeavesNoRunBehind)
     EXPECT_TRUE(p->getTree(fixture.tree)->eraseScenario(fixture.s2));
 }
 
-}  // namespace
-
-namespace {
-
 // A result being written (made, not yet published) is not stored by an erase that fails:
 // it stays the one being written, and the file keeps the result it holds.
 TEST_F(FailedStoreRegression, AnEraseThatFailsLeavesTheResultBeingWrittenUnpublished)

@@ -6,6 +6,7 @@
 #include "data/oldbWrapper.h"
 
 #include "testsupport/fixtures/FullDisk.h"
+#include "testsupport/fixtures/OnDisk.h"
 #include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/fixtures/RunFixture.h"
 
@@ -330,4 +331,38 @@ TEST_F(ScenarioDataTest, StoreFailureRegressionIsSaidOnceWithItsReason)
 
     full.free();
     EXPECT_TRUE(s->saveScenario());
+}
+
+// A save that failed stays unsaved in the file, whatever is saved or closed after it: the
+// planner's "Stay" keeps the edit for its own Save, and a leave that gives it up loses it.
+TEST_F(ScenarioDataTest, StoreFailureRegressionIsNotSavedByWhatComesAfter)
+{
+    auto storedDescription = [&](Id id) {
+        return fixtures::readOnDisk(fx.path, [&](oldb::P p) { return p->getTree(fx.tree)->getScenario(id)->getInfo().description; });
+    };
+    const std::string before = storedDescription(fx.plain);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the project closes" : "another scenario is saved");
+        if (!project) {
+            project.reset(new ProjectData(nullptr, fx.qpath()));
+            ASSERT_TRUE(project->openProject());
+        }
+        SharedScenario s = scenario(fx.plain);
+        {
+            fixtures::FullDisk full;
+            s->setDescription(close ? "not stored, then closed" : "not stored");
+            EXPECT_FALSE(s->saveScenario());
+        }
+        EXPECT_TRUE(s->isModified());
+        if (close) {
+            s.reset();
+            project.reset();
+        } else {
+            SharedScenario other = scenario(fx.superBest);
+            other->setDescription("stored");
+            EXPECT_TRUE(other->saveScenario());
+            EXPECT_EQ(storedDescription(fx.superBest), "stored");
+        }
+        EXPECT_EQ(storedDescription(fx.plain), before);
+    }
 }

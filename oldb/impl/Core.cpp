@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -270,7 +271,6 @@ void Core::replaceVariableColumn(Id modelId, Id variableId, size_t index, const 
         auto& v = variable(*s, modelId, variableId);
         if (index < v.columns.size()) v.columns[index] = ref;
     }
-    updateSharedColumn(modelId, variableId, index, values);
 }
 
 void Core::updateSharedColumn(Id modelId, Id variableId, size_t index, const Column& values)
@@ -285,6 +285,10 @@ void Core::replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values)
 {
     store::ColumnRef ref = storage->write(values);
     for (auto* s : {&working, &committed}) surface(*s, modelId, surfaceId).column = ref;
+}
+
+void Core::updateSharedSurface(Id modelId, Id surfaceId, const Column& values)
+{
     auto it = surfaceColumns_.find({modelId, surfaceId});
     if (it != surfaceColumns_.end())
         if (auto c = it->second.lock())
@@ -378,7 +382,48 @@ void collect(const std::vector<int32_t, V>& valid, const Column& field, BlockSta
     else if (field.dataType() == DataType::DOUBLE) scan(std::get<DoubleVector>(field.store()));
 }
 
+template <class F>
+void eachColumnRef(store::ProjectState& state, F&& f)
+{
+    for (auto& m : state.models) {
+        for (auto& v : m.variables)
+            for (size_t k = 0; k < v.columns.size(); ++k) f(std::make_tuple(m.id, v.id, k), v.columns[k]);
+        for (auto& x : m.surfaces) f(std::make_tuple(m.id, x.id, SIZE_MAX), x.column);
+    }
+}
+
 }  // namespace
+
+Core::StoreUndo Core::beginStore(bool whole)
+{
+    StoreUndo undo;
+    undo.mark = storage->journalMark();
+    undo.committed = committed;
+    if (whole) {
+        undo.working = working;
+        undo.staged = staged;
+    } else {
+        eachColumnRef(working, [&](const auto& key, store::ColumnRef& r) { undo.workingColumns.emplace(key, r); });
+    }
+    for (auto& entry : variableColumns_)
+        if (auto c = entry.second.lock(); c && c->modified()) undo.unsaved.push_back(c);
+    for (auto& entry : surfaceColumns_)
+        if (auto c = entry.second.lock(); c && c->modified()) undo.unsaved.push_back(c);
+    return undo;
+}
+
+void Core::takeBack(StoreUndo& undo)
+{
+    committed = std::move(undo.committed);
+    if (undo.working) working = std::move(*undo.working);
+    if (undo.staged) staged = std::move(*undo.staged);
+    // Values the store wrote go with it: the working state names the stored ones again.
+    eachColumnRef(working, [&](const auto& key, store::ColumnRef& r) {
+        if (auto it = undo.workingColumns.find(key); it != undo.workingColumns.end()) r = it->second;
+    });
+    for (auto& c : undo.unsaved) c->setModified(true);
+    storage->cutJournal(undo.mark);
+}
 
 BlockStats Core::blockStats(Id modelId, Id variableId, size_t index)
 {

@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <set>
 #include <mutex>
 
@@ -139,6 +140,37 @@ public:
         }
     }
 
+    /// What a store may change, kept until it has succeeded (see storeEdits).
+    struct StoreUndo {
+        store::JournalMark mark;
+        store::ProjectState committed;
+        /// The working state's column refs, by (model, field, column); surfaces by
+        /// (model, surface, SIZE_MAX).
+        std::map<std::tuple<Id, Id, size_t>, store::ColumnRef> workingColumns;
+        /// Held columns whose changes no store had written yet.
+        std::vector<std::shared_ptr<Column>> unsaved;
+        /// For stores that change the working state and the results being written too.
+        std::optional<store::ProjectState> working;
+        std::optional<std::map<Id, StagedResult>> staged;
+    };
+    /// Runs a store: `f` moves edits into the committed state and commits. One that
+    /// fails is taken back from the committed state, the working state's column refs and
+    /// the journal, so that no later commit or fold writes what it did not store; the
+    /// working state keeps its edits (and held columns their unsaved changes) for the
+    /// same store to be tried again. `whole`: the working state and the results being
+    /// written are taken back too (stores that change them, such as the queue's).
+    template <class F>
+    void storeEdits(F&& f, bool whole = false)
+    {
+        StoreUndo undo = beginStore(whole);
+        try {
+            f();
+        } catch (...) {
+            takeBack(undo);
+            throw;
+        }
+    }
+
     // Lookups that throw IException 4 (unknown id).
     store::ModelState& model(store::ProjectState& s, Id id);
     store::VariableState& variable(store::ProjectState& s, Id modelId, Id id);
@@ -154,11 +186,13 @@ public:
     std::shared_ptr<Column> readRef(const store::ColumnRef& ref, uint64_t first = 0, uint64_t count = UINT64_MAX);
     /// Writes changed shared columns of a model's fields and surfaces (both states).
     bool writeModifiedColumns(Id modelId, Id onlyVariable = 0, Id onlySurface = 0);
-    /// Stores a new version of a column and points both states at it.
+    /// Stores a new version of a column and points both states at it; holders of the
+    /// shared column are told once the store has committed (updateShared...).
     void replaceVariableColumn(Id modelId, Id variableId, size_t index, const Column& values);
     /// Copies new values into the field's shared column, where anyone holds it.
     void updateSharedColumn(Id modelId, Id variableId, size_t index, const Column& values);
     void replaceSurfaceColumn(Id modelId, Id surfaceId, const Column& values);
+    void updateSharedSurface(Id modelId, Id surfaceId, const Column& values);
     /// Drops cached columns of a model (all, or one field / surface).
     void dropColumns(Id modelId, Id variableId = 0, Id surfaceId = 0);
     /// The block statistics of a numeric column of a field. A column someone holds is
@@ -177,6 +211,9 @@ public:
     static std::condition_variable& closed();
 
 private:
+    StoreUndo beginStore(bool whole);
+    void takeBack(StoreUndo& undo);
+
     std::recursive_mutex mutex_;
     std::map<std::tuple<Id, Id, size_t>, std::weak_ptr<Column>> variableColumns_;
     std::map<std::tuple<Id, Id>, std::weak_ptr<Column>> surfaceColumns_;

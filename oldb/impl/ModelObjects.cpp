@@ -255,17 +255,22 @@ void VariableImpl::pushColumn(size_t index, std::shared_ptr<IColumn> column)
         throw IException(ErrorCode::INVALID_ARGUMENT, "The column has " + std::to_string(c->size()) +
                                                           " values; field '" + v.settings.name + "' has " +
                                                           std::to_string(v.nBlocks));
-    core_->replaceVariableColumn(modelId_, id_, index, *c);
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->replaceVariableColumn(modelId_, id_, index, *c);
+        core_->commit();
+    });
+    core_->updateSharedColumn(modelId_, id_, index, *c);
 }
 
 bool VariableImpl::push()
 {
     auto g = core_->lock();
     core_->variable(core_->working, modelId_, id_);
-    core_->writeModifiedColumns(modelId_, id_);
-    core_->variable(core_->committed, modelId_, id_).settings = core_->variable(core_->working, modelId_, id_).settings;
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(modelId_, id_);
+        core_->variable(core_->committed, modelId_, id_).settings = core_->variable(core_->working, modelId_, id_).settings;
+        core_->commit();
+    });
     return true;
 }
 
@@ -281,17 +286,20 @@ Id VariableImpl::copy()
 {
     auto g = core_->lock();
     store::VariableState v = core_->variable(core_->working, modelId_, id_);
-    core_->writeModifiedColumns(modelId_, id_);
-    v = core_->variable(core_->working, modelId_, id_);
-    auto& m = core_->model(core_->working, modelId_);
-    v.settings.name = uniqueName(v.settings.name, [&](const std::string& n) {
-        for (auto& x : m.variables)
-            if (x.settings.name == n) return true;
-        return false;
+    // The copy takes the field's values as they are changed: they are stored with it.
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(modelId_, id_);
+        v = core_->variable(core_->working, modelId_, id_);
+        auto& m = core_->model(core_->working, modelId_);
+        v.settings.name = uniqueName(v.settings.name, [&](const std::string& n) {
+            for (auto& x : m.variables)
+                if (x.settings.name == n) return true;
+            return false;
+        });
+        v.source = VariableSource::USER;
+        v.id = core_->allocateId();
+        core_->structural([&](ProjectState& s) { core_->model(s, modelId_).variables.push_back(v); });
     });
-    v.source = VariableSource::USER;
-    v.id = core_->allocateId();
-    core_->structural([&](ProjectState& s) { core_->model(s, modelId_).variables.push_back(v); });
     return v.id;
 }
 
@@ -328,17 +336,22 @@ void SurfaceImpl::pushColumn(std::shared_ptr<IColumn> column)
         throw IException(ErrorCode::INVALID_ARGUMENT, "The column has " + std::to_string(c->size()) +
                                                           " values; surface '" + s.settings.name + "' has " +
                                                           std::to_string(s.column.size));
-    core_->replaceSurfaceColumn(modelId_, id_, *c);
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->replaceSurfaceColumn(modelId_, id_, *c);
+        core_->commit();
+    });
+    core_->updateSharedSurface(modelId_, id_, *c);
 }
 
 bool SurfaceImpl::push()
 {
     auto g = core_->lock();
     core_->surface(core_->working, modelId_, id_);
-    core_->writeModifiedColumns(modelId_, 0, id_);
-    core_->surface(core_->committed, modelId_, id_).settings = core_->surface(core_->working, modelId_, id_).settings;
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(modelId_, 0, id_);
+        core_->surface(core_->committed, modelId_, id_).settings = core_->surface(core_->working, modelId_, id_).settings;
+        core_->commit();
+    });
     return true;
 }
 
@@ -353,17 +366,20 @@ bool SurfaceImpl::fetch()
 Id SurfaceImpl::copy()
 {
     auto g = core_->lock();
-    core_->writeModifiedColumns(modelId_, 0, id_);
-    store::SurfaceState s = core_->surface(core_->working, modelId_, id_);
-    auto& m = core_->model(core_->working, modelId_);
-    s.settings.name = uniqueName(s.settings.name, [&](const std::string& n) {
-        for (auto& x : m.surfaces)
-            if (x.settings.name == n) return true;
-        return false;
+    store::SurfaceState s;
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(modelId_, 0, id_);
+        s = core_->surface(core_->working, modelId_, id_);
+        auto& m = core_->model(core_->working, modelId_);
+        s.settings.name = uniqueName(s.settings.name, [&](const std::string& n) {
+            for (auto& x : m.surfaces)
+                if (x.settings.name == n) return true;
+            return false;
+        });
+        s.source = SurfaceSource::USER;
+        s.id = core_->allocateId();
+        core_->structural([&](ProjectState& st) { core_->model(st, modelId_).surfaces.push_back(s); });
     });
-    s.source = SurfaceSource::USER;
-    s.id = core_->allocateId();
-    core_->structural([&](ProjectState& st) { core_->model(st, modelId_).surfaces.push_back(s); });
     return s.id;
 }
 
@@ -455,9 +471,11 @@ bool ModelImpl::push()
 {
     auto g = core_->lock();
     core_->model(core_->working, id_);
-    core_->writeModifiedColumns(id_);
-    core_->model(core_->committed, id_) = core_->model(core_->working, id_);
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(id_);
+        core_->model(core_->committed, id_) = core_->model(core_->working, id_);
+        core_->commit();
+    });
     return true;
 }
 
@@ -472,8 +490,12 @@ bool ModelImpl::fetch()
 Id ModelImpl::copy()
 {
     auto g = core_->lock();
-    core_->writeModifiedColumns(id_);
-    return copyModelNow(*core_, id_);
+    Id copy = UNDEFINED_ID;
+    core_->storeEdits([&] {
+        core_->writeModifiedColumns(id_);
+        copy = copyModelNow(*core_, id_);
+    });
+    return copy;
 }
 
 Id ModelImpl::createVariable(std::shared_ptr<IVariable> variable)

@@ -203,6 +203,8 @@ public:
 
 private:
     store::ScenarioState& st();
+    /// createResult's work, under the lock.
+    void stageResult(size_t nPeriods);
     std::shared_ptr<Core> core_;
     Id id_;
 };

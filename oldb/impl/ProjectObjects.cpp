@@ -117,9 +117,11 @@ std::shared_ptr<IQueue> ProjectImpl::getQueue() { return core_->queueHandle(); }
 bool ProjectImpl::push()
 {
     auto g = core_->lock();
-    for (auto& m : core_->working.models) core_->writeModifiedColumns(m.id);
-    core_->committed = core_->working;
-    core_->commit();
+    core_->storeEdits([&] {
+        for (auto& m : core_->working.models) core_->writeModifiedColumns(m.id);
+        core_->committed = core_->working;
+        core_->commit();
+    });
     // Everything is pushed: results being written too, but for those of a run in progress
     // (it has a tracker), which the run publishes once it has written them whole.
     std::vector<Id> written;
@@ -276,8 +278,10 @@ void DestinationImpl::setSettings(const DestinationSettings& settings)
 bool DestinationImpl::push()
 {
     auto g = core_->lock();
-    core_->destination(core_->committed, id_).settings = core_->destination(core_->working, id_).settings;
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->destination(core_->committed, id_).settings = core_->destination(core_->working, id_).settings;
+        core_->commit();
+    });
     return true;
 }
 
@@ -349,8 +353,10 @@ std::vector<Id> TreeImpl::getScenarioIds(Filter<IScenario> filter)
 bool TreeImpl::push()
 {
     auto g = core_->lock();
-    core_->tree(core_->committed, id_) = core_->tree(core_->working, id_);
-    core_->commit();
+    core_->storeEdits([&] {
+        core_->tree(core_->committed, id_) = core_->tree(core_->working, id_);
+        core_->commit();
+    });
     return true;
 }
 
@@ -428,10 +434,15 @@ size_t arrival(const std::vector<store::QueueEntry>& q, int32_t priority)
 
 void QueueImpl::change(const std::function<void(std::vector<store::QueueEntry>&)>& f)
 {
-    // The queue lives in both states alike; every change is written at once.
-    f(core_->working.queue);
-    core_->committed.queue = core_->working.queue;
-    core_->commit();
+    // The queue lives in both states alike; every change is written at once, or is
+    // taken back from both.
+    core_->storeEdits(
+        [&] {
+            f(core_->working.queue);
+            core_->committed.queue = core_->working.queue;
+            core_->commit();
+        },
+        true);
 }
 
 size_t QueueImpl::size()
@@ -502,9 +513,18 @@ std::shared_ptr<IProgress> QueueImpl::start(Id treeId, Id scenarioId)
 {
     auto g = core_->lock();
     auto tracker = std::make_shared<Progress>(ProgressCallbacks{});
+    std::shared_ptr<Progress> earlier;
+    if (auto it = core_->trackers.find(scenarioId); it != core_->trackers.end()) earlier = it->second;
     core_->trackers[scenarioId] = tracker;
     int32_t pos = find(treeId, scenarioId);
-    if (pos >= 0) change([&](auto& q) { q[static_cast<size_t>(pos)].outcome = QueueOutcome::RUNNING; });
+    try {
+        if (pos >= 0) change([&](auto& q) { q[static_cast<size_t>(pos)].outcome = QueueOutcome::RUNNING; });
+    } catch (...) {
+        // A run that could not be written as started is not started.
+        if (earlier) core_->trackers[scenarioId] = earlier;
+        else core_->trackers.erase(scenarioId);
+        throw;
+    }
     return tracker;
 }
 

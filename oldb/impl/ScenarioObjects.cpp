@@ -174,12 +174,28 @@ void eraseResultNow(Core& core, Id scenarioId)
     for (auto& [m, id] : surfs) core.dropColumns(m, 0, id);
 }
 
+// Neither a result being written nor the stored one stays. An erase that fails leaves
+// the one being written unpublished: no later commit may take it for the stored one.
+static void eraseBothResultsNow(Core& core, Id scenarioId)
+{
+    std::optional<StagedResult> keep;
+    if (auto it = core.staged.find(scenarioId); it != core.staged.end()) {
+        keep = std::move(it->second);
+        core.staged.erase(it);
+    }
+    try {
+        eraseResultNow(core, scenarioId);
+    } catch (...) {
+        if (keep) core.staged[scenarioId] = std::move(*keep);
+        throw;
+    }
+}
+
 bool eraseScenarioNow(Core& core, Id scenarioId)
 {
     if (!core.working.scenario(scenarioId)) return false;
     if (core.trackers.count(scenarioId)) return false;
-    core.staged.erase(scenarioId);  // its result goes, whichever is stored
-    eraseResultNow(core, scenarioId);
+    eraseBothResultsNow(core, scenarioId);  // its result goes, whichever is stored
     core.structural([&](ProjectState& st) {
         for (auto& t : st.trees) t.scenarios.erase(std::remove(t.scenarios.begin(), t.scenarios.end(), scenarioId), t.scenarios.end());
         auto& q = st.queue;
@@ -719,10 +735,12 @@ bool ScenarioImpl::push()
 {
     auto g = core_->lock();
     ScenarioState copy = st();
-    auto& c = core_->scenario(core_->committed, id_);
-    copy.result = std::move(c.result);  // result metadata has its own push
-    c = std::move(copy);
-    core_->commit();
+    core_->storeEdits([&] {
+        auto& c = core_->scenario(core_->committed, id_);
+        copy.result = std::move(c.result);  // result metadata has its own push
+        c = std::move(copy);
+        core_->commit();
+    });
     return true;
 }
 
@@ -759,6 +777,13 @@ void ScenarioImpl::createResult(size_t nPeriods)
                                                           " periods, not " + std::to_string(nPeriods));
     auto g = core_->lock();
     st();
+    // Made whole or not at all: a result that could not be made leaves no result being
+    // written that a later push would publish.
+    core_->storeEdits([&] { stageResult(nPeriods); }, true);
+}
+
+void ScenarioImpl::stageResult(size_t nPeriods)
+{
     // The file keeps the scenario's stored result until the new one is published (by the
     // result's push or the project's), so that a kill leaves the one or the other whole.
     if (!core_->staged.count(id_)) {
@@ -846,9 +871,7 @@ void ScenarioImpl::eraseResult()
 {
     auto g = core_->lock();
     st();
-    // Erased is erased: neither a result being written nor the stored one stays.
-    core_->staged.erase(id_);
-    eraseResultNow(*core_, id_);
+    eraseBothResultsNow(*core_, id_);
 }
 
 ScenarioValidation ScenarioImpl::validate()
@@ -953,9 +976,11 @@ bool ResultImpl::fetch()
 bool ResultImpl::push()
 {
     auto g = core_->lock();
-    state(core_->committed).settings = state(core_->working).settings;
-    if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
-    else core_->commit();
+    core_->storeEdits([&] {
+        state(core_->committed).settings = state(core_->working).settings;
+        if (core_->staged.count(scenarioId_)) core_->publishResult(scenarioId_);
+        else core_->commit();
+    });
     return true;
 }
 

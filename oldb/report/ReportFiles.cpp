@@ -2,6 +2,7 @@
 #include "oldb/report/Text.h"
 
 #include "oldb/NumberText.h"
+#include "oldb/files/NameTag.h"
 #include "oldb/Types.h"
 
 #include <signal.h>
@@ -43,9 +44,7 @@ std::string hostToken()
     // machine is a host of its own, as is a machine of the same name.
     std::error_code ec;
     const std::string pids = std::filesystem::read_symlink("/proc/self/ns/pid", ec).string();
-    char hex[8];
-    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(std::string(name) + '\n' + machine + '\n' + pids), 16);
-    return "host-" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
+    return "host-" + hashTag(std::string(name) + '\n' + machine + '\n' + pids);
 }
 
 }  // namespace
@@ -79,12 +78,10 @@ std::string PendingFile::nameInTemporary(const std::string& finalName)
     std::string extension;
     const size_t dot = finalName.rfind('.');
     if (dot != std::string::npos && dot > 0 && finalName.size() - dot <= 16) extension = finalName.substr(dot);
-    char hex[8];
-    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(finalName), 16);
-    const std::string mark = "~" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
-    size_t cut = std::min(kNameMax - kTemporaryRoom - mark.size() - extension.size(), finalName.size() - extension.size());
+    const std::string mark = "~" + hashTag(finalName);
     // Not inside a UTF-8 character: the name stays readable.
-    while (cut > 0 && (static_cast<unsigned char>(finalName[cut]) & 0xC0) == 0x80) --cut;
+    const size_t cut = characterCut(std::string_view(finalName).substr(0, finalName.size() - extension.size()),
+                                    kNameMax - kTemporaryRoom - mark.size() - extension.size());
     return finalName.substr(0, cut) + mark + extension;
 }
 

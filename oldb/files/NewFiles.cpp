@@ -70,18 +70,15 @@ std::vector<std::string> makeFolders(const std::string& under, const std::string
     return made;
 }
 
-PrivateFolder::PrivateFolder(const std::string& prefix, const std::string& failure)
+PrivateFolder::PrivateFolder(const std::string& prefix)
 {
     std::string name = prefix + "XXXXXX";
-    if (!::mkdtemp(name.data())) {
-        const int error = errno;
-        throw IException(ErrorCode::FILE_IO, failure + " '" + name + "': " + std::strerror(error));
-    }
-    path_ = std::move(name);
+    if (::mkdtemp(name.data())) path_ = std::move(name);
 }
 
 PrivateFolder::~PrivateFolder()
 {
+    if (!made()) return;
     const int error = errno;
     removePrivateFolder(path_);
     errno = error;

@@ -34,11 +34,12 @@ std::vector<std::string> makeFolders(const std::string& under, const std::string
 /// Removed with the files left in it when destroyed.
 class PrivateFolder {
 public:
-    /// -1 errno-style failure as IException 2 "<failure> '<prefix>…': <reason>".
-    PrivateFolder(const std::string& prefix, const std::string& failure);
+    /// Makes it; made() tells whether it could, errno why not.
+    explicit PrivateFolder(const std::string& prefix);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
+    bool made() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 

@@ -12,7 +12,7 @@ namespace oldb::report {
 /// Writes the workbook to `path` (through a temporary file): sheets "Summary", one per
 /// stored indicator family ("NPV", "Production", "Stock", "Grade", "Metal", "Average",
 /// "Sum"; periods as rows, one column per route, field and statistic) and "Parameters".
-/// It gets `mode` less the umask. IException 2 when it cannot be written.
+/// It gets the permissions `mode`. IException 2 when it cannot be written.
 void writeWorkbook(P project, ITree& tree, IScenario& scenario, IResult& result, uint64_t minedBlocks,
                    const std::string& path, mode_t mode);
 

@@ -818,12 +818,14 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
     if ((fd < 0 && errno == ELOOP) || (fd >= 0 && (::fstat(fd, &js) != 0 || !S_ISREG(js.st_mode)))) {
         if (fd >= 0) ::close(fd);
         errno = 0;
-        throw IException(ErrorCode::FILE_IO, "'" + jpath + "' is not a journal this program made (it is a link or no file); "
-                                             "the project was not opened");
+        throw IException(ErrorCode::FILE_IO, "'" + jpath +
+                                                 "' is not a journal this program made (it is a link or no file); "
+                                                 "the project was not opened");
     }
     if (fd >= 0) {
         // One an earlier version made shows nobody more than the project does.
-        if (requireWritable && (js.st_mode & 0666 & ~sb.st_mode) != 0) (void)::fchmod(fd, (js.st_mode & sb.st_mode & 0666) | (js.st_mode & 0600));
+        if (requireWritable && (js.st_mode & 0666 & ~sb.st_mode) != 0)
+            (void)::fchmod(fd, (js.st_mode & sb.st_mode & 0666) | (js.st_mode & 0600));
         auto j = std::make_shared<JournalFile>();
         j->fd = fd;
         j->path = jpath;
@@ -1044,8 +1046,8 @@ void Storage::openJournalForAppend()
     }
     std::string jpath = path_ + ".journal";
     // A fresh journal: written under a temporary name and renamed, so that a torn
-    // header never sits beside the file.
-    // It holds the project's state: nobody may read it who may not read the project.
+    // header never sits beside the file. It holds the project's state: nobody may read it
+    // who may not read the project.
     std::string tmp = jpath + ".new";
     struct stat project {};
     if (::stat(path_.c_str(), &project) != 0) ioError("Could not create the journal '" + jpath + "'");
@@ -1357,8 +1359,8 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
     // replaces may be for its owner only; it gets that file's permissions (or a new
     // file's) at the end.
     const PrivateFolder folder(dirOf(path) + "/" + temporaryStem(path.substr(path.rfind('/') + 1)) + ".tmp-" +
-                                   std::to_string(::getpid()) + "-",
-                               "Could not create the project file '" + path + "' in");
+                               std::to_string(::getpid()) + "-");
+    if (!folder.made()) ioError("Could not create the project file '" + path + "'");
     const std::string tmp = folder.file("new.h5");
     H5File out;
     out.path = tmp;

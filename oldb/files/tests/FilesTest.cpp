@@ -135,7 +135,8 @@ TEST(NewFilesTest, APrivateFolderIsItsOwnersAndGoesWithWhatIsInIt)
     const Umask umask(0);
     std::string path;
     {
-        const oldb::PrivateFolder folder(dir.file("Pit.h5.tmp-"), "Could not write");
+        const oldb::PrivateFolder folder(dir.file("Pit.h5.tmp-"));
+        ASSERT_TRUE(folder.made());
         path = folder.path();
         EXPECT_EQ(path.rfind(dir.file("Pit.h5.tmp-"), 0), 0u);
         EXPECT_EQ(permissionsOf(path.c_str()), mode_t(0700));

@@ -1329,7 +1329,7 @@ void reserve(hid_t file, uint64_t bytes, const std::string& path)
 }  // namespace
 
 void Storage::writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
-                           const std::function<void(double)>& progress)
+                           const std::function<void(double)>& progress, const struct stat* like)
 {
     quiet();
     struct stat db {};
@@ -1463,6 +1463,8 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             struct stat replaced {};
             if (::stat(path.c_str(), &replaced) == 0)
                 keepAttributes(fd, replaced);
+            else if (like)
+                keepAttributes(fd, *like);
             else
                 (void)::fchmod(fd, newFileMode());
         }
@@ -1502,7 +1504,10 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     std::vector<ColumnRef> before;
     for (ColumnRef* r : allColumnRefs(committed)) before.push_back(*r);
     ProjectState next = committed;
-    writeProject(target, next, &snap, progress);
+    // Kept beside its replacement, the project shows nobody more than it did.
+    struct stat opened {};
+    const bool known = target != original && identityFd_ >= 0 && ::fstat(identityFd_, &opened) == 0;
+    writeProject(target, next, &snap, progress, known ? &opened : nullptr);
     std::map<std::string, ColumnRef> moved;
     auto after = allColumnRefs(next);
     for (size_t i = 0; i < before.size(); ++i) moved[refKey(before[i])] = *after[i];

@@ -288,4 +288,33 @@ TEST_F(BesideProject, FilesRegressionALinkPlantedUnderANameTheDatabaseMakesIsRef
     }
 }
 
+// A private project replaced under an open program by another file was folded at the close
+// into "Pit (kept 1).h5" with a new file's permissions (644 under umask 022), showing its
+// whole state to everybody. It keeps the permissions of the file the program opened.
+TEST_F(BesideProject, FilesRegressionAProjectKeptBesideItsReplacementShowsNobodyMore)
+{
+    const Umask umask(022);
+    const std::string saved = dir.file("saved");
+    fs::copy_file(path, saved);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
+        fs::copy_file(saved, path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        P p = readProject(path);
+        storeAChange(p, tree, scenario, "kept beside");
+        const std::string other = dir.file("Other.h5");
+        createProject(other, "Other");
+        ASSERT_EQ(::chmod(other.c_str(), mode), 0);
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        ::testing::internal::CaptureStderr();
+        p.reset();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept beside it"), std::string::npos);
+        const std::string kept = dir.file("Pit (kept 1).h5");
+        ASSERT_TRUE(fs::exists(kept));
+        EXPECT_EQ(fixtures::permissionsOf(kept.c_str()), mode);
+        EXPECT_EQ(readProject(kept)->getTree(tree)->getScenario(scenario)->getSettings().description, "kept beside");
+        fs::remove(kept);
+    }
+}
+
 }  // namespace

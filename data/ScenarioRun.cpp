@@ -3,7 +3,6 @@
 
 #include "data/ScenarioData.h"
 
-#include "common/Folders.h"
 #include "common/NumberTexts.h"
 #include "data/ConstraintsGeneral.h"
 #include "data/ConstraintsOperational.h"
@@ -250,8 +249,8 @@ bool ScenarioData::retryFromQueue()
 bool ScenarioData::prepareForQueue()
 {
     const QString folder = getResultPath();
-    madeResultFolders_ = folder.isEmpty() ? QStringList() : missingFolders(folder);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    madeResultFolders_.clear();
+    if (folder.isEmpty() || !database_ || !database_->makeResultFolder(folder, madeResultFolders_)) {
         qWarning() << "Result path error:" << folder;
         removeMadeResultFolders();
         return false;

@@ -496,6 +496,19 @@ QString oldbWrapper::makeResultPath(Id treeId, Id scenarioId)
     }
 }
 
+bool oldbWrapper::makeResultFolder(const QString& folder, QStringList& made)
+{
+    made.clear();
+    try {
+        for (const std::string& one : oldb::makeResultFolder(utf8(folder), opened().getInfo().filePath))
+            made.prepend(fromUtf8(one));
+        return true;
+    } catch (...) {
+        logFailure(QStringLiteral("Error make result folder: "), failure::currentText());
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- static
 
 std::vector<std::shared_ptr<oldb::IVariable>> oldbWrapper::parseCsv(const QString& path,

@@ -84,6 +84,10 @@ public:
     bool exportResult(oldb::Id treeId, oldb::Id scenarioId);
     /// The folder the scenario's report is written to; empty for an unknown scenario.
     QString makeResultPath(oldb::Id treeId, oldb::Id scenarioId);
+    /// Makes the missing folders of `folder`, a result folder of this project
+    /// (makeResultPath); none shows anybody more than the project file does. The folders
+    /// made go to `made`, deepest first. False, with the reason logged, when it cannot.
+    bool makeResultFolder(const QString& folder, QStringList& made);
 
     // ---- no wrapper needed
     /// Throws after logging (the failure ends in the caller's job).

@@ -28,7 +28,10 @@
 #include <QtConcurrent>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <optional>
@@ -139,15 +142,23 @@ FileCopy copyFile(const QString& from, const QString& to, const std::function<bo
 bool makeFolder(const QString& path, QStringList* made, const QString& like)
 {
     const QStringList missing = missingFolders(path);  // the folder itself first
-    if (!QDir().mkpath(path))
-        return false;
-    if (made)
-        for (auto it = missing.crbegin(); it != missing.crend(); ++it)
-            *made << *it;
     constexpr QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    for (const QString& folder : missing) {
-        const QFileInfo origin(folder == missing.first() && !like.isEmpty() ? like : folder);
-        if (!QFile::setPermissions(folder, modeOf(origin) | owner))
+    // Outer first. The folder of the copy is its owner's alone until it has the rights it
+    // copies, even while empty; its parents are made as any new folder is. A folder that
+    // appears meanwhile is left as it is, and taken only when it is one, never a link.
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        const QByteArray name = QFile::encodeName(*it);
+        const bool itself = *it == missing.first();
+        if (::mkdir(name.constData(), itself ? 0700 : 0777) != 0) {
+            struct stat there {};
+            if (errno != EEXIST || ::lstat(name.constData(), &there) != 0 || !S_ISDIR(there.st_mode))
+                return false;
+            continue;
+        }
+        if (made)
+            *made << *it;
+        const QFileInfo origin(itself && !like.isEmpty() ? like : *it);
+        if (!QFile::setPermissions(*it, modeOf(origin) | owner))
             return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "runner/KavrikRunner.h"
 
+#include "oldb/files/FileModes.h"
+#include "oldb/files/NewFiles.h"
 #include "oldb/oldb.h"
 #include "optcore/Kavrik.h"
 #include "runner/ProgressBar.h"
@@ -289,13 +291,20 @@ std::string backupProject(const std::string& projectPath, std::string& problem)
         problem = std::strerror(errno);
         return {};
     }
-    // O_EXCL: the file is made by this call, or another name is tried; an existing file
-    // or folder at a candidate name is never opened for writing.
+    // The copy shows nobody more than the project does.
+    struct stat project {};
+    if (::fstat(in, &project) != 0) {
+        problem = std::strerror(errno);
+        ::close(in);
+        return {};
+    }
+    // Made by this call, or another name is tried: an existing file, folder or link at a
+    // candidate name is never opened for writing.
     std::string backup;
     int fd = -1;
     for (int n = 0; n < 1000 && fd < 0; ++n) {
         backup = projectPath + ".backup" + (n ? "." + std::to_string(n) : std::string());
-        fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = oldb::createNewFile(backup, oldb::fileModeFrom(project));
         if (fd < 0 && errno != EEXIST) {
             problem = "cannot create \"" + backup + "\": " + std::strerror(errno);
             ::close(in);

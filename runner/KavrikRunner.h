@@ -18,7 +18,8 @@ int runKavrik(const std::vector<std::string>& words, std::ostream& out, std::ost
 
 /// Copies the project into a backup file made for this call and checks the copy byte for
 /// byte. The backup is `<path>.backup`, or `<path>.backup.<n>` (n = 1, 2, ...) when that
-/// name is taken: nothing that stands at a path already is ever touched. Returns the
+/// name is taken: nothing that stands at a path already, a link included, is ever
+/// touched. It shows nobody more than the project file does. Returns the
 /// backup's path, or an empty text with the reason in `problem` (no file of this call is
 /// left behind then).
 std::string backupProject(const std::string& projectPath, std::string& problem);

@@ -12,6 +12,7 @@
 #include "scenario/DestinationModel.h"
 #include "scenario/FormDestinations.h"
 #include "testsupport/QtPrinters.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/FullDisk.h"
 #include "testsupport/fixtures/OnDisk.h"
@@ -998,6 +999,53 @@ TEST_F(ScenarioTabMainTest, StoreFailureRegressionSaveAndTheTabsCloseSayWhyAndKe
     EXPECT_FALSE(s->isModified());
     EXPECT_EQ(storedDescription(), "typed on a full disk");
     EXPECT_TRUE(main->saveOpenScenarios().isEmpty());
+}
+
+// A link put under the journal's temporary name, where another user may write the project
+// folder: Save wrote the journal into the file the link named. It is refused and said, as
+// a full disk is, and the edit waits for a Save once the link is gone.
+TEST_F(ScenarioTabMainTest, FilesRegressionALinkAtTheJournalsNameIsSaidAndNotFollowed)
+{
+    states.holdQueue();
+    SharedScenario s = states.inState(S::Ready);
+    ASSERT_TRUE(s);
+    open(s);
+    ScenarioTab* tab = main->currentScenarioTab();
+    ASSERT_TRUE(tab);
+    // A fresh journal is made under the temporary name at the next store.
+    oldb::compactProject(states.project->getDatabase()->project);
+    ASSERT_FALSE(QFileInfo::exists(fx.qpath() + ".journal"));
+    const QString notes = fx.folder() + "/notes.txt", planted = fx.qpath() + ".journal.new";
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the planner's notes");
+    }
+    ASSERT_TRUE(QFile::link(notes, planted));
+    s->setDescription(QStringLiteral("typed beside a planted link"));
+    QString shot;
+    ModalAnswers said({ModalAnswers::kMessageBoxOk}, nullptr, [&](int, QWidget* modal) {
+        shot = oltest::saveScreenshot(modal, oltest::currentTestName(), QStringLiteral("not_saved"));
+    });
+    tab->action(SaveAction)->trigger();
+    settle();
+    ASSERT_TRUE(said.done()) << "nothing said";
+    EXPECT_EQ(said.answered.front().title, QStringLiteral("Scenario Not Saved"));
+    EXPECT_TRUE(said.answered.front().text.contains(planted + QStringLiteral("' already exists and was not made by this program")))
+        << said.answered.front().text.toStdString();
+    EXPECT_FALSE(shot.isEmpty());
+    EXPECT_TRUE(s->isModified());
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the planner's notes"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+
+    ASSERT_TRUE(QFile::remove(planted));
+    ModalAnswers none({});
+    tab->action(SaveAction)->trigger();
+    settle();
+    EXPECT_TRUE(none.unexpected.isEmpty()) << none.unexpected.join('\n').toStdString();
+    EXPECT_FALSE(s->isModified());
 }
 
 // "Run Batch" and "Run Super Best Case" whose question is declined queue nothing: the tab

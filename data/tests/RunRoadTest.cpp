@@ -9,10 +9,12 @@
 
 #include "testsupport/fixtures/ProjectFixture.h"
 #include "testsupport/fixtures/RunFixture.h"
+#include "testsupport/fixtures/Umask.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -799,4 +801,36 @@ TEST_F(RunRoadRegression, AProjectClosedWhileACancelledRunEndsNeverTouchesAGoneW
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(s->getStatus(), S::Running) << "a closed project's run is stopped, not told";
     }
+}
+
+// The result folders a run made for a 600 project were 755 (made with the umask's mode
+// before the engine ran), and anybody could list them.
+TEST_F(RunRoadRegression, TheResultOfAPrivateProjectShowsNobodyMoreThanTheProject)
+{
+    const fixtures::Umask umask(022);
+    ASSERT_EQ(::chmod(QFile::encodeName(fx.qpath()).constData(), 0600), 0);
+    SharedScenario s = current(fx.plain);
+    const QString folder = s->getResultPath();
+    const QString projectFolder = QFileInfo(fx.qpath()).absolutePath() + "/Run";
+    ASSERT_FALSE(QFileInfo::exists(projectFolder));
+    // The folders as the run starts, before the engine writes into them.
+    QList<mode_t> atStart;
+    QObject::connect(s.data(), &ScenarioData::progressSignal, s.data(), [&] {
+        if (atStart.isEmpty())
+            for (const QString& f : {projectFolder, QFileInfo(folder).absolutePath(), folder})
+                atStart << fixtures::permissionsOf(QFile::encodeName(f).constData());
+    });
+    runToEnd(s);
+    ASSERT_EQ(s->getRunResult(), ScenarioData::RunCompleted);
+    EXPECT_EQ(atStart, (QList<mode_t>{0700, 0700, 0700}));
+    QDirIterator below(projectFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    int files = 0;
+    while (below.hasNext()) {
+        const QFileInfo entry(below.next());
+        const mode_t mode = fixtures::permissionsOf(QFile::encodeName(entry.filePath()).constData());
+        EXPECT_EQ(mode, entry.isDir() ? mode_t(0700) : mode_t(0600)) << entry.filePath().toStdString();
+        files += entry.isFile();
+    }
+    EXPECT_GT(files, 0);
 }

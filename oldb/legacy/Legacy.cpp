@@ -5,6 +5,11 @@
 #include "oldb/legacy/XmlDocument.h"
 #include "oldb/impl/Objects.h"
 #include "oldb/report/Steps.h"
+#include "oldb/files/FileModes.h"
+#include "oldb/files/NewFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -383,9 +388,25 @@ P Converter::run()
     steps_.checkAbort();
 
     temp_ = folder_ / ("." + base + ".h5.converting-" + std::to_string(::getpid()));
+    // Written from the legacy project's data under a name the planner did not give: it
+    // shows nobody more than the legacy project file does, from its first record on.
+    struct stat legacy {};
+    if (::stat(source.c_str(), &legacy) != 0)
+        throw IException(ErrorCode::FILE_IO, "The legacy project " + file_ + " cannot be read: " + std::strerror(errno));
+    struct stat there {};
+    if (::lstat(temp_.c_str(), &there) == 0) throw nameTaken(temp_.string());
     try {
         {
             P project = createProject(temp_.string(), projectName_, nullptr);
+            // Its lock too, made while the new file was not there yet.
+            for (const std::string& made : {temp_.string(), temp_.string() + ".lock"}) {
+                const int fd = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                const bool narrowed = fd >= 0 && ::fchmod(fd, fileModeFrom(legacy)) == 0;
+                if (fd >= 0) ::close(fd);
+                if (!narrowed)
+                    throw IException(ErrorCode::FILE_IO, "The new project " + temp_.string() +
+                                                             " cannot be made private: " + std::strerror(errno));
+            }
             const double modelShare = 0.6 / std::max<size_t>(1, models_.size());
             for (size_t i = 0; i < models_.size(); ++i)
                 buildModel(project, models_[i], 0.05 + modelShare * i, 0.05 + modelShare * (i + 1));

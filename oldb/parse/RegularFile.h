@@ -1,6 +1,7 @@
 #pragma once
-// Opening a file the planner names, for the CSV reader and writer, and the permissions
-// of a file that replaces another.
+// Opening a file the planner names, for the CSV reader and writer.
+
+#include "oldb/files/FileModes.h"
 
 #include <sys/stat.h>
 
@@ -15,13 +16,5 @@ namespace oldb {
 /// failure: IException 2 "<failure> '<path>': <reason>". The descriptor returned blocks
 /// as usual; `opened` is the state of the file it opened.
 int openRegularFile(const std::string& path, int flags, const std::string& failure, struct stat& opened);
-
-/// The permissions a new file of this process gets: 0666 less the umask.
-mode_t newFileMode();
-
-/// Gives `fd`, a file made (private) to replace the file `old` describes, the permissions
-/// of `old` and, where this process may, its owner and group. When the group cannot be
-/// kept, its members get no more than both the replaced file and a new file give them.
-void keepAttributes(int fd, const struct stat& old);
 
 }  // namespace oldb

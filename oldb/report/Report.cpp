@@ -7,8 +7,15 @@
 #include "oldb/report/ReportWorkbook.h"
 #include "oldb/report/Steps.h"
 
+#include "oldb/files/FileModes.h"
+#include "oldb/files/NewFiles.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -84,11 +91,11 @@ uint64_t countMinedBlocks(P project, IScenario& scenario, IResult& result, const
 
 // Writes MinedBlocks.csv or AllBlocks.csv, with the grid index columns when `indices`;
 // returns the number of mined blocks.
-uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const std::string& path, FileType which,
-                       bool indices, const report::Steps& steps)
+uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const std::string& path, mode_t mode,
+                       FileType which, bool indices, const report::Steps& steps)
 {
     report::PendingFile pending(path);
-    report::CsvOut out(pending.tempPath());
+    report::CsvOut out(pending, mode);
     out.text("Model");
     if (indices)
         for (const char* h : {"Index", "I", "J", "K"}) out.text(h);
@@ -154,10 +161,10 @@ uint64_t writeSchedule(P project, IScenario& scenario, IResult& result, const st
     return mined;
 }
 
-void writeSurface(IModel& model, Id surfaceId, const std::string& path)
+void writeSurface(IModel& model, Id surfaceId, const std::string& path, mode_t mode)
 {
     report::PendingFile pending(path);
-    report::CsvOut out(pending.tempPath());
+    report::CsvOut out(pending, mode);
     for (const char* h : {"X", "Y", "Z"}) out.text(h);
     out.endRow();
     Values elevations(model.getSurface(surfaceId)->readColumn());
@@ -205,10 +212,10 @@ std::set<std::string> filesOfEarlierExport(const std::string& folder, Id scenari
     return out;
 }
 
-void writeManifest(const std::string& path, Id scenarioId, const std::set<std::string>& files)
+void writeManifest(const std::string& path, mode_t mode, Id scenarioId, const std::set<std::string>& files)
 {
     report::PendingFile pending(path);
-    report::CsvOut out(pending.tempPath());
+    report::CsvOut out(pending, mode);
     for (const char* h : {"Scenario Id", "File"}) out.text(h);
     out.endRow();
     for (const std::string& name : files) {
@@ -220,7 +227,33 @@ void writeManifest(const std::string& path, Id scenarioId, const std::set<std::s
     pending.commit();
 }
 
+/// The state of the project's file, whose permissions its result files follow.
+struct stat projectFileState(const std::string& path)
+{
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0)
+        throw IException(ErrorCode::FILE_IO, "Cannot read the project file " + path + ": " + std::strerror(errno));
+    return sb;
+}
+
+std::vector<std::string> makeResultFolder(const std::string& folder, const std::string& projectFilePath,
+                                          const struct stat& projectFile)
+{
+    // The folders above the project's are the planner's business, links and all.
+    const std::string under = fs::absolute(projectFilePath).parent_path().lexically_normal().generic_string();
+    try {
+        return makeFolders(under, folder, folderModeFrom(projectFile));
+    } catch (const IException& e) {
+        throw IException(ErrorCode::FILE_IO, "Cannot create the result folder " + folder + ": " + e.message());
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> makeResultFolder(const std::string& folder, const std::string& projectFilePath)
+{
+    return makeResultFolder(folder, projectFilePath, projectFileState(projectFilePath));
+}
 
 bool isReportFileName(const std::string& fileName, const std::string& stem)
 {
@@ -256,11 +289,13 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
                          "The scenario '" + scenario->getInfo().name + "' has no result to report");
 
     const std::string folder = resultFolder(project, key);
+    const std::string projectPath = project->getInfo().filePath;
+    const struct stat projectFile = projectFileState(projectPath);
+    makeResultFolder(folder, projectPath, projectFile);
+    // Written from the project's data under names the planner did not give: nobody may
+    // read them who may not read the project.
+    const mode_t mode = fileModeFrom(projectFile);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder))
-        throw IException(ErrorCode::FILE_IO, "Cannot create the result folder " + folder +
-                                                 (ec ? ": " + ec.message() : std::string()));
     const std::string stem = safePathComponent(scenario->getInfo().name);
     const ReportsSettings settings = scenario->getReportsSettings();
     std::set<std::string> written;
@@ -274,8 +309,8 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     steps.info(choices.blockFile ? "Writing the block schedule" : "Counting the mined blocks");
     const std::string blocksName = settings.fileBlocks == FileType::ALL ? kAllBlocks : kMinedBlocks;
     const uint64_t minedBlocks =
-        choices.blockFile ? writeSchedule(project, *scenario, *result, folder + "/" + blocksName, settings.fileBlocks,
-                                          choices.indexColumns, steps)
+        choices.blockFile ? writeSchedule(project, *scenario, *result, folder + "/" + blocksName, mode,
+                                          settings.fileBlocks, choices.indexColumns, steps)
                           : countMinedBlocks(project, *scenario, *result, steps);
     if (choices.blockFile) written.insert(blocksName);
     steps.checkAbort();
@@ -287,7 +322,7 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
         auto model = project->getModel(m);
         auto surfaceFile = [&](Id id, const std::string& name) {
             if (id == UNDEFINED_ID || !model->hasSurface(id)) return false;
-            writeSurface(*model, id, folder + "/" + name);
+            writeSurface(*model, id, folder + "/" + name, mode);
             written.insert(name);
             return true;
         };
@@ -306,7 +341,7 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
     steps.info("Writing the spreadsheet");
     steps.progress(0.7);
     steps.checkAbort();
-    report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + kWorkbook);
+    report::writeWorkbook(project, *tree, *scenario, *result, minedBlocks, folder + "/" + stem + kWorkbook, mode);
     written.insert(stem + kWorkbook);
 
     // Files of this scenario's earlier export that this one did not write again would
@@ -315,7 +350,7 @@ void exportResult(P project, const ScenarioKey& key, ProgressCallbacks* callback
         if (!written.count(name) && name != manifest && name.find('/') == std::string::npos &&
             fs::is_regular_file(folder + "/" + name, ec))
             fs::remove(folder + "/" + name, ec);
-    writeManifest(folder + "/" + manifest, key.scenarioId, written);
+    writeManifest(folder + "/" + manifest, mode, key.scenarioId, written);
     steps.progress(1.0);
     steps.info("Report written");
 }

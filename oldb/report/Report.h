@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace oldb {
 
@@ -29,6 +30,13 @@ std::string safePathComponent(const std::string& name);
 /// or scenario.
 std::string resultFolder(P project, const ScenarioKey& key);
 
+/// Makes the missing folders of the absolute result folder `folder` (resultFolder) and
+/// returns them, outermost first. Each shows nobody more than the project file at
+/// `projectFilePath` does (search where reading is given); an existing part may be a
+/// folder or a link of the planner's own to one, never a link somebody else put there.
+/// IException 2 when the project file cannot be read or a folder cannot be made.
+std::vector<std::string> makeResultFolder(const std::string& folder, const std::string& projectFilePath);
+
 /// Whether exportResult writes a file of this name into the result folder of a scenario
 /// whose safe path component is `stem` (for some choices and result). Pure function.
 bool isReportFileName(const std::string& fileName, const std::string& stem);
@@ -44,7 +52,10 @@ std::optional<std::string> reportFileOfTemporary(const std::string& fileName);
 /// with ReportFileChoices.indexColumns the grid index columns "Index", "I", "J", "K",
 /// 0-based) and, with ReportsSettings.fileSurfaces,
 /// "TopographySurface.csv", "Surface-<n>.csv" per period and "UltimatePitSurface.csv".
-/// "<scenario>" is the scenario's safe path component. The schedule lists the blocks of
+/// "<scenario>" is the scenario's safe path component. The folders it makes and the files
+/// it writes show nobody more than the project file does (makeResultFolder); every file
+/// is made new under a name of its own and renamed into place, never through a name
+/// somebody else put there. The schedule lists the blocks of
 /// every model of the scenario (column "Model"); the surface files are those of its first
 /// model. "<scenario>_ReportFiles.csv" lists the files an export wrote and the
 /// scenario's id; the next export of the same scenario removes the listed files it does

@@ -2,9 +2,13 @@
 #include "oldb/report/Text.h"
 
 #include "oldb/NumberText.h"
+#include "oldb/files/NameTag.h"
+#include "oldb/files/NewFiles.h"
 #include "oldb/Types.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -43,9 +47,7 @@ std::string hostToken()
     // machine is a host of its own, as is a machine of the same name.
     std::error_code ec;
     const std::string pids = std::filesystem::read_symlink("/proc/self/ns/pid", ec).string();
-    char hex[8];
-    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(std::string(name) + '\n' + machine + '\n' + pids), 16);
-    return "host-" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
+    return "host-" + hashTag(std::string(name) + '\n' + machine + '\n' + pids);
 }
 
 }  // namespace
@@ -60,6 +62,30 @@ PendingFile::PendingFile(std::string finalPath) : final_(std::move(finalPath))
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
     temp_ = final_.substr(0, start) + nameInTemporary(final_.substr(start)) + "." + std::to_string(::getpid()) + "-" +
             std::to_string(serial++) + "." + thisHost() + ".part";
+    written_ = temp_;
+}
+
+int PendingFile::create(mode_t mode)
+{
+    const int fd = createNewFile(temp_, mode);
+    if (fd >= 0) return fd;
+    taken_ = errno == EEXIST;
+    if (taken_) throw nameTaken(temp_);
+    throw IException(ErrorCode::FILE_IO, "Cannot create the report file " + temp_ + ": " + std::strerror(errno));
+}
+
+std::string PendingFile::createInFolder(mode_t mode)
+{
+    // mkdir never takes an existing name nor follows a link; nobody else may enter it.
+    if (::mkdir(temp_.c_str(), 0700) != 0) {
+        taken_ = errno == EEXIST;
+        if (taken_) throw nameTaken(temp_);
+        throw IException(ErrorCode::FILE_IO, "Cannot create the report file " + temp_ + ": " + std::strerror(errno));
+    }
+    inFolder_ = true;
+    mode_ = mode;
+    written_ = temp_ + "/" + nameInTemporary(final_.substr(final_.rfind('/') + 1));
+    return written_;
 }
 
 namespace {
@@ -79,12 +105,10 @@ std::string PendingFile::nameInTemporary(const std::string& finalName)
     std::string extension;
     const size_t dot = finalName.rfind('.');
     if (dot != std::string::npos && dot > 0 && finalName.size() - dot <= 16) extension = finalName.substr(dot);
-    char hex[8];
-    const auto r = std::to_chars(hex, hex + sizeof hex, hash32(finalName), 16);
-    const std::string mark = "~" + std::string(sizeof hex - (r.ptr - hex), '0') + std::string(hex, r.ptr);
-    size_t cut = std::min(kNameMax - kTemporaryRoom - mark.size() - extension.size(), finalName.size() - extension.size());
+    const std::string mark = "~" + hashTag(finalName);
     // Not inside a UTF-8 character: the name stays readable.
-    while (cut > 0 && (static_cast<unsigned char>(finalName[cut]) & 0xC0) == 0x80) --cut;
+    const size_t cut = characterCut(std::string_view(finalName).substr(0, finalName.size() - extension.size()),
+                                    kNameMax - kTemporaryRoom - mark.size() - extension.size());
     return finalName.substr(0, cut) + mark + extension;
 }
 
@@ -112,7 +136,9 @@ std::optional<TemporaryName> PendingFile::readName(const std::string& fileName)
 
 PendingFile::~PendingFile()
 {
-    if (!committed_) {
+    if (inFolder_) {
+        removePrivateFolder(temp_);
+    } else if (!committed_ && !taken_) {
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
     }
@@ -133,8 +159,10 @@ void PendingFile::removeLeft(const std::string& folder, const std::function<bool
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::optional<TemporaryName> left = readName(entry.path().filename().string());
-        if (!left || left->host != thisHost() || !ours(left->finalName) || !entry.is_regular_file(ec)) continue;
-        if (!runsHere(left->writer)) std::filesystem::remove(entry.path(), ec);
+        if (!left || left->host != thisHost() || !ours(left->finalName) || runsHere(left->writer)) continue;
+        if (entry.is_symlink(ec)) continue;
+        if (entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+        else if (entry.is_directory(ec)) removePrivateFolder(entry.path().string());
     }
 }
 
@@ -159,23 +187,37 @@ void checkTestBudget(const std::string& temp, const std::string& final)
 
 bool PendingFile::rename(std::error_code& error)
 {
-    std::filesystem::rename(temp_, final_, error);
+    if (inFolder_) {
+        // Its writer made it with the umask's permissions, where nobody else could reach it.
+        const int fd = ::open(written_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fchmod(fd, mode_) != 0) {
+            error = std::error_code(errno, std::generic_category());
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    std::filesystem::rename(written_, final_, error);
     committed_ = !error;
     return committed_;
 }
 
 void PendingFile::commit()
 {
-    checkTestBudget(temp_, final_);
+    checkTestBudget(written_, final_);
     std::error_code ec;
     if (!rename(ec)) throw IException(ErrorCode::FILE_IO, "Cannot write the report file " + final_ + ": " + ec.message());
 }
 
-CsvOut::CsvOut(const std::string& path) : path_(path)
+CsvOut::CsvOut(PendingFile& pending, mode_t mode) : path_(pending.tempPath())
 {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_)
-        throw IException(ErrorCode::FILE_IO, "Cannot create the report file " + path + ": " + std::strerror(errno));
+    const int fd = pending.create(mode);
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const int error = errno;
+        ::close(fd);
+        throw IException(ErrorCode::FILE_IO, "Cannot create the report file " + path_ + ": " + std::strerror(error));
+    }
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     // One thread writes a report file: no stream lock per character.
     __fsetlocking(file_, FSETLOCKING_BYCALLER);

@@ -2,6 +2,8 @@
 // Writers of the single report files: a file written under a temporary name and
 // renamed when complete, and plain CSV output.
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -23,14 +25,25 @@ struct TemporaryName {
 /// A file in the making (a report file, a model's CSV export): written to
 /// "<final>.<pid>-<n>.host-<8 hex>.part", renamed over `final` by commit(); dropped
 /// (removed) when destroyed uncommitted; a final name too long for that is shortened in it
-/// (nameInTemporary). Earlier versions named it "<final>.<pid>-<n>.part".
+/// (nameInTemporary). Earlier versions named it "<final>.<pid>-<n>.part". A file that
+/// only a writer of its own can make by name (the spreadsheet) is made inside a private
+/// folder of that name instead (createInFolder).
 class PendingFile {
 public:
     explicit PendingFile(std::string finalPath);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
+    /// The temporary name; the file written there, unless it is made in a folder.
     const std::string& tempPath() const { return temp_; }
+    /// Makes the temporary file, new (never an existing name, never through a link), with
+    /// `mode` less the umask, and opens it for writing. IException 2, nameTaken for a name
+    /// taken meanwhile.
+    int create(mode_t mode);
+    /// Makes the temporary name a folder only this user may enter and returns the path
+    /// of the file to write in it by name; commit() gives that file `mode`, moves it to
+    /// the final name and removes the folder.
+    std::string createInFolder(mode_t mode);
     /// The final name as a temporary name holds it: whole, or, where the temporary name
     /// would be longer than a file name may be, shortened to fit (its start, a hash of the
     /// whole name and its extension).
@@ -55,14 +68,21 @@ public:
 
 private:
     std::string final_, temp_;
+    /// What is renamed over the final file: the temporary file, or the file in its folder.
+    std::string written_;
+    bool inFolder_ = false;
+    /// The temporary name was somebody else's: it stays.
+    bool taken_ = false;
+    mode_t mode_ = 0;
     bool committed_ = false;
 };
 
-/// Buffered CSV output to a PendingFile's temporary path. Cells are quoted when they
-/// hold a separator, a quote or a line end; texts are cleaned to valid UTF-8.
+/// Buffered CSV output to a PendingFile's temporary file, made with `mode` less the
+/// umask. Cells are quoted when they hold a separator, a quote or a line end; texts are
+/// cleaned to valid UTF-8.
 class CsvOut {
 public:
-    explicit CsvOut(const std::string& path);
+    CsvOut(PendingFile& pending, mode_t mode);
     ~CsvOut();
     CsvOut(const CsvOut&) = delete;
     CsvOut& operator=(const CsvOut&) = delete;

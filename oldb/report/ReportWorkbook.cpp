@@ -588,9 +588,11 @@ void writeParameters(Book& book, const Names& names, IScenario& scenario)
 }  // namespace
 
 void writeWorkbook(P project, ITree& tree, IScenario& scenario, IResult& result, uint64_t minedBlocks,
-                   const std::string& path)
+                   const std::string& path, mode_t mode)
 {
     PendingFile pending(path);
+    // The spreadsheet writer opens its file by name only: in a folder nobody else may enter.
+    const std::string written = pending.createInFolder(mode);
     Names names{project, scenario};
     const size_t nPeriods = result.getInfo().nPeriods;
     std::vector<std::vector<ResultIndicatorKey>> families(7);
@@ -599,7 +601,7 @@ void writeWorkbook(P project, ITree& tree, IScenario& scenario, IResult& result,
         if (f >= 0) families[f].push_back(k);
     }
     {
-        Book book(pending.tempPath());
+        Book book(written);
         writeSummary(book, names, tree, scenario, result, minedBlocks);
         for (int f = 0; f < 7; ++f)
             if (!families[f].empty()) writeFamily(book, names, scenario, result, f, families[f], nPeriods);

@@ -1,8 +1,8 @@
 #include "oldb/report/Report.h"
 #include "oldb/report/Text.h"
 #include "oldb/parse/TextChecks.h"
+#include "oldb/files/NameTag.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -35,16 +35,6 @@ std::string cleanCellText(const std::string& text)
         i += n;
     }
     return out;
-}
-
-uint32_t hash32(const std::string& text)
-{
-    uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
 }
 
 }  // namespace report
@@ -80,14 +70,8 @@ std::string safePathComponent(const std::string& name)
         changed = true;
     }
     if (!changed) return out;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "~%08x", report::hash32(name));
-    const size_t room = MAX_COMPONENT - 9;
-    if (out.size() > room) {
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-        out.resize(cut);
-    }
+    const std::string suffix = "~" + hashTag(name);
+    out.resize(characterCut(out, MAX_COMPONENT - suffix.size()));
     return out + suffix;
 }
 

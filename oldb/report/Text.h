@@ -1,7 +1,6 @@
 #pragma once
 // Text cleaning shared by the report writers and the result folder names.
 
-#include <cstdint>
 #include <string>
 
 namespace oldb::report {
@@ -9,8 +8,5 @@ namespace oldb::report {
 /// The text with invalid UTF-8 and control characters (other than tab and line ends)
 /// replaced by "_": what an XML cell or a CSV cell may hold.
 std::string cleanCellText(const std::string& text);
-
-/// FNV-1a of the bytes, 32 bits.
-uint32_t hash32(const std::string& text);
 
 }  // namespace oldb::report

@@ -2,7 +2,9 @@
 
 #include "oldb/NumberText.h"
 #include "oldb/impl/Column.h"
-#include "oldb/parse/RegularFile.h"
+#include "oldb/files/FileModes.h"
+#include "oldb/files/NameTag.h"
+#include "oldb/files/NewFiles.h"
 #include "oldb/store/Chunks.h"
 
 #include <hdf5.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <utility>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -94,6 +97,16 @@ std::string dirOf(const std::string& path)
     if (pos == std::string::npos) return ".";
     if (pos == 0) return "/";
     return path.substr(0, pos);
+}
+
+/// The start of the names of a project's new files: its file name, or where that is too
+/// long to carry a temporary's ".tmp-<pid>-XXXXXX", its start and a hash of the whole.
+std::string temporaryStem(const std::string& base)
+{
+    constexpr size_t kRoom = 5 + 10 + 1 + 6;
+    if (base.size() + kRoom <= NAME_MAX) return base;
+    const std::string mark = "~" + hashTag(base);
+    return base.substr(0, characterCut(base, NAME_MAX - kRoom - mark.size())) + mark;
 }
 
 void syncDir(const std::string& path)
@@ -669,22 +682,31 @@ void checkState(const std::string& path, const ProjectState& state, hid_t file, 
             fault("the run queue holds the unknown run mode " + std::to_string(q.runMode));
 }
 
-/// Removes what a killed process left behind: the new files of folds (with the disk
-/// space they reserved) and a journal that never got its header. Called with the
-/// project's writer lock held: every writer of these names holds it while it writes them
-/// (folds, createProject, copyProject, exports), so any still there is a leftover, even
-/// one whose process id lives on (a dead child not yet waited for, a reused id).
+/// Removes what a killed process left behind: the folders of the new files of folds (with
+/// the disk space they reserved), such files of earlier versions, and a journal that never
+/// got its header. Called with the project's writer lock held: every writer of these
+/// names holds it while it writes them (folds, createProject, copyProject, exports), so
+/// any still there is a leftover, even one whose process id lives on (a dead child not yet
+/// waited for, a reused id). Only what the program makes goes: a link or anything else
+/// put under such a name stays, and the next write there says so.
 void removeLeftovers(const std::string& path)
 {
     std::string dir = dirOf(path);
     std::string base = path.substr(path.rfind('/') + 1);
-    std::string prefix = base + ".tmp-";
+    const std::string prefixes[] = {base + ".tmp-", temporaryStem(base) + ".tmp-"};
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0 || name == base + ".journal.new")
-            ::unlink((dir + "/" + name).c_str());
+        const bool temporary = std::any_of(std::begin(prefixes), std::end(prefixes), [&](const std::string& prefix) {
+            return name.compare(0, prefix.size(), prefix) == 0;
+        });
+        if (!temporary && name != base + ".journal.new") continue;
+        struct stat sb {};
+        const std::string entry = dir + "/" + name;
+        if (::lstat(entry.c_str(), &sb) != 0) continue;
+        if (S_ISREG(sb.st_mode)) ::unlink(entry.c_str());
+        else if (temporary && S_ISDIR(sb.st_mode)) removePrivateFolder(entry);
     }
     ::closedir(d);
     errno = 0;
@@ -790,13 +812,23 @@ void Storage::openFiles(ProjectState& state, bool requireWritable, const std::fu
 
     // Replay the journal: every complete record whose base is this file.
     std::string jpath = path + ".journal";
-    int fd = ::open(jpath.c_str(), requireWritable ? O_RDWR : O_RDONLY);
+    // Never through a link, nor anything but a file: the journal is written into.
+    int fd = ::open(jpath.c_str(), (requireWritable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat js {};
+    if ((fd < 0 && errno == ELOOP) || (fd >= 0 && (::fstat(fd, &js) != 0 || !S_ISREG(js.st_mode)))) {
+        if (fd >= 0) ::close(fd);
+        errno = 0;
+        throw IException(ErrorCode::FILE_IO, "'" + jpath +
+                                                 "' is not a journal this program made (it is a link or no file); "
+                                                 "the project was not opened");
+    }
     if (fd >= 0) {
+        // One an earlier version made shows nobody more than the project does.
+        if (requireWritable && (js.st_mode & 0666 & ~sb.st_mode) != 0)
+            (void)::fchmod(fd, (js.st_mode & sb.st_mode & 0666) | (js.st_mode & 0600));
         auto j = std::make_shared<JournalFile>();
         j->fd = fd;
         j->path = jpath;
-        struct stat js {};
-        ::fstat(fd, &js);
         uint64_t size = static_cast<uint64_t>(js.st_size);
         char header[kJournalHeader];
         if (size < kJournalHeader || !readAll(fd, header, kJournalHeader, 0) ||
@@ -909,10 +941,30 @@ static bool sameFile(int fd, const std::string& path)
 
 WriterLock::WriterLock(const std::string& projectPath) : path_(projectPath + ".lock")
 {
+    // Whoever may open the project may take its lock, and nobody else may open the file;
+    // one that is not there yet gets a new file's permissions, as the project will.
+    struct stat project {};
+    const bool exists = ::stat(projectPath.c_str(), &project) == 0;
     // The last holder removes the file when it lets go; a lock won on a file removed
     // meanwhile is worth nothing, so it is taken again on the file now at the path.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        int fd = createNewFile(path_, 0600, O_RDWR);
+        if (fd >= 0) {
+            if (exists)
+                likeProject(fd, project);
+            else
+                (void)::fchmod(fd, newFileMode());
+        } else if (errno == EEXIST) {
+            // Another holder's, or one a killed holder left: taken as it is, if it is a file.
+            fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;
+            struct stat sb {};
+            if ((fd < 0 && errno == ELOOP) || (fd >= 0 && (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)))) {
+                if (fd >= 0) ::close(fd);
+                errno = 0;
+                throw nameTaken(path_);
+            }
+        }
         if (fd < 0) ioError("Could not lock the project '" + projectPath + "'");
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
@@ -994,10 +1046,17 @@ void Storage::openJournalForAppend()
     }
     std::string jpath = path_ + ".journal";
     // A fresh journal: written under a temporary name and renamed, so that a torn
-    // header never sits beside the file.
+    // header never sits beside the file. It holds the project's state: nobody may read it
+    // who may not read the project.
     std::string tmp = jpath + ".new";
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) ioError("Could not create the journal '" + jpath + "'");
+    struct stat project {};
+    if (::stat(path_.c_str(), &project) != 0) ioError("Could not create the journal '" + jpath + "'");
+    int fd = createNewFile(tmp, 0600, O_RDWR);
+    if (fd < 0) {
+        if (errno == EEXIST) throw nameTaken(tmp);
+        ioError("Could not create the journal '" + jpath + "'");
+    }
+    likeProject(fd, project);
     char header[kJournalHeader] = {};
     std::memcpy(header, kJournalMagic, 8);
     std::memcpy(header + 8, uid_.data(), std::min<size_t>(32, uid_.size()));
@@ -1270,13 +1329,9 @@ void reserve(hid_t file, uint64_t bytes, const std::string& path)
 }  // namespace
 
 void Storage::writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
-                           const std::function<void(double)>& progress)
+                           const std::function<void(double)>& progress, const struct stat* like)
 {
     quiet();
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", static_cast<int>(getpid()),
-                  static_cast<unsigned>(std::random_device{}()));
-    std::string tmp = path + suffix;
     struct stat db {};
     if (::stat(dirOf(path).c_str(), &db) != 0 || !S_ISDIR(db.st_mode)) {
         errno = 0;
@@ -1297,23 +1352,25 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
                                                  " free)");
     }
     errno = 0;
+    killPoint("new file");
+    // HDF5 opens its files only by name: the new file is made in a folder beside the
+    // project that only this user may enter, where nobody can put a name for it to
+    // follow, and renamed into place once whole. It is private until then: the file it
+    // replaces may be for its owner only; it gets that file's permissions (or a new
+    // file's) at the end.
+    const PrivateFolder folder(dirOf(path) + "/" + temporaryStem(path.substr(path.rfind('/') + 1)) + ".tmp-" +
+                               std::to_string(::getpid()) + "-");
+    if (!folder.made()) ioError("Could not create the project file '" + path + "'");
+    const std::string tmp = folder.file("new.h5");
     H5File out;
     out.path = tmp;
-    killPoint("new file");
-    // Made private before HDF5 writes into it: the file it replaces may be for its owner
-    // only; it gets that file's permissions (or a new file's) once whole.
     {
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = createNewFile(tmp, 0600);
         if (fd < 0) ioError("Could not create the project file '" + path + "'");
         ::close(fd);
     }
     out.id = H5Fcreate(tmp.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-    if (out.id < 0) {
-        const int error = errno;
-        ::unlink(tmp.c_str());
-        errno = error;
-        ioError("Could not create the project file '" + path + "'");
-    }
+    if (out.id < 0) ioError("Could not create the project file '" + path + "'");
     try {
         reserve(out.id, needed, path);
         std::string uid = newUid();
@@ -1399,13 +1456,15 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             ioError("Could not write the project file '" + path + "'");
         }
         out.id = -1;
-        int fd = ::open(tmp.c_str(), O_RDWR);
+        int fd = ::open(tmp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         struct stat ts {};
         // The truncation to its own size gives back what reserve() took beyond the end.
         if (fd >= 0) {
             struct stat replaced {};
             if (::stat(path.c_str(), &replaced) == 0)
                 keepAttributes(fd, replaced);
+            else if (like)
+                keepAttributes(fd, *like);
             else
                 (void)::fchmod(fd, newFileMode());
         }
@@ -1424,7 +1483,6 @@ void Storage::writeProject(const std::string& path, ProjectState& state, const S
             H5Fclose(out.id);
             out.id = -1;
         }
-        ::unlink(tmp.c_str());
         throw;
     }
 }
@@ -1448,7 +1506,10 @@ void Storage::fold(ProjectState& committed, ProjectState& working, const std::fu
     std::vector<ColumnRef> before;
     for (ColumnRef* r : allColumnRefs(committed)) before.push_back(*r);
     ProjectState next = committed;
-    writeProject(target, next, &snap, progress);
+    // Kept beside its replacement, the project shows nobody more than it did.
+    struct stat opened {};
+    const bool known = target != original && identityFd_ >= 0 && ::fstat(identityFd_, &opened) == 0;
+    writeProject(target, next, &snap, progress, known ? &opened : nullptr);
     std::map<std::string, ColumnRef> moved;
     auto after = allColumnRefs(next);
     for (size_t i = 0; i < before.size(); ++i) moved[refKey(before[i])] = *after[i];

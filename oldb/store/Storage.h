@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace oldb::impl {
 class Column;
@@ -64,8 +65,11 @@ public:
     /// Writes a complete project file at `path`, replacing any file there only once the
     /// new one is complete. Columns are read through `source` (null: the state holds
     /// fill columns only). The refs of `state` are changed to the new file's datasets.
+    /// Where no file is at `path`, the new one gets the permissions of `like` (a project
+    /// kept elsewhere), or else a new file's.
     static void writeProject(const std::string& path, ProjectState& state, const StorageSnapshot* source,
-                             const std::function<void(double)>& progress = {});
+                             const std::function<void(double)>& progress = {},
+                             const struct stat* like = nullptr);
 
     ~Storage();
 

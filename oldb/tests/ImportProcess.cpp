@@ -3,6 +3,7 @@
 // points.
 // Usage: oldb_import_process SOURCE TARGET TREE SCENARIO...
 //        oldb_import_process --copy PROJECT TREE SCENARIO
+//        oldb_import_process --export PROJECT TARGET TREE SCENARIO
 #include "oldb/oldb.h"
 
 #include <charconv>
@@ -37,9 +38,26 @@ int copyWithResult(int argc, char** argv)
     return 0;
 }
 
+int exportScenario(int argc, char** argv)
+{
+    oldb::Id tree = 0, scenario = 0;
+    if (argc != 6 || !parseId(argv[4], tree) || !parseId(argv[5], scenario)) {
+        std::fprintf(stderr, "usage: %s --export PROJECT TARGET TREE SCENARIO\n", argv[0]);
+        return 2;
+    }
+    try {
+        oldb::readProject(argv[2])->exportTo(argv[3], oldb::Selection{{tree, {scenario}}});
+    } catch (const oldb::IException& e) {
+        std::fprintf(stderr, "%s\n", e.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--copy") == 0) return copyWithResult(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--export") == 0) return exportScenario(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s SOURCE TARGET TREE SCENARIO...\n", argv[0]);
         return 2;

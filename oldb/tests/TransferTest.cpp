@@ -1,6 +1,7 @@
 // Copies inside a project, whole-project copies, and partial export and import.
 #include "TempProject.h"
 #include "oldb/report/ReportChoices.h"
+#include "testsupport/fixtures/Umask.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -118,7 +119,7 @@ TEST_F(TransferTest, ExportWritesTheSelectionAndWhatItNeeds)
 // keeps its mode; a new one gets the umask's.
 TEST_F(TransferTest, ExportRegressionOverAFileKeepsItsMode)
 {
-    const mode_t mask = ::umask(022);
+    const fixtures::Umask umask(022);
     const std::string part = dir.file("part.h5");
     auto modeOf = [](const std::string& path) {
         struct stat s {};
@@ -133,7 +134,6 @@ TEST_F(TransferTest, ExportRegressionOverAFileKeepsItsMode)
         EXPECT_EQ(modeOf(part), mode);
         EXPECT_EQ(readProject(part)->getTree(tree)->getScenarioIds().size(), 2u);
     }
-    ::umask(mask);
 }
 
 /// Names of what a project holds, to tell that an import left it alone.

@@ -9,6 +9,8 @@
 #include "optcore/bridge/ScenarioReader.h"
 
 #include "oldb/NumberText.h"
+#include "oldb/files/FileModes.h"
+#include "oldb/files/NewFiles.h"
 #include "oldb/oldb.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <iostream>
 #include <sstream>
 #include <climits>
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,10 +243,26 @@ bool convertScenarioFile(const std::string& source, const std::string& target)
     text.replace(start, end - start, tag);
     const std::string tmp = target + ".tmp-" + std::to_string(::getpid());
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
+        // Made new, never through a name somebody put there, and its owner's alone until
+        // it takes the permissions of the file it replaces (or a new file's).
+        const int fd = oldb::createNewFile(tmp, 0600);
+        if (fd < 0) {
+            setError(errno == EEXIST ? oldb::nameTaken(tmp).message() : "The file '" + target + "' cannot be written");
+            return false;
+        }
+        struct stat replaced {};
+        if (::stat(target.c_str(), &replaced) == 0)
+            oldb::keepAttributes(fd, replaced);
+        else
+            (void)::fchmod(fd, oldb::newFileMode());
+        bool written = true;
+        for (size_t done = 0; written && done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) done += size_t(n);
+        }
+        if (::close(fd) != 0 || !written) {
             ::unlink(tmp.c_str());
             setError("The file '" + target + "' cannot be written");
             return false;

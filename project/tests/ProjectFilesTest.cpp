@@ -14,6 +14,7 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/fixtures/DialogDriver.h"
 #include "testsupport/fixtures/HeldPool.h"
+#include "testsupport/fixtures/Umask.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QApplication>
@@ -1164,7 +1165,7 @@ TEST_F(FilesTest, ExportAndImportThroughTheListReadBackFromBothFiles)
 // An export over an existing project file of mode 600 came back 644, readable by all.
 TEST_F(FilesRegression, AnExportOverAPrivateProjectFileKeepsItsMode)
 {
-    const mode_t mask = ::umask(022);
+    const fixtures::Umask umask(022);
     const QString a = file("a.h5"), part = file("part.h5");
     ProjectFile(a.toStdString());
     ProjectSpec other;
@@ -1201,7 +1202,6 @@ TEST_F(FilesRegression, AnExportOverAPrivateProjectFileKeepsItsMode)
         EXPECT_EQ(modeOf(part), mode);
         EXPECT_EQ(scenarioCount(oldb::readProject(part.toStdString())), 1) << "the export is in the file";
     }
-    ::umask(mask);
 }
 
 TEST_F(FilesTest, ADamagedRowSaysSoOncePerClickAndLeavesThroughItsMenu)

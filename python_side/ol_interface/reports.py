@@ -8,7 +8,9 @@ and reads what it prints, one line each: ``PROGRESS: <percent>``, ``INFO: <text>
 then ``SUCCESS: ...`` with exit status 0, or ``ERROR: <text>`` with exit status 1.
 
 The report is the one the project database writes into the scenario's result folder
-(``pyoldb.exportResult``); with OUTPUT a copy of it is put there as well.
+(``pyoldb.exportResult``); with OUTPUT a copy of it is put there as well. OUTPUT is a
+name the program chose beside the project: the copy shows nobody more than the project
+file does.
 """
 
 import os
@@ -108,7 +110,8 @@ def report_path(project, tree_id, scenario_id):
 
 def _umask():
     """The process's umask. Linux tells it in /proc; elsewhere it is set and put back,
-    which another thread could meet, so only as the fallback."""
+    which another thread could meet, so only as the fallback, and then a file another
+    thread makes meanwhile is its owner's alone."""
     try:
         with open("/proc/self/status", encoding="ascii", errors="replace") as status:
             for line in status:
@@ -116,7 +119,7 @@ def _umask():
                     return int(line.split()[1], 8)
     except (OSError, ValueError, IndexError):
         pass
-    mask = os.umask(0o022)
+    mask = os.umask(0o077)
     os.umask(mask)
     return mask
 
@@ -138,16 +141,21 @@ def _kept_mode(handle, replaced):
     return mode
 
 
-def _copy(source, target):
+def _copy(source, target, project=None):
     """Copies through a temporary file beside the target: a reader never sees half a file.
     The copy has the modes a file of the user's would have there: a replaced file keeps
     its own (and its group, or else the group gets no more than a new file would give it),
-    a new one gets those of the umask (the temporary file is only the owner's)."""
+    a new one gets those of the umask (the temporary file is only the owner's). With
+    ``project``, the ``os.stat`` of the project file it was written from without the
+    planner naming it, it shows nobody more than that file does."""
     folder = os.path.dirname(os.path.abspath(target))
     try:
         replaced = os.stat(target)
     except FileNotFoundError:
         replaced = None
+    if project is not None and os.path.islink(target):
+        # A name the program chose, taken by a link somebody put there: never a target.
+        raise OSError("'%s' already exists and was not made by this program; nothing was written" % target)
     handle, temporary = tempfile.mkstemp(prefix=".report-", suffix=".xlsx", dir=folder)
     try:
         with os.fdopen(handle, "wb") as written, open(source, "rb") as read:
@@ -156,6 +164,8 @@ def _copy(source, target):
                 mode = 0o666 & ~_umask()
             else:
                 mode = _kept_mode(written.fileno(), replaced)
+            if project is not None:
+                mode &= (stat.S_IMODE(project.st_mode) & 0o666) | 0o600
             os.fchmod(written.fileno(), mode)
         os.replace(temporary, target)
     except BaseException:
@@ -203,7 +213,7 @@ def generate_full_excel_report(project, tree_id, scenario_id, progress, output_p
         raise RuntimeError("The report was not written to " + written)
     if output_path:
         _say("INFO", "Copying the report to " + output_path)
-        _copy(written, output_path)
+        _copy(written, output_path, os.stat(project.getInfo().filePath))
         written = output_path
     _say("PROGRESS", "100")
     return written

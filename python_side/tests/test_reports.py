@@ -239,3 +239,60 @@ class ReportCopyModesRegressionTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# The report script run as the desktop runs it, by a child of its own with the umask the
+# case asks for.
+REPORT_IN_CHILD = "import sys\nfrom ol_interface import reports\nsys.exit(reports.main(sys.argv))"
+
+
+class ReportsOfAPrivateProjectRegressionTest(unittest.TestCase):
+    """The report beside a project and its result folder were written with the umask's
+    modes: those of a 600 project could be read by everyone. What the program writes from
+    a project's data under names it chose shows nobody more than the project file."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="olprivate-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        small = ResultProject(self.folder)
+        self.path, self.tree, self.scenario = small.path, small.tree, small.scenario
+        self.results = os.path.join(self.folder, "Reports")
+        small.project = None  # closes the file for the child
+
+    def report_in_child(self, output):
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+        argv = ["reports.py", self.path, str(self.tree), str(self.scenario), output]
+        return subprocess.run([sys.executable, "-B", "-c", REPORT_IN_CHILD] + argv[1:],
+                              env=env, umask=0o022, capture_output=True, text=True, timeout=120)
+
+    def test_the_report_and_its_folders_show_no_more_than_the_project(self):
+        for project, file_mode, folder_mode in ((0o600, 0o600, 0o700), (0o640, 0o640, 0o750),
+                                                (0o644, 0o644, 0o755)):
+            with self.subTest(project=oct(project)):
+                shutil.rmtree(self.results, ignore_errors=True)
+                os.chmod(self.path, project)
+                output = os.path.join(self.folder, "Two periods.xlsx")
+                if os.path.exists(output):
+                    os.chmod(output, 0o644)  # an earlier version's copy
+                done = self.report_in_child(output)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                self.assertEqual(oct(stat.S_IMODE(os.stat(output).st_mode)), oct(file_mode))
+                for folder, _, files in os.walk(self.results):
+                    self.assertEqual(oct(stat.S_IMODE(os.stat(folder).st_mode)), oct(folder_mode), folder)
+                    for name in files:
+                        mode = stat.S_IMODE(os.stat(os.path.join(folder, name)).st_mode)
+                        self.assertEqual(oct(mode), oct(file_mode), name)
+
+    def test_a_link_at_the_reports_name_is_refused(self):
+        notes = os.path.join(self.folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("notes")
+        output = os.path.join(self.folder, "Two periods.xlsx")
+        os.symlink(notes, output)
+        done = self.report_in_child(output)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn("already exists and was not made by this program", done.stdout)
+        self.assertTrue(os.path.islink(output))
+        with open(notes) as f:
+            self.assertEqual(f.read(), "notes")
+        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith(".report-")], [])

@@ -10,6 +10,7 @@
 #include <set>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -322,4 +323,41 @@ TEST_F(KavrikEndToEnd, RegressionARunWritesTheStoredExportChoices)
     for (const auto& e : std::filesystem::directory_iterator(folder)) files.insert(e.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"S1.xlsx", "S1_ReportFiles.csv", "AllBlocks.csv"}));
     EXPECT_EQ(slurp(folder + "/AllBlocks.csv").rfind("Model,Index,I,J,K,X,Y,Z,", 0), 0u);
+}
+
+// A run of a 600 project left result folders of 755 and report files of 644, and its
+// backup of 644: anybody read every block's period and destination, or the whole project.
+TEST_F(KavrikEndToEnd, FilesRegressionWhatARunWritesShowsNobodyMoreThanTheProject)
+{
+    struct Case {
+        mode_t project, file, folder;
+    };
+    for (const Case& c : {Case{0600, 0600, 0700}, Case{0644, 0644, 0755}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.project);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.is_directory() || e.path().filename().string().find(".backup") != std::string::npos)
+                std::filesystem::remove_all(e.path());
+        ASSERT_EQ(::chmod(path.c_str(), c.project), 0);
+        const Outcome r = kavrik(dir, "-u -h '" + path + "' " + ids(tree, scenario), "umask 022;");
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        struct stat sb {};
+        ASSERT_EQ(::stat((path + ".backup").c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_mode & 0777, c.file) << "the backup";
+        size_t folders = 0, files = 0;
+        for (const auto& top : std::filesystem::directory_iterator(dir.path())) {
+            if (!top.is_directory()) continue;
+            ASSERT_EQ(::stat(top.path().c_str(), &sb), 0);
+            EXPECT_EQ(sb.st_mode & 0777, c.folder) << top.path();
+            ++folders;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(top.path())) {
+                ASSERT_EQ(::lstat(e.path().c_str(), &sb), 0);
+                EXPECT_EQ(sb.st_mode & 0777, S_ISDIR(sb.st_mode) ? c.folder : c.file) << e.path();
+                ++(S_ISDIR(sb.st_mode) ? folders : files);
+            }
+        }
+        EXPECT_EQ(folders, 3u) << "the project's, the tree's and the scenario's";
+        EXPECT_GE(files, 3u) << "the spreadsheet, the schedule and the list of files at least";
+        ASSERT_EQ(::stat(path.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_mode & 0777, c.project) << "the project keeps its own";
+    }
 }

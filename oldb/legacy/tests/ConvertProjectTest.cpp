@@ -1,6 +1,10 @@
 #include "oldb/legacy/Legacy.h"
 
 #include "LegacyFixture.h"
+#include "testsupport/fixtures/Umask.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -337,4 +341,55 @@ TEST(ConvertOldToNewProject, RefusesAMissingProjectFileAndCancels)
         }
         EXPECT_EQ(filesBelow(dir.path()), before);
     }
+}
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat sb {};
+    return ::stat(path.c_str(), &sb) == 0 ? mode_t(sb.st_mode & 0777) : mode_t(0);
+}
+
+}  // namespace
+
+// The project converted from a 600 legacy project was 644 from its first record on: the
+// program named it, so it shows nobody more than the legacy project file, while it is
+// made too. A name the conversion makes, taken by a link, is never followed.
+TEST(ConvertOldToNewProject, FilesRegressionTheNewProjectShowsNobodyMoreThanTheLegacyOne)
+{
+    for (const mode_t legacy : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+        const fixtures::Umask umask(022);
+        SCOPED_TRACE(::testing::Message() << std::oct << legacy);
+        TempDir dir;
+        const std::string path = writeLegacyProject(dir.path(), projectXml(), scenarioXml(), scenarioXml(), blocksCsv(), "Pit.kvprj");
+        ASSERT_EQ(::chmod(path.c_str(), legacy), 0);
+        const std::string making = dir.file(".Pit.h5.converting-" + std::to_string(::getpid()));
+        std::set<mode_t> whileMade;
+        ProgressCallbacks callbacks;
+        callbacks.progress = [&](void*, double) {
+            for (const std::string& name : {making, making + ".journal", making + ".lock"})
+                if (fs::exists(name)) whileMade.insert(modeOf(name) & ~legacy);
+        };
+        P p = convertOldToNewProject(path, &callbacks);
+        EXPECT_EQ(modeOf(p->getInfo().filePath), legacy);
+        EXPECT_EQ(whileMade, std::set<mode_t>{0}) << "nothing beyond the legacy project's rights";
+    }
+
+    TempDir dir;
+    const std::string path = writeLegacyProject(dir.path(), projectXml(), scenarioXml(), scenarioXml(), blocksCsv(), "Pit.kvprj");
+    const std::string notes = dir.file("notes.txt");
+    std::ofstream(notes) << "notes";
+    const std::string making = dir.file(".Pit.h5.converting-" + std::to_string(::getpid()));
+    fs::create_symlink(notes, making);
+    try {
+        convertOldToNewProject(path);
+        ADD_FAILURE() << "converted through the link";
+    } catch (const IException& e) {
+        EXPECT_NE(e.message().find("already exists and was not made by this program"), std::string::npos) << e.message();
+    }
+    EXPECT_TRUE(fs::is_symlink(making));
+    std::ifstream in(notes);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "notes");
+    EXPECT_FALSE(fs::exists(dir.file("Pit.h5")));
 }

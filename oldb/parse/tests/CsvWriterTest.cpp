@@ -3,6 +3,7 @@
 #include "oldb/parse/CsvReader.h"
 #include "oldb/report/ReportFiles.h"
 #include "oldb/parse/tests/TestFiles.h"
+#include "testsupport/fixtures/Umask.h"
 
 #include <gtest/gtest.h>
 
@@ -452,17 +453,7 @@ private:
     sighandler_t previous_ = SIG_DFL;
 };
 
-/// The process's umask for one scope.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-private:
-    mode_t old_;
-};
+using fixtures::Umask;
 
 mode_t permissionsOf(const std::string& path)
 {

@@ -3,9 +3,13 @@
 #include "oldb/report/ReportFiles.h"
 #include "oldb/store/Json.h"
 
+#include "oldb/files/NameTag.h"
+#include "oldb/parse/TextChecks.h"
+
 #include "CommaLocale.h"
 #include "TempProject.h"
 #include "ZipReader.h"
+#include "testsupport/fixtures/Umask.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -695,4 +700,176 @@ TEST(PendingFileTest, TheWriterOfATemporaryFileIsReadFromItsName)
     EXPECT_EQ(writerOf("S1.xlsx.123-7.host-0a1b2c3d.part"), 123);
     for (const char* other : {"MinedBlocks.csv", "notes.part", "notes.txt.12-x.part", ".12-0.part", "S1.xlsx.123-7.part"})
         EXPECT_FALSE(writerOf(other)) << other;
+}
+
+namespace {
+
+constexpr const char* kTaken = "already exists and was not made by this program";
+
+/// The folders and files below `folder` (and it) that grant more than `file` (a file) or
+/// `folderMode` (a folder) allow, or are links.
+std::vector<std::string> showingMore(const std::string& folder, mode_t file, mode_t folderMode)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return out;
+    auto check = [&](const fs::path& at) {
+        struct stat sb {};
+        if (::lstat(at.c_str(), &sb) != 0) return;
+        const mode_t allowed = S_ISDIR(sb.st_mode) ? folderMode : file;
+        if (S_ISLNK(sb.st_mode) || (sb.st_mode & 0777 & ~allowed) != 0) out.push_back(at.string());
+    };
+    check(folder);
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) check(e.path());
+    return out;
+}
+
+}  // namespace
+
+// The result folders of a 600 project were 755 and its report files 644: anybody read
+// every block's coordinates, period and destination from MinedBlocks.csv.
+TEST_F(ExportResultTest, FilesRegressionTheResultOfAProjectShowsNobodyMoreThanTheProject)
+{
+    const fixtures::Umask umask(022);
+    build();
+    const std::string project = dir.path() + "/mine/pit.h5", results = dir.path() + "/mine/Pit";
+    struct Case {
+        mode_t project, file, folder;
+    };
+    for (const Case& c : {Case{0600, 0600, 0700}, Case{0640, 0640, 0750}, Case{0644, 0644, 0755}, Case{0660, 0640, 0750}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.project);
+        fs::remove_all(results);
+        ASSERT_EQ(::chmod(project.c_str(), c.project), 0);
+        // While it is written too: the files in the making.
+        std::vector<std::string> whileWritten;
+        ProgressCallbacks callbacks;
+        callbacks.progress = [&](void*, double) {
+            for (const std::string& more : showingMore(results, c.file, c.folder)) whileWritten.push_back(more);
+        };
+        exportResult(p, key(), &callbacks);
+        EXPECT_EQ(whileWritten, std::vector<std::string>());
+        EXPECT_EQ(showingMore(results, c.file, c.folder), std::vector<std::string>());
+        for (const std::string& made : {results, results + "/Base", folder()})
+            EXPECT_EQ(fixtures::permissionsOf(made.c_str()), c.folder) << made;
+        ASSERT_EQ(filesBelow(folder()).size(), 7u);
+        for (const std::string& name : filesBelow(folder()))
+            EXPECT_EQ(fixtures::permissionsOf((folder() + "/" + name).c_str()), c.file) << name;
+        // The desktop makes the folder before a run by the same rule.
+        fs::remove_all(results);
+        EXPECT_EQ(makeResultFolder(folder(), project), (std::vector<std::string>{results, results + "/Base", folder()}));
+        EXPECT_EQ(showingMore(results, c.file, c.folder), std::vector<std::string>());
+    }
+}
+
+// Names the report writers make, taken by a link to another of the planner's files: the
+// file the link names stays as it was, and the name says what it is.
+TEST(PendingFileTest, FilesRegressionALinkAtATemporaryNameIsNeverWrittenThrough)
+{
+    TempDir dir;
+    const std::string notes = dir.write("notes.txt", "notes");
+    struct Case {
+        const char* name;
+        std::function<void(report::PendingFile&)> write;
+    };
+    const std::vector<Case> cases{
+        {"a CSV file",
+         [](report::PendingFile& pending) {
+             report::CsvOut out(pending, 0600);
+             out.text("written");
+             out.close();
+         }},
+        {"a spreadsheet", [](report::PendingFile& pending) { pending.createInFolder(0600); }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& to : {notes, dir.file("missing")}) {
+            SCOPED_TRACE(std::string(c.name) + " -> " + to);
+            std::string temporary;
+            {
+                report::PendingFile pending(dir.file("MinedBlocks.csv"));
+                temporary = pending.tempPath();
+                fs::create_symlink(to, temporary);
+                try {
+                    c.write(pending);
+                    ADD_FAILURE() << "written through the link";
+                } catch (const IException& e) {
+                    EXPECT_NE(e.message().find(kTaken), std::string::npos) << e.message();
+                }
+            }
+            EXPECT_TRUE(fs::is_symlink(temporary)) << "somebody else's name stays";
+            EXPECT_EQ(slurp(notes), "notes");
+            EXPECT_FALSE(fs::exists(dir.file("missing")));
+            EXPECT_FALSE(fs::exists(dir.file("MinedBlocks.csv")));
+            fs::remove(temporary);
+        }
+    }
+}
+
+// A link of another user put where a result folder goes is not followed: the report does
+// not land in the folder it names. A link at a report's own name is replaced, not written
+// through.
+TEST_F(ExportResultTest, FilesRegressionALinkInTheResultPathIsNotFollowed)
+{
+    build();
+    exportResult(p, key());
+    const std::string notes = dir.write("notes.txt", "notes");
+    fs::remove(folder() + "/MinedBlocks.csv");
+    fs::create_symlink(notes, folder() + "/MinedBlocks.csv");
+    exportResult(p, key());
+    EXPECT_EQ(slurp(notes), "notes");
+    EXPECT_FALSE(fs::is_symlink(folder() + "/MinedBlocks.csv"));
+    EXPECT_EQ(lines(slurp(folder() + "/MinedBlocks.csv")).size(), 11u);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user is made by the superuser";
+    const std::string results = dir.path() + "/mine/Pit", elsewhere = dir.path() + "/elsewhere";
+    fs::remove_all(results);
+    fs::create_directory(elsewhere);
+    fs::create_symlink(elsewhere, results);
+    ASSERT_EQ(::lchown(results.c_str(), 65534, 65534), 0);
+    try {
+        exportResult(p, key());
+        ADD_FAILURE() << "written through the link";
+    } catch (const IException& e) {
+        EXPECT_NE(e.message().find(kTaken), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find(results), std::string::npos) << e.message();
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// The spreadsheet of a killed export leaves its private folder; the next export removes
+// it, as it removes the temporary files, and leaves a link of such a name alone.
+TEST_F(ExportResultTest, TheFolderOfAKilledSpreadsheetIsRemoved)
+{
+    build();
+    exportResult(p, key());
+    const std::string here = "." + report::PendingFile::thisHost() + ".part";
+    const std::string left = folder() + "/S1.xlsx." + endedProcessId() + "-3" + here;
+    fs::create_directory(left);
+    leaveFile(left + "/S1.xlsx", 1);
+    const std::string link = folder() + "/S1.xlsx." + endedProcessId() + "-4" + here;
+    fs::create_symlink(dir.path(), link);
+    exportResult(p, key());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A final name too long for a temporary name is cut in it; where the cut falls inside a
+// character, the whole character goes, and the name stays valid UTF-8.
+TEST(PendingFileTest, AShortenedNameIsNeverCutInsideACharacter)
+{
+    const std::string water = "\xE6\xB0\xB4";  // three bytes
+    for (const std::string start : {"", "a", "ab"}) {
+        std::string name = start;
+        while (name.size() < 240) name += water;
+        name += ".csv";
+        SCOPED_TRACE(name.size());
+        const std::string shortened = report::PendingFile::nameInTemporary(name);
+        EXPECT_TRUE(isValidUtf8(shortened)) << shortened;
+        EXPECT_LT(shortened.size(), name.size());
+        EXPECT_EQ(shortened.substr(shortened.size() - 13), "~" + hashTag(name) + ".csv");
+        const std::string kept = shortened.substr(0, shortened.size() - 13);
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << "the start of the name";
+        EXPECT_LE(shortened.size() + 41, size_t(NAME_MAX));
+        const report::PendingFile pending("/nonexistent/" + name);
+        EXPECT_LE(fs::path(pending.tempPath()).filename().string().size(), size_t(NAME_MAX));
+    }
 }

@@ -72,8 +72,8 @@ std::vector<std::string> modelExportCells(const std::vector<double>& values)
 std::vector<std::string> reportCells(const std::vector<double>& values)
 {
     const oldb::testing::TempDir dir;
-    const std::string path = dir.file("Surface-1.csv");
-    report::CsvOut out(path);
+    report::PendingFile pending(dir.file("Surface-1.csv"));
+    report::CsvOut out(pending, 0600);
     out.text("v");
     out.endRow();
     for (double v : values) {
@@ -81,7 +81,8 @@ std::vector<std::string> reportCells(const std::vector<double>& values)
         out.endRow();
     }
     out.close();
-    return cellsOf(oldb::testing::slurp(path));
+    pending.commit();
+    return cellsOf(oldb::testing::slurp(pending.finalPath()));
 }
 
 std::vector<std::string> textFieldCells(const std::vector<double>& values)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -375,6 +378,34 @@ TEST(KavrikCalls, ConvertGivesALegacyScenarioFileTheSupportedVersion)
     std::ofstream(source) << "<config><y/></config>";
     ASSERT_TRUE(convertToSupportedVersion(source.c_str(), target.c_str()));
     EXPECT_NE(slurp(target).find("<config version=\""), std::string::npos);
+}
+
+// The scenario file's new version was written to "<target>.tmp-<pid>" through whatever
+// stood there: a link put under that name had the file it named overwritten.
+TEST(KavrikCalls, FilesRegressionAnUpgradedScenarioFileIsNeverWrittenThroughALink)
+{
+    TempDir dir;
+    const std::string source = dir.file("s.kvscn.old"), target = dir.file("s.kvscn"), notes = dir.file("notes.txt");
+    const std::string scenario = "<?xml version=\"1.0\"?>\n<config version=\"1\" name=\"a\">\n  <x/>\n</config>\n";
+    std::ofstream(source) << scenario;
+    std::ofstream(target) << scenario;
+    std::ofstream(notes) << "notes";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string temporary = target + ".tmp-" + std::to_string(::getpid());
+    std::filesystem::create_symlink(notes, temporary);
+    EXPECT_FALSE(convertToSupportedVersion(source.c_str(), target.c_str()));
+    EXPECT_NE(engineError().find("already exists and was not made by this program"), std::string::npos) << engineError();
+    EXPECT_EQ(slurp(notes), "notes");
+    EXPECT_EQ(slurp(target), scenario);
+    EXPECT_TRUE(std::filesystem::is_symlink(temporary));
+
+    // Gone, the upgrade goes through and the file keeps its permissions.
+    std::filesystem::remove(temporary);
+    ASSERT_TRUE(convertToSupportedVersion(source.c_str(), target.c_str())) << engineError();
+    EXPECT_NE(slurp(target).find("<config version=\"" + std::to_string(getKvscnSupportedVersion()) + "\""), std::string::npos);
+    struct stat sb {};
+    ASSERT_EQ(::stat(target.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, mode_t(0640));
 }
 
 }  // namespace

@@ -1070,16 +1070,16 @@ TEST_F(FilesTest, ListCommandsOnRows)
     EXPECT_EQ(storedList(StaticValues::RECENT_FILE_LIST_H5), QStringList{b});
     EXPECT_TRUE(QFileInfo::exists(a));
 
-    // "Delete project": the confirmation lists the file; cancelled keeps it, confirmed
-    // deletes it and its row.
+    // "Delete project": the confirmation lists the file; cancelled keeps it and the page as
+    // it was, confirmed lets the project go, then deletes it and its row.
     QSignalSpy cleared(&page, &FormProjects::clearExternalData);
     {
         ModalAnswers answers({"confirmOverwriteCancel"});
         menuAt(page, pointOf(page, b), "Delete project");
         EXPECT_EQ(answers.answered.size(), 1u);
     }
-    EXPECT_EQ(cleared.count(), 1) << "the current project is forgotten first";
-    EXPECT_TRUE(page.currentPath().isEmpty());
+    EXPECT_EQ(cleared.count(), 0) << "a cancelled deletion keeps the current project";
+    EXPECT_EQ(page.currentPath(), b);
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{b});
     {
@@ -1090,7 +1090,11 @@ TEST_F(FilesTest, ListCommandsOnRows)
         EXPECT_EQ(answers.answered.size(), 1u);
         EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
     }
+    EXPECT_EQ(cleared.count(), 1) << "the current project is let go before its files";
+    EXPECT_TRUE(page.currentPath().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_FALSE(QFileInfo::exists(b + ".lock")) << "closed, not deleted while open";
+    EXPECT_FALSE(QFileInfo::exists(b + ".journal"));
     EXPECT_TRUE(page.recentsModel()->projectPaths().isEmpty());
 }
 

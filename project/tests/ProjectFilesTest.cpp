@@ -834,6 +834,81 @@ TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
 
 namespace {
 
+/// The ways a listed project is opened on the page.
+enum class Opening { Click, DoubleClick, OpenFile, MenuOpenProject, ReturnKey };
+
+std::string nameOf(Opening way)
+{
+    switch (way) {
+    case Opening::Click: return "Click";
+    case Opening::DoubleClick: return "DoubleClick";
+    case Opening::OpenFile: return "OpenFile";
+    case Opening::MenuOpenProject: return "MenuOpenProject";
+    case Opening::ReturnKey: return "ReturnKey";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Opening way, std::ostream* out)
+{
+    *out << nameOf(way);
+}
+
+class ReadOnlyFileRegression : public FilesTest, public ::testing::WithParamInterface<Opening> {};
+
+}  // namespace
+
+// A project file without write permission in a folder that has it cannot be opened for
+// writing either: every way of opening offers its copy, as for a folder that takes no file,
+// instead of saying that the file is read-only.
+TEST_P(ReadOnlyFileRegression, IsOfferedItsCopyByEveryWayOfOpening)
+{
+    QDir().mkpath(file("shared"));
+    const QString path = file("shared/P.h5");
+    ProjectFile(path.toStdString());
+    Modes modes;
+    ASSERT_TRUE(modes.set(path, 0444));
+    storeRecentLists({path});
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    QDir().mkpath(file("writable"));
+    Page page;
+    page.show();
+    QStringList unexpected;
+    ModalWatch watch([&](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal))
+            return false;  // the copy's own box
+        return chooseFolder(modal, file("writable")) || refuseAny(modal, &unexpected);
+    });
+    switch (GetParam()) {
+    case Opening::Click:
+        QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(page.rowOf(path)).center());
+        break;
+    case Opening::DoubleClick: page.open(path); break;
+    case Opening::OpenFile: page.openProjectFile(path, true); break;
+    case Opening::MenuOpenProject:
+        page.selectRow(path);
+        page.openRowProject();
+        break;
+    case Opening::ReturnKey:
+        page.selectRow(path);
+        page.list()->setFocus();
+        QTest::keyClick(page.list(), Qt::Key_Return);
+        break;
+    }
+    const QString copy = file("writable/P/P.h5");
+    EXPECT_TRUE(waitFor([&] { return page.currentPath() == copy; }, 30000)) << page.currentPath().toStdString();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_EQ(watch.seen, QStringList{"Select writable folder to save project"});
+    EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{copy});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReadOnlyFileRegression,
+                         ::testing::Values(Opening::Click, Opening::DoubleClick, Opening::OpenFile,
+                                           Opening::MenuOpenProject, Opening::ReturnKey),
+                         [](const ::testing::TestParamInfo<Opening>& info) { return nameOf(info.param); });
+
+namespace {
+
 /// The program's quit while the read-only copy is in a file; into a new folder, or into
 /// the copy's folder that the planner had made before, with a file of their own.
 class QuitDuringCopyRegression : public FilesTest, public ::testing::WithParamInterface<bool> {};

@@ -48,9 +48,8 @@ const QString kQuestion = QStringLiteral("Edits Not Saved");
 /// Every modal window that comes up while this lives, in order, by its title; each is
 /// looked at (a screenshot) and answered: the "Edits Not Saved" question by `onQuestion`,
 /// "Confirm Exit" by its "Exit Application", the deletion's confirmation by its Cancel,
-/// any other box by its default button. A
-/// question that comes up over one being answered is noted in `overlapping` and answered
-/// Stay.
+/// any other box by its default button. A question that comes up over one being answered
+/// is noted in `overlapping` and answered Stay.
 class Modals {
 public:
     explicit Modals(RealWindow& real) : real_(real)
@@ -188,6 +187,41 @@ void saveScenario(RealWindow& real)
     settle();
 }
 
+/// What every walk here starts from: no onboarding wizard over the pages, openbox framing
+/// the windows, and a folder of the test's own for the other project.
+class OnTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::hideOnboarding({"onboarding_destinations"});
+        ASSERT_TRUE(manager_.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
+        ASSERT_TRUE(folder_.isValid());
+    }
+
+    /// The tutorial open, a copy of it listed beside it as `other` when `withOther`, and
+    /// 0.77 typed into the copper recovery of `plant` ("Plant 10 Mtpa") and its cell left:
+    /// the edit that the disk will refuse.
+    void openAndEdit(RealWindow& real, SharedProject& project, SharedScenario& plant, bool withOther = true)
+    {
+        if (withOther) {
+            other = listOther(real, folder_);
+            ASSERT_FALSE(other.isEmpty());
+        }
+        ASSERT_TRUE(real.openTutorial());
+        project = real.project();
+        plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+        ASSERT_TRUE(plant);
+        editRecovery(real, QStringLiteral("0.77"), cell);
+    }
+
+    RecoveryCell cell;
+    QString other;
+
+private:
+    apptest::WindowManager manager_;
+    QTemporaryDir folder_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- a given-up answer
@@ -216,7 +250,7 @@ void PrintTo(const GivenUpCase& c, std::ostream* out)
     *out << nameOf(c);
 }
 
-class GivenUpRegression : public ::testing::TestWithParam<GivenUpCase> {};
+class GivenUpRegression : public OnTheDesktop, public ::testing::WithParamInterface<GivenUpCase> {};
 
 }  // namespace
 
@@ -227,33 +261,24 @@ class GivenUpRegression : public ::testing::TestWithParam<GivenUpCase> {};
 // signal.
 TEST_P(GivenUpRegression, ALeaveThatDidNotHappenGivesUpNoLaterEdit)
 {
-    apptest::hideOnboarding({"onboarding_destinations"});
-    apptest::WindowManager manager;
-    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const GivenUpCase param = GetParam();
-    RecoveryCell cell;
     std::optional<fixtures::FullDisk> full;
     QStringList earlier, atTheEnd, endTexts;
     if (param.ending == Ending::Terminate)
         ::testing::internal::CaptureStderr();
     const int code = RealWindow::run([&](RealWindow& real) {
         QObject steps;
-        const QString other = listOther(real, folder);
-        ASSERT_FALSE(other.isEmpty());
-        ASSERT_TRUE(real.openTutorial());
-        SharedProject project = real.project();
-        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
+        SharedProject project;
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(openAndEdit(real, project, plant));
         SharedScenario running = project->findScenarioByName(QStringLiteral("Plant 15 Mtpa"));
-        ASSERT_TRUE(plant && running);
+        ASSERT_TRUE(running);
         if (param.earlier == Earlier::NewProjectWhileARunRuns) {
             running->setTimeLimit(QStringLiteral("30"));
             project->setCurrentScenario(running->getTreeId(), running->getScenarioId());
             running->on_run_clicked();
             ASSERT_TRUE(waitFor([&] { return running->getStatus() == ScenarioData::Running; }, 60000));
         }
-        editRecovery(real, QStringLiteral("0.77"), cell);
         full.emplace();
         Modals modals(real);
         modals.onQuestion = [](QMessageBox* box) { clickQuestionButton(box, "loseEditsButton"); };
@@ -361,7 +386,7 @@ void PrintTo(Command command, std::ostream* out)
     *out << nameOf(command);
 }
 
-class PageMenuRegression : public ::testing::TestWithParam<Command> {};
+class PageMenuRegression : public OnTheDesktop, public ::testing::WithParamInterface<Command> {};
 
 }  // namespace
 
@@ -371,25 +396,15 @@ class PageMenuRegression : public ::testing::TestWithParam<Command> {};
 // deletion cancelled gives nothing up: the end asks again.
 TEST_P(PageMenuRegression, AsksBeforeTheProjectGoesAndKeepsItOnStayOrCancel)
 {
-    apptest::hideOnboarding({"onboarding_destinations"});
-    apptest::WindowManager manager;
-    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const Command command = GetParam();
     const bool deletion = command == Command::DeleteProjectStaying || command == Command::DeleteProjectCancelled;
-    RecoveryCell cell;
     QStringList seen, atTheEnd;
     const int code = RealWindow::run([&](RealWindow& real) {
         QObject steps;
         const QString tutorial = RealWindow::tutorialPath();
-        const QString other = listOther(real, folder);
-        ASSERT_FALSE(other.isEmpty());
-        ASSERT_TRUE(real.openTutorial());
-        SharedProject project = real.project();
-        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
-        ASSERT_TRUE(plant);
-        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project;
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(openAndEdit(real, project, plant));
         const double before = cell.onDisk();
         {
             fixtures::FullDisk full;
@@ -470,7 +485,7 @@ void PrintTo(Key key, std::ostream* out)
     *out << nameOf(key);
 }
 
-class PageKeysRegression : public ::testing::TestWithParam<Key> {};
+class PageKeysRegression : public OnTheDesktop, public ::testing::WithParamInterface<Key> {};
 
 }  // namespace
 
@@ -479,25 +494,15 @@ class PageKeysRegression : public ::testing::TestWithParam<Key> {};
 // each asks first, and Stay, taken with Return, keeps the project.
 TEST_P(PageKeysRegression, TheKeysReachTheRowsAndAskBeforeTheProjectGoes)
 {
-    apptest::hideOnboarding({"onboarding_destinations"});
-    apptest::WindowManager manager;
-    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const Key key = GetParam();
-    RecoveryCell cell;
     QStringList seen;
     bool menuShown = false, menuBeforeTheQuestion = false;
     const int code = RealWindow::run([&](RealWindow& real) {
         QObject steps;
         const QString tutorial = RealWindow::tutorialPath();
-        const QString other = listOther(real, folder);
-        ASSERT_FALSE(other.isEmpty());
-        ASSERT_TRUE(real.openTutorial());
-        SharedProject project = real.project();
-        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
-        ASSERT_TRUE(plant);
-        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project;
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(openAndEdit(real, project, plant));
         {
             fixtures::FullDisk full;
             Modals modals(real);
@@ -567,25 +572,27 @@ INSTANTIATE_TEST_SUITE_P(Keys, PageKeysRegression,
 // ---------------------------------------------------------------- one question at a time
 
 // The title bar's close asks ("Confirm Exit", then about the edits); while the question is
-// up, the tray's "&Close" is chosen from the icon's menu: it opens no second question but
-// waits for the answer, and Stay keeps the program, the project and the edit.
-TEST(OneQuestionRegression, TheTraysCloseWaitsForTheAnswerOfTheQuestionUp)
+// up, the tray's "&Close" is chosen from the icon's menu and the title bar's close clicked
+// again: neither opens a second question, both wait for the answer, and Stay keeps the
+// program, the project and the edit.
+namespace {
+
+class OneQuestionRegression : public OnTheDesktop {};
+class OneQuestion : public OnTheDesktop {};
+
+}  // namespace
+
+TEST_F(OneQuestionRegression, TheTraysCloseWaitsForTheAnswerOfTheQuestionUp)
 {
-    apptest::hideOnboarding({"onboarding_destinations"});
-    apptest::WindowManager manager;
-    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
     apptest::TrayHost host;
     ASSERT_TRUE(host.isReady());
-    RecoveryCell cell;
     QStringList seen, overlapping;
     bool closeChosen = false;
     const int code = RealWindow::run([&](RealWindow& real) {
         ASSERT_TRUE(waitFor([&] { return !host.iconCenter(0).isNull(); }, 30000)) << "the icon never docked";
-        ASSERT_TRUE(real.openTutorial());
-        SharedProject project = real.project();
-        SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
-        ASSERT_TRUE(plant);
-        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project;
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(openAndEdit(real, project, plant, false));
         QAction* close = nullptr;
         for (QAction* action : real.tray.trayMenu()->actions())
             if (action->text() == QStringLiteral("&Close"))
@@ -603,6 +610,10 @@ TEST(OneQuestionRegression, TheTraysCloseWaitsForTheAnswerOfTheQuestionUp)
                 closeChosen = true;
                 RealWindow::chooseFromMenu(menu, QStringLiteral("&Close"));
                 ASSERT_TRUE(waitFor([&] { return closeHandled; }, 30000));
+                // The title bar's close again, while the question is still up.
+                apptest::CloseRequests requests(real.window);
+                real.clickTitleBarClose();
+                ASSERT_TRUE(waitFor([&] { return requests.count > 0; }, 10000));
                 settle();
                 real.screenshot(QStringLiteral("the-close-waits"));
                 clickQuestionButton(box, "stayButton");
@@ -629,18 +640,15 @@ TEST(OneQuestionRegression, TheTraysCloseWaitsForTheAnswerOfTheQuestionUp)
 
 // An ending signal while the question is up ends the program as it does elsewhere: the
 // edits reported on standard error, status 1, and no wait for the question's answer.
-TEST(OneQuestion, AnEndingSignalWhileItIsUpEndsTheProgramWithTheReport)
+TEST_F(OneQuestion, AnEndingSignalWhileItIsUpEndsTheProgramWithTheReport)
 {
-    apptest::hideOnboarding({"onboarding_destinations"});
-    apptest::WindowManager manager;
-    ASSERT_TRUE(manager.isRunning()) << "openbox is needed (scripts/install-deps.sh)";
-    RecoveryCell cell;
     std::optional<fixtures::FullDisk> full;
     bool signalled = false;
     ::testing::internal::CaptureStderr();
     const int code = RealWindow::run([&](RealWindow& real) {
-        ASSERT_TRUE(real.openTutorial());
-        editRecovery(real, QStringLiteral("0.77"), cell);
+        SharedProject project;
+        SharedScenario plant;
+        ASSERT_NO_FATAL_FAILURE(openAndEdit(real, project, plant, false));
         full.emplace();
         Modals modals(real);
         modals.onQuestion = [&](QMessageBox*) {

@@ -116,6 +116,17 @@ bool chooseFolder(QWidget* modal, const QString& folder)
     return true;
 }
 
+/// The read-only copy's answers: its folder dialog given `folder`, any other box recorded in
+/// `unexpected` and closed; the copy's own progress box is left to run.
+std::function<bool(QWidget*)> copyInto(const QString& folder, QStringList* unexpected)
+{
+    return [folder, unexpected](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal))
+            return false;
+        return chooseFolder(modal, folder) || refuseAny(modal, unexpected);
+    };
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -803,11 +814,7 @@ TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
     Page page;
     page.show();
     QStringList unexpected;
-    ModalWatch watch([&](QWidget* modal) {
-        if (qobject_cast<QProgressDialog*>(modal))
-            return false;  // the copy's own box
-        return chooseFolder(modal, file("writable")) || refuseAny(modal, &unexpected);
-    });
+    ModalWatch watch(copyInto(file("writable"), &unexpected));
     QSignalSpy opened(&page, &FormProjects::sendProject);
     page.open(readOnly.path);
 
@@ -874,11 +881,7 @@ TEST_P(ReadOnlyFileRegression, IsOfferedItsCopyByEveryWayOfOpening)
     Page page;
     page.show();
     QStringList unexpected;
-    ModalWatch watch([&](QWidget* modal) {
-        if (qobject_cast<QProgressDialog*>(modal))
-            return false;  // the copy's own box
-        return chooseFolder(modal, file("writable")) || refuseAny(modal, &unexpected);
-    });
+    ModalWatch watch(copyInto(file("writable"), &unexpected));
     switch (GetParam()) {
     case Opening::Click:
         QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(page.rowOf(path)).center());

@@ -26,10 +26,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTableView>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTimer>
@@ -37,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -136,12 +136,16 @@ void OlWindow::createBackstage()
     connect(projectPage_, &FormProjects::showDecisionTree, this, &OlWindow::showDecisionTree);
     connect(projectPage_, &FormProjects::openActiveScenario, this, &OlWindow::showActiveScenario);
     connect(projectPage_, &FormProjects::editModelSended, this, &OlWindow::showEditModel);
-    connect(projectPage_, &FormProjects::importCsv, this, [this] {
-        if (mayLeaveProject())
-            importCsv();
-    });
+    connect(projectPage_, &FormProjects::importCsv, this, &OlWindow::newProject);
     connect(projectPage_, &FormProjects::openScenario, this, &OlWindow::openNewFile);
     connect(projectPage_, &FormProjects::reloadTabBackStage, this, &OlWindow::reloadTabBackStage);
+    // The page lets go of the bound project only on the planner's word about edits that
+    // could not be stored.
+    projectPage_->setLeaveCheck([this](const QString& kept) {
+        if (sessionEnded_ || !project_ || project_->getPath() == kept)
+            return LeavePermit::granted();
+        return mayLeaveProject();
+    });
     backstage_->addPage(projectPage_);
 
     const QChar noBreakSpace(0x00A0);
@@ -150,10 +154,7 @@ void OlWindow::createBackstage()
     newAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     newAction_->setToolTip(tr("New"));
     newAction_->setStatusTip(tr("Create a new project"));
-    connect(newAction_, &QAction::triggered, this, [this] {
-        if (mayLeaveProject())
-            importCsv();
-    });
+    connect(newAction_, &QAction::triggered, this, &OlWindow::newProject);
 
     openAction_ = backstage_->addAction(QIcon(QStringLiteral(":/res/open.png")),
                                         QStringLiteral("&Open") + noBreakSpace + QStringLiteral("Project"));
@@ -201,7 +202,18 @@ void OlWindow::setTrayManager(SystemTrayManager* trayManager)
     if (trayManager_) {
         connect(trayManager_, &SystemTrayManager::quitting, this, &OlWindow::endSession);
         trayManager_->setLeaveCheck([window = QPointer<OlWindow>(this)] {
-            return !window || window->sessionEnded_ || window->mayLeaveProject();
+            if (!window || window->sessionEnded_)
+                return LeavePermit::granted();
+            // One question at a time: the close waits for the answer of the one up.
+            if (window->asking_) {
+                window->trayCloseWaits_ = true;
+                if (QWidget* question = QApplication::activeModalWidget()) {
+                    question->raise();
+                    question->activateWindow();
+                }
+                return LeavePermit();
+            }
+            return window->mayLeaveProject();
         });
     }
 }
@@ -253,11 +265,26 @@ void OlWindow::showEvent(QShowEvent* event)
 
 void OlWindow::closeEvent(QCloseEvent* event)
 {
-    // A close that comes while the program ends already has nothing left to ask.
-    if (!sessionEnded_ && ((trayManager_ && !trayManager_->confirmClose()) || !mayLeaveProject())) {
+    LeavePermit permit;
+    if (sessionEnded_) {
+        // A close that comes while the program ends already has nothing left to ask.
+        permit = LeavePermit::granted();
+    } else if (!asking_) {
+        // The tray's question and the one about the edits are one way out: a tray close
+        // that comes during either waits for both.
+        asking_ = true;
+        const auto answered = qScopeGuard([this] { asking_ = false; });
+        if (!trayManager_ || trayManager_->confirmClose())
+            permit = askAboutEdits();
+    }
+    if (!permit) {
+        // Also a second close while a question is up: that question is answered first.
+        if (!asking_)
+            questionAnswered(false);
         event->ignore();
         return;
     }
+    trayCloseWaits_ = false;  // the program ends all the same
     endSession();
     event->accept();
     QCoreApplication::quit();
@@ -294,11 +321,34 @@ UnstoredEdits OlWindow::keepOpenEdits()
     return scenarioTabs_ ? scenarioTabs_->saveOpenScenarios() : UnstoredEdits();
 }
 
-bool OlWindow::mayLeaveProject()
+LeavePermit OlWindow::mayLeaveProject()
+{
+    if (asking_)
+        return LeavePermit();
+    LeavePermit permit;
+    {
+        asking_ = true;
+        const auto answered = qScopeGuard([this] { asking_ = false; });
+        permit = askAboutEdits();
+    }
+    questionAnswered(bool(permit));
+    return permit;
+}
+
+void OlWindow::questionAnswered(bool left)
+{
+    if (!std::exchange(trayCloseWaits_, false) || !left || !trayManager_)
+        return;
+    // Once the leave it waited for is done.
+    QTimer::singleShot(0, trayManager_, &SystemTrayManager::closeFromMenu);
+}
+
+LeavePermit OlWindow::askAboutEdits()
 {
     const UnstoredEdits unstored = keepOpenEdits();
+    // Given up already for the leave under way.
     if (unstored.isEmpty() || editsGivenUp_)
-        return true;
+        return LeavePermit::granted();
     // The planner must see what is at stake: a window in the tray comes back.
     if (isHidden())
         show();
@@ -316,19 +366,14 @@ bool OlWindow::mayLeaveProject()
     box.setDefaultButton(stay);
     box.setEscapeButton(stay);
     box.exec();
-    editsGivenUp_ = box.clickedButton() == leave;
-    return editsGivenUp_;
-}
-
-bool OlWindow::leavesForListedProject(QObject* watched, QEvent* event)
-{
-    if (!project_ || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick))
-        return false;
-    auto* list = projectPage_ ? projectPage_->findChild<QTableView*>(QStringLiteral("recentsViewers")) : nullptr;
-    if (!list || watched != list->viewport())
-        return false;
-    const QModelIndex row = list->indexAt(static_cast<QMouseEvent*>(event)->pos());
-    return row.isValid() && row.data(Qt::UserRole + 1).toString() != project_->getPath();
+    // No button when the program's end closed the box (an ending signal): nothing chosen.
+    if (box.clickedButton() != leave)
+        return LeavePermit();
+    editsGivenUp_ = true;
+    return LeavePermit::granted([window = QPointer<OlWindow>(this)] {
+        if (window)
+            window->editsGivenUp_ = false;
+    });
 }
 
 void OlWindow::stopPythonSide()
@@ -406,10 +451,6 @@ void OlWindow::resizeEvent(QResizeEvent* event)
 
 bool OlWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Loading another listed project lets go of the bound one: the press waits for the
-    // planner's word on edits that could not be stored.
-    if (leavesForListedProject(watched, event) && !mayLeaveProject())
-        return true;
     if (watched == backstage_ && backstage_) {
         switch (event->type()) {
         case QEvent::Show:

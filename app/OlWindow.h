@@ -4,6 +4,7 @@
 
 #include "app/CompletionDialog.h"
 #include "app/PageClasses.h"
+#include "common/LeavePermit.h"
 #include "data/ProjectData.h"
 #include "platform/RibbonMainWindow.h"
 
@@ -197,12 +198,18 @@ private:
     /// tabs' edits saved as closing each tab saves them: before the window lets go of the
     /// project, whichever way. Returns what could not be stored.
     UnstoredEdits keepOpenEdits();
-    /// Whether the bound project may be left: each way out that can ask passes here. Its
+    /// Whether the bound project may be left: each way off it that can ask passes here. Its
     /// open edits are stored; those that could not be are given up only on the planner's
-    /// word, and staying (the default) keeps the window, the project and the edits.
-    bool mayLeaveProject();
-    /// A press on another project's row of the project page leaves the bound one.
-    bool leavesForListedProject(QObject* watched, QEvent* event);
+    /// word, for the one leave the permit is held for, and staying (the default) keeps the
+    /// window, the project and the edits. Refused while another way-out question is up.
+    LeavePermit mayLeaveProject();
+    /// The question itself, with no other question up.
+    LeavePermit askAboutEdits();
+    /// A way-out question has been answered: a tray "&Close" that came meanwhile goes on
+    /// when the planner chose to leave, and is dropped when they stayed.
+    void questionAnswered(bool left);
+    /// New Project: the queue's refusal first, then the question, then the wizard.
+    void newProject();
     // binding
     void releasePages();
     void bindProject(const SharedProject& project);
@@ -225,8 +232,13 @@ private:
 
     SystemTrayManager* trayManager_ = nullptr;
     bool sessionEnded_ = false;
-    /// The planner gave up the bound project's edits that could not be stored.
+    /// The planner gave up the bound project's edits that could not be stored, for the
+    /// leave under way (as long as its permit is held).
     bool editsGivenUp_ = false;
+    /// A way-out question is up; other ways out wait for its answer.
+    bool asking_ = false;
+    /// The tray's "&Close" came while a question was up.
+    bool trayCloseWaits_ = false;
     int exitStatus_ = 0;
     bool shownOnce_ = false;
     bool onboardingDone_ = false;

@@ -131,7 +131,6 @@ void OlWindow::releasePages()
         QMessageBox::warning(this, tr("Edits Not Saved"),
                              tr("The edits of these scenarios could not be saved and are lost:\n\n%1\n\n%2")
                                  .arg(unstored.scenarios.join(QLatin1Char('\n')), unstored.reason));
-    editsGivenUp_ = false;
     // The controllers go at once, while the stack and the ribbon that hold their pages
     // still stand.
     modelTab_.reset();

@@ -47,6 +47,16 @@ bool OlWindow::isQueueBusy()
     return true;
 }
 
+void OlWindow::newProject()
+{
+    // A question about a leave the queue refuses would be for nothing.
+    if (isQueueBusy())
+        return;
+    const LeavePermit permit = mayLeaveProject();
+    if (permit)
+        importCsv();
+}
+
 void OlWindow::importCsv()
 {
     if (isQueueBusy())
@@ -96,7 +106,10 @@ void OlWindow::importCsv()
 
 void OlWindow::openNewFile()
 {
-    if (isQueueBusy() || !mayLeaveProject())
+    if (isQueueBusy())
+        return;
+    const LeavePermit permit = mayLeaveProject();
+    if (!permit)
         return;
     setScnInWindowTitle(QString());
     projectPage_->resetProjectPanel(true, QString());

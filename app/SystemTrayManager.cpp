@@ -293,7 +293,9 @@ void SystemTrayManager::trayIconActivated(QSystemTrayIcon::ActivationReason reas
 
 void SystemTrayManager::closeFromMenu()
 {
-    if (leaveCheck_ && !leaveCheck_())
+    // The planner's word on edits that could not be stored holds through the ending.
+    const LeavePermit permit = leaveCheck_ ? leaveCheck_() : LeavePermit::granted();
+    if (!permit)
         return;
     quitApplication();
 }

@@ -2,6 +2,8 @@
 // The program's tray icon with its menu, and the question what closing the main
 // window means: leave it running in the tray, or end the program.
 
+#include "common/LeavePermit.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -58,8 +60,9 @@ public:
     static bool isSystemTrayAvailable();
     /// Replaces the question to the desktop; an empty function restores it.
     static void setSystemTrayProbe(std::function<bool()> probe);
-    /// What the menu's "&Close" asks first; false keeps the program. None: it ends.
-    void setLeaveCheck(std::function<bool()> check) { leaveCheck_ = std::move(check); }
+    /// What the menu's "&Close" asks first; a refused permit keeps the program, a granted
+    /// one is held until the program's end has run. None: it ends.
+    void setLeaveCheck(std::function<LeavePermit()> check) { leaveCheck_ = std::move(check); }
 
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QMenu* trayMenu() const { return trayMenu_.get(); }
@@ -97,5 +100,5 @@ private:
     QPointer<QWidget> window_;
     QTimer* retryTimer_ = nullptr;
     std::unique_ptr<BlockedIconClicks> iconClicks_;
-    std::function<bool()> leaveCheck_;
+    std::function<LeavePermit()> leaveCheck_;
 };

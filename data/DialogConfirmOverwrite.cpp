@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -425,6 +426,7 @@ void DialogConfirmOverwrite::accept()
         return;
     }
     try {
+        runBeforeDeleting();
         items_.erase(std::remove_if(items_.begin(), items_.end(),
                                     [](const QString& item) { return item.startsWith(kH5Marker); }),
                      items_.end());
@@ -457,6 +459,12 @@ void DialogConfirmOverwrite::accept()
         qWarning() << "Error deleting the listed items:" << failure::currentText();
         QDialog::reject();
     }
+}
+
+void DialogConfirmOverwrite::runBeforeDeleting()
+{
+    if (std::function<void()> step = std::exchange(beforeDeleting_, {}))
+        step();
 }
 
 bool DialogConfirmOverwrite::removeFromDatabase()
@@ -529,6 +537,7 @@ void DialogConfirmOverwrite::clickedButton(QAbstractButton* button)
     if (!button || button != onlyH5Button_)
         return;
     try {
+        runBeforeDeleting();
         qDebug() << "Deleting .h5 file:" << projectFile_;
         const bool deleted = deleteFiles(projectFileSet(projectFile_));
         qDebug() << (deleted ? "File deleted successfully." : "Failed to delete the file.");

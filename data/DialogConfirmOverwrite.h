@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAbstractButton;
 class QDialogButtonBox;
 class QLabel;
@@ -39,6 +41,9 @@ public:
     /// Off: "Yes" only records the user's consent (accepted) and deletes nothing, for a
     /// caller that replaces the files itself once its new work is complete. On by default.
     void setDeleteOnAccept(bool on) { deleteOnAccept_ = on; }
+    /// Runs once, right before anything is deleted: for a caller that holds open what is
+    /// about to go and lets go of it only once the user has agreed.
+    void setBeforeDeleting(std::function<void()> step) { beforeDeleting_ = std::move(step); }
     /// Absolute paths, and "[.h5] " followed by the name of an object of the project file.
     const QStringList& listedItems() const { return items_; }
 
@@ -63,6 +68,7 @@ private:
     QStringList ownResultFolderItems();
     QStringList keepInsideProjectFolder(const QStringList& items) const;
 
+    void runBeforeDeleting();
     bool removeFromDatabase();
     bool deleteFiles(const QStringList& files);
     bool removeDirectories(const QStringList& folders);
@@ -80,6 +86,7 @@ private:
     QFileInfo fileInfo_;
     int mode_ = 0;
     bool deleteOnAccept_ = true;
+    std::function<void()> beforeDeleting_;
     /// Mode 3: the ".h5" of the project (a legacy path names the one beside it).
     QString projectFile_;
 };

@@ -10,10 +10,14 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using failure::CodeSpacing;
 using oldb::Id;
@@ -222,12 +226,31 @@ void ProjectData::releaseScenario(const SharedScenario& state)
     state->setParent(nullptr);
 }
 
+namespace {
+
+/// Whether the project file may be opened for writing, by the database's own rule: a file
+/// without write bits is read-only even for the superuser. A file not there yet may be.
+bool fileTakesWrites(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return true;
+    return (status.st_mode & 0222) != 0 && ::access(name.constData(), W_OK) == 0;
+}
+
+}  // namespace
+
 bool ProjectData::acquireLock()
 {
+    const QFileInfo file(path_);
+    // A project file that cannot be written is read-only however writable its folder is.
+    // Asked every time: it costs no file. A legacy file is only read; its project is new.
+    if (file.suffix().compare(QLatin1String("h5"), Qt::CaseInsensitive) == 0 && !fileTakesWrites(path_))
+        return false;
     if (writeAccess_)
         return true;
     writeAccess_ = false;
-    const QFileInfo file(path_);
     const QString probe =
         QDir::toNativeSeparators(file.absolutePath() + QDir::separator() + QStringLiteral("~") + file.baseName());
     if (!QFileInfo::exists(probe)) {

@@ -39,7 +39,8 @@ public:
     bool loadProject(const QString& path);
     /// Stops the queue, cancels and waits for running scenarios, and releases the project.
     void closeProject();
-    /// Whether the project's folder can be written (probe file "~" + base name).
+    /// Whether the project can be worked on in place: its folder can be written (probe file
+    /// "~" + base name) and its file opened for writing.
     bool acquireLock();
     bool saveIfModified();
     bool saveProject();

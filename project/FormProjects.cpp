@@ -87,6 +87,8 @@ FormProjects::FormProjects(QWidget* parent) : Qtitan::RibbonBackstagePage(parent
     // Each row is as high as its two lines of name and path.
     list->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list->sortByColumn(2, Qt::DescendingOrder);
+    // Its keys: Enter opens a row, Shift+F10 and the Menu key open the row's menu.
+    list->installEventFilter(this);
 
     ui_->tabModel->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab {   min-width: 300px;   text-align: left; }"));
 }
@@ -181,6 +183,7 @@ void FormProjects::itemProjectClickedEvent()
 {
     if (!clickPending_)
         return;
+    const bool wasOpen = projectOpen_;
     projectOpen_ = false;
     QString path;
     const SharedProject project = usableProjectAt(ui_->recentsViewers->currentIndex(), &path);
@@ -190,10 +193,24 @@ void FormProjects::itemProjectClickedEvent()
         relocateReadOnlyProject(project->getPath());
         return;
     }
+    // Another project lets go of the one handed to the main window: only on the planner's
+    // word, which holds for this load alone.
+    LeavePermit permit;
+    if (currentPath_ != project->getPath()) {
+        permit = mayLetGoFor(project->getPath());
+        if (!permit) {
+            projectOpen_ = wasOpen;
+            showCurrentRow();
+            return;
+        }
+    }
     // One click reads the file through several steps; a damaged file says so once.
     if (loadDepth_++ == 0)
         warnedInLoad_ = false;
 
+    // Disabling the window takes the keyboard focus from the list: the planner's keys go
+    // on there once the load is done.
+    const bool listHadFocus = ui_->recentsViewers->hasFocus();
     if (!disabler_)
         disabler_.reset(new MainWindowDisabler);
     if (!currentPath_.isEmpty() && recents_->projectPaths().contains(currentPath_)) {
@@ -211,6 +228,20 @@ void FormProjects::itemProjectClickedEvent()
     }
     --loadDepth_;
     disabler_.reset();
+    if (listHadFocus && ui_->recentsViewers->isEnabled())
+        ui_->recentsViewers->setFocus(Qt::OtherFocusReason);
+}
+
+LeavePermit FormProjects::mayLetGoFor(const QString& kept) const
+{
+    return leaveCheck_ ? leaveCheck_(kept) : LeavePermit::granted();
+}
+
+void FormProjects::showCurrentRow()
+{
+    const int row = recents_->projectPaths().indexOf(currentPath_);
+    if (row >= 0)
+        ui_->recentsViewers->setCurrentIndex(recents_->index(row, 0));
 }
 
 void FormProjects::connectCurrentProject(const SharedProject& project)
@@ -278,7 +309,9 @@ void FormProjects::openLoaded(const QModelIndex& index, const QString& path, con
 {
     if (path != currentPath_)
         loadRowNow(index);
-    if (currentPath_.isEmpty())
+    // Not loaded (the planner stayed with the open project, or the load failed): nothing
+    // is opened, and the open project stays.
+    if (currentPath_.isEmpty() || path != currentPath_)
         return;
     if (!disabler_)
         disabler_.reset(new MainWindowDisabler);

@@ -3,6 +3,7 @@
 // selected project on the right. A click loads a listed project, a double click hands
 // it to the main window.
 
+#include "common/LeavePermit.h"
 #include "data/ProjectData.h"
 #include "platform/RibbonBackstagePage.h"
 #include "project/HeaderProxyStyle.h"
@@ -22,6 +23,7 @@ class AbstractRecentsProjects;
 class EditModelDelegate;
 class EditModelTable;
 class MainWindowDisabler;
+class QKeyEvent;
 
 namespace Ui {
 class PageModel;
@@ -46,6 +48,12 @@ public:
     void resetProjectPanel(bool all, const QString& path);
     /// Whether the current project was handed to the main window.
     bool isProjectOpen() const { return projectOpen_; }
+    /// Asked before the page lets go of the project handed to the main window: `kept` is
+    /// the path of the project the page keeps or goes to (empty: none). A refused permit
+    /// keeps everything as it is; a granted one is held until the leave is done. None set:
+    /// every leave is granted.
+    using LeaveCheck = std::function<LeavePermit(const QString& kept)>;
+    void setLeaveCheck(LeaveCheck check) { leaveCheck_ = std::move(check); }
 
     // ---- model panel
     /// Fills the panel from the current project; true when a model was shown.
@@ -147,6 +155,16 @@ protected:
     void openLoaded(const QModelIndex& index, const QString& path, const SharedProject& project);
     /// Makes the row current and loads it at once.
     void loadRowNow(const QModelIndex& index);
+    /// The leave check's answer for going to `kept`.
+    LeavePermit mayLetGoFor(const QString& kept) const;
+    /// The current project's row made the list's current row again, after a leave the
+    /// planner declined: the list shows the project they stayed with.
+    void showCurrentRow();
+    /// Enter opens the list's current row, Shift+F10 and the Menu key open its menu;
+    /// true when the key was one of these.
+    bool listKeyPressed(const QKeyEvent* key);
+    /// The list's menu where its current row stands, as a right click on the row opens it.
+    void openMenuAtCurrentRow();
     void connectCurrentProject(const SharedProject& project);
     void disconnectCurrentProject();
     SharedProject currentProject() const;
@@ -179,6 +197,7 @@ protected:
     HeaderProxyStyle headerStyle_;
     AbstractRecentsProjects* recents_ = nullptr;
     std::unique_ptr<MainWindowDisabler> disabler_;
+    LeaveCheck leaveCheck_;
     /// The waits for a double click still running; the page outlives them.
     QList<QFuture<void>> waits_;
     bool loadingModel_ = false;

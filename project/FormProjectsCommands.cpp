@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -54,6 +55,37 @@ void FormProjects::on_recentsViewers_customContextMenuRequested(const QPoint& po
     menu.exec(list->viewport()->mapToGlobal(position));
 }
 
+void FormProjects::openMenuAtCurrentRow()
+{
+    QTableView* list = ui_->recentsViewers;
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid()) {
+        // No row: the menu of an empty place, in the list's corner.
+        on_recentsViewers_customContextMenuRequested(QPoint(-1, -1));
+        return;
+    }
+    list->scrollTo(current);
+    on_recentsViewers_customContextMenuRequested(list->visualRect(current).center());
+}
+
+bool FormProjects::listKeyPressed(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                         (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menuKey) {
+        openMenuAtCurrentRow();
+        return true;
+    }
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+    const QModelIndex current = ui_->recentsViewers->currentIndex();
+    if (!enter || !current.isValid())
+        return false;
+    // As a double click on the row opens it.
+    on_recentsViewers_doubleClicked(current);
+    return true;
+}
+
 bool FormProjects::currentRow(QString* path, SharedProject* project) const
 {
     const QModelIndex index = ui_->recentsViewers->currentIndex();
@@ -71,8 +103,13 @@ SharedProject FormProjects::prepareCurrentRow()
     SharedProject project;
     if (!currentRow(&path, &project) || !project || AbstractRecentsProjects::isLegacyProject(path))
         return nullptr;
-    if (path != currentPath_)
+    if (path != currentPath_) {
+        const QString before = currentPath_;
         loadRowNow(ui_->recentsViewers->currentIndex());
+        // Not loaded: the planner stayed with the open project, which is not this row's.
+        if (currentPath_ == before)
+            return nullptr;
+    }
     // A read-only row was replaced by its copy meanwhile: the copy is the project.
     if (!currentRow(&path, &project) || !project || path != currentPath_ || !project->isOpen())
         return nullptr;
@@ -119,10 +156,22 @@ void FormProjects::deleteItemFilesTypeProject()
     if (!currentRow(&path, &project))
         return;
     const QString file = QFileInfo(path).absoluteFilePath();
-    resetProjectPanel(false, file);
-    project = recents_->project(file);
-    auto* dialog = new DialogConfirmOverwrite(this, 3, project ? project->getDatabase() : nullptr, 0, 0, file);
+    // The planner's word about edits comes first, and the project is let go only once the
+    // deletion is agreed to: Stay, and the deletion's Cancel, keep everything.
+    const LeavePermit permit = mayLetGoFor(file == currentPath_ ? QString() : currentPath_);
+    if (!permit) {
+        showCurrentRow();
+        return;
+    }
+    // Listed while the project may still be open; it holds no project itself.
+    auto* dialog = new DialogConfirmOverwrite(this, 3, nullptr, 0, 0, file);
     dialog->setObjectName(QStringLiteral("confirmOverwrite"));
+    dialog->setBeforeDeleting([this, file] {
+        resetProjectPanel(false, file);
+        // Loaded on the page without being opened, it stays open through the reset.
+        if (const SharedProject listed = recents_->project(file); listed && listed->isOpen())
+            listed->closeProject();
+    });
     if (dialog->exec() == QDialog::Accepted && recents_->projectPaths().contains(file)) {
         removing_ = true;
         recents_->removeProject(file);
@@ -233,7 +282,9 @@ void FormProjects::convertKvPrjToH5(const QString& path)
             [this, legacyPath, project](bool success, const QString& converted) {
                 if (success && !converted.isEmpty()) {
                     recents_->replaceConvertedProject(legacyPath, converted, project);
-                    if (selectProjectPath(converted) && ui_->recentsViewers->currentIndex().isValid()) {
+                    // Opened only once loaded: the planner may have stayed with the open project.
+                    if (selectProjectPath(converted) && currentPath_ == project->getPath() &&
+                        ui_->recentsViewers->currentIndex().isValid()) {
                         const QPersistentModelIndex index(ui_->recentsViewers->currentIndex());
                         QTimer::singleShot(300, this, [this, index] {
                             if (index.isValid() && !busy_)

@@ -362,7 +362,9 @@ QModelIndex FormProjects::relocateReadOnlyProject(const QString& path)
     const QString copied = copy.absoluteFilePath();
     recents_->addProject(copied);
     recents_->removeProject(project.absoluteFilePath());
-    if (selectProjectPath(copied))
+    // Only a copy that became the page's project: the planner may have stayed with the
+    // open one, and is not asked twice.
+    if (selectProjectPath(copied) && currentPath_ == copied)
         return ui_->recentsViewers->currentIndex();
     return QModelIndex();
 }
@@ -469,6 +471,9 @@ bool FormProjects::openScenarioInProject(unsigned treeId, unsigned scenarioId, c
     }
     if (rowPath != currentPath_) {
         loadRowNow(index);
+        // Not loaded: the planner stayed with the open project, whose ids these are not.
+        if (rowPath != currentPath_)
+            return false;
         loadModelFile();
     }
     const SharedProject current = currentProject();

@@ -11,7 +11,9 @@
 #include "ui_PageModel.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
@@ -164,6 +166,14 @@ bool FormProjects::eventFilter(QObject* watched, QEvent* event)
     // The rotation field is never larger than one origin field.
     if (watched == ui_->loz && event->type() == QEvent::Resize)
         ui_->lrz->setMaximumSize(ui_->loz->size());
+    if (watched == ui_->recentsViewers) {
+        if (event->type() == QEvent::KeyPress && listKeyPressed(static_cast<QKeyEvent*>(event)))
+            return true;
+        // The window system's own menu request of the Menu key: the key opened it already.
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+            return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -23,7 +23,6 @@
 #include "scenario/DestinationModel.h"
 #include "scenario/FormDestinations.h"
 #include "testsupport/fixtures/FullDisk.h"
-#include "testsupport/fixtures/OnDisk.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -345,13 +344,6 @@ struct EditsQuestion {
     }
 };
 
-double recoveryOnDisk(const RecoveryCell& cell)
-{
-    return fixtures::readOnDisk(RealWindow::tutorialPath().toStdString(), [&](const oldb::P& p) {
-        return p->getTree(cell.tree)->getScenario(cell.scenario)->getRecoverySettings({cell.plant, cell.model, cell.field}).value;
-    });
-}
-
 }  // namespace
 
 // The title bar's close on a full disk asks; its default (Enter) stays: the window, the
@@ -369,7 +361,7 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
         SharedProject project = real.project();
         SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
         ASSERT_TRUE(plant && plant->isModified());
-        const double before = recoveryOnDisk(cell);
+        const double before = cell.onDisk();
         {
             fixtures::FullDisk full;
             question.expect(real, [](QMessageBox* box) {
@@ -389,12 +381,12 @@ TEST(StoreFailureRegression, TheWindowsCloseAsksAndStayingKeepsTheEditForASave)
             EXPECT_EQ(real.project(), project);
             EXPECT_TRUE(real.window.scenarioTabs()->hasScenarioTab(plant));
             EXPECT_TRUE(plant->isModified());
-            EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), before);
+            EXPECT_DOUBLE_EQ(cell.onDisk(), before);
         }
         real.window.scenarioTabs()->currentScenarioTab()->action(SaveAction)->trigger();
         settle();
         EXPECT_FALSE(plant->isModified());
-        EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), 0.77) << "stored by Save";
+        EXPECT_DOUBLE_EQ(cell.onDisk(), 0.77) << "stored by Save";
         real.closeWindow();
     });
     EXPECT_EQ(code, 0);
@@ -424,7 +416,7 @@ TEST(StoreFailureRegression, TheTraysCloseTakesTheValueBeingTypedAndAsksBeforeIt
         SharedProject project = real.project();
         SharedScenario plant = project->findScenarioByName(QStringLiteral("Plant 10 Mtpa"));
         ASSERT_TRUE(plant);
-        const double before = recoveryOnDisk(cell);
+        const double before = cell.onDisk();
         {
             fixtures::FullDisk full;
             question.expect(real, [](QMessageBox* box) {
@@ -443,12 +435,12 @@ TEST(StoreFailureRegression, TheTraysCloseTakesTheValueBeingTypedAndAsksBeforeIt
             EXPECT_TRUE(real.window.isVisible());
             EXPECT_EQ(real.project(), project);
             EXPECT_TRUE(plant->isModified()) << "the typed value was taken over";
-            EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), before);
+            EXPECT_DOUBLE_EQ(cell.onDisk(), before);
         }
         real.window.scenarioTabs()->currentScenarioTab()->action(SaveAction)->trigger();
         settle();
         EXPECT_FALSE(plant->isModified());
-        EXPECT_DOUBLE_EQ(recoveryOnDisk(cell), 0.77) << "stored by Save";
+        EXPECT_DOUBLE_EQ(cell.onDisk(), 0.77) << "stored by Save";
         real.quitFromTray();
     });
     EXPECT_EQ(code, 0);

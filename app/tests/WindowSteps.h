@@ -15,6 +15,7 @@
 #include "oldb/oldb.h"
 #include "scenario/DestinationModel.h"
 #include "scenario/FormDestinations.h"
+#include "testsupport/fixtures/OnDisk.h"
 #include "testsupport/fixtures/Waiting.h"
 
 #include <QAbstractItemModel>
@@ -173,6 +174,17 @@ struct RecoveryCell {
     double storedValue(const QString& file = RealWindow::tutorialPath()) const
     {
         auto project = oldb::readProject(file.toStdString());
+        return read(project);
+    }
+    /// The value the file and its journal hold while the program has the project open.
+    double onDisk(const QString& file = RealWindow::tutorialPath()) const
+    {
+        return fixtures::readOnDisk(file.toStdString(), [this](const oldb::P& project) { return read(project); });
+    }
+
+private:
+    double read(const oldb::P& project) const
+    {
         return project->getTree(tree)->getScenario(scenario)->getRecoverySettings({plant, model, field}).value;
     }
 };

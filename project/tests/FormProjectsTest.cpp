@@ -668,6 +668,28 @@ class PageRegression : public PageTest {};
 
 }  // namespace
 
+// A clicked row loads with the main window disabled, which took the keyboard focus from the
+// list: the planner's arrows and Enter then reached nothing until a click in the list again.
+TEST_F(PageRegression, TheListKeepsTheKeysOnceAClickedRowHasLoaded)
+{
+    listFour();
+    QMainWindow window;
+    window.setObjectName("KavrikMainWindow");
+    auto* page = new Page;
+    window.setCentralWidget(page);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }, 5000));
+    for (const QString& path : {a, b}) {
+        SCOPED_TRACE(path.toStdString());
+        page->list()->setFocus(Qt::MouseFocusReason);
+        click(*page, path);
+        settle();
+        ASSERT_EQ(page->currentPath(), path);
+        EXPECT_TRUE(page->list()->hasFocus());
+    }
+}
+
 // Adding a field put "Evaluating the expression" on the panel's tab and set the bar busy;
 // nothing gave the tab back its model name afterwards, stored or declined.
 TEST_F(PageRegression, TheModelCaptionReturnsOnceAFieldWasAdded)

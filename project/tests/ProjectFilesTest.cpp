@@ -117,6 +117,17 @@ bool chooseFolder(QWidget* modal, const QString& folder)
     return true;
 }
 
+/// The read-only copy's answers: its folder dialog given `folder`, any other box recorded in
+/// `unexpected` and closed; the copy's own progress box is left to run.
+std::function<bool(QWidget*)> copyInto(const QString& folder, QStringList* unexpected)
+{
+    return [folder, unexpected](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal))
+            return false;
+        return chooseFolder(modal, folder) || refuseAny(modal, unexpected);
+    };
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -804,11 +815,7 @@ TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
     Page page;
     page.show();
     QStringList unexpected;
-    ModalWatch watch([&](QWidget* modal) {
-        if (qobject_cast<QProgressDialog*>(modal))
-            return false;  // the copy's own box
-        return chooseFolder(modal, file("writable")) || refuseAny(modal, &unexpected);
-    });
+    ModalWatch watch(copyInto(file("writable"), &unexpected));
     QSignalSpy opened(&page, &FormProjects::sendProject);
     page.open(readOnly.path);
 
@@ -832,6 +839,77 @@ TEST_F(FilesRegression, TheCopyOfAWriteProtectedProjectOpensForEditing)
         EXPECT_TRUE(writeText(file("writable/P/S1/results.txt"), "results"));
     }
 }
+
+namespace {
+
+/// The ways a listed project is opened on the page.
+enum class Opening { Click, DoubleClick, OpenFile, MenuOpenProject, ReturnKey };
+
+std::string nameOf(Opening way)
+{
+    switch (way) {
+    case Opening::Click: return "Click";
+    case Opening::DoubleClick: return "DoubleClick";
+    case Opening::OpenFile: return "OpenFile";
+    case Opening::MenuOpenProject: return "MenuOpenProject";
+    case Opening::ReturnKey: return "ReturnKey";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Opening way, std::ostream* out)
+{
+    *out << nameOf(way);
+}
+
+class ReadOnlyFileRegression : public FilesTest, public ::testing::WithParamInterface<Opening> {};
+
+}  // namespace
+
+// A project file without write permission in a folder that has it cannot be opened for
+// writing either: every way of opening offers its copy, as for a folder that takes no file,
+// instead of saying that the file is read-only.
+TEST_P(ReadOnlyFileRegression, IsOfferedItsCopyByEveryWayOfOpening)
+{
+    QDir().mkpath(file("shared"));
+    const QString path = file("shared/P.h5");
+    ProjectFile(path.toStdString());
+    Modes modes;
+    ASSERT_TRUE(modes.set(path, 0444));
+    storeRecentLists({path});
+    StaticValues::settings->setValue(StaticValues::READ_ONLY_PROJECT, true);  // no notice
+    QDir().mkpath(file("writable"));
+    Page page;
+    page.show();
+    QStringList unexpected;
+    ModalWatch watch(copyInto(file("writable"), &unexpected));
+    switch (GetParam()) {
+    case Opening::Click:
+        QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->visualRect(page.rowOf(path)).center());
+        break;
+    case Opening::DoubleClick: page.open(path); break;
+    case Opening::OpenFile: page.openProjectFile(path, true); break;
+    case Opening::MenuOpenProject:
+        page.selectRow(path);
+        page.openRowProject();
+        break;
+    case Opening::ReturnKey:
+        page.selectRow(path);
+        page.list()->setFocus();
+        QTest::keyClick(page.list(), Qt::Key_Return);
+        break;
+    }
+    const QString copy = file("writable/P/P.h5");
+    EXPECT_TRUE(waitFor([&] { return page.currentPath() == copy; }, 30000)) << page.currentPath().toStdString();
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
+    EXPECT_EQ(watch.seen, QStringList{"Select writable folder to save project"});
+    EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{copy});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReadOnlyFileRegression,
+                         ::testing::Values(Opening::Click, Opening::DoubleClick, Opening::OpenFile,
+                                           Opening::MenuOpenProject, Opening::ReturnKey),
+                         [](const ::testing::TestParamInfo<Opening>& info) { return nameOf(info.param); });
 
 namespace {
 
@@ -1071,16 +1149,16 @@ TEST_F(FilesTest, ListCommandsOnRows)
     EXPECT_EQ(storedList(StaticValues::RECENT_FILE_LIST_H5), QStringList{b});
     EXPECT_TRUE(QFileInfo::exists(a));
 
-    // "Delete project": the confirmation lists the file; cancelled keeps it, confirmed
-    // deletes it and its row.
+    // "Delete project": the confirmation lists the file; cancelled keeps it and the page as
+    // it was, confirmed lets the project go, then deletes it and its row.
     QSignalSpy cleared(&page, &FormProjects::clearExternalData);
     {
         ModalAnswers answers({"confirmOverwriteCancel"});
         menuAt(page, pointOf(page, b), "Delete project");
         EXPECT_EQ(answers.answered.size(), 1u);
     }
-    EXPECT_EQ(cleared.count(), 1) << "the current project is forgotten first";
-    EXPECT_TRUE(page.currentPath().isEmpty());
+    EXPECT_EQ(cleared.count(), 0) << "a cancelled deletion keeps the current project";
+    EXPECT_EQ(page.currentPath(), b);
     EXPECT_TRUE(QFileInfo::exists(b));
     EXPECT_EQ(page.recentsModel()->projectPaths(), QStringList{b});
     {
@@ -1091,7 +1169,11 @@ TEST_F(FilesTest, ListCommandsOnRows)
         EXPECT_EQ(answers.answered.size(), 1u);
         EXPECT_TRUE(answers.unexpected.isEmpty()) << answers.unexpected.join('\n').toStdString();
     }
+    EXPECT_EQ(cleared.count(), 1) << "the current project is let go before its files";
+    EXPECT_TRUE(page.currentPath().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_FALSE(QFileInfo::exists(b + ".lock")) << "closed, not deleted while open";
+    EXPECT_FALSE(QFileInfo::exists(b + ".journal"));
     EXPECT_TRUE(page.recentsModel()->projectPaths().isEmpty());
 }
 

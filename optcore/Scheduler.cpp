@@ -1145,6 +1145,11 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
                            ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
                            : RunControl(callbacks, runLimit(options));
   try {
+    if (options.workLimit <= 0.0 && options.pacing == Pacing::Automatic)
+      control.info("No time limit set: the run stops by its own work, at the latest at its safety cap of " +
+                   seconds(options.timeLimitSeconds));
+    else if (options.workLimit <= 0.0 && options.pacing == Pacing::Unlimited)
+      control.info("Unlimited time: the run stops by its own work, without a safety cap");
     // Checked before the restricted problem is derived from it (sizes, indices).
     problem.validate();
     if (bestDestinationsFirst(problem, options))

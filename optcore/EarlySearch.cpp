@@ -87,10 +87,16 @@ void EarlySearch::say(const std::string& text) {
 
 void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
                         std::vector<std::int32_t> pitRank, std::vector<std::int32_t> periodsAtBound,
-                        std::vector<std::int32_t> periodsLast) {
+                        std::vector<std::int32_t> periodsLast, double ownSeconds) {
   if (started())
     return;
-  gate_->allow(control.elapsedSeconds());
+  if (ownSeconds > 0.0) {
+    ownEnd_ = true;
+    horizon_ = control.elapsedSeconds() + ownSeconds;
+    gate_->close(horizon_);
+  } else {
+    gate_->allow(control.elapsedSeconds());
+  }
   control_ = control.detached(gate_);
   thread_ = std::thread([this, a = std::move(minedBy), b = std::move(pitRank),
                          c = std::move(periodsAtBound), d = std::move(periodsLast)]() mutable {
@@ -100,7 +106,7 @@ void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
 }
 
 void EarlySearch::allow(double seconds) {
-  if (started())
+  if (started() && !ownEnd_)
     gate_->allow(seconds);
 }
 
@@ -229,7 +235,8 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
 const Schedule* EarlySearch::finish(RunControl& control, double seconds) {
   if (!started())
     return nullptr;
-  gate_->close(seconds);
+  if (!ownEnd_)
+    gate_->close(seconds);
   while (!finished_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (control.cancelRequested())

@@ -52,7 +52,7 @@ void RunControl::poll() {
     throw Interrupted();
   if (workMode_) {
     work_ += 1.0;
-    if (work_ * kSecondsPerWork > deadline_)
+    if (work_ * kSecondsPerWork > deadline_ || (capWork_ > 0.0 && work_ > capDeadline_ * capWork_))
       throw DeadlinePassed();
   }
   if (isChild_ && stop_->load(std::memory_order_relaxed)) {
@@ -73,7 +73,7 @@ void RunControl::poll() {
     throw Interrupted();
   }
   // The clock's deadline; in work mode also the wall cap, past which the time counts as up.
-  if (elapsedSeconds() > deadline_)
+  if (elapsedSeconds() > deadline_ || pastCap(capDeadline_))
     throw DeadlinePassed();
 }
 
@@ -99,22 +99,30 @@ bool RunControl::timeUp() const {
 
 double RunControl::wallSeconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-bool RunControl::pastWallCap() const { return workMode_ && wallCap_ > 0.0 && wallSeconds() > wallCap_; }
+bool RunControl::pastCap(double share) const {
+  return workMode_ && ((capWork_ > 0.0 && work_ > share * capWork_) ||
+                       (wallCap_ > 0.0 && wallSeconds() > share * wallCap_));
+}
 
 double RunControl::elapsedSeconds() const {
   if (!workMode_)
     return wallSeconds();
   // Past the cap every budget is used up; the value still grows, so that loops that
   // measure their own share end too.
-  if (pastWallCap())
+  if (pastCap())
     return 1e9 + wallSeconds();
   return work_ * kSecondsPerWork;
 }
 
-double RunControl::wallCapLeft() const {
-  if (!workMode_ || wallCap_ <= 0.0)
-    return 0.0;
-  return std::max(1e-3, wallCap_ - wallSeconds());
+RunControl RunControl::within(const Callbacks& callbacks, double seconds) const {
+  if (!workMode_)
+    return RunControl(callbacks, seconds);
+  // Never 0 left, which would mean no cap.
+  RunControl c = byWork(callbacks, seconds / kSecondsPerWork,
+                        wallCap_ > 0.0 ? std::max(1e-3, wallCap_ - wallSeconds()) : 0.0);
+  if (capWork_ > 0.0)
+    c.capWork_ = std::max(1.0, capWork_ - work_);
+  return c;
 }
 
 double RunControl::secondsLeft() const {
@@ -145,14 +153,6 @@ void RunControl::progressByTime(double untilSeconds, double toFraction) {
   byTimeUntil_ = std::max(untilSeconds, byTimeFrom_);
   byTimeStartFraction_ = std::max(0.0, lastReported_);
   byTimeToFraction_ = std::clamp(toFraction, byTimeStartFraction_, 1.0);
-}
-
-void RunControl::continueByWork(double limitSeconds, double wallCapSeconds) {
-  if (!workMode_)
-    work_ = wallSeconds() / kSecondsPerWork;
-  workMode_ = true;
-  timeLimit_ = limitSeconds;
-  wallCap_ = wallCapSeconds;
 }
 
 void RunControl::reportByTime() {
@@ -190,6 +190,7 @@ RunControl RunControl::sameClock() const {
   c.workMode_ = workMode_;
   c.work_ = work_;
   c.wallCap_ = wallCap_;
+  c.capWork_ = capWork_;
   c.isChild_ = true; // no callbacks
   return c;
 }
@@ -197,6 +198,7 @@ RunControl RunControl::sameClock() const {
 RunControl RunControl::child(bool onCallingThread) {
   RunControl c = sameClock();
   c.deadline_ = deadline_;
+  c.capDeadline_ = capDeadline_;
   c.parent_ = onCallingThread ? this : nullptr;
   c.stop_ = stop_;
   c.cancelled_ = cancelled_;
@@ -223,7 +225,7 @@ void RunControl::passGate() {
   // Past the wall cap a closed gate ends the search: where it was closed the run's time
   // already counted as up, and the search's work may lie far below that. Asked at every
   // poll once closed: a task's control may live shorter than the polls that read the clock.
-  if (g.closed.load(std::memory_order_relaxed) && pastWallCap())
+  if (g.closed.load(std::memory_order_relaxed) && pastCap())
     throw DeadlinePassed();
   const double now = work_ * kSecondsPerWork;
   for (;;) {

@@ -70,11 +70,14 @@ public:
   double timeLimit() const { return timeLimit_; }
   /// Moves the limit (a run paced by its own work sets it once it knows what it needs).
   void setTimeLimit(double seconds) { timeLimit_ = seconds; }
-  /// From now on time is the work done, counted on from the time so far (elapsedSeconds()
-  /// does not jump): `limitSeconds` is then virtual, the clock caps the run at
-  /// `wallCapSeconds` from its start (0: no cap). A run without a clock switches so once its
-  /// relaxation is done, so that its search takes the same steps on any machine.
-  void continueByWork(double limitSeconds, double wallCapSeconds);
+  /// Work mode: the cap counts `units` of work instead of the wall clock (0: none), so that it
+  /// strikes at the same place on any machine (tests and benches).
+  void capByWork(double units) { capWork_ = units; }
+  /// Whether `share` of the cap has passed (work mode with a cap only).
+  bool pastCap(double share = 1.0) const;
+  /// A run inside this one with `seconds` of its time: in work mode counted in work from 0,
+  /// capped by what is left of this one's cap; on the clock a limit of its own.
+  RunControl within(const Callbacks& callbacks, double seconds) const;
   /// Seconds of the wall clock since the run started, whatever the mode.
   double wallElapsed() const { return wallSeconds(); }
 
@@ -89,15 +92,15 @@ public:
   /// True once the time limit (if any) has passed; never throws.
   bool timeUp() const;
   double elapsedSeconds() const;
-  /// Work mode: seconds of the wall clock left before the cap, for a run inside this one
-  /// (never 0, which would mean no cap); 0 without a cap or on the clock.
-  double wallCapLeft() const;
   /// Seconds left before the time limit, or a large number without one.
   double secondsLeft() const;
   /// From now on poll() throws DeadlinePassed once elapsedSeconds() passes `seconds`
   /// (infinity: never); children made afterwards inherit it. In work mode the deadline is
   /// met by the work counted, so where a task stops does not depend on the clock.
   void setDeadline(double seconds) { deadline_ = seconds; }
+  /// From now on poll() also throws DeadlinePassed once `share` of the cap has passed (never
+  /// without a cap); children made afterwards inherit it.
+  void setCapDeadline(double share) { capDeadline_ = share; }
 
   /// Progress inside the current phase window, fraction 0..1 of that phase.
   void progress(double fractionOfPhase);
@@ -144,9 +147,8 @@ public:
 private:
   /// A control on this one's clock and work count, no callbacks (what children start from).
   RunControl sameClock() const;
-  /// Seconds of the wall clock since the start; whether a work-mode cap has passed.
+  /// Seconds of the wall clock since the start.
   double wallSeconds() const;
-  bool pastWallCap() const;
   void report(double fraction);
   bool askCancel();
   void reportByTime();
@@ -164,7 +166,9 @@ private:
   bool workMode_ = false;
   double work_ = 0.0;
   double wallCap_ = 0.0;
+  double capWork_ = 0.0;
   double deadline_ = std::numeric_limits<double>::infinity();
+  double capDeadline_ = std::numeric_limits<double>::infinity();
   RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
   bool isChild_ = false;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);

@@ -207,9 +207,10 @@ constexpr double kPacedLpFrom = 0.05;
 constexpr double kPacedLpTo = 0.5;
 constexpr double kPacedSearchTo = 0.9;
 constexpr double kPacedStallTo = 0.97;
-// The search beside the relaxation has no end of its own to share out then: the run's
-// gate ends it.
-constexpr double kPacedEarlyHorizon = 1e6;
+// The search beside the relaxation then ends by its own work, as much as the first local
+// search of the roundings has (where the run stands when it ends depends on the threads and
+// the machine: the run waits for it where it is not done).
+constexpr double kPacedEarlyShare = kFirstSearchShare;
 // The stall rule: rounds of a quarter of the search's work, at most eight, until one gains
 // less than 0.01 % of the value.
 constexpr double kStallRound = 0.25;
@@ -263,10 +264,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // The time limit, or in work mode the work limit as virtual seconds.
   double limit = control.timeLimit();
   // Without a clock the relaxation runs until it has converged and the search goes by its
-  // own work (work mode from the relaxation's end on): a slower machine takes longer, not
-  // worse. An automatic run keeps its limit as a cap on the wall clock.
-  const bool paced = options.pacing != Pacing::Clock && !control.workMode();
-  const double wallCap = options.pacing == Pacing::Automatic ? limit : 0.0;
+  // own work: every step counts work (the control is in work mode from the start), so a
+  // slower machine takes longer, not other steps. An automatic run's control has a cap.
+  const bool paced = options.pacing != Pacing::Clock && options.workLimit <= 0.0;
   if (paced)
     control.setPhase(0.0, kPacedLpFrom);
   else // the search runs until finishTime(limit), so the clock measures progress
@@ -296,6 +296,10 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
+  // Without a clock: the search's work grows with the model; past it the search goes on
+  // while it gains.
+  const double searchSeconds = std::clamp(options.pacedSearchPerBlockPeriod * double(m) * double(T),
+                                          options.pacedSearchMin, options.pacedSearchMax);
   // On a handful of blocks a task is shorter than handing it to another thread: one thread
   // then (work mode gives the same schedule on any count).
   TaskPool pool(m < kTinyModel ? 1 : options.threads);
@@ -332,9 +336,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                      !ShapeSearch::applies(problem);
   if (restricted || whole) {
     const double lpEnd = limit * lpShare;
-    // Without a clock it searches until the run ends it (its phases run to their own end).
-    const double horizon =
-        paced ? kPacedEarlyHorizon : lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
+    // Without a clock it has work of its own (start below).
+    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
                                           options.seed, horizon, whole ? &model : nullptr);
     onIteration = [&, whole](const LpSolution& sofar) {
@@ -361,7 +364,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       }
       control.info("Searching beside the relaxation from the master of iteration " +
                    std::to_string(sofar.iterations));
-      early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast);
+      early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast,
+                   paced ? kPacedEarlyShare * searchSeconds : 0.0);
     };
   }
   // What no schedule can mine early (a cone larger than the room so far), the relaxation
@@ -416,10 +420,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   result.lpIterations = lp.iterations;
 
   if (paced) {
-    // The search's work grows with the model; past it the search goes on while it gains.
-    const double searchSeconds = std::clamp(options.pacedSearchPerBlockPeriod * double(m) * double(T),
-                                            options.pacedSearchMin, options.pacedSearchMax);
-    control.continueByWork(control.elapsedSeconds() + searchSeconds, wallCap);
+    control.setTimeLimit(control.elapsedSeconds() + searchSeconds);
     limit = control.timeLimit();
     control.info("The linear relaxation ended at " + seconds(control.wallElapsed()) + "; the search counts its work: " +
                  std::to_string(static_cast<long long>(searchSeconds / RunControl::kSecondsPerWork)) +
@@ -516,12 +517,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // searched first when it leads (its blocks are processed when mined). Asked for only now,
   // so that the run beside this one has had the local search's time too.
   const Schedule* given = nullptr;
-  if (extraStart && (!control.workMode() || paced)) {
-    // On the clock (or without one) the run beside may still be busy: the time goes to the best start.
-    size_t lead = 0;
-    for (size_t k = 1; k < starts; ++k)
-      if (rounded[k].value > rounded[lead].value)
-        lead = k;
+  size_t lead = 0;
+  for (size_t k = 1; k < starts; ++k)
+    if (rounded[k].value > rounded[lead].value)
+      lead = k;
+  if (extraStart && !control.workMode()) {
+    // On the clock the run beside may still be busy: the time goes to the best start.
     std::uint64_t waitSeed = 0x77616974ULL + options.seed;
     bool over = false;
     while (!(over = extraStart(control, false, rounded[lead].value, given)) && control.elapsedSeconds() < finish - 1.0)
@@ -529,12 +530,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     if (!over)
       extraStart(control, true, rounded[lead].value, given);
   } else if (extraStart) {
-    extraStart(control, true, -std::numeric_limits<double>::infinity(), given);
+    // In work mode it is waited for (what the run does meanwhile would depend on how long
+    // that takes); without a limit its bound is held against the best start first.
+    extraStart(control, true, paced ? rounded[lead].value : -std::numeric_limits<double>::infinity(), given);
   }
-  // The search beside the relaxation ends here (in work mode once it has got here).
-  // Without a clock that search is on the wall clock still (it started before the work did).
-  const Schedule* earlyGiven =
-      early ? early->finish(control, paced ? control.wallElapsed() : control.elapsedSeconds()) : nullptr;
+  // The search beside the relaxation ends here (in work mode once it has got here; without
+  // a limit where its own work ends it).
+  const Schedule* earlyGiven = early ? early->finish(control, control.elapsedSeconds()) : nullptr;
   std::vector<ActiveSchedule> givenStart;
   // A schedule of the problem's blocks as a start of this model (same blocks, periods and
   // destinations; every block processed when mined).
@@ -937,9 +939,9 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
   ScheduleOptions o = options;
   o.lookaheadLevels = 0;
   o.seed = seed;
-  RunControl control = parent.workMode()
-                           ? RunControl::byWork(callbacks, seconds / RunControl::kSecondsPerWork, parent.wallCapLeft())
-                           : RunControl(callbacks, seconds);
+  // Its limit is a share of the parent's time, however the parent is paced.
+  o.pacing = Pacing::Clock;
+  RunControl control = parent.within(callbacks, seconds);
   ScheduleResult r;
   try {
     r = solveInside(sub, o, control, {});
@@ -1015,9 +1017,9 @@ bool bestDestinationsFirst(const Problem& p, const ScheduleOptions& options) {
 struct SideRun {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
-  // Its bound once its relaxation is done; whether it was stopped for being below the
-  // whole problem's schedule.
-  std::atomic<double> bound{std::numeric_limits<double>::infinity()};
+  // Its bound once its relaxation is done (NaN before); whether it was stopped for being
+  // below the whole problem's schedule.
+  std::atomic<double> bound{std::numeric_limits<double>::quiet_NaN()};
   std::atomic<bool> outrun{false};
   std::mutex mutex;
   std::vector<std::string> texts;
@@ -1047,15 +1049,26 @@ double runLimit(const ScheduleOptions& options) {
   return options.pacing == Pacing::Unlimited ? 0.0 : options.timeLimitSeconds;
 }
 
+// A run's control: with a work limit in work mode, the time limit a cap; without a limit in
+// work mode from the start (no limit until the relaxation has ended), an automatic run's
+// limit a cap; on the clock otherwise. `share`: of the limit or the cap on the clock and
+// without a limit (the best-destination run has half of either).
+RunControl runControl(const Callbacks& callbacks, const ScheduleOptions& options, double share) {
+  if (options.workLimit > 0)
+    return RunControl::byWork(callbacks, options.workLimit, runLimit(options));
+  if (options.pacing == Pacing::Clock)
+    return RunControl(callbacks, options.timeLimitSeconds * share);
+  return RunControl::byWork(callbacks, 0.0, runLimit(options) * share);
+}
+
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {
   std::vector<DestinationIndex> bestDestination;
   const Problem one = bestDestinationProblem(problem, bestDestination);
   const bool work = options.workLimit > 0;
+  const bool paced = !work && options.pacing != Pacing::Clock;
   SideRun side;
-  RunControl sideControl =
-      work ? RunControl::byWork(side.callbacks(), options.workLimit, runLimit(options))
-           : RunControl(side.callbacks(), runLimit(options) * kBestDestinationShare);
+  RunControl sideControl = runControl(side.callbacks(), options, kBestDestinationShare);
   // Its problem has one destination, but deciding periods ahead there took the time its
   // search needs (newman1 PCPSP ended 1.35 % below the bound instead of 1.26 %).
   ScheduleOptions sideOptions = options;
@@ -1092,11 +1105,20 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     out = taken;
     if (!thread.joinable())
       return true; // already taken
-    // On the clock a run whose bound the whole problem's schedule already passes can give
-    // nothing: it is stopped and the cores are the whole problem's (on zuck_small PCPSP its
-    // wait took 22 of 56 s). In work mode it runs to its end, as its result must not depend
-    // on when this is asked.
-    if (!work && !side.finished && side.bound.load() <= best && !side.outrun) {
+    // A run whose bound the whole problem's schedule already passes can give nothing: it is
+    // stopped and the cores are the whole problem's (on zuck_small PCPSP its wait took 22 of
+    // 56 s). On the clock whenever this is asked before it has finished. Without a limit only
+    // when asked after the first local search, once its bound is known, finished or not, so
+    // that the decision does not depend on how far it got. With a work limit it runs to its
+    // end.
+    if (paced) {
+      while (std::isnan(side.bound.load()) && !side.finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (control.cancelRequested())
+          side.stop = true;
+      }
+    }
+    if ((paced || (!work && !side.finished)) && side.bound.load() <= best && !side.outrun) {
       side.outrun = true;
       side.stop = true;
       control.info("Best destinations: stopped, its bound " + money(side.bound.load()) +
@@ -1122,8 +1144,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     out = taken = &mapped;
     return true;
   };
-  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
-                            : RunControl(callbacks, runLimit(options));
+  RunControl control = runControl(callbacks, options, 1.0);
   ScheduleResult whole = solveInside(problem, options, control, extraStart);
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
@@ -1141,9 +1162,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
                                 const Callbacks& callbacks) {
-  RunControl control = options.workLimit > 0
-                           ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
-                           : RunControl(callbacks, runLimit(options));
+  RunControl control = runControl(callbacks, options, 1.0);
   try {
     // Checked before the restricted problem is derived from it (sizes, indices).
     problem.validate();

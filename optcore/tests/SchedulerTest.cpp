@@ -150,6 +150,48 @@ Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& bes
   return one;
 }
 
+// Ore in several pockets of different grades, with noise: a pit of many blocks whose
+// search settles in different local optima from different starts (slopeModel's single
+// body is solved by its first roundings). A dump (0) and a plant (1); the plant and the
+// mine each take at most the given tonnes a period.
+Problem patchyModel(int nx, int ny, int nz, int periods, double plant, double mining) {
+  BlockGrid g{nx, ny, nz, 10, 10, 10};
+  Problem p;
+  p.name = "patchy";
+  p.blockCount = static_cast<BlockIndex>(g.cellCount());
+  p.periodCount = periods;
+  p.destinationCount = 2;
+  std::vector<std::int64_t> cells(p.blockCount);
+  std::vector<double> values(size_t(p.blockCount) * 2);
+  Resource plantRow{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, plant})};
+  Resource miningRow{"mining", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, mining})};
+  const double pockets[][4] = {{0.3, 0.3, 0.5, 5.0}, {0.7, 0.35, 0.3, 3.5}, {0.45, 0.75, 0.7, 4.0},
+                               {0.8, 0.8, 0.2, 2.5}};
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const BlockIndex b = static_cast<BlockIndex>(g.cell(i, j, k));
+        cells[b] = b;
+        double grade = 0.0;
+        for (const auto& q : pockets) {
+          const double r = std::hypot(i - q[0] * nx, j - q[1] * ny) + 1.5 * std::fabs(k - q[2] * nz);
+          grade = std::max(grade, q[3] - 0.6 * r);
+        }
+        const std::uint32_t h = static_cast<std::uint32_t>(b) * 2654435761u;
+        grade += 0.8 * double((h >> 16) % 100) / 100.0;
+        values[size_t(b) * 2] = -1.0;
+        values[size_t(b) * 2 + 1] = grade * 2.0 - 3.0;
+        plantRow.uses.push_back({b, 1, 1.0});
+        for (DestinationIndex d : {0, 1})
+          miningRow.uses.push_back({b, d, 1.0});
+      }
+  p.valueRanges = {values};
+  p.setDiscountByPeriodIndex(0.1);
+  p.resources = {plantRow, miningRow};
+  p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
+  return p;
+}
+
 } // namespace
 
 TEST(Scheduler, HandCheckedPitSendsTheRichOreFirst) {
@@ -991,5 +1033,39 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     EXPECT_FALSE(state.decided);
     EXPECT_LT(state.processorSinceCancel(), 1.0);
     EXPECT_LT(state.seconds() - state.cancelAt, test_models::kStuckCancelSeconds) << "no wait on a timer either";
+  }
+}
+
+// Without a limit (none set, or "<unlimited>") every step is decided by counted work: the
+// search beside the relaxation and where it ends, the best-destination run beside the whole
+// problem, whether to stop it, the wait for it, and whether the periods are decided ahead.
+// So one thread and four end on the same schedule, whatever either took on the clock.
+TEST(SchedulerRegression, ARunWithoutALimitTakesTheSameStepsOnOneAndFourThreads) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  for (Pacing pacing : {Pacing::Automatic, Pacing::Unlimited}) {
+    SCOPED_TRACE(static_cast<int>(pacing));
+    auto run = [&](int threads) {
+      ScheduleOptions options;
+      options.pacing = pacing;
+      options.timeLimitSeconds = pacing == Pacing::Automatic ? 3600.0 : 0.0; // a cap only
+      options.threads = threads;
+      options.seed = 11;
+      options.pacedSearchPerBlockPeriod = 0.0;
+      // Enough for the periods ahead (they need 2 s of the search).
+      options.pacedSearchMin = 4.5;
+      test_models::Texts texts;
+      ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
+      EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
+      EXPECT_TRUE(ScheduleChecker::check(p, r.schedule).feasible);
+      return std::make_pair(r, texts.lines);
+    };
+    const auto [one, oneTexts] = run(1);
+    const auto [four, fourTexts] = run(4);
+    test_models::expectSameSchedule(one, four);
+    // Every path above was taken.
+    for (const char* start : {"Early search: ", "Best destinations: ", "Periods decided on a short horizon"})
+      EXPECT_TRUE(std::any_of(oneTexts.begin(), oneTexts.end(),
+                              [&](const std::string& t) { return t.rfind(start, 0) == 0; }))
+          << start;
   }
 }

@@ -98,6 +98,7 @@ void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
     gate_->allow(control.elapsedSeconds());
   }
   control_ = control.detached(gate_);
+  startWork_ = control_.work();
   thread_ = std::thread([this, a = std::move(minedBy), b = std::move(pitRank),
                          c = std::move(periodsAtBound), d = std::move(periodsLast)]() mutable {
     run(std::move(a), std::move(b), std::move(c), std::move(d));

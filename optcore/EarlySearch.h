@@ -53,6 +53,8 @@ public:
               std::uint64_t seed, double horizon, const ScheduleModel* whole = nullptr);
   /// Its best schedule's value so far (-inf before it has one); any thread may ask.
   double best() const { return best_.load(); }
+  /// The work it counted of its own (work mode), once `finish` has returned.
+  double work() const { return finished_ ? control_.work() - startWork_ : 0.0; }
   /// Stops the search and joins its thread.
   ~EarlySearch();
   EarlySearch(const EarlySearch&) = delete;
@@ -92,6 +94,7 @@ private:
   std::atomic<double> best_{-std::numeric_limits<double>::infinity()};
   std::shared_ptr<RunControl::Gate> gate_ = std::make_shared<RunControl::Gate>();
   RunControl control_;
+  double startWork_ = 0.0;
   std::thread thread_;
   std::atomic<bool> finished_{false};
   std::mutex mutex_;

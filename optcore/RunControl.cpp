@@ -107,10 +107,11 @@ bool RunControl::pastCap(double share) const {
 double RunControl::elapsedSeconds() const {
   if (!workMode_)
     return wallSeconds();
-  // Past the cap every budget is used up; the value still grows, so that loops that
-  // measure their own share end too.
+  // Past the cap every budget is used up, also one that a phase measures from its own start
+  // past the cap: the value jumps and then grows by 1,000 s a unit of work (and a million
+  // times as fast as the wall clock), so such a phase ends at its next look.
   if (pastCap())
-    return 1e9 + wallSeconds();
+    return 1e9 + 1e3 * work_ + (wallCap_ > 0.0 ? 1e6 * wallSeconds() : 0.0);
   return work_ * kSecondsPerWork;
 }
 

@@ -480,7 +480,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  // Work mode has no overruns to keep time for, except past a wall cap, which ends all.
+  // Work mode has no overruns to keep time for; past its cap every phase ends at its next
+  // look at the time (RunControl::elapsedSeconds).
   double end = paced ? limit : finishTime(limit);
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
@@ -865,7 +866,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // a round gains at least kStallGain of the value. Measured in work, so it stops at the
     // same place on any machine.
     const double round = kStallRound * (finish - afterLp);
-    for (int k = 0; k < kStallRounds && round > 0.0; ++k) {
+    for (int k = 0; k < kStallRounds && round > 0.0 && !control.pastCap(); ++k) {
       const double before = best.value, from = control.elapsedSeconds();
       control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / kStallRounds);
       const long long kicks =
@@ -916,6 +917,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.info("Schedule value " + money(result.objective) +
                (std::isfinite(lp.bound) ? ", bound " + money(lp.bound) : std::string()));
   control.finishProgress();
+  result.work = control.work() + (early ? early->work() : 0.0);
   result.status = RunStatus::Ok;
   return result;
 }
@@ -1058,7 +1060,11 @@ RunControl runControl(const Callbacks& callbacks, const ScheduleOptions& options
     return RunControl::byWork(callbacks, options.workLimit, runLimit(options));
   if (options.pacing == Pacing::Clock)
     return RunControl(callbacks, options.timeLimitSeconds * share);
-  return RunControl::byWork(callbacks, 0.0, runLimit(options) * share);
+  const bool capByWork = options.pacing == Pacing::Automatic && options.safetyCapWork > 0.0;
+  RunControl control = RunControl::byWork(callbacks, 0.0, capByWork ? 0.0 : runLimit(options) * share);
+  if (capByWork)
+    control.capByWork(options.safetyCapWork * share);
+  return control;
 }
 
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
@@ -1146,6 +1152,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
   };
   RunControl control = runControl(callbacks, options, 1.0);
   ScheduleResult whole = solveInside(problem, options, control, extraStart);
+  whole.work += oneResult.status == RunStatus::Ok ? oneResult.work : sideControl.work();
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
   // same uses, so its objective and penalty are the mapped schedule's.

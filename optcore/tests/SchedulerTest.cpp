@@ -1069,3 +1069,47 @@ TEST(SchedulerRegression, ARunWithoutALimitTakesTheSameStepsOnOneAndFourThreads)
           << start;
   }
 }
+
+// Past its cap a run without a limit ends within seconds with its best schedule, whether the
+// cap strikes in the relaxation or in the search, with a best-destination run beside it or not
+// (that run has half the cap). A phase begun past the cap measured its budget from its own
+// start and ran it out. The cap is given in work here, so where it strikes does not depend on
+// the machine; the search's own work would take the run far past it.
+TEST(SchedulerRegression, PastItsCapARunEndsWithinSeconds) {
+  const Problem two = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationOnly(two, best);
+  // A virtual second of work: what ending takes (tasks side by side each go on to their own
+  // next look).
+  const double slack = 1.0 / RunControl::kSecondsPerWork;
+  struct Case {
+    const char* what;
+    const Problem* problem;
+    double cap;
+    double beside; // share of the cap the run beside has
+  };
+  const Case cases[] = {
+      {"in the relaxation", &one, 2e5, 0.0},
+      {"in the search", &one, 6e6, 0.0},
+      {"in the search, a best-destination run beside", &two, 6e6, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScheduleOptions options;
+    options.pacing = Pacing::Automatic;
+    options.safetyCapWork = c.cap;
+    options.threads = 2;
+    options.seed = 5;
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 40.0;
+    // Only the run and the one beside it count.
+    options.wholeSearchGap = -1.0;
+    const ScheduleResult r = Scheduler::solve(*c.problem, options);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const CheckReport check = ScheduleChecker::check(*c.problem, r.schedule);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
+    EXPECT_GT(r.work, c.cap);
+    EXPECT_LT(r.work, c.cap * (1.0 + c.beside) + slack * (c.beside > 0.0 ? 2.0 : 1.0));
+  }
+}

@@ -1107,6 +1107,7 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
 
   Schedule mapped;
   const Schedule* taken = nullptr;
+  std::string stopped; // said once it has stopped, after what it did until then
   auto extraStart = [&](RunControl& control, bool wait, double best, const Schedule*& out) -> bool {
     out = taken;
     if (!thread.joinable())
@@ -1127,8 +1128,8 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     if ((paced || (!work && !side.finished)) && side.bound.load() <= best && !side.outrun) {
       side.outrun = true;
       side.stop = true;
-      control.info("Best destinations: stopped, its bound " + money(side.bound.load()) +
-                   " is not above the schedule's value " + money(best));
+      stopped = "Best destinations: stopped, its bound " + money(side.bound.load()) +
+                " is not above the schedule's value " + money(best);
     }
     if (!wait && !side.finished)
       return false;
@@ -1141,8 +1142,10 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     control.checkCancel();
     for (const std::string& text : side.texts)
       control.info("Best destinations: " + text);
-    if (side.outrun)
+    if (side.outrun) {
+      control.info(stopped);
       return true; // ended by the stop above, whatever it had got to
+    }
     if (sideError)
       std::rethrow_exception(sideError);
     // The same blocks and periods at their best destinations, worth the same.

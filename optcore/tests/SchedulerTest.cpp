@@ -587,14 +587,13 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
   }
 }
 
-// On the clock, as without one, the best-destination run is stopped once the whole problem's
-// schedule passes its bound (it can give nothing then): the run still ends well, above
-// everything that run could have found. Here a second process worth 70 % of the plant takes
-// what the small plant cannot, so sending every block to its best destination forgoes most
-// of the ore. Without a clock the side run's search has several times the work the whole
-// problem does before it asks (its first local search), whatever the load: a limit of
-// seconds let a loaded machine end the side run first.
-TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
+// The best-destination run is stopped once the whole problem's schedule passes its bound (it
+// can give nothing then): the run still ends well, above everything that run could have found,
+// and says so once that run has stopped, after what it did until then. Here a second process
+// worth 70 % of the plant takes what the small plant cannot, so sending every block to its
+// best destination forgoes most of the ore.
+namespace {
+void expectBestDestinationRunStopped(const ScheduleOptions& options) {
   Problem whole = test_models::slopeModel(10, 10, 5, 4, 6.0);
   for (BlockIndex b = 0; b < whole.blockCount; ++b) {
     const double plant = whole.valueRanges[0][size_t(b) * 2 + 1];
@@ -603,30 +602,49 @@ TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
   }
   std::vector<DestinationIndex> best;
   const Problem one = bestDestinationOnly(whole, best);
-  ScheduleOptions options;
-  options.pacing = Pacing::Unlimited;
-  options.pacedSearchPerBlockPeriod = 0.0;
-  options.pacedSearchMin = 8.0;
-  options.threads = 2;
   const ScheduleResult oneRun = Scheduler::solve(one, options);
   ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
-  std::vector<std::string> texts;
-  Callbacks cb;
-  cb.context = &texts;
-  cb.info = [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); };
-  const ScheduleResult wholeRun = Scheduler::solve(whole, options, cb);
+  test_models::Texts texts;
+  const ScheduleResult wholeRun = Scheduler::solve(whole, options, texts.callbacks());
   ASSERT_EQ(wholeRun.status, RunStatus::Ok) << wholeRun.message;
-  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                         [](const std::string& t) { return t.rfind("Best destinations: stopped, its bound ", 0) == 0; }),
-            texts.end());
-  EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
-                         [](const std::string& t) { return t.rfind("Best-destination schedule", 0) == 0; }),
-            texts.end());
+  const std::vector<std::string>& t = texts.lines;
+  const auto stopped = std::find_if(t.begin(), t.end(), [](const std::string& x) {
+    return x.rfind("Best destinations: stopped, its bound ", 0) == 0;
+  });
+  ASSERT_NE(stopped, t.end());
+  EXPECT_EQ(std::find_if(stopped + 1, t.end(),
+                         [](const std::string& x) { return x.rfind("Best destinations: ", 0) == 0; }),
+            t.end())
+      << "a text of the stopped run after the stop";
+  EXPECT_EQ(std::find_if(t.begin(), t.end(),
+                         [](const std::string& x) { return x.rfind("Best-destination schedule", 0) == 0; }),
+            t.end());
   const CheckReport check = ScheduleChecker::check(whole, wholeRun.schedule);
   EXPECT_TRUE(check.feasible);
   EXPECT_NEAR(check.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
   EXPECT_GT(wholeRun.objective, oneRun.lpBound);
   EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
+}
+} // namespace
+
+// Without a limit the bound is held against the whole problem's best start once that run's
+// relaxation has given it, however far that run has got: the same on any machine.
+TEST(SchedulerRegression, BestDestinationRunBelowTheScheduleIsStoppedWithoutALimit) {
+  ScheduleOptions options;
+  options.pacing = Pacing::Unlimited;
+  options.pacedSearchPerBlockPeriod = 0.0;
+  options.pacedSearchMin = 8.0;
+  options.threads = 2;
+  expectBestDestinationRunStopped(options);
+}
+
+// On the clock the whole problem asks after its first local search, at about a sixth of the
+// limit here, while that run (half the limit) still searches.
+TEST(SchedulerRegression, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
+  ScheduleOptions options;
+  options.timeLimitSeconds = 10.0;
+  options.threads = 2;
+  expectBestDestinationRunStopped(options);
 }
 
 // How a run stops: without a clock (no limit set, or "<unlimited>") the relaxation is solved to

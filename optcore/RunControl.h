@@ -33,6 +33,13 @@ public:
   DeadlinePassed() : std::runtime_error("deadline passed") {}
 };
 
+/// Where a step that may be cut short ends (RunControl::endAt): at `seconds` of the run's
+/// time or once `capShare` of the cap has passed, whichever comes first; never by default.
+struct StepEnd {
+  double seconds = std::numeric_limits<double>::infinity();
+  double capShare = std::numeric_limits<double>::infinity();
+};
+
 /// Carries the callbacks, a wall-clock deadline and the progress window of the current
 /// phase through the solver. Cheap to poll: the cancel callback is asked at most every
 /// 20 ms, so inner loops may call poll() as often as they like.
@@ -101,6 +108,21 @@ public:
   /// From now on poll() also throws DeadlinePassed once `share` of the cap has passed (never
   /// without a cap); children made afterwards inherit it.
   void setCapDeadline(double share) { capDeadline_ = share; }
+  /// Both of the above at once.
+  void endAt(const StepEnd& end) {
+    deadline_ = end.seconds;
+    capDeadline_ = end.capShare;
+  }
+  /// Whether the deadline (or the cap's share) has passed; counts no work and never throws,
+  /// for a task that looks before it starts.
+  bool deadlinePassed() const { return elapsedSeconds() > deadline_ || pastCap(capDeadline_); }
+  /// On the clock a poll(); in work mode nothing: for a step whose polls are far apart in
+  /// time while its work is counted where it polls, so that a deadline on the clock is seen
+  /// in time and the work counted stays as it was.
+  void tick() {
+    if (!workMode_)
+      poll();
+  }
 
   /// Progress inside the current phase window, fraction 0..1 of that phase.
   void progress(double fractionOfPhase);

@@ -91,8 +91,10 @@ private:
 // of upper / capacity). That holds when values are the same in every period but for the
 // discount, discount factors do not rise, uses are non-negative and every capacity row has
 // a finite upper bound in every period. *bound is the least L, infinity when it does not hold.
+// Past `end` no further pit is taken up and one under way is dropped; *done gets the pits
+// computed.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
-                                        int pits, TaskPool& pool, double* bound) {
+                                        int pits, TaskPool& pool, double* bound, const StepEnd& end, int* done) {
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -141,6 +143,9 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
   // The pits are independent closures: one task each, the first pit of a block the lowest.
   std::vector<std::vector<std::uint8_t>> inPit(pits);
   pool.run(control, pits, [&](int k, RunControl& c) {
+    c.endAt(end);
+    if (c.deadlinePassed())
+      return;
     // Geometric steps from lambdaMax down to about 1 % of it; the last pit has no penalty.
     const double lambda = k + 1 == pits ? 0.0 : lambdaMax * std::pow(0.01, double(k) / (pits - 2));
     std::vector<double> w(m);
@@ -154,7 +159,11 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     WeightScaling scaling = WeightScaling::choose(w);
     const std::vector<std::int64_t> scaled = scaling.toIntegers(w);
     PseudoflowSolver solver;
-    inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    try {
+      inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    } catch (const DeadlinePassed&) {
+      return;
+    }
     if (bounds) {
       // Exact for the rounded weights: the true closure lies above by at most what
       // rounding moved.
@@ -165,11 +174,13 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     }
   });
   *bound = *std::min_element(pitBound.begin(), pitBound.end());
+  *done = static_cast<int>(std::count_if(inPit.begin(), inPit.end(), [](const auto& x) { return !x.empty(); }));
   std::vector<std::int32_t> rank(m, pits);
   for (int k = pits - 1; k >= 0; --k)
-    for (std::int32_t i = 0; i < m; ++i)
-      if (inPit[k][i])
-        rank[i] = k;
+    if (!inPit[k].empty())
+      for (std::int32_t i = 0; i < m; ++i)
+        if (inPit[k][i])
+          rank[i] = k;
   return rank;
 }
 
@@ -218,6 +229,10 @@ constexpr int kStallRounds = 8;
 constexpr double kStallGain = 1e-4;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
+// Without a limit the steps before the relaxation stop at this share of the cap, as its
+// closures do: past it there is nothing left for the rest.
+constexpr double kStepsCapShare = 0.8;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::string seconds(double x) { return fixed(x, 1) + " s"; }
 
@@ -306,15 +321,6 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.info("Scheduling " + std::to_string(m) + " of " + std::to_string(problem.blockCount) + " blocks over " +
                std::to_string(T) + " periods");
 
-  // Nested pits first: their shells are the relaxation's first units and give an order of
-  // their own for the rounding.
-  control.info("Computing nested pits");
-  const int pitCount = 40;
-  double nestedBound = std::numeric_limits<double>::infinity();
-  const std::vector<std::int32_t> pitRank =
-      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound)
-                  : std::vector<std::int32_t>(m, 0);
-
   // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
   // so a run too large for it to converge in its share of the time still has a real bound.
   // Shaping to a mining width needs much of the search time, so the relaxation (there for
@@ -322,6 +328,27 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const bool sweep = ShapeSearch::Options().sweep;
   const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
                                                                       : options.lpTimeShare;
+  // The steps that may be cut short stop at a set limit (or a work limit): those before the
+  // relaxation at its end, the roundings at the search's; without a limit at the share of the
+  // cap where the relaxation's closures stop.
+  const StepEnd prepEnd = paced ? StepEnd{kInfinity, kStepsCapShare}
+                          : limit > 0.0 ? StepEnd{limit * lpShare, kInfinity}
+                                        : StepEnd{};
+  const StepEnd roundEnd = paced ? StepEnd{kInfinity, 1.0} : limit > 0.0 ? StepEnd{finishTime(limit), kInfinity} : StepEnd{};
+
+  // Nested pits first: their shells are the relaxation's first units and give an order of
+  // their own for the rounding.
+  control.info("Computing nested pits");
+  const int pitCount = 40;
+  double nestedBound = std::numeric_limits<double>::infinity();
+  int pitsDone = pitCount;
+  const std::vector<std::int32_t> pitRank =
+      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound, prepEnd, &pitsDone)
+                  : std::vector<std::int32_t>(m, 0);
+  if (pitsDone < pitCount)
+    control.info("Nested pits: " + std::to_string(pitsDone) + " of " + std::to_string(pitCount) +
+                 " before the time limit");
+
   const double lpBudget = paced ? std::numeric_limits<double>::infinity()
                                 : std::max(1.0, limit * lpShare - control.elapsedSeconds());
   // Until the relaxation ends its closures leave cores idle. A model too large for the
@@ -371,9 +398,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // What no schedule can mine early (a cone larger than the room so far), the relaxation
   // may not either: a far better guide where the pit is large against a period's mining.
   const double earliestFrom = control.elapsedSeconds();
-  const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control);
+  std::int32_t walked = m;
+  const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control, prepEnd, &walked);
   const std::int32_t late =
       static_cast<std::int32_t>(std::count_if(earliest.begin(), earliest.end(), [](std::int32_t t) { return t > 0; }));
+  if (walked < m)
+    control.info("Earliest periods: cut short at the time limit after " + std::to_string(walked) + " of " +
+                 std::to_string(m) + " blocks");
   if (late > 0)
     control.info("Earliest periods: " + std::to_string(late) + " blocks cannot be mined in the first period (" +
                  seconds(control.elapsedSeconds() - earliestFrom) + ")");
@@ -440,7 +471,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     guide.periodsAtBound = &lp.closurePeriodAtBound;
     guide.periodsLast = &lp.closurePeriodLast;
     guide.converged = lp.converged;
-    return Rounding::round(model, guide, pool, control);
+    int orders = 0;
+    auto byOrder = Rounding::round(model, guide, pool, control, roundEnd, &orders);
+    if (orders < static_cast<int>(byOrder.size()))
+      control.info("Rounding: " + std::to_string(orders) + " of " + std::to_string(byOrder.size()) +
+                   " orders before the time limit");
+    return byOrder;
   };
   control.info("Rounding the relaxation");
   control.checkCancel();

@@ -1131,3 +1131,34 @@ TEST(SchedulerRegression, PastItsCapARunEndsWithinSeconds) {
     EXPECT_LT(r.work, c.cap * (1.0 + c.beside) + slack * (c.beside > 0.0 ? 2.0 : 1.0));
   }
 }
+
+// A set limit is looked at by every step that may be cut short: the nested pits, the earliest
+// periods and the roundings stop at it and say how much of them ran (before, each ran to its
+// end: on four busy cores the earliest periods took 4.8 s of a 5 s limit, twice). With a limit
+// already passed when they start, none of them does more than it must: no pit, no cone, one
+// order of the roundings; the run still ends with a feasible schedule. On the clock and with a
+// work limit alike.
+TEST(SchedulerRegression, ASetLimitCutsShortEveryStepThatMayStop) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationOnly(p, best);
+  struct Case {
+    const char* what;
+    double seconds, work;
+  };
+  for (const Case& c : {Case{"a millisecond", 1e-3, 0.0}, Case{"ten units of work", 60.0, 10.0}}) {
+    SCOPED_TRACE(c.what);
+    ScheduleOptions options;
+    options.timeLimitSeconds = c.seconds;
+    options.workLimit = c.work;
+    options.threads = 2;
+    test_models::Texts texts;
+    const ScheduleResult r = Scheduler::solve(one, options, texts.callbacks());
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    EXPECT_TRUE(ScheduleChecker::check(one, r.schedule).feasible);
+    for (const char* said : {"Nested pits: 0 of 40 before the time limit",
+                             "Earliest periods: cut short at the time limit after 0 of 777 blocks",
+                             "Rounding: 1 of 20 orders before the time limit"})
+      EXPECT_NE(std::find(texts.lines.begin(), texts.lines.end(), said), texts.lines.end()) << said;
+  }
+}

@@ -238,19 +238,25 @@ const Schedule* EarlySearch::finish(RunControl& control, double seconds) {
     return nullptr;
   if (!ownEnd_)
     gate_->close(seconds);
+  // Its texts are shown as they come while the run waits for it.
+  auto show = [&] {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts.swap(texts_);
+    }
+    for (const std::string& text : texts)
+      control.info("Early search: " + text);
+  };
   while (!finished_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (control.cancelRequested())
       control_.stop();
+    show();
   }
   thread_.join();
   control.checkCancel();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& text : texts_)
-      control.info("Early search: " + text);
-    texts_.clear();
-  }
+  show();
   if (error_)
     std::rethrow_exception(error_);
   return found_ ? &result_ : nullptr;

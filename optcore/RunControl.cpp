@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,6 +55,8 @@ void RunControl::poll() {
     work_ += 1.0;
     if (work_ * kSecondsPerWork > deadline_ || (capWork_ > 0.0 && work_ > capDeadline_ * capWork_))
       throw DeadlinePassed();
+    if (work_ >= nextPublish_)
+      publish();
   }
   if (isChild_ && stop_->load(std::memory_order_relaxed)) {
     cancelled_ = true;
@@ -115,7 +118,7 @@ double RunControl::elapsedSeconds() const {
   return work_ * kSecondsPerWork;
 }
 
-RunControl RunControl::within(const Callbacks& callbacks, double seconds) const {
+RunControl RunControl::within(const Callbacks& callbacks, double seconds, std::atomic<double>& slot) {
   if (!workMode_)
     return RunControl(callbacks, seconds);
   // Never 0 left, which would mean no cap.
@@ -123,7 +126,26 @@ RunControl RunControl::within(const Callbacks& callbacks, double seconds) const 
                         wallCap_ > 0.0 ? std::max(1e-3, wallCap_ - wallSeconds()) : 0.0);
   if (capWork_ > 0.0)
     c.capWork_ = std::max(1.0, capWork_ - work_);
+  slot.store(0.0);
+  inflight_ = &slot;
+  inflightCount_ = 1;
+  c.slot_ = &slot;
+  c.parent_ = this; // its progress is this one's
   return c;
+}
+
+void RunControl::endWithin(const RunControl& inner) {
+  inflight_ = nullptr;
+  inflightCount_ = 0;
+  addWork(inner.work());
+}
+
+void RunControl::addWork(double units) {
+  if (!workMode_)
+    return;
+  work_ += units;
+  if (work_ >= nextPublish_)
+    publish();
 }
 
 double RunControl::secondsLeft() const {
@@ -156,11 +178,34 @@ void RunControl::progressByTime(double untilSeconds, double toFraction) {
   byTimeToFraction_ = std::clamp(toFraction, byTimeStartFraction_, 1.0);
 }
 
+void RunControl::publish() {
+  nextPublish_ = work_ + kProgressWork;
+  if (slot_)
+    slot_->store(work_ - slotFrom_ + inflight(), std::memory_order_relaxed);
+  if (parent_)
+    parent_->publish();
+  else if (!isChild_)
+    reportByTime();
+}
+
+double RunControl::inflight() const {
+  double sum = 0.0;
+  for (int k = 0; k < inflightCount_; ++k)
+    sum += inflight_[k].load(std::memory_order_relaxed);
+  return sum;
+}
+
+double RunControl::progressSeconds() const {
+  if (!workMode_ || pastCap())
+    return elapsedSeconds();
+  return (work_ + inflight()) * kSecondsPerWork;
+}
+
 void RunControl::reportByTime() {
   if (byTimeUntil_ < 0.0)
     return;
   const double span = byTimeUntil_ - byTimeFrom_;
-  const double share = span > 0.0 ? (elapsedSeconds() - byTimeFrom_) / span : 1.0;
+  const double share = span > 0.0 ? (progressSeconds() - byTimeFrom_) / span : 1.0;
   // Never 1 before the run says it is done.
   report(byTimeStartFraction_ + (byTimeToFraction_ - byTimeStartFraction_) * std::clamp(share, 0.0, 0.99));
 }
@@ -192,6 +237,7 @@ RunControl RunControl::sameClock() const {
   c.work_ = work_;
   c.wallCap_ = wallCap_;
   c.capWork_ = capWork_;
+  c.nextPublish_ = work_ + kProgressWork;
   c.isChild_ = true; // no callbacks
   return c;
 }
@@ -306,9 +352,24 @@ void TaskPool::run(RunControl& control, int tasks,
   std::vector<double> work(tasks, 0.0);
   std::vector<std::exception_ptr> errors(tasks);
   std::vector<std::uint8_t> interrupted(tasks, 0);
+  // What each task has done so far, for the progress while they run.
+  std::unique_ptr<std::atomic<double>[]> slots(new std::atomic<double>[tasks]);
+  for (int i = 0; i < tasks; ++i)
+    slots[i].store(0.0);
+  struct Inflight {
+    RunControl& control;
+    ~Inflight() {
+      control.inflight_ = nullptr;
+      control.inflightCount_ = 0;
+    }
+  } inflight{control};
+  control.inflight_ = slots.get();
+  control.inflightCount_ = tasks;
   RunControl* parent = &control;
   auto job = [&, parent](int i, bool callingThread) {
     RunControl child = parent->child(callingThread);
+    child.slot_ = &slots[i];
+    child.slotFrom_ = child.work_;
     try {
       task(i, child);
     } catch (const Interrupted&) {
@@ -341,6 +402,9 @@ void TaskPool::run(RunControl& control, int tasks,
       lock.unlock();
       if (control.cancelRequested())
         control.cancelChildren();
+      // The others' work so far, for the progress (in work mode).
+      if (control.workMode())
+        control.publish();
       lock.lock();
     }
     s.tasks = 0;
@@ -349,6 +413,8 @@ void TaskPool::run(RunControl& control, int tasks,
   double total = 0.0;
   for (double w : work)
     total += w;
+  control.inflight_ = nullptr;
+  control.inflightCount_ = 0;
   control.charge(total);
   for (const auto& e : errors)
     if (e)

@@ -51,9 +51,14 @@ struct StepEnd {
 ///
 /// Work on other threads goes through child controls (`TaskPool`): a child counts its own
 /// work from the parent's at its start, never calls the callbacks from a foreign thread and
-/// sees a cancel through a shared flag.
+/// sees a cancel through a shared flag. In work mode the progress follows the work as it is
+/// done: every `kProgressWork` units a child hands what it has done so far to its task's slot,
+/// which the run's progress counts while the tasks run (their work is the run's only once all
+/// have ended), and a run reports its progress that often too.
 class RunControl {
 public:
+  /// Units of work between two looks at the progress in work mode.
+  static constexpr double kProgressWork = 65536.0;
   using Clock = std::chrono::steady_clock;
   /// Seconds one unit of work stands for in work mode (about what a poll costs on the
   /// machine the engine was tuned on).
@@ -69,10 +74,7 @@ public:
   /// Work counted so far (work mode), for tests and benches.
   double work() const { return work_; }
   /// Counts work without polling (from a foreign solver's callback, which must not throw).
-  void addWork(double units) {
-    if (workMode_)
-      work_ += units;
-  }
+  void addWork(double units);
   /// The limit elapsedSeconds() runs to (virtual seconds in work mode); 0 without.
   double timeLimit() const { return timeLimit_; }
   /// Moves the limit (a run paced by its own work sets it once it knows what it needs).
@@ -83,8 +85,11 @@ public:
   /// Whether `share` of the cap has passed (work mode with a cap only).
   bool pastCap(double share = 1.0) const;
   /// A run inside this one with `seconds` of its time: in work mode counted in work from 0,
-  /// capped by what is left of this one's cap; on the clock a limit of its own.
-  RunControl within(const Callbacks& callbacks, double seconds) const;
+  /// capped by what is left of this one's cap, its work showing in this one's progress through
+  /// `slot` while it runs; on the clock a limit of its own. `endWithin` counts its work to this
+  /// one once it has ended.
+  RunControl within(const Callbacks& callbacks, double seconds, std::atomic<double>& slot);
+  void endWithin(const RunControl& inner);
   /// Seconds of the wall clock since the run started, whatever the mode.
   double wallElapsed() const { return wallSeconds(); }
 
@@ -142,6 +147,9 @@ public:
   RunControl child(bool onCallingThread);
   /// Sets the shared flag that stops every child (asked by the calling thread).
   void cancelChildren();
+  /// Work mode: the work done so far with what the tasks of a pool run have done of theirs
+  /// (what progress shows), as virtual seconds.
+  double progressSeconds() const;
 
   /// How far a search on a thread of its own may go, set by the run it serves. In work
   /// mode a control behind a gate waits in poll() while its work has passed `until` and
@@ -175,6 +183,11 @@ private:
   bool askCancel();
   void reportByTime();
   void passGate();
+  /// Hands the work so far to this control's task slot and on to the control whose task this
+  /// is on the same thread; a run's own control reports its progress.
+  void publish();
+  double inflight() const;
+  friend class TaskPool;
   Callbacks callbacks_;
   Clock::time_point start_;
   Clock::time_point lastPoll_;
@@ -195,6 +208,13 @@ private:
   bool isChild_ = false;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<Gate> gate_;
+  double nextPublish_ = kProgressWork;
+  // The task slot this control hands its work to, and the work it started from.
+  std::atomic<double>* slot_ = nullptr;
+  double slotFrom_ = 0.0;
+  // The slots of the pool run under way from this control.
+  const std::atomic<double>* inflight_ = nullptr;
+  int inflightCount_ = 0;
 };
 
 /// Runs numbered tasks on a fixed number of threads, the calling thread among them. Tasks

@@ -979,18 +979,19 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
   o.seed = seed;
   // Its limit is a share of the parent's time, however the parent is paced.
   o.pacing = Pacing::Clock;
-  RunControl control = parent.within(callbacks, seconds);
+  std::atomic<double> slot{0.0};
+  RunControl control = parent.within(callbacks, seconds, slot);
   ScheduleResult r;
   try {
     r = solveInside(sub, o, control, {});
   } catch (const Interrupted&) {
-    parent.addWork(control.work());
+    parent.endWithin(control);
     throw;
   } catch (const std::exception& e) {
     r.status = RunStatus::Failed;
     r.message = e.what();
   }
-  parent.addWork(control.work());
+  parent.endWithin(control);
   return r;
 }
 
@@ -1061,6 +1062,28 @@ struct SideRun {
   std::atomic<bool> outrun{false};
   std::mutex mutex;
   std::vector<std::string> texts;
+  size_t shown = 0;
+  // Shows through `control` (on its thread) what it has said since the last call.
+  void showTexts(RunControl& control) {
+    std::vector<std::string> more;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      more.assign(texts.begin() + std::ptrdiff_t(shown), texts.end());
+      shown = texts.size();
+    }
+    for (const std::string& text : more)
+      control.info("Best destinations: " + text);
+  }
+  // Waits (cancel and what it says going on) while `until` is false.
+  template <class Until>
+  void waitFor(RunControl& control, Until until) {
+    while (!until()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (control.cancelRequested())
+        stop = true;
+      showTexts(control);
+    }
+  }
   Callbacks callbacks() {
     Callbacks c;
     c.context = this;
@@ -1154,13 +1177,8 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     // when asked after the first local search, once its bound is known, finished or not, so
     // that the decision does not depend on how far it got. With a work limit it runs to its
     // end.
-    if (paced) {
-      while (std::isnan(side.bound.load()) && !side.finished) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (control.cancelRequested())
-          side.stop = true;
-      }
-    }
+    if (paced)
+      side.waitFor(control, [&] { return !std::isnan(side.bound.load()) || side.finished; });
     if ((paced || (!work && !side.finished)) && side.bound.load() <= best && !side.outrun) {
       side.outrun = true;
       side.stop = true;
@@ -1169,15 +1187,12 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     }
     if (!wait && !side.finished)
       return false;
-    while (!side.finished) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (control.cancelRequested())
-        side.stop = true;
-    }
+    // What it says while it is waited for is shown as it comes: the waiting run's own texts
+    // stand still meanwhile.
+    side.waitFor(control, [&] { return side.finished.load(); });
     thread.join();
     control.checkCancel();
-    for (const std::string& text : side.texts)
-      control.info("Best destinations: " + text);
+    side.showTexts(control);
     if (side.outrun) {
       control.info(stopped);
       return true; // ended by the stop above, whatever it had got to

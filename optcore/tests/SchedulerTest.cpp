@@ -192,6 +192,45 @@ Problem patchyModel(int nx, int ny, int nz, int periods, double plant, double mi
   return p;
 }
 
+// What a run told, in order: its progress (fractions) and its texts.
+struct Told {
+  struct Event {
+    bool text = false;
+    double fraction = 0.0;
+    std::string said;
+  };
+  std::vector<Event> events;
+  Callbacks callbacks() {
+    Callbacks cb;
+    cb.context = this;
+    cb.progress = [](void* c, double f) { static_cast<Told*>(c)->events.push_back({false, f, {}}); };
+    cb.info = [](void* c, const char* t) { static_cast<Told*>(c)->events.push_back({true, 0.0, t}); };
+    return cb;
+  }
+  // The first and the last event that is a text starting with `start` (events.size(): none).
+  size_t first(const std::string& start) const {
+    for (size_t k = 0; k < events.size(); ++k)
+      if (events[k].text && events[k].said.rfind(start, 0) == 0)
+        return k;
+    return events.size();
+  }
+  size_t last(const std::string& start) const {
+    for (size_t k = events.size(); k-- > 0;)
+      if (events[k].text && events[k].said.rfind(start, 0) == 0)
+        return k;
+    return events.size();
+  }
+  bool said(const std::string& start) const { return first(start) < events.size(); }
+  // The fractions reported from event `from` up to (not including) `to`.
+  std::vector<double> fractions(size_t from, size_t to) const {
+    std::vector<double> out;
+    for (size_t k = from; k < std::min(to, events.size()); ++k)
+      if (!events[k].text)
+        out.push_back(events[k].fraction);
+    return out;
+  }
+};
+
 } // namespace
 
 TEST(Scheduler, HandCheckedPitSendsTheRichOreFirst) {
@@ -668,36 +707,32 @@ TEST(SchedulerRegression, RunsWithoutAClockGoByTheirWorkAndASetLimitHolds) {
     // A short search: where it ends is what is tested.
     options.pacedSearchPerBlockPeriod = 0.0;
     options.pacedSearchMin = 4.0;
-    Recorder recorder;
-    std::vector<std::string> texts;
-    Callbacks cb = recorder.callbacks();
-    struct Both {
-      Recorder* recorder;
-      std::vector<std::string>* texts;
-    } both{&recorder, &texts};
-    cb.context = &both;
-    cb.progress = [](void* x, double f) { static_cast<Both*>(x)->recorder->progress.push_back(f); };
-    cb.cancelled = nullptr;
-    cb.info = [](void* x, const char* text) { static_cast<Both*>(x)->texts->push_back(text); };
-    const ScheduleResult r = Scheduler::solve(p, options, cb);
+    Told told;
+    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
     const CheckReport check = ScheduleChecker::check(p, r.schedule);
     EXPECT_TRUE(check.feasible);
     EXPECT_LE(r.objective, r.lpBound + 1e-6);
-    auto said = [&](const std::string& start) {
-      return std::find_if(texts.begin(), texts.end(),
-                          [&](const std::string& t) { return t.rfind(start, 0) == 0; }) != texts.end();
-    };
-    EXPECT_EQ(said("The linear relaxation ended at "), c.byWork);
-    EXPECT_EQ(said("Search on while it gains, round 1"), c.byWork);
+    EXPECT_EQ(told.said("The linear relaxation ended at "), c.byWork);
+    EXPECT_EQ(told.said("Search on while it gains, round 1"), c.byWork);
     // A set limit of a millisecond leaves the search no time for a kick.
-    EXPECT_EQ(said("Search: "), c.byWork);
+    EXPECT_EQ(told.said("Search: "), c.byWork);
     if (c.byWork) {
       EXPECT_EQ(r.boundKind, "LP bound");
-      EXPECT_FALSE(said("The linear relaxation stopped after"));
-      ASSERT_FALSE(recorder.progress.empty());
-      EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
-      EXPECT_EQ(recorder.progress.back(), 1.0);
+      EXPECT_FALSE(told.said("The linear relaxation stopped after"));
+      // What the run reported: each value above the one before; the relaxation's share (to
+      // 50 %) until it has ended, then the search's as it works (to 90 %; the rounds while it
+      // gains, after its last "Search:", have theirs), and 1 at the end.
+      const std::vector<double> all = told.fractions(0, told.events.size());
+      ASSERT_GE(all.size(), 3u);
+      for (size_t k = 1; k < all.size(); ++k)
+        EXPECT_GT(all[k], all[k - 1]) << k;
+      const size_t ended = told.first("The linear relaxation ended at ");
+      for (double f : told.fractions(0, ended))
+        EXPECT_LE(f, 0.5);
+      const std::vector<double> search = told.fractions(ended, told.last("Search: "));
+      EXPECT_GE(std::count_if(search.begin(), search.end(), [](double f) { return f > 0.5 && f <= 0.9; }), 10);
+      EXPECT_EQ(all.back(), 1.0);
     }
   }
 }
@@ -1160,5 +1195,39 @@ TEST(SchedulerRegression, ASetLimitCutsShortEveryStepThatMayStop) {
                              "Earliest periods: cut short at the time limit after 0 of 777 blocks",
                              "Rounding: 1 of 20 orders before the time limit"})
       EXPECT_NE(std::find(texts.lines.begin(), texts.lines.end(), said), texts.lines.end()) << said;
+  }
+}
+
+// Without a limit the bar follows the search's work as it is done, through every step (the
+// first local search of the roundings side by side, the cone moves, the windows, the rounds
+// while it gains): where the bar counts work, no step moves it by more than 2.5 % at once,
+// however its work is shared among the threads. Before, work on other threads counted only
+// once a step had ended, and the runs that decide periods ahead only once each had ended: in
+// the window the bar stood at 68 % for two minutes.
+TEST(SchedulerRegression, TheBarFollowsTheSearchAsItsWorkIsDone) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ScheduleOptions options;
+    options.pacing = Pacing::Unlimited;
+    options.threads = threads;
+    options.seed = 3;
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 8.0;
+    Told told;
+    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const size_t from = told.first("The linear relaxation ended at ");
+    const size_t to = told.last("Search on while it gains, round ");
+    ASSERT_LT(from, to);
+    // From the last value before the search to the end of its last round.
+    std::vector<double> bar = told.fractions(0, from);
+    ASSERT_FALSE(bar.empty());
+    bar.erase(bar.begin(), bar.end() - 1);
+    const std::vector<double> search = told.fractions(from, to);
+    bar.insert(bar.end(), search.begin(), search.end());
+    EXPECT_GT(bar.back(), 0.85);
+    for (size_t k = 1; k < bar.size(); ++k)
+      EXPECT_LE(bar[k] - bar[k - 1], 0.025) << "from " << bar[k - 1];
   }
 }

@@ -1225,6 +1225,13 @@ ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& o
                                 const Callbacks& callbacks) {
   RunControl control = runControl(callbacks, options, 1.0);
   try {
+    if (options.workLimit <= 0.0 && options.pacing == Pacing::Automatic)
+      control.info("No time limit set: the run stops by its own work, at the latest at its safety cap of " +
+                   (options.safetyCapWork > 0.0
+                        ? std::to_string(static_cast<long long>(options.safetyCapWork)) + " units of work"
+                        : seconds(options.timeLimitSeconds)));
+    else if (options.workLimit <= 0.0 && options.pacing == Pacing::Unlimited)
+      control.info("Unlimited time: the run stops by its own work, without a safety cap");
     // Checked before the restricted problem is derived from it (sizes, indices).
     problem.validate();
     if (bestDestinationsFirst(problem, options))

@@ -71,7 +71,7 @@ TEST(EarliestStart, RelaxationHeldToTheEarliestPeriodsBoundsTheOptimum) {
 // Cut short at its end (a set limit), the step keeps what it has walked: a block's period is
 // never later than without the end, and a step whose end has passed before it starts walks
 // nothing at all.
-TEST(EarliestStart, CutShortItKeepsPeriodsNeverLaterThanTheWholeWalk) {
+TEST(EarliestStartRegression, CutShortItKeepsPeriodsNeverLaterThanTheWholeWalk) {
   const Problem p = test_models::slopeModel(30, 30, 10, 10, 40.0, 150.0);
   const ScheduleModel model = ScheduleModel::build(p, {});
   TaskPool pool(2);

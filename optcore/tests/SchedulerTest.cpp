@@ -155,41 +155,18 @@ Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& bes
 // body is solved by its first roundings). A dump (0) and a plant (1); the plant and the
 // mine each take at most the given tonnes a period.
 Problem patchyModel(int nx, int ny, int nz, int periods, double plant, double mining) {
-  BlockGrid g{nx, ny, nz, 10, 10, 10};
-  Problem p;
-  p.name = "patchy";
-  p.blockCount = static_cast<BlockIndex>(g.cellCount());
-  p.periodCount = periods;
-  p.destinationCount = 2;
-  std::vector<std::int64_t> cells(p.blockCount);
-  std::vector<double> values(size_t(p.blockCount) * 2);
-  Resource plantRow{"plant", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, plant})};
-  Resource miningRow{"mining", {}, std::vector<Bounds>(periods, Bounds{-INFINITY, mining})};
   const double pockets[][4] = {{0.3, 0.3, 0.5, 5.0}, {0.7, 0.35, 0.3, 3.5}, {0.45, 0.75, 0.7, 4.0},
                                {0.8, 0.8, 0.2, 2.5}};
-  for (int k = 0; k < nz; ++k)
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const BlockIndex b = static_cast<BlockIndex>(g.cell(i, j, k));
-        cells[b] = b;
-        double grade = 0.0;
-        for (const auto& q : pockets) {
-          const double r = std::hypot(i - q[0] * nx, j - q[1] * ny) + 1.5 * std::fabs(k - q[2] * nz);
-          grade = std::max(grade, q[3] - 0.6 * r);
-        }
-        const std::uint32_t h = static_cast<std::uint32_t>(b) * 2654435761u;
-        grade += 0.8 * double((h >> 16) % 100) / 100.0;
-        values[size_t(b) * 2] = -1.0;
-        values[size_t(b) * 2 + 1] = grade * 2.0 - 3.0;
-        plantRow.uses.push_back({b, 1, 1.0});
-        for (DestinationIndex d : {0, 1})
-          miningRow.uses.push_back({b, d, 1.0});
-      }
-  p.valueRanges = {values};
-  p.setDiscountByPeriodIndex(0.1);
-  p.resources = {plantRow, miningRow};
-  p.precedence = std::make_shared<SlopePrecedence>(g, cells, std::vector<double>{45.0});
-  return p;
+  return test_models::gridModel("patchy", nx, ny, nz, periods, plant, mining, [&](int i, int j, int k, BlockIndex b) {
+    double grade = 0.0;
+    for (const auto& q : pockets) {
+      const double r = std::hypot(i - q[0] * nx, j - q[1] * ny) + 1.5 * std::fabs(k - q[2] * nz);
+      grade = std::max(grade, q[3] - 0.6 * r);
+    }
+    const std::uint32_t h = static_cast<std::uint32_t>(b) * 2654435761u;
+    grade += 0.8 * double((h >> 16) % 100) / 100.0;
+    return grade * 2.0 - 3.0;
+  });
 }
 
 // What a run told, in order: its progress (fractions) and its texts.

@@ -1,6 +1,7 @@
 #include "optcore/ConeAdvance.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
                             const std::vector<double>& minedBy,
                             const std::vector<std::int16_t>& preferred, RunControl& control,
                             double seconds, const Options& options) {
+  const StepMeter::Scope step("cone moves", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, R = model.R;
   if (m == 0 || minedBy.size() != size_t(m) * T)

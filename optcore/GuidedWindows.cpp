@@ -1,6 +1,7 @@
 #include "optcore/GuidedWindows.h"
 
 #include "optcore/WindowOptimizer.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <random>
@@ -88,6 +89,7 @@ double GuidedWindows::improve(const ScheduleModel& model, ActiveSchedule& s, con
                               int regions, std::int64_t binariesPerRegion, std::uint64_t seed,
                               double seconds, RunControl& control, TaskPool& pool,
                               bool* allTimedOut) {
+  const StepMeter::Scope step("programs over the horizon", control);
   if (allTimedOut)
     *allTimedOut = false;
   const std::int32_t m = model.activeCount();

@@ -2,6 +2,7 @@
 
 #include "optcore/RunControl.h"
 #include "optcore/Texts.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
                                int maxPasses, bool stockpiles,
                                const std::vector<std::int32_t>* scope, std::int32_t focusFrom,
                                const std::vector<std::int32_t>* firstFocus) {
+  const StepMeter::Scope step("local search", control);
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -570,6 +572,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
                                int tasksPerRound, std::int32_t focusFrom, KickStats* stats) {
+  const StepMeter::Scope step("kicks", control);
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);

@@ -1,6 +1,7 @@
 #include "optcore/Rounding.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,7 @@ std::vector<std::int16_t> Rounding::firstChoice(const ScheduleModel& model,
 
 std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& model, const Guide& guide,
                                                          TaskPool& pool, RunControl& control) {
+  const StepMeter::Scope step("roundings", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   const std::vector<double>& minedBy = *guide.minedBy;

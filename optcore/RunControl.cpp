@@ -1,5 +1,7 @@
 #include "optcore/RunControl.h"
 
+#include "optcore/StepMeter.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -304,7 +306,9 @@ void TaskPool::run(RunControl& control, int tasks,
   std::vector<std::exception_ptr> errors(tasks);
   std::vector<std::uint8_t> interrupted(tasks, 0);
   RunControl* parent = &control;
-  auto job = [&, parent](int i, bool callingThread) {
+  StepMeter::Scope* step = StepMeter::current();
+  auto job = [&, parent, step](int i, bool callingThread) {
+    StepMeter::Task measured(step);
     RunControl child = parent->child(callingThread);
     try {
       task(i, child);

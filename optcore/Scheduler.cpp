@@ -12,6 +12,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/StepMeter.h"
 #include "optcore/Texts.h"
 #include "optcore/WindowOptimizer.h"
 
@@ -93,6 +94,7 @@ private:
 // a finite upper bound in every period. *bound is the least L, infinity when it does not hold.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
                                         int pits, TaskPool& pool, double* bound) {
+  const StepMeter::Scope step("nested pits", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -210,11 +212,6 @@ constexpr double kPacedStallTo = 0.97;
 // The search beside the relaxation has no end of its own to share out then: the run's
 // gate ends it.
 constexpr double kPacedEarlyHorizon = 1e6;
-// The stall rule: rounds of a quarter of the search's work, at most eight, until one gains
-// less than 0.01 % of the value.
-constexpr double kStallRound = 0.25;
-constexpr int kStallRounds = 8;
-constexpr double kStallGain = 1e-4;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
 
@@ -279,6 +276,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // decides whether the relaxation fits in the time; only where the reduction holds are
     // the blocks outside it left out.
     control.info("Computing the ultimate pit");
+    const StepMeter::Scope step("ultimate pit", control);
     PitResult ultimate = UltimatePit::solve(problem, control);
     // With one value range and falling discount factors, every schedule is worth at most the
     // pit's value at the first (highest) factor.
@@ -426,6 +424,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                  " units, then on while it gains");
   }
 
+  // What the steps below leave to the run itself (from here on its work is counted).
+  const StepMeter::Scope rest("rest of the run", control);
   const bool shaping = ShapeSearch::applies(problem);
   // The roundings of a relaxation's solution (its shares mined by each period's end and
   // its destination orders are written to the vectors given).
@@ -859,21 +859,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     relink(best, *order[k]);
   }
   if (paced) {
-    // The stall rule: rounds of iterated search, each a quarter of the search's work, while
-    // a round gains at least kStallGain of the value. Measured in work, so it stops at the
+    // The stall rule: rounds of iterated search, each a share of the search's work, while
+    // a round gains at least stallGain of the value. Measured in work, so it stops at the
     // same place on any machine.
-    const double round = kStallRound * (finish - afterLp);
-    for (int k = 0; k < kStallRounds && round > 0.0; ++k) {
+    const double round = options.stallRoundShare * (finish - afterLp);
+    int rounds = 0;
+    bool stalled = false;
+    for (int k = 0; k < options.stallRounds && round > 0.0; ++k) {
       const double before = best.value, from = control.elapsedSeconds();
-      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / kStallRounds);
+      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / options.stallRounds);
       const long long kicks =
           LocalSearch::iterate(model, best, control, round, lp.bound, seed++, false, &pool, 0);
       const double gain = best.value - before;
       control.info("Search on while it gains, round " + std::to_string(k + 1) + ": " + std::to_string(kicks) +
                    " kicks gained " + money(gain) + ", schedule value " + money(best.value));
-      if (!(gain >= kStallGain * std::max(1.0, std::fabs(best.value))))
+      rounds = k + 1;
+      if (!(gain >= options.stallGain * std::max(1.0, std::fabs(best.value)))) {
+        stalled = true;
         break;
+      }
     }
+    control.info("Search on while it gains: " + std::to_string(rounds) + " of at most " +
+                 std::to_string(options.stallRounds) + " rounds ran" +
+                 (stalled ? ", the last gained less than " + fixed(100.0 * options.stallGain, 4) + " %" : std::string()));
     // The phases after the search (stockpiles, shaping) keep their work.
     const double shift = std::max(0.0, control.elapsedSeconds() - finish);
     searchEnd += shift;
@@ -895,6 +903,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (shaping) {
     result.valueWithoutShapes = best.value;
     control.info("Shaping the schedule to the mining and bottom widths");
+    const StepMeter::Scope step("shaping", control);
     ShapeSearch::run(model, best, control, std::max(0.5, end - control.elapsedSeconds()));
   }
 
@@ -961,6 +970,7 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
                                            const ScheduleOptions& options, RunControl& control, double budget,
                                            int pass) {
+  const StepMeter::Scope step("periods ahead", control);
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
   const double began = control.elapsedSeconds();

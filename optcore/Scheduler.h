@@ -35,6 +35,11 @@ struct ScheduleOptions {
   double pacedSearchPerBlockPeriod = 1e-4;
   double pacedSearchMin = 20.0;
   double pacedSearchMax = 3600.0;
+  /// Then the stall rule: rounds of iterated search, each this share of that work, while a
+  /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.
+  double stallRoundShare = 0.25;
+  double stallGain = 1e-4;
+  int stallRounds = 8;
   /// Share of the time limit the LP relaxation may use before rounding starts.
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.

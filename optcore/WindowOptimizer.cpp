@@ -2,6 +2,7 @@
 
 #include "optcore/CbcProgram.h"
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <CoinFinite.hpp>
 #include <CoinPackedMatrix.hpp>
@@ -298,6 +299,7 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
                                                      const std::vector<std::pair<int, int>>& windows,
                                                      double seconds, RunControl& control,
                                                      TaskPool& pool, std::vector<std::uint8_t>& timedOut) {
+  const StepMeter::Scope step("period windows", control);
   const size_t n = windows.size();
   std::vector<double> gains(n, 0.0);
   timedOut.assign(n, 0);
@@ -336,6 +338,7 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
                                        int length, int regions, std::int32_t blocksPerRegion,
                                        std::uint64_t seed, double seconds, RunControl& control,
                                        TaskPool& pool, bool* allTimedOut) {
+  const StepMeter::Scope step("region windows", control);
   if (allTimedOut)
     *allTimedOut = false;
   const std::int32_t m = model.activeCount();

@@ -17,7 +17,6 @@ struct Undo {
   std::int32_t processed;
 };
 
-constexpr std::int64_t kEffortPerUnit = 4096;
 
 double tolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
 
@@ -40,12 +39,9 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
   std::vector<std::uint8_t> touched(T, 0);
   std::vector<double> usedBefore;
 
-  // Work in units of about what a poll of the local search stands for, so that a work
-  // limit buys about the same time here as there.
-  std::int64_t effort = 0;
-  auto charge = [&]() {
-    control.charge(1.0 + double(effort / kEffortPerUnit));
-    effort %= kEffortPerUnit;
+  WorkCount work(control);
+  auto arcs = [&](std::int32_t i) {
+    return model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i];
   };
   // Each block's latest period and whether a successor of it is mined, known until a
   // neighbour moves: the make-room loop asks it of the same blocks after every removal.
@@ -58,6 +54,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       windowKnown[model.succs[a]] = 0;
   };
   auto move = [&](std::int32_t i, int t, int d) {
+    work.add(2 * R + arcs(i));
     forget(i);
     log.push_back({i, s.period[i], s.destination[i], s.processed[i]});
     if (s.period[i] >= 0)
@@ -70,6 +67,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
   auto undo = [&](double value) {
     for (size_t k = log.size(); k-- > 0;) {
       const Undo& u = log[k];
+      work.add(2 * R + arcs(u.block));
       forget(u.block);
       if (s.period[u.block] >= 0)
         ListScheduler::remove(model, s, u.block);
@@ -122,13 +120,14 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       if ((s.period[j] < 0 || s.period[j] > t) && minedBy[size_t(j) * T + t] >= options.minShare &&
           (s.period[j] < 0 || s.processed[j] == s.period[j]))
         candidates.push_back(j);
-    effort += 2 * std::int64_t(m);
+    work.add(4 * std::int64_t(m));
     std::stable_sort(candidates.begin(), candidates.end(), [&](std::int32_t a, std::int32_t b) {
       const double xa = minedBy[size_t(a) * T + t], xb = minedBy[size_t(b) * T + t];
       if (xa != xb)
         return xa > xb;
       return model.v(a, t, preferred[a]) > model.v(b, t, preferred[b]);
     });
+    work.add(4 * std::int64_t(candidates.size()) * std::max(1, std::ilogb(double(candidates.size()) + 1.0)));
     // Blocks of period t, as candidates to make room (filtered by their period when used),
     // each with what its moves read of the model: its values in t and t + 1 and its uses,
     // side by side (the model's tables are far larger than the cache, and the make-room
@@ -137,6 +136,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
     std::vector<double> room;
     const size_t stride = size_t(2 + R) * D;
     auto list = [&](std::int32_t k) {
+      work.add(2 * std::int64_t(stride));
       ofPeriod.push_back(k);
       listed[k] = 1;
       for (int e = 0; e < D; ++e)
@@ -154,7 +154,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
     // Brings `seeds` and the predecessors they need to t, makes room and keeps the result
     // when it gains; false when out of time.
     auto tryCone = [&](const std::vector<std::int32_t>& seeds, std::int32_t limit) {
-      charge();
+      work.charge();
       if (control.elapsedSeconds() > deadline)
         return false;
       // The cone: the seeds and every predecessor not mined by t, none waiting on a stockpile.
@@ -167,7 +167,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       bool usable = !cone.empty();
       for (size_t h = 0; h < cone.size() && usable; ++h) {
         const std::int32_t i = cone[h];
-        effort += model.predStart[i + 1] - model.predStart[i];
+        work.add(model.predStart[i + 1] - model.predStart[i]);
         for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
           const std::int32_t q = model.preds[a];
           if (inCone[q] || (s.period[q] >= 0 && s.period[q] <= t))
@@ -183,6 +183,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       }
       if (usable) {
         const double before = s.value;
+        work.add(2 * std::int64_t(R + 1) * T); // the rows kept and checked again at the end
         usedBefore = s.used;
         log.clear();
         std::fill(touched.begin(), touched.end(), 0);
@@ -211,10 +212,12 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
           std::int32_t bestBlock = -1;
           int bestPeriod = -1, bestDest = -1;
           double bestScore = INFINITY;
+          std::int64_t looked = 0;
           for (size_t h = 0; h < ofPeriod.size(); ++h) {
             const std::int32_t k = ofPeriod[h];
             if (s.period[k] != t || s.processed[k] != t)
               continue;
+            ++looked;
             const double* valueNow = &room[h * stride];
             const double* valueNext = valueNow + D;
             const double* uses = valueNext + D;
@@ -247,6 +250,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             if (!deferBetter && !leaveBetter)
               continue;
             if (!windowKnown[k]) {
+              work.add(arcs(k));
               int earliest = 0;
               latestOf[k] = T - 1;
               bool minedSuccessor = false;
@@ -255,9 +259,8 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             }
             const int latest = latestOf[k];
             const bool minedSuccessor = windowKnown[k] == 2;
-            effort += model.predStart[k + 1] - model.predStart[k] + model.succStart[k + 1] - model.succStart[k];
             // The first later period with room (the least discount lost).
-            for (int p = t + 1; deferBetter && p <= latest; ++p)
+            for (int p = t + 1; deferBetter && p <= latest; ++p, work.add(R))
               if (model.fits(s.used, k, p, d, p)) {
                 consider(p, d, model.v(k, p, d), without);
                 break;
@@ -265,8 +268,8 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             if (leaveBetter && !minedSuccessor)
               consider(-1, d, 0.0, without);
           }
-          effort += 8 * ofPeriod.size();
-          charge();
+          work.add(2 * std::int64_t(ofPeriod.size()) + looked * D * (2 + R));
+          work.charge();
           if (bestBlock < 0) {
             usable = false;
             break;

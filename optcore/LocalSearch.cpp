@@ -322,6 +322,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
   const int T = model.T, D = model.D, R = model.R, S = model.S;
   const double start = control.elapsedSeconds();
   WorkCount work(control);
+  work.add(64); // its set-up, whatever the model
   std::vector<std::uint8_t> inScope;
   if (scope) {
     inScope.assign(m, 0);
@@ -642,6 +643,13 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   // A kick from `from` (its own copy, which trial takes) with `left` seconds of the budget left.
   auto kick = [&](Kick& k, const ActiveSchedule& from, double left, RunControl& c) {
     const double began = c.elapsedSeconds();
+    {
+      // The noise (a normal deviate a block and destination), the copy of the schedule and
+      // its values read the whole model, apart from the descents.
+      WorkCount work(c);
+      work.add(64 + std::int64_t(m) * (8 * model.D + 16));
+      work.charge();
+    }
     std::mt19937_64 noise(k.seed);
     std::normal_distribution<double> gauss(0.0, 1.0);
     const double strength = kStrength[k.arm / 2];
@@ -722,7 +730,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
           std::swap(best, k.trial);
           ++st.taken;
           better = true;
-        } else if (merge(model, best, from, k.trial) > 0.0) {
+        } else if ((c.charge(double(4 * m) / WorkCount::kReadsPerUnit), merge(model, best, from, k.trial)) > 0.0) {
           ++st.merged;
           better = true;
         } else if (above(k.trial.value, best.value)) {
@@ -779,9 +787,11 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     // task order (the round's start is now in the winner's slot).
     const ActiveSchedule& from = round[winner].trial;
     for (int index = 0; index < perRound; ++index)
-      if (index != winner && above(round[index].trial.value, from.value) &&
-          merge(model, best, from, round[index].trial) > 0.0)
-        ++st.merged;
+      if (index != winner && above(round[index].trial.value, from.value)) {
+        control.charge(double(4 * m) / WorkCount::kReadsPerUnit); // a merge reads both schedules
+        if (merge(model, best, from, round[index].trial) > 0.0)
+          ++st.merged;
+      }
   }
   return kicks;
 }

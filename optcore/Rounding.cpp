@@ -131,10 +131,15 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
     for (std::int32_t i = 0; i < m; ++i)
       wasteRelease[i] = waste[i] ? release[i] : 0;
     const std::vector<std::int32_t>* releases[] = {nullptr, &wasteRelease, &release};
+    // The keys (a block's shares over the periods) and their sort, then the schedules.
+    std::int64_t reads = 2 * std::int64_t(m) * (T + 4 * std::max(1, std::ilogb(double(m) + 1.0)));
     for (const std::vector<std::int32_t>* notBefore : releases)
       for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
         roundedBy[a].push_back(
-            ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1, notBefore));
+            ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1, notBefore, &reads));
+    WorkCount work(c);
+    work.add(reads);
+    work.charge();
   });
   return roundedBy;
 }

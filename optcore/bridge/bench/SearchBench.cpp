@@ -4,11 +4,12 @@
 //
 //   optcore_search_bench (PROJECT.h5 [--scenario NAME] | --minelib DIR/NAME --problem cpit|pcpsp)
 //                        [--time-limit S|unlimited] [--cap S] [--threads N] [--seed N] [--work-limit W]
-//                        [--search-budget X] [--stall-share F] [--stall-gain G] [--stall-rounds N]
+//                        [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-rounds N]
 //                        [--dir D] [--steps]
 // --time-limit: S a set limit; unlimited (the default) none at all, or with --cap S the rules
-// of a run without a limit stored under that safety cap. --search-budget: virtual seconds of work per active block
-// and period before the stall rule. --steps: each step's work units and processor time.
+// of a run without a limit stored under that safety cap. --search-budget: virtual seconds of
+// work per active block and period before the stall rule, --search-min the least of it.
+// --steps: each step's work units and processor time.
 // The last line gives the objective, the bound and the gap, the wall time, when the
 // relaxation ended and how many rounds of the stall rule ran.
 
@@ -38,7 +39,7 @@ namespace {
 const char* const kUsage =
     "usage: optcore_search_bench (PROJECT.h5 [--scenario NAME] | --minelib DIR/NAME --problem cpit|pcpsp)\n"
     "                            [--time-limit S|unlimited] [--cap S] [--threads N] [--seed N] [--work-limit W]\n"
-    "                            [--search-budget X] [--stall-share F] [--stall-gain G] [--stall-rounds N]\n"
+    "                            [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-rounds N]\n"
     "                            [--dir D] [--steps]\n";
 
 const auto benchStart = std::chrono::steady_clock::now();
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     const int read = benchargs::readFlags(
         argc, argv, first, "optcore_search_bench", kUsage,
         {"--scenario", "--minelib", "--problem", "--time-limit", "--cap", "--threads", "--seed", "--work-limit",
-         "--search-budget", "--stall-share", "--stall-gain", "--stall-rounds", "--dir"},
+         "--search-budget", "--search-min", "--stall-share", "--stall-gain", "--stall-rounds", "--dir"},
         [&](const std::string& a, const char* value) {
             double x = 0.0;
             if (a == "--steps") steps = true;
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
             else if (a == "--seed") readNumber(value, x), options.seed = std::uint64_t(x);
             else if (a == "--work-limit") readNumber(value, options.workLimit);
             else if (a == "--search-budget") readNumber(value, options.pacedSearchPerBlockPeriod);
+            else if (a == "--search-min") readNumber(value, options.pacedSearchMin);
             else if (a == "--stall-share") readNumber(value, options.stallRoundShare);
             else if (a == "--stall-gain") readNumber(value, options.stallGain);
             else if (a == "--stall-rounds") readNumber(value, x), options.stallRounds = int(x);

@@ -25,7 +25,17 @@ std::optional<QString> RemainingTimeEstimate::tick(double percent, qint64 elapse
     if (percent == double(lastPercent_)) {
         if (percent >= 100.0)
             return std::nullopt;
-        estimate_ = estimate_.addSecs(-1);
+        if (!estimate_.isValid())
+            return QString();  // nothing estimated yet, nothing to count down
+        // Counting down stops at zero; from midnight with days left it takes one of them.
+        if (estimate_ == QTime(0, 0, 0) && days_ > 0) {
+            --days_;
+            estimate_ = QTime(23, 59, 59);
+        } else if (estimate_ >= QTime(0, 0, 1)) {
+            estimate_ = estimate_.addSecs(-1);
+        } else {
+            estimate_ = QTime(0, 0, 0);
+        }
     } else {
         lastPercent_ = int(percent);
         if (lastPercent_ % 5 == 0)

@@ -479,6 +479,8 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     std::vector<std::uint8_t> cut(kPricePoints, 0);
     (pool ? *pool : onCaller).run(control, kPricePoints, [&](int j, RunControl& c) {
       c.setDeadline(iteration == 0 ? firstDeadline : laterDeadline);
+      // A run without a limit has only its cap to stop short of.
+      c.setCapDeadline(kLatestShare);
       try {
         values[j] = priceAt(points[j], solvers[j], entry[j], c);
       } catch (const DeadlinePassed&) {

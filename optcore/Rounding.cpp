@@ -52,7 +52,8 @@ std::vector<std::int16_t> Rounding::firstChoice(const ScheduleModel& model,
 }
 
 std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& model, const Guide& guide,
-                                                         TaskPool& pool, RunControl& control) {
+                                                         TaskPool& pool, RunControl& control, const StepEnd& end,
+                                                         int* orders) {
   const StepMeter::Scope step("roundings", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
@@ -71,7 +72,14 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
   for (std::int32_t i = 0; i < m; ++i)
     for (int d = 0; d < D && waste[i]; ++d)
       waste[i] = !(model.allowed[size_t(i) * D + d] && model.v(i, 0, d) > 0.0);
+  std::vector<std::uint8_t> taken(alphas.size(), 0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+    // The first order gives a schedule whatever the time; an order begun is ended.
+    c.endAt(end);
+    if (a > 0 && c.deadlinePassed())
+      return;
+    c.endAt({});
+    taken[a] = 1;
     c.poll();
     const double alpha = alphas[a];
     std::vector<double> key(m);
@@ -141,6 +149,8 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
     work.add(reads);
     work.charge();
   });
+  if (orders)
+    *orders = static_cast<int>(std::count(taken.begin(), taken.end(), 1));
   return roundedBy;
 }
 

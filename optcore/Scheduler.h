@@ -59,6 +59,9 @@ struct ScheduleOptions {
   /// machine, its load or the thread count, so the same seed gives the same schedule; the
   /// time limit still caps it.
   double workLimit = 0.0;
+  /// Pacing::Automatic: the safety cap in work units instead of `timeLimitSeconds` of the wall
+  /// clock (> 0), so that where it strikes is the same on any machine (tests and benches).
+  double safetyCapWork = 0.0;
   /// Models of at least this many active blocks that have a best-destination restriction
   /// but no best-destination run (too large for one) search it beside the relaxation, from
   /// the master of iteration `earlySearchIteration` on.
@@ -113,6 +116,9 @@ struct ScheduleResult {
   double lpValue = 0.0;   ///< value of the best fractional schedule found
   int lpIterations = 0;
   std::vector<std::string> warnings;
+  /// Work units the run counted (RunControl::work), with the searches and the
+  /// best-destination run beside it: 0 on the clock (tests and benches).
+  double work = 0.0;
 };
 
 /// Schedules a Problem: ultimate-pit reduction, LP relaxation by the Bienstock-Zuckerberg

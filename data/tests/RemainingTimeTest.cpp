@@ -52,3 +52,42 @@ TEST(RemainingTime, LongRunsAndJumps)
     EXPECT_EQ(text(estimate.tick(6.0, 1800)), "Remaining time: 00:00:00");  // 7:50:00 jumps
     EXPECT_EQ(text(estimate.tick(7.0, 120)), "Remaining time: 00:26:34");
 }
+
+// While the progress stays put the count goes back a second a tick, but never past zero:
+// from "00:00:00" it used to wrap to "23:59:59", and with nothing known yet it has nothing
+// to count down from. With days left, going back from midnight takes one of them.
+TEST(RemainingTimeRegression, TheCountBackStopsAtZero)
+{
+    struct Step {
+        double percent;
+        qint64 elapsed;
+        const char* shown;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"nothing known at 0 %",
+         {{0.0, 0, ""}, {0.0, 1, ""}, {0.0, 7, ""}, {0.0, 60, ""}, {2.0, 60, "Remaining time: 00:49:00"}}},
+        {"zero left within the first second, then no progress",
+         {{0.0, 0, ""}, {0.5, 0, "Remaining time: 00:00:00"}, {0.0, 1, "Remaining time: 00:00:00"},
+          {0.0, 7, "Remaining time: 00:00:00"}}},
+        {"a whole percent reached at once, then held",
+         {{1.0, 0, "Remaining time: 00:00:00"}, {1.0, 1, "Remaining time: 00:00:00"},
+          {1.0, 2, "Remaining time: 00:00:00"}, {1.5, 3, "Remaining time: 00:03:17"}}},
+        {"two seconds left, held",
+         {{50.0, 2, "Remaining time: 00:00:02"}, {50.0, 3, "Remaining time: 00:00:01"},
+          {50.0, 4, "Remaining time: 00:00:00"}, {50.0, 5, "Remaining time: 00:00:00"}}},
+        {"a day and a second left, held",
+         {{50.0, 86401, "Remaining time: 1D  00:00:01"}, {50.0, 86402, "Remaining time: 1D  00:00:00"},
+          {50.0, 86403, "Remaining time: 23:59:59"}, {50.0, 86404, "Remaining time: 23:59:58"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemainingTimeEstimate estimate;
+        estimate.start();
+        for (const Step& s : c.steps)
+            EXPECT_EQ(text(estimate.tick(s.percent, s.elapsed)), s.shown) << s.percent << " at " << s.elapsed;
+    }
+}

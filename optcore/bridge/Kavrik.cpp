@@ -182,8 +182,9 @@ struct CallbackBridge {
 // The safety cap of a run whose scenario sets no limit: the run stops by its own work
 // (relaxation converged, search no longer gaining), and this only makes sure that a huge
 // model still ends: 10 min + 30 s per 1,000 blocks (the tutorial's 100,939 blocks: 60 min,
-// where two loaded cores converge its relaxation in about half of that), at most 8 h;
-// thirty times what the automatic limit of 10 s + 1 s per 1,000 blocks was.
+// where two loaded cores converge its relaxation in about half of that), at most 8 h; of the
+// automatic limit of 10 s + 1 s per 1,000 blocks it was, 60 times the fixed term and 30 times
+// the term per block.
 double automaticCap(BlockIndex blocks) { return std::clamp(600.0 + double(blocks) * 0.03, 600.0, 8.0 * 3600.0); }
 
 bool isHdf5(const std::string& path)

@@ -5,7 +5,8 @@
 //   optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade]
 //                       [--scenario NAME] [--time-limit S|none|unlimited] [--dir D]
 // --time-limit: S seconds stored in the scenario; none stores 0 (no limit set: the run goes
-// by its work), unlimited the "<unlimited>" value; without it the scenario's own setting.
+// by its work), unlimited the "<unlimited>" value; without it the scenario's own setting;
+// anything else is refused with the usage (exit 2) before any work.
 // The last line gives the NPV, the gap to the bound and the wall time.
 // width: a mining width of three blocks; bottom: a bottom width of four blocks;
 // stockpile: 5 Mt at every process, mining cost 2.2 and rehandling 1.0 a tonne;
@@ -40,13 +41,18 @@ using namespace optcore::bridge;
 
 namespace {
 
-// Seconds as typed; anything else reads as 0, no limit set.
-uint64_t typedSeconds(const char* text)
+// The value stored for a typed --time-limit: whole seconds, none (0: no limit set) or
+// unlimited (all ones); nothing for anything else, which is refused rather than read as no
+// limit (a run of many minutes without the limit meant).
+std::optional<uint64_t> typedTimeLimit(const char* text)
 {
+    if (std::strcmp(text, "none") == 0) return 0;
+    if (std::strcmp(text, "unlimited") == 0) return ~uint64_t(0);
     uint64_t value = 0;
     const char* end = text + std::strlen(text);
     const auto [at, error] = std::from_chars(text, end, value);
-    return error == std::errc() && at == end ? value : 0;
+    if (error != std::errc() || at != end || at == text) return std::nullopt;
+    return value;
 }
 
 const char* const kUsage = "usage: optcore_rules_bench PROJECT.h5 [--rule none|width|bottom|stockpile|grade] "
@@ -62,18 +68,23 @@ int main(int argc, char** argv)
     std::string source = argv[1], rule = "none", scenarioName = "Plant 10 Mtpa", dir = "/tmp";
     // Stored as the scenario's limit when set; all ones is "<unlimited>".
     std::optional<uint64_t> timeLimit;
+    std::optional<std::string> badTimeLimit;
     const int read = benchargs::readFlags(argc, argv, 2, "optcore_rules_bench", kUsage,
                                           {"--rule", "--scenario", "--time-limit", "--dir"},
                                           [&](const std::string& a, const char* value) {
                                               if (a == "--rule") rule = value;
                                               else if (a == "--scenario") scenarioName = value;
-                                              else if (a == "--time-limit")
-                                                  timeLimit = std::string(value) == "none"        ? 0
-                                                              : std::string(value) == "unlimited" ? ~uint64_t(0)
-                                                                                                  : typedSeconds(value);
-                                              else dir = value;
+                                              else if (a == "--time-limit") {
+                                                  timeLimit = typedTimeLimit(value);
+                                                  if (!timeLimit) badTimeLimit = value;
+                                              } else dir = value;
                                           });
     if (read >= 0) return read;
+    if (badTimeLimit) {
+        std::fprintf(stderr, "optcore_rules_bench: --time-limit '%s' is not whole seconds, none or unlimited\n",
+                     badTimeLimit->c_str());
+        return benchargs::usage(kUsage);
+    }
     const std::string path = dir + "/rules-bench-" + rule + ".h5";
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(path + ".journal");

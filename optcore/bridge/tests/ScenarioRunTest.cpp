@@ -256,20 +256,23 @@ TEST(ScenarioRun, ProgressIsAFractionAndCallbacksStayOnTheCallingThread)
     EXPECT_FALSE(texts.empty());
 }
 
-// The stored limit as the run reads it: 0 is none set, the largest value (either width)
-// is "<unlimited>", which must not become a clock; a number is a hard limit. A run of
-// "<unlimited>" goes by its work (its search says so).
+// The stored limit as the run reads it and runs by: 0 is none set (the run goes by its work
+// and has a safety cap), the largest value (either width) is "<unlimited>" (by its work, no
+// cap, and never a clock), a number is a hard limit. Each run says which it is.
 TEST(ScenarioRunRegression, UnlimitedIsCarriedThroughAsNoClock)
 {
     TempDir dir;
     TinyProject t(dir.file("limits.h5"));
+    const char* const capped = "No time limit set: the run stops by its own work, at the latest at its safety cap of ";
+    const char* const uncapped = "Unlimited time: the run stops by its own work, without a safety cap";
     struct Case {
         uint64_t stored;
         double seconds;
         bool unlimited;
+        const char* said; // nullptr: neither text, a set limit
     };
-    for (const Case& c : {Case{0, 0.0, false}, Case{0xFFFFFFFFull, 0.0, true}, Case{~uint64_t(0), 0.0, true},
-                          Case{240, 240.0, false}}) {
+    for (const Case& c : {Case{0, 0.0, false, capped}, Case{0xFFFFFFFFull, 0.0, true, uncapped},
+                          Case{~uint64_t(0), 0.0, true, uncapped}, Case{240, 240.0, false, nullptr}}) {
         SCOPED_TRACE(c.stored);
         ScenarioSettings settings = t.scenario->getSettings();
         settings.timeLimit = c.stored;
@@ -278,21 +281,21 @@ TEST(ScenarioRunRegression, UnlimitedIsCarriedThroughAsNoClock)
         const ScenarioSetup setup = ScenarioReader::readSetup(t.project, t.key(), 2);
         EXPECT_EQ(setup.timeLimitSeconds, c.seconds);
         EXPECT_EQ(setup.unlimitedTime, c.unlimited);
+        std::vector<std::string> texts;
+        ProgressCallbacks callbacks;
+        callbacks.info = [&](void*, const std::string& s) { texts.push_back(s); };
+        ASSERT_EQ(runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks).code, 0);
+        auto said = [&](const std::string& start) {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& s) { return s.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(said(capped), c.said == capped);
+        EXPECT_EQ(said(uncapped), c.said == uncapped);
+        // Without a limit the search counts its work; nothing runs out of a share of the time.
+        EXPECT_EQ(said("The linear relaxation ended at "), c.said != nullptr);
+        EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& s) {
+            return s.find("its share of the time") != std::string::npos;
+        }));
     }
-    ScenarioSettings settings = t.scenario->getSettings();
-    settings.timeLimit = ~uint64_t(0);
-    t.scenario->setSettings(settings);
-    t.scenario->push();
-    std::vector<std::string> texts;
-    ProgressCallbacks callbacks;
-    callbacks.info = [&](void*, const std::string& s) { texts.push_back(s); };
-    ASSERT_EQ(runEngine(t.project, t.key(), KavrikMode::PlainRun, &callbacks).code, 0);
-    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                           [](const std::string& s) { return s.find("the search counts its work") != std::string::npos; }),
-              texts.end());
-    EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
-                           [](const std::string& s) { return s.find("its share of the time") != std::string::npos; }),
-              texts.end());
 }
 
 TEST(ScenarioRun, LocaleRegressionARunWithADecimalCommaWordsItsNumbersWithAPoint)

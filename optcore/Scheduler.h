@@ -32,8 +32,10 @@ struct ScheduleOptions {
   Pacing pacing = Pacing::Clock;
   /// Without a clock: the search's work before its stall rule, in virtual seconds
   /// (RunControl::kSecondsPerWork a unit) per active block and period, and at least / at most.
+  /// Sized by measurement (DESIGN.md, the budget curve): since every step counts what it does,
+  /// 20 s left zuck_small 0.12 points further from its bound than before.
   double pacedSearchPerBlockPeriod = 1e-4;
-  double pacedSearchMin = 20.0;
+  double pacedSearchMin = 40.0;
   double pacedSearchMax = 3600.0;
   /// Then the stall rule: rounds of iterated search, each this share of that work, while a
   /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.

@@ -41,7 +41,9 @@ struct ScheduleOptions {
   /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.
   double stallRoundShare = 0.25;
   double stallGain = 1e-4;
-  int stallRounds = 8;
+  /// Plant 15 Mtpa still gained 0.01-0.04 % in each of eight rounds, where Plant 10 Mtpa
+  /// stalls after one or two.
+  int stallRounds = 16;
   /// Share of the time limit the LP relaxation may use before rounding starts.
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.

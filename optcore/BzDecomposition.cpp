@@ -3,6 +3,7 @@
 #include "optcore/EarliestStart.h"
 #include "optcore/MaxClosure.h"
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include "oldb/NumberText.h"
 
@@ -82,6 +83,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
                                   const std::vector<std::int32_t>* groups, TaskPool* pool,
                                   const std::function<void(const LpSolution&)>& onIteration,
                                   const std::vector<std::int32_t>* earliest) {
+  const StepMeter::Scope step("relaxation", control);
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;

@@ -1,6 +1,7 @@
 #include "optcore/EarliestStart.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@ namespace optcore {
 
 std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, TaskPool& pool, RunControl& control,
                                                  const StepEnd& end, std::int32_t* walked) {
+  const StepMeter::Scope step("earliest periods", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::int32_t> earliest(m, 0);

@@ -1,5 +1,7 @@
 #include "optcore/RunControl.h"
 
+#include "optcore/StepMeter.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -366,7 +368,9 @@ void TaskPool::run(RunControl& control, int tasks,
   control.inflight_ = slots.get();
   control.inflightCount_ = tasks;
   RunControl* parent = &control;
-  auto job = [&, parent](int i, bool callingThread) {
+  StepMeter::Scope* step = StepMeter::current();
+  auto job = [&, parent, step](int i, bool callingThread) {
+    StepMeter::Task measured(step);
     RunControl child = parent->child(callingThread);
     child.slot_ = &slots[i];
     child.slotFrom_ = child.work_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -215,6 +216,30 @@ private:
   // The slots of the pool run under way from this control.
   const std::atomic<double>* inflight_ = nullptr;
   int inflightCount_ = 0;
+};
+
+/// Counts a step's work as it is done, in reads and writes of the schedule and the model (a
+/// row of a period, an arc, a block's value), and charges it to a control: a work unit is
+/// kReadsPerUnit of them, about what RunControl::kSecondsPerWork stands for.
+class WorkCount {
+public:
+  static constexpr std::int64_t kReadsPerUnit = 512;
+  explicit WorkCount(RunControl& control) : control_(control) {}
+  /// What was counted since the last charge is counted too (without a poll).
+  ~WorkCount() { control_.addWork(double(reads_) / kReadsPerUnit); }
+  WorkCount(const WorkCount&) = delete;
+  WorkCount& operator=(const WorkCount&) = delete;
+  void add(std::int64_t reads) { reads_ += reads; }
+  /// Charges what was counted so far and polls (a cancel or a deadline throws).
+  void charge() {
+    const double units = double(reads_) / kReadsPerUnit;
+    reads_ = 0;
+    control_.charge(units);
+  }
+
+private:
+  RunControl& control_;
+  std::int64_t reads_ = 0;
 };
 
 /// Runs numbered tasks on a fixed number of threads, the calling thread among them. Tasks

@@ -12,6 +12,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/StepMeter.h"
 #include "optcore/Texts.h"
 #include "optcore/WindowOptimizer.h"
 
@@ -95,6 +96,7 @@ private:
 // computed.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
                                         int pits, TaskPool& pool, double* bound, const StepEnd& end, int* done) {
+  const StepMeter::Scope step("nested pits", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -222,11 +224,6 @@ constexpr double kPacedStallTo = 0.97;
 // search of the roundings has (where the run stands when it ends depends on the threads and
 // the machine: the run waits for it where it is not done).
 constexpr double kPacedEarlyShare = kFirstSearchShare;
-// The stall rule: rounds of a quarter of the search's work, at most eight, until one gains
-// less than 0.01 % of the value.
-constexpr double kStallRound = 0.25;
-constexpr int kStallRounds = 8;
-constexpr double kStallGain = 1e-4;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
 // Without a limit the steps before the relaxation stop at this share of the cap, as its
@@ -294,6 +291,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // decides whether the relaxation fits in the time; only where the reduction holds are
     // the blocks outside it left out.
     control.info("Computing the ultimate pit");
+    const StepMeter::Scope step("ultimate pit", control);
     PitResult ultimate = UltimatePit::solve(problem, control);
     // With one value range and falling discount factors, every schedule is worth at most the
     // pit's value at the first (highest) factor.
@@ -458,6 +456,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                  " units, then on while it gains");
   }
 
+  // What the steps below leave to the run itself (from here on its work is counted).
+  const StepMeter::Scope rest("rest of the run", control);
   const bool shaping = ShapeSearch::applies(problem);
   // The roundings of a relaxation's solution (its shares mined by each period's end and
   // its destination orders are written to the vectors given).
@@ -898,21 +898,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     relink(best, *order[k]);
   }
   if (paced) {
-    // The stall rule: rounds of iterated search, each a quarter of the search's work, while
-    // a round gains at least kStallGain of the value. Measured in work, so it stops at the
+    // The stall rule: rounds of iterated search, each a share of the search's work, while
+    // a round gains at least stallGain of the value. Measured in work, so it stops at the
     // same place on any machine.
-    const double round = kStallRound * (finish - afterLp);
-    for (int k = 0; k < kStallRounds && round > 0.0 && !control.pastCap(); ++k) {
+    const double round = options.stallRoundShare * (finish - afterLp);
+    int rounds = 0;
+    bool stalled = false;
+    for (int k = 0; k < options.stallRounds && round > 0.0 && !control.pastCap(); ++k) {
       const double before = best.value, from = control.elapsedSeconds();
-      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / kStallRounds);
+      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / options.stallRounds);
       const long long kicks =
           LocalSearch::iterate(model, best, control, round, lp.bound, seed++, false, &pool, 0);
       const double gain = best.value - before;
       control.info("Search on while it gains, round " + std::to_string(k + 1) + ": " + std::to_string(kicks) +
                    " kicks gained " + money(gain) + ", schedule value " + money(best.value));
-      if (!(gain >= kStallGain * std::max(1.0, std::fabs(best.value))))
+      rounds = k + 1;
+      if (!(gain >= options.stallGain * std::max(1.0, std::fabs(best.value)))) {
+        stalled = true;
         break;
+      }
     }
+    control.info("Search on while it gains: " + std::to_string(rounds) + " of at most " +
+                 std::to_string(options.stallRounds) + " rounds ran" +
+                 (stalled ? ", the last gained less than " + fixed(100.0 * options.stallGain, 4) + " %" : std::string()));
     // The phases after the search (stockpiles, shaping) keep their work.
     const double shift = std::max(0.0, control.elapsedSeconds() - finish);
     searchEnd += shift;
@@ -934,6 +942,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (shaping) {
     result.valueWithoutShapes = best.value;
     control.info("Shaping the schedule to the mining and bottom widths");
+    const StepMeter::Scope step("shaping", control);
     ShapeSearch::run(model, best, control, std::max(0.5, end - control.elapsedSeconds()));
   }
 
@@ -1002,6 +1011,7 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
                                            const ScheduleOptions& options, RunControl& control, double budget,
                                            int pass) {
+  const StepMeter::Scope step("periods ahead", control);
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
   const double began = control.elapsedSeconds();

@@ -32,9 +32,18 @@ struct ScheduleOptions {
   Pacing pacing = Pacing::Clock;
   /// Without a clock: the search's work before its stall rule, in virtual seconds
   /// (RunControl::kSecondsPerWork a unit) per active block and period, and at least / at most.
+  /// Sized by measurement (DESIGN.md, the budget curve): since every step counts what it does,
+  /// 20 s left zuck_small 0.12 points further from its bound than before.
   double pacedSearchPerBlockPeriod = 1e-4;
-  double pacedSearchMin = 20.0;
+  double pacedSearchMin = 40.0;
   double pacedSearchMax = 3600.0;
+  /// Then the stall rule: rounds of iterated search, each this share of that work, while a
+  /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.
+  double stallRoundShare = 0.25;
+  double stallGain = 1e-4;
+  /// Plant 15 Mtpa still gained 0.01-0.04 % in each of eight rounds, where Plant 10 Mtpa
+  /// stalls after one or two.
+  int stallRounds = 16;
   /// Share of the time limit the LP relaxation may use before rounding starts.
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.

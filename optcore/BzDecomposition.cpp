@@ -3,6 +3,7 @@
 #include "optcore/EarliestStart.h"
 #include "optcore/MaxClosure.h"
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include "oldb/NumberText.h"
 
@@ -82,6 +83,7 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
                                   const std::vector<std::int32_t>* groups, TaskPool* pool,
                                   const std::function<void(const LpSolution&)>& onIteration,
                                   const std::vector<std::int32_t>* earliest) {
+  const StepMeter::Scope step("relaxation", control);
   const int T = model.T, D = model.D, K = T * D, R = model.R;
   const std::int32_t m = model.activeCount();
   const std::int64_t nodes = std::int64_t(m) * K;
@@ -477,6 +479,8 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
     std::vector<std::uint8_t> cut(kPricePoints, 0);
     (pool ? *pool : onCaller).run(control, kPricePoints, [&](int j, RunControl& c) {
       c.setDeadline(iteration == 0 ? firstDeadline : laterDeadline);
+      // A run without a limit has only its cap to stop short of.
+      c.setCapDeadline(kLatestShare);
       try {
         values[j] = priceAt(points[j], solvers[j], entry[j], c);
       } catch (const DeadlinePassed&) {

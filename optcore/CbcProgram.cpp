@@ -14,15 +14,20 @@ namespace optcore {
 
 namespace {
 
-// In work mode a node and a simplex iteration are fixed amounts of work, so a program ends
-// at the same node on any machine.
+// In work mode a node and a simplex iteration are amounts of work fixed by the program's
+// size, so a program ends at the same node on any machine. Measured on the windows of the
+// tutorial and MineLib (programs of 50 to 56,000 rows and columns): an iteration costs about
+// 3 ns and a node about 1.1 us a row or column, so their work grows with the program.
+constexpr double kIterationWorkPerEntry = 1.0 / 500.0;
+constexpr double kNodeWorkPerEntry = 0.75;
 
 /// Cbc asks it after every node.
 class StopAtDeadline : public CbcEventHandler {
 public:
-  StopAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
+  StopAtDeadline(RunControl& control, double deadline, double size)
+      : control_(&control), deadline_(deadline), work_(kNodeWorkPerEntry * size) {}
   CbcAction event(CbcEvent) override {
-    control_->addWork(kWorkPerNode);
+    control_->addWork(work_);
     if (control_->elapsedSeconds() > deadline_ || control_->cancelRequested())
       return stop;
     return noAction;
@@ -30,20 +35,21 @@ public:
   CbcEventHandler* clone() const override { return new StopAtDeadline(*this); }
 
 private:
-  static constexpr double kWorkPerNode = 5000.0;
   RunControl* control_;
   double deadline_;
+  double work_;
 };
 
 /// The same inside the LPs: a root LP with dense precedence (kd) can take many seconds
 /// without a node ending.
 class StopLpAtDeadline : public ClpEventHandler {
 public:
-  StopLpAtDeadline(RunControl& control, double deadline) : control_(&control), deadline_(deadline) {}
+  StopLpAtDeadline(RunControl& control, double deadline, double size)
+      : control_(&control), deadline_(deadline), work_(kIterationWorkPerEntry * size) {}
   int event(Event which) override {
     if (which != endOfIteration)
       return -1;
-    control_->addWork(kWorkPerIteration);
+    control_->addWork(work_);
     if ((++count_ & 15u) == 0 &&
         (control_->elapsedSeconds() > deadline_ || control_->cancelRequested()))
       return 0;
@@ -52,9 +58,9 @@ public:
   ClpEventHandler* clone() const override { return new StopLpAtDeadline(*this); }
 
 private:
-  static constexpr double kWorkPerIteration = 20.0;
   RunControl* control_;
   double deadline_;
+  double work_;
   unsigned count_ = 0;
 };
 
@@ -72,7 +78,8 @@ std::vector<double> maximiseFromStart(const CoinPackedMatrix& rows, const std::v
   solver.setObjSense(-1.0);
   for (int c = 0; c < integers; ++c)
     solver.setInteger(c);
-  StopLpAtDeadline lpStop(control, deadline);
+  const double size = double(rows.getNumRows()) + columns;
+  StopLpAtDeadline lpStop(control, deadline, size);
   solver.getModelPtr()->passInEventHandler(&lpStop);
   CbcModel cbc(solver);
   cbc.setLogLevel(0);
@@ -82,7 +89,7 @@ std::vector<double> maximiseFromStart(const CoinPackedMatrix& rows, const std::v
   // Strong branching solves many LPs inside one node, beyond the reach of the deadline.
   cbc.setNumberStrong(0);
   cbc.setNumberBeforeTrust(0);
-  StopAtDeadline stop(control, deadline);
+  StopAtDeadline stop(control, deadline, size);
   cbc.passInEventHandler(&stop);
   double current = 0.0;
   for (int c = 0; c < columns; ++c)

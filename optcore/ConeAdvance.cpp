@@ -1,6 +1,7 @@
 #include "optcore/ConeAdvance.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ struct Undo {
   std::int32_t processed;
 };
 
-constexpr std::int64_t kEffortPerUnit = 4096;
 
 double tolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
 
@@ -26,6 +26,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
                             const std::vector<double>& minedBy,
                             const std::vector<std::int16_t>& preferred, RunControl& control,
                             double seconds, const Options& options) {
+  const StepMeter::Scope step("cone moves", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, R = model.R;
   if (m == 0 || minedBy.size() != size_t(m) * T)
@@ -38,14 +39,23 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
   std::vector<std::uint8_t> touched(T, 0);
   std::vector<double> usedBefore;
 
-  // Work in units of about what a poll of the local search stands for, so that a work
-  // limit buys about the same time here as there.
-  std::int64_t effort = 0;
-  auto charge = [&]() {
-    control.charge(1.0 + double(effort / kEffortPerUnit));
-    effort %= kEffortPerUnit;
+  WorkCount work(control);
+  auto arcs = [&](std::int32_t i) {
+    return model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i];
+  };
+  // Each block's latest period and whether a successor of it is mined, known until a
+  // neighbour moves: the make-room loop asks it of the same blocks after every removal.
+  std::vector<std::int32_t> latestOf(m);
+  std::vector<std::uint8_t> windowKnown(m, 0); // 0 not known, 1 no successor mined, 2 one is
+  auto forget = [&](std::int32_t i) {
+    for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a)
+      windowKnown[model.preds[a]] = 0;
+    for (std::int64_t a = model.succStart[i]; a < model.succStart[i + 1]; ++a)
+      windowKnown[model.succs[a]] = 0;
   };
   auto move = [&](std::int32_t i, int t, int d) {
+    work.add(2 * R + arcs(i));
+    forget(i);
     log.push_back({i, s.period[i], s.destination[i], s.processed[i]});
     if (s.period[i] >= 0)
       ListScheduler::remove(model, s, i);
@@ -57,6 +67,8 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
   auto undo = [&](double value) {
     for (size_t k = log.size(); k-- > 0;) {
       const Undo& u = log[k];
+      work.add(2 * R + arcs(u.block));
+      forget(u.block);
       if (s.period[u.block] >= 0)
         ListScheduler::remove(model, s, u.block);
       if (u.period >= 0)
@@ -65,9 +77,10 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
     s.value = value; // the totals are back; the value without rounding drift
   };
   // How far period t's hard rows would lie above their upper bounds, each relative to its
-  // bound, if block k of t went from fromD to toD (-1: out of t; k < 0: as it stands). A
-  // stockpile's row counts only blocks that wait, which these moves never touch.
-  auto overflowWith = [&](int t, std::int32_t k, int fromD, int toD) {
+  // bound, if a block of t went from fromD to toD (-1: out of t); uses[r * D + e] is the
+  // block's use of row r at destination e (null: the rows as they stand). A stockpile's row
+  // counts only blocks that wait, which these moves never touch.
+  auto overflowWith = [&](int t, const double* uses, int fromD, int toD) {
     double x = 0.0;
     for (int r = 0; r < R; ++r) {
       if (model.timing[r] == Timing::Stocked)
@@ -76,8 +89,8 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       const double u = model.upper[row];
       if (!std::isfinite(u))
         continue;
-      const double used = k < 0 ? s.used[row]
-                                : s.used[row] - model.q(r, k, fromD) + (toD >= 0 ? model.q(r, k, toD) : 0.0);
+      const double used =
+          !uses ? s.used[row] : s.used[row] - uses[r * D + fromD] + (toD >= 0 ? uses[r * D + toD] : 0.0);
       if (used > u + tolerance(u))
         x += (used - u) / std::max(1.0, std::fabs(u));
     }
@@ -107,25 +120,41 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       if ((s.period[j] < 0 || s.period[j] > t) && minedBy[size_t(j) * T + t] >= options.minShare &&
           (s.period[j] < 0 || s.processed[j] == s.period[j]))
         candidates.push_back(j);
-    effort += 2 * std::int64_t(m);
+    work.add(4 * std::int64_t(m));
     std::stable_sort(candidates.begin(), candidates.end(), [&](std::int32_t a, std::int32_t b) {
       const double xa = minedBy[size_t(a) * T + t], xb = minedBy[size_t(b) * T + t];
       if (xa != xb)
         return xa > xb;
       return model.v(a, t, preferred[a]) > model.v(b, t, preferred[b]);
     });
-    // Blocks of period t, as candidates to make room (filtered by their period when used).
+    work.add(4 * std::int64_t(candidates.size()) * std::max(1, std::ilogb(double(candidates.size()) + 1.0)));
+    // Blocks of period t, as candidates to make room (filtered by their period when used),
+    // each with what its moves read of the model: its values in t and t + 1 and its uses,
+    // side by side (the model's tables are far larger than the cache, and the make-room
+    // loop reads them again at every removal).
     std::vector<std::int32_t> ofPeriod;
+    std::vector<double> room;
+    const size_t stride = size_t(2 + R) * D;
+    auto list = [&](std::int32_t k) {
+      work.add(2 * std::int64_t(stride));
+      ofPeriod.push_back(k);
+      listed[k] = 1;
+      for (int e = 0; e < D; ++e)
+        room.push_back(model.v(k, t, e));
+      for (int e = 0; e < D; ++e)
+        room.push_back(t + 1 < T ? model.v(k, t + 1, e) : 0.0);
+      for (int r = 0; r < R; ++r)
+        for (int e = 0; e < D; ++e)
+          room.push_back(model.q(r, k, e));
+    };
     std::fill(listed.begin(), listed.end(), 0);
     for (std::int32_t k = 0; k < m; ++k)
-      if (s.period[k] == t && s.processed[k] == t) {
-        ofPeriod.push_back(k);
-        listed[k] = 1;
-      }
+      if (s.period[k] == t && s.processed[k] == t)
+        list(k);
     // Brings `seeds` and the predecessors they need to t, makes room and keeps the result
     // when it gains; false when out of time.
     auto tryCone = [&](const std::vector<std::int32_t>& seeds, std::int32_t limit) {
-      charge();
+      work.charge();
       if (control.elapsedSeconds() > deadline)
         return false;
       // The cone: the seeds and every predecessor not mined by t, none waiting on a stockpile.
@@ -138,7 +167,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       bool usable = !cone.empty();
       for (size_t h = 0; h < cone.size() && usable; ++h) {
         const std::int32_t i = cone[h];
-        effort += model.predStart[i + 1] - model.predStart[i];
+        work.add(model.predStart[i + 1] - model.predStart[i]);
         for (std::int64_t a = model.predStart[i]; a < model.predStart[i + 1]; ++a) {
           const std::int32_t q = model.preds[a];
           if (inCone[q] || (s.period[q] >= 0 && s.period[q] <= t))
@@ -154,6 +183,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
       }
       if (usable) {
         const double before = s.value;
+        work.add(2 * std::int64_t(R + 1) * T); // the rows kept and checked again at the end
         usedBefore = s.used;
         log.clear();
         std::fill(touched.begin(), touched.end(), 0);
@@ -169,13 +199,11 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             break;
           }
           move(i, t, d);
-          if (!listed[i]) {
-            listed[i] = 1;
-            ofPeriod.push_back(i);
-          }
+          if (!listed[i])
+            list(i);
         }
         // Make room in t: the option that loses least value per unit of overflow removed.
-        double over = overflowWith(t, -1, -1, -1);
+        double over = overflowWith(t, nullptr, -1, -1);
         while (over > 0.0 && usable) {
           if (control.elapsedSeconds() > deadline) {
             usable = false; // out of time: the move is taken back
@@ -184,16 +212,23 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
           std::int32_t bestBlock = -1;
           int bestPeriod = -1, bestDest = -1;
           double bestScore = INFINITY;
-          for (std::int32_t k : ofPeriod) {
+          std::int64_t looked = 0;
+          for (size_t h = 0; h < ofPeriod.size(); ++h) {
+            const std::int32_t k = ofPeriod[h];
             if (s.period[k] != t || s.processed[k] != t)
               continue;
+            ++looked;
+            const double* valueNow = &room[h * stride];
+            const double* valueNext = valueNow + D;
+            const double* uses = valueNext + D;
             const int d = s.destination[k];
-            const double now = model.v(k, t, d);
-            auto consider = [&](int toPeriod, int toD, double after) {
+            const double now = valueNow[d];
+            // `value`: what the block is worth after the option.
+            auto consider = [&](int toPeriod, int toD, double value, double after) {
               const double reduced = over - after;
               if (!(reduced > 1e-12))
                 return;
-              const double score = (now - (toPeriod >= 0 ? model.v(k, toPeriod, toD) : 0.0)) / reduced;
+              const double score = (now - value) / reduced;
               if (score < bestScore) {
                 bestScore = score;
                 bestBlock = k;
@@ -203,39 +238,44 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
             };
             for (int e = 0; e < D; ++e)
               if (e != d && model.allowed[size_t(k) * D + e])
-                consider(t, e, overflowWith(t, k, d, e));
+                consider(t, e, valueNow[e], overflowWith(t, uses, d, e));
             // Deferring or leaving needs the block's successors: looked at only when the
             // option would be the best so far.
-            const double without = overflowWith(t, k, d, -1);
+            const double without = overflowWith(t, uses, d, -1);
             const double reduced = over - without;
             if (!(reduced > 1e-12))
               continue;
-            const bool deferBetter =
-                t + 1 < T && (now - model.v(k, t + 1, d)) / reduced < bestScore;
+            const bool deferBetter = t + 1 < T && (now - valueNext[d]) / reduced < bestScore;
             const bool leaveBetter = now / reduced < bestScore;
             if (!deferBetter && !leaveBetter)
               continue;
-            int earliest = 0, latest = T - 1;
-            bool minedSuccessor = false;
-            model.periodWindow(s.period, k, earliest, latest, minedSuccessor);
-            effort += model.predStart[k + 1] - model.predStart[k] + model.succStart[k + 1] - model.succStart[k];
+            if (!windowKnown[k]) {
+              work.add(arcs(k));
+              int earliest = 0;
+              latestOf[k] = T - 1;
+              bool minedSuccessor = false;
+              model.periodWindow(s.period, k, earliest, latestOf[k], minedSuccessor);
+              windowKnown[k] = minedSuccessor ? 2 : 1;
+            }
+            const int latest = latestOf[k];
+            const bool minedSuccessor = windowKnown[k] == 2;
             // The first later period with room (the least discount lost).
-            for (int p = t + 1; deferBetter && p <= latest; ++p)
+            for (int p = t + 1; deferBetter && p <= latest; ++p, work.add(R))
               if (model.fits(s.used, k, p, d, p)) {
-                consider(p, d, without);
+                consider(p, d, model.v(k, p, d), without);
                 break;
               }
             if (leaveBetter && !minedSuccessor)
-              consider(-1, d, without);
+              consider(-1, d, 0.0, without);
           }
-          effort += 8 * ofPeriod.size();
-          charge();
+          work.add(2 * std::int64_t(ofPeriod.size()) + looked * D * (2 + R));
+          work.charge();
           if (bestBlock < 0) {
             usable = false;
             break;
           }
           move(bestBlock, bestPeriod, bestDest);
-          over = overflowWith(t, -1, -1, -1);
+          over = overflowWith(t, nullptr, -1, -1);
         }
         if (usable && rowsHold() && s.value > before + 1e-9 * std::max(1.0, std::fabs(before))) {
           // kept

@@ -1,16 +1,22 @@
 #include "optcore/EarliestStart.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace optcore {
 
-std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, TaskPool& pool, RunControl& control) {
+std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, TaskPool& pool, RunControl& control,
+                                                 const StepEnd& end, std::int32_t* walked) {
+  const StepMeter::Scope step("earliest periods", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<std::int32_t> earliest(m, 0);
+  if (walked)
+    *walked = m;
   if (m == 0)
     return earliest;
   const std::int64_t visits = std::max<std::int64_t>(kMinVisits, static_cast<std::int64_t>(kVisitBudget / m));
@@ -40,35 +46,53 @@ std::vector<std::int32_t> EarliestStart::compute(const ScheduleModel& model, Tas
     if (!std::isfinite(room[0]))
       continue;
     const int tasks = std::min<std::int32_t>(m, 256);
+    std::vector<std::int32_t> done(tasks, 0);
     pool.run(control, tasks, [&](int task, RunControl& c) {
+      c.endAt(end);
+      if (c.deadlinePassed())
+        return;
       std::vector<std::int32_t> seen(m, -1), stack;
       int polled = 0;
-      for (std::int32_t i = task; i < m; i += tasks) {
-        if (++polled % 64 == 0)
-          c.poll();
-        double use = 0.0;
-        std::int64_t walked = 0;
-        stack.assign(1, i);
-        seen[i] = i;
-        while (!stack.empty() && use <= room[T - 1] && walked < visits) {
-          const std::int32_t j = stack.back();
-          stack.pop_back();
-          use += least[j];
-          ++walked;
-          for (std::int64_t k = model.predStart[j]; k < model.predStart[j + 1]; ++k) {
-            const std::int32_t p = model.preds[k];
-            if (seen[p] != i) {
-              seen[p] = i;
-              stack.push_back(p);
+      try {
+        for (std::int32_t i = task; i < m; i += tasks) {
+          // A cone may be long: the clock is looked at between any two.
+          if (++polled % 64 == 0)
+            c.poll();
+          else
+            c.tick();
+          double use = 0.0;
+          std::int64_t walked = 0;
+          stack.assign(1, i);
+          seen[i] = i;
+          while (!stack.empty() && use <= room[T - 1] && walked < visits) {
+            const std::int32_t j = stack.back();
+            stack.pop_back();
+            use += least[j];
+            ++walked;
+            for (std::int64_t k = model.predStart[j]; k < model.predStart[j + 1]; ++k) {
+              const std::int32_t p = model.preds[k];
+              if (seen[p] != i) {
+                seen[p] = i;
+                stack.push_back(p);
+              }
             }
           }
+          int t = 0;
+          while (t < T && room[t] < use)
+            ++t;
+          earliest[i] = std::max(earliest[i], t); // one row at a time: each task its own blocks
+          ++done[task];
         }
-        int t = 0;
-        while (t < T && room[t] < use)
-          ++t;
-        earliest[i] = std::max(earliest[i], t); // one row at a time: each task its own blocks
+      } catch (const DeadlinePassed&) {
+        // Cut short: the blocks walked keep their periods.
       }
     });
+    const std::int32_t rowWalked = std::accumulate(done.begin(), done.end(), std::int32_t(0));
+    if (rowWalked < m) {
+      if (walked)
+        *walked = rowWalked;
+      break;
+    }
   }
   return earliest;
 }

@@ -87,11 +87,18 @@ void EarlySearch::say(const std::string& text) {
 
 void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
                         std::vector<std::int32_t> pitRank, std::vector<std::int32_t> periodsAtBound,
-                        std::vector<std::int32_t> periodsLast) {
+                        std::vector<std::int32_t> periodsLast, double ownSeconds) {
   if (started())
     return;
-  gate_->allow(control.elapsedSeconds());
+  if (ownSeconds > 0.0) {
+    ownEnd_ = true;
+    horizon_ = control.elapsedSeconds() + ownSeconds;
+    gate_->close(horizon_);
+  } else {
+    gate_->allow(control.elapsedSeconds());
+  }
   control_ = control.detached(gate_);
+  startWork_ = control_.work();
   thread_ = std::thread([this, a = std::move(minedBy), b = std::move(pitRank),
                          c = std::move(periodsAtBound), d = std::move(periodsLast)]() mutable {
     run(std::move(a), std::move(b), std::move(c), std::move(d));
@@ -100,7 +107,7 @@ void EarlySearch::start(const RunControl& control, std::vector<double> minedBy,
 }
 
 void EarlySearch::allow(double seconds) {
-  if (started())
+  if (started() && !ownEnd_)
     gate_->allow(seconds);
 }
 
@@ -229,20 +236,27 @@ void EarlySearch::run(std::vector<double> minedBy, std::vector<std::int32_t> pit
 const Schedule* EarlySearch::finish(RunControl& control, double seconds) {
   if (!started())
     return nullptr;
-  gate_->close(seconds);
+  if (!ownEnd_)
+    gate_->close(seconds);
+  // Its texts are shown as they come while the run waits for it.
+  auto show = [&] {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts.swap(texts_);
+    }
+    for (const std::string& text : texts)
+      control.info("Early search: " + text);
+  };
   while (!finished_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (control.cancelRequested())
       control_.stop();
+    show();
   }
   thread_.join();
   control.checkCancel();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& text : texts_)
-      control.info("Early search: " + text);
-    texts_.clear();
-  }
+  show();
   if (error_)
     std::rethrow_exception(error_);
   return found_ ? &result_ : nullptr;

@@ -53,6 +53,8 @@ public:
               std::uint64_t seed, double horizon, const ScheduleModel* whole = nullptr);
   /// Its best schedule's value so far (-inf before it has one); any thread may ask.
   double best() const { return best_.load(); }
+  /// The work it counted of its own (work mode), once `finish` has returned.
+  double work() const { return finished_ ? control_.work() - startWork_ : 0.0; }
   /// Stops the search and joins its thread.
   ~EarlySearch();
   EarlySearch(const EarlySearch&) = delete;
@@ -63,9 +65,12 @@ public:
   /// mined by the end of t (searching the whole problem: the chain shares instead, from
   /// which the destinations' order comes too), the nested pit of every block and the Lagrangian closures'
   /// periods. `control` is the run's: the search counts its time from the run's.
+  /// `ownSeconds` > 0: the search ends once it has done that much work of its own (virtual
+  /// seconds in work mode), wherever the run is; `horizon` is then ignored, and so are
+  /// `allow` and the end that `finish` names.
   void start(const RunControl& control, std::vector<double> minedBy,
              std::vector<std::int32_t> pitRank, std::vector<std::int32_t> periodsAtBound,
-             std::vector<std::int32_t> periodsLast);
+             std::vector<std::int32_t> periodsLast, double ownSeconds = 0.0);
   /// Lets the search go on to `seconds` of the run's time.
   void allow(double seconds);
   /// Ends the search at `seconds` of the run's time (in work mode after it has got there),
@@ -84,10 +89,12 @@ private:
   int threads_;
   std::uint64_t seed_;
   double horizon_;
+  bool ownEnd_ = false; // ends by its own work (start's ownSeconds)
   const ScheduleModel* whole_;
   std::atomic<double> best_{-std::numeric_limits<double>::infinity()};
   std::shared_ptr<RunControl::Gate> gate_ = std::make_shared<RunControl::Gate>();
   RunControl control_;
+  double startWork_ = 0.0;
   std::thread thread_;
   std::atomic<bool> finished_{false};
   std::mutex mutex_;

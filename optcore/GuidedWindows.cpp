@@ -1,5 +1,7 @@
 #include "optcore/GuidedWindows.h"
 
+#include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 #include "optcore/WindowOptimizer.h"
 
 #include <algorithm>
@@ -88,6 +90,7 @@ double GuidedWindows::improve(const ScheduleModel& model, ActiveSchedule& s, con
                               int regions, std::int64_t binariesPerRegion, std::uint64_t seed,
                               double seconds, RunControl& control, TaskPool& pool,
                               bool* allTimedOut) {
+  const StepMeter::Scope step("programs over the horizon", control);
   if (allTimedOut)
     *allTimedOut = false;
   const std::int32_t m = model.activeCount();
@@ -113,6 +116,8 @@ double GuidedWindows::improve(const ScheduleModel& model, ActiveSchedule& s, con
   }
   if (candidates.size() < 2 || regions < 1)
     return 0.0;
+  WorkCount work(control);
+  work.add(std::int64_t(m) * (8 + 2 * regions)); // the periods a block may take, a mask a region
   // Programs grow around the blocks that leave the guide's periods; without any, around
   // any free block.
   if (starts.empty())
@@ -146,6 +151,7 @@ double GuidedWindows::improve(const ScheduleModel& model, ActiveSchedule& s, con
       }
       if (std::int64_t(queue.size()) >= walk)
         continue;
+      work.add(model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i]);
       auto visit = [&](std::int32_t j) {
         if (seen[j] != r && s.period[j] >= 0) {
           seen[j] = r;
@@ -160,6 +166,7 @@ double GuidedWindows::improve(const ScheduleModel& model, ActiveSchedule& s, con
     if (taken >= 2)
       masks.push_back(std::move(mask));
   }
+  work.charge();
   return WindowOptimizer::improveMasks(model, s, 0, model.T - 1, masks, &range, seconds, control,
                                        pool, allTimedOut);
 }

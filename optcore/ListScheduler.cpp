@@ -57,12 +57,14 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
                                        const std::vector<std::uint8_t>& candidate,
                                        const std::vector<std::int16_t>& destinationOrder,
                                        bool onlyFirstDestination,
-                                       const std::vector<std::int32_t>* notBefore) {
+                                       const std::vector<std::int32_t>* notBefore, std::int64_t* reads) {
   const int T = model.T, D = model.D;
   ActiveSchedule s = ActiveSchedule::empty(model);
+  std::int64_t count = 4 * std::int64_t(order.size());
   for (std::int32_t i : order) {
     if (!candidate[i])
       continue;
+    count += model.predStart[i + 1] - model.predStart[i];
     int earliest = notBefore ? (*notBefore)[i] : 0;
     bool blocked = false;
     for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k) {
@@ -80,6 +82,7 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
         const int d = destinationOrder[size_t(i) * D + j];
         if (d < 0 || (onlyFirstDestination && j > 0))
           break;
+        count += 1 + model.R + model.S;
         if (fits(model, s.used, i, t, d) &&
             (model.S == 0 || model.fitsSoftUpper(s.soft, i, t, d, t))) {
           place(model, s, i, t, d, t);
@@ -88,6 +91,8 @@ ActiveSchedule ListScheduler::schedule(const ScheduleModel& model,
       }
     }
   }
+  if (reads)
+    *reads += count;
   return s;
 }
 

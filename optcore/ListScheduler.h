@@ -40,11 +40,13 @@ public:
   /// destinationOrder[i * D ...]: destinations to try, best first (D entries, -1 ends).
   /// onlyFirstDestination: postpone rather than fall back to a less preferred destination.
   /// notBefore (may be null): per block, the earliest period it may go to.
+  /// reads (may be null): what the schedule read, added to it (arcs, rows, places tried).
   static ActiveSchedule schedule(const ScheduleModel& model, const std::vector<std::int32_t>& order,
                                  const std::vector<std::uint8_t>& candidate,
                                  const std::vector<std::int16_t>& destinationOrder,
                                  bool onlyFirstDestination,
-                                 const std::vector<std::int32_t>* notBefore = nullptr);
+                                 const std::vector<std::int32_t>* notBefore = nullptr,
+                                 std::int64_t* reads = nullptr);
 
   /// True when adding active block i to destination d in period t, processed at once,
   /// keeps every hard row of period t within its bounds (tolerance relative 1e-9).

@@ -2,6 +2,7 @@
 
 #include "optcore/RunControl.h"
 #include "optcore/Texts.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,10 +75,12 @@ constexpr int kExchangeTries = 32;
 // earlier one, keeping destinations) and destinations inside one period. These reach
 // improvements that single moves cannot when every period's capacity is taken.
 long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedule& s,
-                   RunControl& control, double deadline, const std::vector<std::int32_t>* scope,
-                   const std::vector<std::uint8_t>& inScope, std::vector<std::uint8_t>* moved) {
+                   RunControl& control, WorkCount& work, double deadline,
+                   const std::vector<std::int32_t>* scope, const std::vector<std::uint8_t>& inScope,
+                   std::vector<std::uint8_t>* moved) {
   const std::int32_t m = model.activeCount();
-  const int T = model.T, D = model.D;
+  const int T = model.T, D = model.D, R = model.R;
+  work.add(2 * std::int64_t(m));
   std::vector<std::vector<std::int32_t>> inPeriod(T);
   // With a scope, the destination exchanges look only at its blocks: the same lists kept
   // for them alone (in index order, and appended to as the full lists are) spare a scan
@@ -122,16 +125,20 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
   for (std::int32_t h = 0; h < visits; ++h) {
     const std::int32_t i = scope ? (*scope)[h] : h;
     if ((h & 15) == 0) {
-      control.poll();
+      work.charge();
       if (control.elapsedSeconds() > deadline)
         return moves;
     }
+    work.add(2);
     const int ti = s.period[i];
     if (ti <= 0 || s.processed[i] != ti)
       continue;
     const int di = s.destination[i];
     const int ei = earliestOf(i, -1);
+    const std::int64_t predsOfI = model.predStart[i + 1] - model.predStart[i];
+    work.add(predsOfI);
     for (int t = ei; t < ti; ++t) {
+      work.add(2);
       bool done = false;
       const double gainI = value(i, t, di) - value(i, ti, di);
       if (gainI <= 0.0)
@@ -142,8 +149,10 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
       const size_t offset = partners.size() > partnerCap ? (rotation += 7919) % partners.size() : 0;
       for (size_t n = 0; n < count; ++n) {
         const std::int32_t j = partners[(offset + n) % partners.size()];
+        work.add(2);
         if (s.period[j] != t || s.processed[j] != t || j == i)
           continue;
+        work.add(4);
         const int dj = s.destination[j];
         // j leaves t for a later period tj: first i's old period (a plain exchange), else
         // the latest its successors allow that has room.
@@ -154,15 +163,19 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         bool jIsPred = false;
         for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
           jIsPred |= model.preds[k] == j;
+        work.add(predsOfI);
         if (jIsPred)
           continue;
         const int lj = latestOf(j, -1);
+        work.add(model.succStart[j + 1] - model.succStart[j]);
         int target = -1;
         double gain = 0.0;
         for (int tj = t + 1; tj <= lj; ++tj) {
+          work.add(1);
           const double g = gainI + value(j, tj, dj) - value(j, t, dj);
           if (g <= tolerance || g <= gain)
             continue;
+          work.add(3 * R);
           bool ok;
           if (tj == ti)
             ok = rowsAllow(model, s.used, t, i, di, j, dj) &&
@@ -183,6 +196,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
         }
         if (target < 0)
           continue;
+        work.add(8 * R);
         ListScheduler::add(model, s, i, ti, di, ti, -1.0);
         ListScheduler::add(model, s, j, t, dj, t, -1.0);
         ListScheduler::add(model, s, i, t, di, t, 1.0);
@@ -210,13 +224,14 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
     // first, so that a period of n blocks costs n log n rather than n squared.
     std::vector<std::pair<double, std::int32_t>> one, other;
     for (int t = 0; t < T; ++t) {
-      control.poll();
+      work.charge();
       if (control.elapsedSeconds() > deadline)
         return moves;
       for (int d1 = 0; d1 < D; ++d1)
         for (int d2 = d1 + 1; d2 < D; ++d2) {
           one.clear();
           other.clear();
+          work.add(2 * std::int64_t((scopedInPeriod.empty() ? inPeriod[t] : scopedInPeriod[t]).size()));
           for (std::int32_t i : scopedInPeriod.empty() ? inPeriod[t] : scopedInPeriod[t]) {
             if (s.period[i] != t || s.processed[i] != t || (scope && !inScope[i]))
               continue;
@@ -241,6 +256,8 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
           auto byGain = [](const auto& x, const auto& y) { return x.first > y.first; };
           std::sort(one.begin(), one.end(), byGain);
           std::sort(other.begin(), other.end(), byGain);
+          work.add(std::int64_t(one.size()) * std::max(1, std::ilogb(double(one.size()) + 1.0)) +
+                   std::int64_t(other.size()) * std::max(1, std::ilogb(double(other.size()) + 1.0)));
           std::vector<std::uint8_t> taken(other.size(), 0);
           for (const auto& [gainA, a] : one) {
             if (other.empty() || gainA + other.front().first <= 1e-9)
@@ -258,6 +275,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
               if (s.destination[b] != d2 || s.processed[b] != t)
                 continue;
               ++tries;
+              work.add(8 * R);
               ListScheduler::add(model, s, a, t, d1, t, -1.0);
               ListScheduler::add(model, s, b, t, d2, t, -1.0);
               if (ListScheduler::fits(model, s.used, a, t, d2)) {
@@ -298,10 +316,13 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
                                int maxPasses, bool stockpiles,
                                const std::vector<std::int32_t>* scope, std::int32_t focusFrom,
                                const std::vector<std::int32_t>* firstFocus) {
+  const StepMeter::Scope step("local search", control);
   const Values value{model, scale ? scale->data() : nullptr};
   const std::int32_t m = model.activeCount();
-  const int T = model.T, D = model.D;
+  const int T = model.T, D = model.D, R = model.R, S = model.S;
   const double start = control.elapsedSeconds();
+  WorkCount work(control);
+  work.add(64); // its set-up, whatever the model
   std::vector<std::uint8_t> inScope;
   if (scope) {
     inScope.assign(m, 0);
@@ -322,9 +343,11 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
   // The blocks that moved and their neighbours, in topological order (inside the scope, if
   // any), for the next pass; `moved` is cleared.
   auto refocus = [&] {
+    work.add(4 * std::int64_t(m));
     std::fill(near.begin(), near.end(), 0);
     for (std::int32_t i = 0; i < m; ++i)
       if (moved[i]) {
+        work.add(model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i]);
         near[i] = 1;
         for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
           near[model.preds[k]] = 1;
@@ -361,14 +384,16 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     for (std::int32_t h = 0; h < visits; ++h) {
       const std::int32_t i = order[h];
       if ((h & 255) == 0) {
-        control.poll();
+        work.charge();
         if (control.elapsedSeconds() - start > secondsBudget)
           return moves + passMoves;
       }
+      work.add(2 + model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i]);
       int earliest, latest;
       bool hasMinedSuccessor;
       if (!model.periodWindow(s.period, i, earliest, latest, hasMinedSuccessor))
         continue;
+      work.add(3 * (R + S) + std::int64_t(latest - earliest + 1) * D);
       const int t0 = s.period[i];
       const int d0 = s.destination[i];
       const int p0 = s.processed[i];
@@ -392,10 +417,11 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
         bestT = -1;
       }
       auto consider = [&](int t, int d, int p) {
+        work.add(1 + S);
         double gain = value(i, t, d, p) + base;
         if (model.S > 0)
           gain -= model.penaltyChange(s.soft, i, t, d, p, 1.0);
-        if (gain > bestGain && model.fits(s.used, i, t, d, p)) {
+        if (gain > bestGain && (work.add(R), model.fits(s.used, i, t, d, p))) {
           bestGain = gain;
           bestT = t;
           bestD = d;
@@ -414,7 +440,7 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
             if (!allowedRow[d])
               continue;
             const double gain = (scaleRow ? row[d] * scaleRow[d] : row[d]) + base;
-            if (gain > bestGain && model.fits(s.used, i, t, d, t)) {
+            if (gain > bestGain && (work.add(R), model.fits(s.used, i, t, d, t))) {
               bestGain = gain;
               bestT = t;
               bestD = d;
@@ -450,8 +476,9 @@ long long LocalSearch::improve(const ScheduleModel& model, ActiveSchedule& s, Ru
     if (control.elapsedSeconds() - start > secondsBudget)
       break;
     const long long swaps =
-        swapPass(model, value, s, control, start + secondsBudget, visit, *inVisit, movedOrNull);
+        swapPass(model, value, s, control, work, start + secondsBudget, visit, *inVisit, movedOrNull);
     moves += swaps;
+    work.charge();
     if (passMoves == 0 && swaps == 0)
       break;
     if (focused)
@@ -570,6 +597,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                                RunControl& control, double secondsBudget, double bound,
                                std::uint64_t seed, bool stockpiles, TaskPool* pool,
                                int tasksPerRound, std::int32_t focusFrom, KickStats* stats) {
+  const StepMeter::Scope step("kicks", control);
   const std::int32_t m = model.activeCount();
   const double start = control.elapsedSeconds();
   std::mt19937_64 rng(seed);
@@ -615,6 +643,13 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
   // A kick from `from` (its own copy, which trial takes) with `left` seconds of the budget left.
   auto kick = [&](Kick& k, const ActiveSchedule& from, double left, RunControl& c) {
     const double began = c.elapsedSeconds();
+    {
+      // The noise (a normal deviate a block and destination), the copy of the schedule and
+      // its values read the whole model, apart from the descents.
+      WorkCount work(c);
+      work.add(64 + std::int64_t(m) * (8 * model.D + 16));
+      work.charge();
+    }
     std::mt19937_64 noise(k.seed);
     std::normal_distribution<double> gauss(0.0, 1.0);
     const double strength = kStrength[k.arm / 2];
@@ -695,7 +730,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
           std::swap(best, k.trial);
           ++st.taken;
           better = true;
-        } else if (merge(model, best, from, k.trial) > 0.0) {
+        } else if ((c.charge(double(4 * m) / WorkCount::kReadsPerUnit), merge(model, best, from, k.trial)) > 0.0) {
           ++st.merged;
           better = true;
         } else if (above(k.trial.value, best.value)) {
@@ -752,9 +787,11 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     // task order (the round's start is now in the winner's slot).
     const ActiveSchedule& from = round[winner].trial;
     for (int index = 0; index < perRound; ++index)
-      if (index != winner && above(round[index].trial.value, from.value) &&
-          merge(model, best, from, round[index].trial) > 0.0)
-        ++st.merged;
+      if (index != winner && above(round[index].trial.value, from.value)) {
+        control.charge(double(4 * m) / WorkCount::kReadsPerUnit); // a merge reads both schedules
+        if (merge(model, best, from, round[index].trial) > 0.0)
+          ++st.merged;
+      }
   }
   return kicks;
 }

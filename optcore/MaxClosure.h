@@ -185,6 +185,9 @@ bool PseudoflowSolver::processRoot(const Graph& graph, RunControl* control, std:
         nu.nextSlot = s;
         if (weak >= 0) {
           merge(root, u, weak);
+          // Merges may follow each other for seconds: a deadline on the clock is looked at.
+          if (control)
+            control->tick();
           return true;
         }
         nu.minPredecessorLabel = least;

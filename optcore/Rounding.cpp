@@ -1,6 +1,7 @@
 #include "optcore/Rounding.h"
 
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,9 @@ std::vector<std::int16_t> Rounding::firstChoice(const ScheduleModel& model,
 }
 
 std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& model, const Guide& guide,
-                                                         TaskPool& pool, RunControl& control) {
+                                                         TaskPool& pool, RunControl& control, const StepEnd& end,
+                                                         int* orders) {
+  const StepMeter::Scope step("roundings", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   const std::vector<double>& minedBy = *guide.minedBy;
@@ -69,7 +72,14 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
   for (std::int32_t i = 0; i < m; ++i)
     for (int d = 0; d < D && waste[i]; ++d)
       waste[i] = !(model.allowed[size_t(i) * D + d] && model.v(i, 0, d) > 0.0);
+  std::vector<std::uint8_t> taken(alphas.size(), 0);
   pool.run(control, static_cast<int>(alphas.size()), [&](int a, RunControl& c) {
+    // The first order gives a schedule whatever the time; an order begun is ended.
+    c.endAt(end);
+    if (a > 0 && c.deadlinePassed())
+      return;
+    c.endAt({});
+    taken[a] = 1;
     c.poll();
     const double alpha = alphas[a];
     std::vector<double> key(m);
@@ -129,11 +139,18 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
     for (std::int32_t i = 0; i < m; ++i)
       wasteRelease[i] = waste[i] ? release[i] : 0;
     const std::vector<std::int32_t>* releases[] = {nullptr, &wasteRelease, &release};
+    // The keys (a block's shares over the periods) and their sort, then the schedules.
+    std::int64_t reads = 2 * std::int64_t(m) * (T + 4 * std::max(1, std::ilogb(double(m) + 1.0)));
     for (const std::vector<std::int32_t>* notBefore : releases)
       for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
         roundedBy[a].push_back(
-            ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1, notBefore));
+            ListScheduler::schedule(model, order, candidate, *guide.destOrder, strict == 1, notBefore, &reads));
+    WorkCount work(c);
+    work.add(reads);
+    work.charge();
   });
+  if (orders)
+    *orders = static_cast<int>(std::count(taken.begin(), taken.end(), 1));
   return roundedBy;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "optcore/ListScheduler.h"
+#include "optcore/RunControl.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace optcore {
-
-class RunControl;
-class TaskPool;
 
 /// The roundings of a relaxation's solution (step 3 of the scheduling): list schedules in
 /// the order of several keys derived from the shares each block has mined by each period's
@@ -39,9 +37,11 @@ struct Rounding {
   /// Every order's schedules (with several destinations: falling back to a less preferred
   /// destination, then strictly the first; each as early as there is room, then with waste
   /// blocks and then with every block no earlier than the period the order's key gives),
-  /// one task per order on the pool.
+  /// one task per order on the pool. Past `end` no further order is taken up (the first
+  /// always is); `orders`, when given, gets how many were.
   static std::vector<std::vector<ActiveSchedule>> round(const ScheduleModel& model, const Guide& guide,
-                                                        TaskPool& pool, RunControl& control);
+                                                        TaskPool& pool, RunControl& control,
+                                                        const StepEnd& end = {}, int* orders = nullptr);
 
   /// The schedules of every order, best first, one of each value (equal values are almost
   /// surely equal schedules).

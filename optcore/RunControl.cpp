@@ -1,8 +1,11 @@
 #include "optcore/RunControl.h"
 
+#include "optcore/StepMeter.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,8 +55,10 @@ void RunControl::poll() {
     throw Interrupted();
   if (workMode_) {
     work_ += 1.0;
-    if (work_ * kSecondsPerWork > deadline_)
+    if (work_ * kSecondsPerWork > deadline_ || (capWork_ > 0.0 && work_ > capDeadline_ * capWork_))
       throw DeadlinePassed();
+    if (work_ >= nextPublish_)
+      publish();
   }
   if (isChild_ && stop_->load(std::memory_order_relaxed)) {
     cancelled_ = true;
@@ -73,7 +78,7 @@ void RunControl::poll() {
     throw Interrupted();
   }
   // The clock's deadline; in work mode also the wall cap, past which the time counts as up.
-  if (elapsedSeconds() > deadline_)
+  if (elapsedSeconds() > deadline_ || pastCap(capDeadline_))
     throw DeadlinePassed();
 }
 
@@ -99,22 +104,50 @@ bool RunControl::timeUp() const {
 
 double RunControl::wallSeconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
-bool RunControl::pastWallCap() const { return workMode_ && wallCap_ > 0.0 && wallSeconds() > wallCap_; }
+bool RunControl::pastCap(double share) const {
+  return workMode_ && ((capWork_ > 0.0 && work_ > share * capWork_) ||
+                       (wallCap_ > 0.0 && wallSeconds() > share * wallCap_));
+}
 
 double RunControl::elapsedSeconds() const {
   if (!workMode_)
     return wallSeconds();
-  // Past the cap every budget is used up; the value still grows, so that loops that
-  // measure their own share end too.
-  if (pastWallCap())
-    return 1e9 + wallSeconds();
+  // Past the cap every budget is used up, also one that a phase measures from its own start
+  // past the cap: the value jumps and then grows by 1,000 s a unit of work (and a million
+  // times as fast as the wall clock), so such a phase ends at its next look.
+  if (pastCap())
+    return 1e9 + 1e3 * work_ + (wallCap_ > 0.0 ? 1e6 * wallSeconds() : 0.0);
   return work_ * kSecondsPerWork;
 }
 
-double RunControl::wallCapLeft() const {
-  if (!workMode_ || wallCap_ <= 0.0)
-    return 0.0;
-  return std::max(1e-3, wallCap_ - wallSeconds());
+RunControl RunControl::within(const Callbacks& callbacks, double seconds, std::atomic<double>& slot) {
+  if (!workMode_)
+    return RunControl(callbacks, seconds);
+  // Never 0 left, which would mean no cap.
+  RunControl c = byWork(callbacks, seconds / kSecondsPerWork,
+                        wallCap_ > 0.0 ? std::max(1e-3, wallCap_ - wallSeconds()) : 0.0);
+  if (capWork_ > 0.0)
+    c.capWork_ = std::max(1.0, capWork_ - work_);
+  slot.store(0.0);
+  inflight_ = &slot;
+  inflightCount_ = 1;
+  c.slot_ = &slot;
+  c.parent_ = this; // its progress is this one's
+  return c;
+}
+
+void RunControl::endWithin(const RunControl& inner) {
+  inflight_ = nullptr;
+  inflightCount_ = 0;
+  addWork(inner.work());
+}
+
+void RunControl::addWork(double units) {
+  if (!workMode_)
+    return;
+  work_ += units;
+  if (work_ >= nextPublish_)
+    publish();
 }
 
 double RunControl::secondsLeft() const {
@@ -147,19 +180,34 @@ void RunControl::progressByTime(double untilSeconds, double toFraction) {
   byTimeToFraction_ = std::clamp(toFraction, byTimeStartFraction_, 1.0);
 }
 
-void RunControl::continueByWork(double limitSeconds, double wallCapSeconds) {
-  if (!workMode_)
-    work_ = wallSeconds() / kSecondsPerWork;
-  workMode_ = true;
-  timeLimit_ = limitSeconds;
-  wallCap_ = wallCapSeconds;
+void RunControl::publish() {
+  nextPublish_ = work_ + kProgressWork;
+  if (slot_)
+    slot_->store(work_ - slotFrom_ + inflight(), std::memory_order_relaxed);
+  if (parent_)
+    parent_->publish();
+  else if (!isChild_)
+    reportByTime();
+}
+
+double RunControl::inflight() const {
+  double sum = 0.0;
+  for (int k = 0; k < inflightCount_; ++k)
+    sum += inflight_[k].load(std::memory_order_relaxed);
+  return sum;
+}
+
+double RunControl::progressSeconds() const {
+  if (!workMode_ || pastCap())
+    return elapsedSeconds();
+  return (work_ + inflight()) * kSecondsPerWork;
 }
 
 void RunControl::reportByTime() {
   if (byTimeUntil_ < 0.0)
     return;
   const double span = byTimeUntil_ - byTimeFrom_;
-  const double share = span > 0.0 ? (elapsedSeconds() - byTimeFrom_) / span : 1.0;
+  const double share = span > 0.0 ? (progressSeconds() - byTimeFrom_) / span : 1.0;
   // Never 1 before the run says it is done.
   report(byTimeStartFraction_ + (byTimeToFraction_ - byTimeStartFraction_) * std::clamp(share, 0.0, 0.99));
 }
@@ -190,6 +238,8 @@ RunControl RunControl::sameClock() const {
   c.workMode_ = workMode_;
   c.work_ = work_;
   c.wallCap_ = wallCap_;
+  c.capWork_ = capWork_;
+  c.nextPublish_ = work_ + kProgressWork;
   c.isChild_ = true; // no callbacks
   return c;
 }
@@ -197,6 +247,7 @@ RunControl RunControl::sameClock() const {
 RunControl RunControl::child(bool onCallingThread) {
   RunControl c = sameClock();
   c.deadline_ = deadline_;
+  c.capDeadline_ = capDeadline_;
   c.parent_ = onCallingThread ? this : nullptr;
   c.stop_ = stop_;
   c.cancelled_ = cancelled_;
@@ -223,7 +274,7 @@ void RunControl::passGate() {
   // Past the wall cap a closed gate ends the search: where it was closed the run's time
   // already counted as up, and the search's work may lie far below that. Asked at every
   // poll once closed: a task's control may live shorter than the polls that read the clock.
-  if (g.closed.load(std::memory_order_relaxed) && pastWallCap())
+  if (g.closed.load(std::memory_order_relaxed) && pastCap())
     throw DeadlinePassed();
   const double now = work_ * kSecondsPerWork;
   for (;;) {
@@ -303,9 +354,26 @@ void TaskPool::run(RunControl& control, int tasks,
   std::vector<double> work(tasks, 0.0);
   std::vector<std::exception_ptr> errors(tasks);
   std::vector<std::uint8_t> interrupted(tasks, 0);
+  // What each task has done so far, for the progress while they run.
+  std::unique_ptr<std::atomic<double>[]> slots(new std::atomic<double>[tasks]);
+  for (int i = 0; i < tasks; ++i)
+    slots[i].store(0.0);
+  struct Inflight {
+    RunControl& control;
+    ~Inflight() {
+      control.inflight_ = nullptr;
+      control.inflightCount_ = 0;
+    }
+  } inflight{control};
+  control.inflight_ = slots.get();
+  control.inflightCount_ = tasks;
   RunControl* parent = &control;
-  auto job = [&, parent](int i, bool callingThread) {
+  StepMeter::Scope* step = StepMeter::current();
+  auto job = [&, parent, step](int i, bool callingThread) {
+    StepMeter::Task measured(step);
     RunControl child = parent->child(callingThread);
+    child.slot_ = &slots[i];
+    child.slotFrom_ = child.work_;
     try {
       task(i, child);
     } catch (const Interrupted&) {
@@ -338,6 +406,9 @@ void TaskPool::run(RunControl& control, int tasks,
       lock.unlock();
       if (control.cancelRequested())
         control.cancelChildren();
+      // The others' work so far, for the progress (in work mode).
+      if (control.workMode())
+        control.publish();
       lock.lock();
     }
     s.tasks = 0;
@@ -346,6 +417,8 @@ void TaskPool::run(RunControl& control, int tasks,
   double total = 0.0;
   for (double w : work)
     total += w;
+  control.inflight_ = nullptr;
+  control.inflightCount_ = 0;
   control.charge(total);
   for (const auto& e : errors)
     if (e)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -33,6 +34,13 @@ public:
   DeadlinePassed() : std::runtime_error("deadline passed") {}
 };
 
+/// Where a step that may be cut short ends (RunControl::endAt): at `seconds` of the run's
+/// time or once `capShare` of the cap has passed, whichever comes first; never by default.
+struct StepEnd {
+  double seconds = std::numeric_limits<double>::infinity();
+  double capShare = std::numeric_limits<double>::infinity();
+};
+
 /// Carries the callbacks, a wall-clock deadline and the progress window of the current
 /// phase through the solver. Cheap to poll: the cancel callback is asked at most every
 /// 20 ms, so inner loops may call poll() as often as they like.
@@ -44,9 +52,14 @@ public:
 ///
 /// Work on other threads goes through child controls (`TaskPool`): a child counts its own
 /// work from the parent's at its start, never calls the callbacks from a foreign thread and
-/// sees a cancel through a shared flag.
+/// sees a cancel through a shared flag. In work mode the progress follows the work as it is
+/// done: every `kProgressWork` units a child hands what it has done so far to its task's slot,
+/// which the run's progress counts while the tasks run (their work is the run's only once all
+/// have ended), and a run reports its progress that often too.
 class RunControl {
 public:
+  /// Units of work between two looks at the progress in work mode.
+  static constexpr double kProgressWork = 65536.0;
   using Clock = std::chrono::steady_clock;
   /// Seconds one unit of work stands for in work mode (about what a poll costs on the
   /// machine the engine was tuned on).
@@ -62,19 +75,22 @@ public:
   /// Work counted so far (work mode), for tests and benches.
   double work() const { return work_; }
   /// Counts work without polling (from a foreign solver's callback, which must not throw).
-  void addWork(double units) {
-    if (workMode_)
-      work_ += units;
-  }
+  void addWork(double units);
   /// The limit elapsedSeconds() runs to (virtual seconds in work mode); 0 without.
   double timeLimit() const { return timeLimit_; }
   /// Moves the limit (a run paced by its own work sets it once it knows what it needs).
   void setTimeLimit(double seconds) { timeLimit_ = seconds; }
-  /// From now on time is the work done, counted on from the time so far (elapsedSeconds()
-  /// does not jump): `limitSeconds` is then virtual, the clock caps the run at
-  /// `wallCapSeconds` from its start (0: no cap). A run without a clock switches so once its
-  /// relaxation is done, so that its search takes the same steps on any machine.
-  void continueByWork(double limitSeconds, double wallCapSeconds);
+  /// Work mode: the cap counts `units` of work instead of the wall clock (0: none), so that it
+  /// strikes at the same place on any machine (tests and benches).
+  void capByWork(double units) { capWork_ = units; }
+  /// Whether `share` of the cap has passed (work mode with a cap only).
+  bool pastCap(double share = 1.0) const;
+  /// A run inside this one with `seconds` of its time: in work mode counted in work from 0,
+  /// capped by what is left of this one's cap, its work showing in this one's progress through
+  /// `slot` while it runs; on the clock a limit of its own. `endWithin` counts its work to this
+  /// one once it has ended.
+  RunControl within(const Callbacks& callbacks, double seconds, std::atomic<double>& slot);
+  void endWithin(const RunControl& inner);
   /// Seconds of the wall clock since the run started, whatever the mode.
   double wallElapsed() const { return wallSeconds(); }
 
@@ -89,15 +105,30 @@ public:
   /// True once the time limit (if any) has passed; never throws.
   bool timeUp() const;
   double elapsedSeconds() const;
-  /// Work mode: seconds of the wall clock left before the cap, for a run inside this one
-  /// (never 0, which would mean no cap); 0 without a cap or on the clock.
-  double wallCapLeft() const;
   /// Seconds left before the time limit, or a large number without one.
   double secondsLeft() const;
   /// From now on poll() throws DeadlinePassed once elapsedSeconds() passes `seconds`
   /// (infinity: never); children made afterwards inherit it. In work mode the deadline is
   /// met by the work counted, so where a task stops does not depend on the clock.
   void setDeadline(double seconds) { deadline_ = seconds; }
+  /// From now on poll() also throws DeadlinePassed once `share` of the cap has passed (never
+  /// without a cap); children made afterwards inherit it.
+  void setCapDeadline(double share) { capDeadline_ = share; }
+  /// Both of the above at once.
+  void endAt(const StepEnd& end) {
+    deadline_ = end.seconds;
+    capDeadline_ = end.capShare;
+  }
+  /// Whether the deadline (or the cap's share) has passed; counts no work and never throws,
+  /// for a task that looks before it starts.
+  bool deadlinePassed() const { return elapsedSeconds() > deadline_ || pastCap(capDeadline_); }
+  /// On the clock a poll(); in work mode nothing: for a step whose polls are far apart in
+  /// time while its work is counted where it polls, so that a deadline on the clock is seen
+  /// in time and the work counted stays as it was.
+  void tick() {
+    if (!workMode_)
+      poll();
+  }
 
   /// Progress inside the current phase window, fraction 0..1 of that phase.
   void progress(double fractionOfPhase);
@@ -117,6 +148,9 @@ public:
   RunControl child(bool onCallingThread);
   /// Sets the shared flag that stops every child (asked by the calling thread).
   void cancelChildren();
+  /// Work mode: the work done so far with what the tasks of a pool run have done of theirs
+  /// (what progress shows), as virtual seconds.
+  double progressSeconds() const;
 
   /// How far a search on a thread of its own may go, set by the run it serves. In work
   /// mode a control behind a gate waits in poll() while its work has passed `until` and
@@ -144,13 +178,17 @@ public:
 private:
   /// A control on this one's clock and work count, no callbacks (what children start from).
   RunControl sameClock() const;
-  /// Seconds of the wall clock since the start; whether a work-mode cap has passed.
+  /// Seconds of the wall clock since the start.
   double wallSeconds() const;
-  bool pastWallCap() const;
   void report(double fraction);
   bool askCancel();
   void reportByTime();
   void passGate();
+  /// Hands the work so far to this control's task slot and on to the control whose task this
+  /// is on the same thread; a run's own control reports its progress.
+  void publish();
+  double inflight() const;
+  friend class TaskPool;
   Callbacks callbacks_;
   Clock::time_point start_;
   Clock::time_point lastPoll_;
@@ -164,11 +202,44 @@ private:
   bool workMode_ = false;
   double work_ = 0.0;
   double wallCap_ = 0.0;
+  double capWork_ = 0.0;
   double deadline_ = std::numeric_limits<double>::infinity();
+  double capDeadline_ = std::numeric_limits<double>::infinity();
   RunControl* parent_ = nullptr; // a child on the calling thread asks the callbacks through it
   bool isChild_ = false;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<Gate> gate_;
+  double nextPublish_ = kProgressWork;
+  // The task slot this control hands its work to, and the work it started from.
+  std::atomic<double>* slot_ = nullptr;
+  double slotFrom_ = 0.0;
+  // The slots of the pool run under way from this control.
+  const std::atomic<double>* inflight_ = nullptr;
+  int inflightCount_ = 0;
+};
+
+/// Counts a step's work as it is done, in reads and writes of the schedule and the model (a
+/// row of a period, an arc, a block's value), and charges it to a control: a work unit is
+/// kReadsPerUnit of them, about what RunControl::kSecondsPerWork stands for.
+class WorkCount {
+public:
+  static constexpr std::int64_t kReadsPerUnit = 512;
+  explicit WorkCount(RunControl& control) : control_(control) {}
+  /// What was counted since the last charge is counted too (without a poll).
+  ~WorkCount() { control_.addWork(double(reads_) / kReadsPerUnit); }
+  WorkCount(const WorkCount&) = delete;
+  WorkCount& operator=(const WorkCount&) = delete;
+  void add(std::int64_t reads) { reads_ += reads; }
+  /// Charges what was counted so far and polls (a cancel or a deadline throws).
+  void charge() {
+    const double units = double(reads_) / kReadsPerUnit;
+    reads_ = 0;
+    control_.charge(units);
+  }
+
+private:
+  RunControl& control_;
+  std::int64_t reads_ = 0;
 };
 
 /// Runs numbered tasks on a fixed number of threads, the calling thread among them. Tasks

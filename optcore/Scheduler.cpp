@@ -12,6 +12,7 @@
 #include "optcore/ScheduleChecker.h"
 #include "optcore/ScheduleModel.h"
 #include "optcore/ShapeSearch.h"
+#include "optcore/StepMeter.h"
 #include "optcore/Texts.h"
 #include "optcore/WindowOptimizer.h"
 
@@ -91,8 +92,11 @@ private:
 // of upper / capacity). That holds when values are the same in every period but for the
 // discount, discount factors do not rise, uses are non-negative and every capacity row has
 // a finite upper bound in every period. *bound is the least L, infinity when it does not hold.
+// Past `end` no further pit is taken up and one under way is dropped; *done gets the pits
+// computed.
 std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& control,
-                                        int pits, TaskPool& pool, double* bound) {
+                                        int pits, TaskPool& pool, double* bound, const StepEnd& end, int* done) {
+  const StepMeter::Scope step("nested pits", control);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D;
   std::vector<double> capacity(model.R, 0.0);
@@ -141,6 +145,9 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
   // The pits are independent closures: one task each, the first pit of a block the lowest.
   std::vector<std::vector<std::uint8_t>> inPit(pits);
   pool.run(control, pits, [&](int k, RunControl& c) {
+    c.endAt(end);
+    if (c.deadlinePassed())
+      return;
     // Geometric steps from lambdaMax down to about 1 % of it; the last pit has no penalty.
     const double lambda = k + 1 == pits ? 0.0 : lambdaMax * std::pow(0.01, double(k) / (pits - 2));
     std::vector<double> w(m);
@@ -154,7 +161,11 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     WeightScaling scaling = WeightScaling::choose(w);
     const std::vector<std::int64_t> scaled = scaling.toIntegers(w);
     PseudoflowSolver solver;
-    inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    try {
+      inPit[k] = solver.solve(graph, scaled, &c).inClosure;
+    } catch (const DeadlinePassed&) {
+      return;
+    }
     if (bounds) {
       // Exact for the rounded weights: the true closure lies above by at most what
       // rounding moved.
@@ -165,11 +176,13 @@ std::vector<std::int32_t> nestedPitRank(const ScheduleModel& model, RunControl& 
     }
   });
   *bound = *std::min_element(pitBound.begin(), pitBound.end());
+  *done = static_cast<int>(std::count_if(inPit.begin(), inPit.end(), [](const auto& x) { return !x.empty(); }));
   std::vector<std::int32_t> rank(m, pits);
   for (int k = pits - 1; k >= 0; --k)
-    for (std::int32_t i = 0; i < m; ++i)
-      if (inPit[k][i])
-        rank[i] = k;
+    if (!inPit[k].empty())
+      for (std::int32_t i = 0; i < m; ++i)
+        if (inPit[k][i])
+          rank[i] = k;
   return rank;
 }
 
@@ -207,16 +220,16 @@ constexpr double kPacedLpFrom = 0.05;
 constexpr double kPacedLpTo = 0.5;
 constexpr double kPacedSearchTo = 0.9;
 constexpr double kPacedStallTo = 0.97;
-// The search beside the relaxation has no end of its own to share out then: the run's
-// gate ends it.
-constexpr double kPacedEarlyHorizon = 1e6;
-// The stall rule: rounds of a quarter of the search's work, at most eight, until one gains
-// less than 0.01 % of the value.
-constexpr double kStallRound = 0.25;
-constexpr int kStallRounds = 8;
-constexpr double kStallGain = 1e-4;
+// The search beside the relaxation then ends by its own work, as much as the first local
+// search of the roundings has (where the run stands when it ends depends on the threads and
+// the machine: the run waits for it where it is not done).
+constexpr double kPacedEarlyShare = kFirstSearchShare;
 // Closures the relaxation prices side by side (the cores a search beside it leaves them).
 constexpr int kClosuresAnIteration = 4;
+// Without a limit the steps before the relaxation stop at this share of the cap, as its
+// closures do: past it there is nothing left for the rest.
+constexpr double kStepsCapShare = 0.8;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::string seconds(double x) { return fixed(x, 1) + " s"; }
 
@@ -263,10 +276,9 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // The time limit, or in work mode the work limit as virtual seconds.
   double limit = control.timeLimit();
   // Without a clock the relaxation runs until it has converged and the search goes by its
-  // own work (work mode from the relaxation's end on): a slower machine takes longer, not
-  // worse. An automatic run keeps its limit as a cap on the wall clock.
-  const bool paced = options.pacing != Pacing::Clock && !control.workMode();
-  const double wallCap = options.pacing == Pacing::Automatic ? limit : 0.0;
+  // own work: every step counts work (the control is in work mode from the start), so a
+  // slower machine takes longer, not other steps. An automatic run's control has a cap.
+  const bool paced = options.pacing != Pacing::Clock && options.workLimit <= 0.0;
   if (paced)
     control.setPhase(0.0, kPacedLpFrom);
   else // the search runs until finishTime(limit), so the clock measures progress
@@ -279,6 +291,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     // decides whether the relaxation fits in the time; only where the reduction holds are
     // the blocks outside it left out.
     control.info("Computing the ultimate pit");
+    const StepMeter::Scope step("ultimate pit", control);
     PitResult ultimate = UltimatePit::solve(problem, control);
     // With one value range and falling discount factors, every schedule is worth at most the
     // pit's value at the first (highest) factor.
@@ -296,20 +309,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const ScheduleModel model = ScheduleModel::build(problem, pit);
   const std::int32_t m = model.activeCount();
   const int T = model.T, D = model.D, K = T * D;
+  // Without a clock: the search's work grows with the model; past it the search goes on
+  // while it gains.
+  const double searchSeconds = std::clamp(options.pacedSearchPerBlockPeriod * double(m) * double(T),
+                                          options.pacedSearchMin, options.pacedSearchMax);
   // On a handful of blocks a task is shorter than handing it to another thread: one thread
   // then (work mode gives the same schedule on any count).
   TaskPool pool(m < kTinyModel ? 1 : options.threads);
   control.info("Scheduling " + std::to_string(m) + " of " + std::to_string(problem.blockCount) + " blocks over " +
                std::to_string(T) + " periods");
-
-  // Nested pits first: their shells are the relaxation's first units and give an order of
-  // their own for the rounding.
-  control.info("Computing nested pits");
-  const int pitCount = 40;
-  double nestedBound = std::numeric_limits<double>::infinity();
-  const std::vector<std::int32_t> pitRank =
-      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound)
-                  : std::vector<std::int32_t>(m, 0);
 
   // The relaxation always runs: every iteration's Lagrangian value bounds every schedule,
   // so a run too large for it to converge in its share of the time still has a real bound.
@@ -318,6 +326,27 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   const bool sweep = ShapeSearch::Options().sweep;
   const double lpShare = ShapeSearch::widthApplies(problem) && !sweep ? std::min(options.lpTimeShare, kWidthLpShare)
                                                                       : options.lpTimeShare;
+  // The steps that may be cut short stop at a set limit (or a work limit): those before the
+  // relaxation at its end, the roundings at the search's; without a limit at the share of the
+  // cap where the relaxation's closures stop.
+  const StepEnd prepEnd = paced ? StepEnd{kInfinity, kStepsCapShare}
+                          : limit > 0.0 ? StepEnd{limit * lpShare, kInfinity}
+                                        : StepEnd{};
+  const StepEnd roundEnd = paced ? StepEnd{kInfinity, 1.0} : limit > 0.0 ? StepEnd{finishTime(limit), kInfinity} : StepEnd{};
+
+  // Nested pits first: their shells are the relaxation's first units and give an order of
+  // their own for the rounding.
+  control.info("Computing nested pits");
+  const int pitCount = 40;
+  double nestedBound = std::numeric_limits<double>::infinity();
+  int pitsDone = pitCount;
+  const std::vector<std::int32_t> pitRank =
+      model.R > 0 ? nestedPitRank(model, control, pitCount, pool, &nestedBound, prepEnd, &pitsDone)
+                  : std::vector<std::int32_t>(m, 0);
+  if (pitsDone < pitCount)
+    control.info("Nested pits: " + std::to_string(pitsDone) + " of " + std::to_string(pitCount) +
+                 " before the time limit");
+
   const double lpBudget = paced ? std::numeric_limits<double>::infinity()
                                 : std::max(1.0, limit * lpShare - control.elapsedSeconds());
   // Until the relaxation ends its closures leave cores idle. A model too large for the
@@ -332,9 +361,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
                      !ShapeSearch::applies(problem);
   if (restricted || whole) {
     const double lpEnd = limit * lpShare;
-    // Without a clock it searches until the run ends it (its phases run to their own end).
-    const double horizon =
-        paced ? kPacedEarlyHorizon : lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
+    // Without a clock it has work of its own (start below).
+    const double horizon = lpEnd + kFirstSearchShare * std::max(0.0, finishTime(limit) - lpEnd);
     early = std::make_unique<EarlySearch>(problem, pit, std::max(1, pool.threads() - kClosuresAnIteration),
                                           options.seed, horizon, whole ? &model : nullptr);
     onIteration = [&, whole](const LpSolution& sofar) {
@@ -361,15 +389,20 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       }
       control.info("Searching beside the relaxation from the master of iteration " +
                    std::to_string(sofar.iterations));
-      early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast);
+      early->start(control, std::move(shares), pitRank, sofar.closurePeriodAtBound, sofar.closurePeriodLast,
+                   paced ? kPacedEarlyShare * searchSeconds : 0.0);
     };
   }
   // What no schedule can mine early (a cone larger than the room so far), the relaxation
   // may not either: a far better guide where the pit is large against a period's mining.
   const double earliestFrom = control.elapsedSeconds();
-  const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control);
+  std::int32_t walked = m;
+  const std::vector<std::int32_t> earliest = EarliestStart::compute(model, pool, control, prepEnd, &walked);
   const std::int32_t late =
       static_cast<std::int32_t>(std::count_if(earliest.begin(), earliest.end(), [](std::int32_t t) { return t > 0; }));
+  if (walked < m)
+    control.info("Earliest periods: cut short at the time limit after " + std::to_string(walked) + " of " +
+                 std::to_string(m) + " blocks");
   if (late > 0)
     control.info("Earliest periods: " + std::to_string(late) + " blocks cannot be mined in the first period (" +
                  seconds(control.elapsedSeconds() - earliestFrom) + ")");
@@ -416,16 +449,15 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   result.lpIterations = lp.iterations;
 
   if (paced) {
-    // The search's work grows with the model; past it the search goes on while it gains.
-    const double searchSeconds = std::clamp(options.pacedSearchPerBlockPeriod * double(m) * double(T),
-                                            options.pacedSearchMin, options.pacedSearchMax);
-    control.continueByWork(control.elapsedSeconds() + searchSeconds, wallCap);
+    control.setTimeLimit(control.elapsedSeconds() + searchSeconds);
     limit = control.timeLimit();
     control.info("The linear relaxation ended at " + seconds(control.wallElapsed()) + "; the search counts its work: " +
                  std::to_string(static_cast<long long>(searchSeconds / RunControl::kSecondsPerWork)) +
                  " units, then on while it gains");
   }
 
+  // What the steps below leave to the run itself (from here on its work is counted).
+  const StepMeter::Scope rest("rest of the run", control);
   const bool shaping = ShapeSearch::applies(problem);
   // The roundings of a relaxation's solution (its shares mined by each period's end and
   // its destination orders are written to the vectors given).
@@ -439,7 +471,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     guide.periodsAtBound = &lp.closurePeriodAtBound;
     guide.periodsLast = &lp.closurePeriodLast;
     guide.converged = lp.converged;
-    return Rounding::round(model, guide, pool, control);
+    int orders = 0;
+    auto byOrder = Rounding::round(model, guide, pool, control, roundEnd, &orders);
+    if (orders < static_cast<int>(byOrder.size()))
+      control.info("Rounding: " + std::to_string(orders) + " of " + std::to_string(byOrder.size()) +
+                   " orders before the time limit");
+    return byOrder;
   };
   control.info("Rounding the relaxation");
   control.checkCancel();
@@ -479,7 +516,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // (they end in different local optima), iterated local search from the best of them,
   // fix-and-optimize windows, then iterated local search again.
   const double afterLp = control.elapsedSeconds();
-  // Work mode has no overruns to keep time for, except past a wall cap, which ends all.
+  // Work mode has no overruns to keep time for; past its cap every phase ends at its next
+  // look at the time (RunControl::elapsedSeconds).
   double end = paced ? limit : finishTime(limit);
   // Shape rules: the schedule found without them in the first half of the search is
   // shaped to them in the second.
@@ -516,12 +554,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // searched first when it leads (its blocks are processed when mined). Asked for only now,
   // so that the run beside this one has had the local search's time too.
   const Schedule* given = nullptr;
-  if (extraStart && (!control.workMode() || paced)) {
-    // On the clock (or without one) the run beside may still be busy: the time goes to the best start.
-    size_t lead = 0;
-    for (size_t k = 1; k < starts; ++k)
-      if (rounded[k].value > rounded[lead].value)
-        lead = k;
+  size_t lead = 0;
+  for (size_t k = 1; k < starts; ++k)
+    if (rounded[k].value > rounded[lead].value)
+      lead = k;
+  if (extraStart && !control.workMode()) {
+    // On the clock the run beside may still be busy: the time goes to the best start.
     std::uint64_t waitSeed = 0x77616974ULL + options.seed;
     bool over = false;
     while (!(over = extraStart(control, false, rounded[lead].value, given)) && control.elapsedSeconds() < finish - 1.0)
@@ -529,12 +567,13 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     if (!over)
       extraStart(control, true, rounded[lead].value, given);
   } else if (extraStart) {
-    extraStart(control, true, -std::numeric_limits<double>::infinity(), given);
+    // In work mode it is waited for (what the run does meanwhile would depend on how long
+    // that takes); without a limit its bound is held against the best start first.
+    extraStart(control, true, paced ? rounded[lead].value : -std::numeric_limits<double>::infinity(), given);
   }
-  // The search beside the relaxation ends here (in work mode once it has got here).
-  // Without a clock that search is on the wall clock still (it started before the work did).
-  const Schedule* earlyGiven =
-      early ? early->finish(control, paced ? control.wallElapsed() : control.elapsedSeconds()) : nullptr;
+  // The search beside the relaxation ends here (in work mode once it has got here; without
+  // a limit where its own work ends it).
+  const Schedule* earlyGiven = early ? early->finish(control, control.elapsedSeconds()) : nullptr;
   std::vector<ActiveSchedule> givenStart;
   // A schedule of the problem's blocks as a start of this model (same blocks, periods and
   // destinations; every block processed when mined).
@@ -859,21 +898,29 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     relink(best, *order[k]);
   }
   if (paced) {
-    // The stall rule: rounds of iterated search, each a quarter of the search's work, while
-    // a round gains at least kStallGain of the value. Measured in work, so it stops at the
+    // The stall rule: rounds of iterated search, each a share of the search's work, while
+    // a round gains at least stallGain of the value. Measured in work, so it stops at the
     // same place on any machine.
-    const double round = kStallRound * (finish - afterLp);
-    for (int k = 0; k < kStallRounds && round > 0.0; ++k) {
+    const double round = options.stallRoundShare * (finish - afterLp);
+    int rounds = 0;
+    bool stalled = false;
+    for (int k = 0; k < options.stallRounds && round > 0.0 && !control.pastCap(); ++k) {
       const double before = best.value, from = control.elapsedSeconds();
-      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / kStallRounds);
+      control.progressByTime(from + round, kPacedSearchTo + (kPacedStallTo - kPacedSearchTo) * (k + 1) / options.stallRounds);
       const long long kicks =
           LocalSearch::iterate(model, best, control, round, lp.bound, seed++, false, &pool, 0);
       const double gain = best.value - before;
       control.info("Search on while it gains, round " + std::to_string(k + 1) + ": " + std::to_string(kicks) +
                    " kicks gained " + money(gain) + ", schedule value " + money(best.value));
-      if (!(gain >= kStallGain * std::max(1.0, std::fabs(best.value))))
+      rounds = k + 1;
+      if (!(gain >= options.stallGain * std::max(1.0, std::fabs(best.value)))) {
+        stalled = true;
         break;
+      }
     }
+    control.info("Search on while it gains: " + std::to_string(rounds) + " of at most " +
+                 std::to_string(options.stallRounds) + " rounds ran" +
+                 (stalled ? ", the last gained less than " + fixed(100.0 * options.stallGain, 4) + " %" : std::string()));
     // The phases after the search (stockpiles, shaping) keep their work.
     const double shift = std::max(0.0, control.elapsedSeconds() - finish);
     searchEnd += shift;
@@ -895,6 +942,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   if (shaping) {
     result.valueWithoutShapes = best.value;
     control.info("Shaping the schedule to the mining and bottom widths");
+    const StepMeter::Scope step("shaping", control);
     ShapeSearch::run(model, best, control, std::max(0.5, end - control.elapsedSeconds()));
   }
 
@@ -914,6 +962,7 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   control.info("Schedule value " + money(result.objective) +
                (std::isfinite(lp.bound) ? ", bound " + money(lp.bound) : std::string()));
   control.finishProgress();
+  result.work = control.work() + (early ? early->work() : 0.0);
   result.status = RunStatus::Ok;
   return result;
 }
@@ -937,20 +986,21 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
   ScheduleOptions o = options;
   o.lookaheadLevels = 0;
   o.seed = seed;
-  RunControl control = parent.workMode()
-                           ? RunControl::byWork(callbacks, seconds / RunControl::kSecondsPerWork, parent.wallCapLeft())
-                           : RunControl(callbacks, seconds);
+  // Its limit is a share of the parent's time, however the parent is paced.
+  o.pacing = Pacing::Clock;
+  std::atomic<double> slot{0.0};
+  RunControl control = parent.within(callbacks, seconds, slot);
   ScheduleResult r;
   try {
     r = solveInside(sub, o, control, {});
   } catch (const Interrupted&) {
-    parent.addWork(control.work());
+    parent.endWithin(control);
     throw;
   } catch (const std::exception& e) {
     r.status = RunStatus::Failed;
     r.message = e.what();
   }
-  parent.addWork(control.work());
+  parent.endWithin(control);
   return r;
 }
 
@@ -961,6 +1011,7 @@ ScheduleResult runFor(const Problem& sub, const ScheduleOptions& options, RunCon
 std::optional<Schedule> decidePeriodsAhead(const Problem& problem, const std::vector<DestinationIndex>& hold,
                                            const ScheduleOptions& options, RunControl& control, double budget,
                                            int pass) {
+  const StepMeter::Scope step("periods ahead", control);
   const int T = problem.periodCount;
   const int levels = std::min(options.lookaheadLevels, T - 2);
   const double began = control.elapsedSeconds();
@@ -1015,12 +1066,34 @@ bool bestDestinationsFirst(const Problem& p, const ScheduleOptions& options) {
 struct SideRun {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
-  // Its bound once its relaxation is done; whether it was stopped for being below the
-  // whole problem's schedule.
-  std::atomic<double> bound{std::numeric_limits<double>::infinity()};
+  // Its bound once its relaxation is done (NaN before); whether it was stopped for being
+  // below the whole problem's schedule.
+  std::atomic<double> bound{std::numeric_limits<double>::quiet_NaN()};
   std::atomic<bool> outrun{false};
   std::mutex mutex;
   std::vector<std::string> texts;
+  size_t shown = 0;
+  // Shows through `control` (on its thread) what it has said since the last call.
+  void showTexts(RunControl& control) {
+    std::vector<std::string> more;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      more.assign(texts.begin() + std::ptrdiff_t(shown), texts.end());
+      shown = texts.size();
+    }
+    for (const std::string& text : more)
+      control.info("Best destinations: " + text);
+  }
+  // Waits (cancel and what it says going on) while `until` is false.
+  template <class Until>
+  void waitFor(RunControl& control, Until until) {
+    while (!until()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (control.cancelRequested())
+        stop = true;
+      showTexts(control);
+    }
+  }
   Callbacks callbacks() {
     Callbacks c;
     c.context = this;
@@ -1047,15 +1120,30 @@ double runLimit(const ScheduleOptions& options) {
   return options.pacing == Pacing::Unlimited ? 0.0 : options.timeLimitSeconds;
 }
 
+// A run's control: with a work limit in work mode, the time limit a cap; without a limit in
+// work mode from the start (no limit until the relaxation has ended), an automatic run's
+// limit a cap; on the clock otherwise. `share`: of the limit or the cap on the clock and
+// without a limit (the best-destination run has half of either).
+RunControl runControl(const Callbacks& callbacks, const ScheduleOptions& options, double share) {
+  if (options.workLimit > 0)
+    return RunControl::byWork(callbacks, options.workLimit, runLimit(options));
+  if (options.pacing == Pacing::Clock)
+    return RunControl(callbacks, options.timeLimitSeconds * share);
+  const bool capByWork = options.pacing == Pacing::Automatic && options.safetyCapWork > 0.0;
+  RunControl control = RunControl::byWork(callbacks, 0.0, capByWork ? 0.0 : runLimit(options) * share);
+  if (capByWork)
+    control.capByWork(options.safetyCapWork * share);
+  return control;
+}
+
 ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions& options,
                                    const Callbacks& callbacks) {
   std::vector<DestinationIndex> bestDestination;
   const Problem one = bestDestinationProblem(problem, bestDestination);
   const bool work = options.workLimit > 0;
+  const bool paced = !work && options.pacing != Pacing::Clock;
   SideRun side;
-  RunControl sideControl =
-      work ? RunControl::byWork(side.callbacks(), options.workLimit, runLimit(options))
-           : RunControl(side.callbacks(), runLimit(options) * kBestDestinationShare);
+  RunControl sideControl = runControl(side.callbacks(), options, kBestDestinationShare);
   // Its problem has one destination, but deciding periods ahead there took the time its
   // search needs (newman1 PCPSP ended 1.35 % below the bound instead of 1.26 %).
   ScheduleOptions sideOptions = options;
@@ -1088,33 +1176,37 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
 
   Schedule mapped;
   const Schedule* taken = nullptr;
+  std::string stopped; // said once it has stopped, after what it did until then
   auto extraStart = [&](RunControl& control, bool wait, double best, const Schedule*& out) -> bool {
     out = taken;
     if (!thread.joinable())
       return true; // already taken
-    // On the clock a run whose bound the whole problem's schedule already passes can give
-    // nothing: it is stopped and the cores are the whole problem's (on zuck_small PCPSP its
-    // wait took 22 of 56 s). In work mode it runs to its end, as its result must not depend
-    // on when this is asked.
-    if (!work && !side.finished && side.bound.load() <= best && !side.outrun) {
+    // A run whose bound the whole problem's schedule already passes can give nothing: it is
+    // stopped and the cores are the whole problem's (on zuck_small PCPSP its wait took 22 of
+    // 56 s). On the clock whenever this is asked before it has finished. Without a limit only
+    // when asked after the first local search, once its bound is known, finished or not, so
+    // that the decision does not depend on how far it got. With a work limit it runs to its
+    // end.
+    if (paced)
+      side.waitFor(control, [&] { return !std::isnan(side.bound.load()) || side.finished; });
+    if ((paced || (!work && !side.finished)) && side.bound.load() <= best && !side.outrun) {
       side.outrun = true;
       side.stop = true;
-      control.info("Best destinations: stopped, its bound " + money(side.bound.load()) +
-                   " is not above the schedule's value " + money(best));
+      stopped = "Best destinations: stopped, its bound " + money(side.bound.load()) +
+                " is not above the schedule's value " + money(best);
     }
     if (!wait && !side.finished)
       return false;
-    while (!side.finished) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (control.cancelRequested())
-        side.stop = true;
-    }
+    // What it says while it is waited for is shown as it comes: the waiting run's own texts
+    // stand still meanwhile.
+    side.waitFor(control, [&] { return side.finished.load(); });
     thread.join();
     control.checkCancel();
-    for (const std::string& text : side.texts)
-      control.info("Best destinations: " + text);
-    if (side.outrun)
+    side.showTexts(control);
+    if (side.outrun) {
+      control.info(stopped);
       return true; // ended by the stop above, whatever it had got to
+    }
     if (sideError)
       std::rethrow_exception(sideError);
     // The same blocks and periods at their best destinations, worth the same.
@@ -1122,9 +1214,9 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
     out = taken = &mapped;
     return true;
   };
-  RunControl control = work ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
-                            : RunControl(callbacks, runLimit(options));
+  RunControl control = runControl(callbacks, options, 1.0);
   ScheduleResult whole = solveInside(problem, options, control, extraStart);
+  whole.work += oneResult.status == RunStatus::Ok ? oneResult.work : sideControl.work();
   // The whole problem's search starts from the mapped schedule and only improves; this
   // holds it where the mapping could not be a start. The restricted problem's rows count the
   // same uses, so its objective and penalty are the mapped schedule's.
@@ -1141,13 +1233,13 @@ ScheduleResult solveWholeAfterBest(const Problem& problem, const ScheduleOptions
 
 ScheduleResult Scheduler::solve(const Problem& problem, const ScheduleOptions& options,
                                 const Callbacks& callbacks) {
-  RunControl control = options.workLimit > 0
-                           ? RunControl::byWork(callbacks, options.workLimit, runLimit(options))
-                           : RunControl(callbacks, runLimit(options));
+  RunControl control = runControl(callbacks, options, 1.0);
   try {
     if (options.workLimit <= 0.0 && options.pacing == Pacing::Automatic)
       control.info("No time limit set: the run stops by its own work, at the latest at its safety cap of " +
-                   seconds(options.timeLimitSeconds));
+                   (options.safetyCapWork > 0.0
+                        ? std::to_string(static_cast<long long>(options.safetyCapWork)) + " units of work"
+                        : seconds(options.timeLimitSeconds)));
     else if (options.workLimit <= 0.0 && options.pacing == Pacing::Unlimited)
       control.info("Unlimited time: the run stops by its own work, without a safety cap");
     // Checked before the restricted problem is derived from it (sizes, indices).

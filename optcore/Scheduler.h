@@ -32,9 +32,18 @@ struct ScheduleOptions {
   Pacing pacing = Pacing::Clock;
   /// Without a clock: the search's work before its stall rule, in virtual seconds
   /// (RunControl::kSecondsPerWork a unit) per active block and period, and at least / at most.
+  /// Sized by measurement (DESIGN.md, the budget curve): since every step counts what it does,
+  /// 20 s left zuck_small 0.12 points further from its bound than before.
   double pacedSearchPerBlockPeriod = 1e-4;
-  double pacedSearchMin = 20.0;
+  double pacedSearchMin = 40.0;
   double pacedSearchMax = 3600.0;
+  /// Then the stall rule: rounds of iterated search, each this share of that work, while a
+  /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.
+  double stallRoundShare = 0.25;
+  double stallGain = 1e-4;
+  /// Plant 15 Mtpa still gained 0.01-0.04 % in each of eight rounds, where Plant 10 Mtpa
+  /// stalls after one or two.
+  int stallRounds = 16;
   /// Share of the time limit the LP relaxation may use before rounding starts.
   double lpTimeShare = 0.6;
   /// Relative gap at which the LP decomposition stops.
@@ -54,6 +63,9 @@ struct ScheduleOptions {
   /// machine, its load or the thread count, so the same seed gives the same schedule; the
   /// time limit still caps it.
   double workLimit = 0.0;
+  /// Pacing::Automatic: the safety cap in work units instead of `timeLimitSeconds` of the wall
+  /// clock (> 0), so that where it strikes is the same on any machine (tests and benches).
+  double safetyCapWork = 0.0;
   /// Models of at least this many active blocks that have a best-destination restriction
   /// but no best-destination run (too large for one) search it beside the relaxation, from
   /// the master of iteration `earlySearchIteration` on.
@@ -108,6 +120,9 @@ struct ScheduleResult {
   double lpValue = 0.0;   ///< value of the best fractional schedule found
   int lpIterations = 0;
   std::vector<std::string> warnings;
+  /// Work units the run counted (RunControl::work), with the searches and the
+  /// best-destination run beside it: 0 on the clock (tests and benches).
+  double work = 0.0;
 };
 
 /// Schedules a Problem: ultimate-pit reduction, LP relaxation by the Bienstock-Zuckerberg

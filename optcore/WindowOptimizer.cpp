@@ -2,6 +2,7 @@
 
 #include "optcore/CbcProgram.h"
 #include "optcore/RunControl.h"
+#include "optcore/StepMeter.h"
 
 #include <CoinFinite.hpp>
 #include <CoinPackedMatrix.hpp>
@@ -208,6 +209,17 @@ double WindowOptimizer::improve(const ScheduleModel& model, ActiveSchedule& s, i
     }
   }
 
+  {
+    // Finding the window's blocks and building the program, as much again to apply its
+    // answer (the schedule's copy, its rows and precedence checked again).
+    std::int64_t arcs = 0;
+    for (std::int32_t i : blocks)
+      arcs += model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i];
+    WorkCount work(control);
+    work.add(8 * std::int64_t(m) + 2 * (arcs + std::int64_t(allIndex.size()) + columns +
+                                        std::int64_t(model.R + model.S) * periods * D * std::int64_t(blocks.size())));
+    work.charge();
+  }
   CoinPackedMatrix matrix(false, columns, static_cast<int>(rowLength.size()),
                           static_cast<CoinBigIndex>(allIndex.size()), allElement.data(),
                           allIndex.data(), rowStart.data(), rowLength.data());
@@ -284,6 +296,7 @@ void solveSideBySide(const ActiveSchedule& s, int n, double seconds, RunControl&
     const double mine = std::min(seconds, end - started);
     if (mine < 0.05)
       return; // no time left for it: not a program Cbc failed on
+    c.charge(double(4 * s.period.size()) / WorkCount::kReadsPerUnit); // its own copy
     ActiveSchedule copy = s;
     gains[w] = solve(w, copy, mine, c);
     timedOut[w] = c.elapsedSeconds() - started >= 0.9 * mine ? 1 : 0;
@@ -298,6 +311,7 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
                                                      const std::vector<std::pair<int, int>>& windows,
                                                      double seconds, RunControl& control,
                                                      TaskPool& pool, std::vector<std::uint8_t>& timedOut) {
+  const StepMeter::Scope step("period windows", control);
   const size_t n = windows.size();
   std::vector<double> gains(n, 0.0);
   timedOut.assign(n, 0);
@@ -311,6 +325,7 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
         return improve(model, copy, windows[w].first, windows[w].second, mine, c);
       },
       results, gains, timedOut);
+  WorkCount work(control);
   // A window moved only blocks mined in its own periods, and only among them.
   bool changed = false;
   const std::int32_t m = model.activeCount();
@@ -319,6 +334,7 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
       continue;
     const int first = windows[w].first, last = windows[w].first + windows[w].second - 1;
     const ActiveSchedule& r = results[w];
+    work.add(4 * std::int64_t(m));
     for (std::int32_t i = 0; i < m; ++i)
       if (s.period[i] >= first && s.period[i] <= last && s.processed[i] == s.period[i] &&
           (r.period[i] != s.period[i] || r.destination[i] != s.destination[i])) {
@@ -327,8 +343,11 @@ std::vector<double> WindowOptimizer::improveDisjoint(const ScheduleModel& model,
       }
     changed = true;
   }
-  if (changed)
+  if (changed) {
+    work.add(std::int64_t(m) * (4 + model.R + model.S));
     ListScheduler::recompute(model, s);
+  }
+  work.charge();
   return gains;
 }
 
@@ -336,6 +355,7 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
                                        int length, int regions, std::int32_t blocksPerRegion,
                                        std::uint64_t seed, double seconds, RunControl& control,
                                        TaskPool& pool, bool* allTimedOut) {
+  const StepMeter::Scope step("region windows", control);
   if (allTimedOut)
     *allTimedOut = false;
   const std::int32_t m = model.activeCount();
@@ -349,6 +369,8 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
       candidates.push_back(i);
   if (candidates.size() < 2 || regions < 1 || last <= first)
     return 0.0;
+  WorkCount work(control);
+  work.add(std::int64_t(m) * (3 + regions)); // the blocks of the window, a mask a region
   // Regions grown breadth first from random seeds through predecessors and successors.
   std::mt19937_64 rng(seed);
   std::vector<std::int32_t> regionOf(m, -1);
@@ -375,6 +397,7 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
           queue.push_back(j);
         }
       };
+      work.add(model.predStart[i + 1] - model.predStart[i] + model.succStart[i + 1] - model.succStart[i]);
       for (std::int64_t k = model.predStart[i]; k < model.predStart[i + 1]; ++k)
         visit(model.preds[k]);
       for (std::int64_t k = model.succStart[i]; k < model.succStart[i + 1]; ++k)
@@ -383,6 +406,7 @@ double WindowOptimizer::improveRegions(const ScheduleModel& model, ActiveSchedul
     if (queue.size() >= 2)
       masks.push_back(std::move(mask));
   }
+  work.charge();
   return improveMasks(model, s, first, last, masks, nullptr, seconds, control, pool, allTimedOut);
 }
 
@@ -408,9 +432,12 @@ double WindowOptimizer::improveMasks(const ScheduleModel& model, ActiveSchedule&
   const ActiveSchedule base = s;
   const int T = model.T;
   double gained = 0.0;
+  WorkCount work(control);
+  work.add(4 * std::int64_t(m));
   for (int r = 0; r < n; ++r) {
     if (!(gains[r] > 0.0))
       continue;
+    work.add(std::int64_t(m) * (8 + (model.S > 0 ? model.R + model.S : 0)) + std::int64_t(model.R) * T);
     const ActiveSchedule& res = results[r];
     ActiveSchedule next = s;
     std::vector<std::int32_t> moved;
@@ -448,6 +475,7 @@ double WindowOptimizer::improveMasks(const ScheduleModel& model, ActiveSchedule&
     gained += next.value - s.value;
     s = std::move(next);
   }
+  work.charge();
   if (allTimedOut) {
     bool all = gained <= 0.0;
     for (int r = 0; r < n; ++r)

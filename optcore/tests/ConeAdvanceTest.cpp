@@ -191,3 +191,45 @@ TEST(ConeAdvance, WholeRunIsTheSameOnOneAndFourThreads) {
   }
   test_models::expectSameSchedule(results[0], results[1]);
 }
+
+// Making room looks at every block of the full period for each block it moves out, and the
+// work charged must follow: a cone of `cone` rich blocks enters a first period whose plant
+// is full with `filler` poorer ones, and makes room by deferring as many of them. The step
+// charged 308 units for looking at 102,500 blocks, 160 where the period held a quarter as
+// many: what it did grew fourfold, what it counted twofold.
+TEST(ConeAdvanceRegression, TheWorkChargedGrowsWithTheBlocksLookedAtToMakeRoom) {
+  const std::int32_t cone = 50;
+  std::vector<double> charged;
+  for (std::int32_t filler : {500, 2000}) {
+    SCOPED_TRACE(filler);
+    const std::int32_t m = filler + cone;
+    std::vector<double> values;
+    for (std::int32_t b = 0; b < m; ++b)
+      values.insert(values.end(), {-0.1, b < filler ? 1.0 : 10.0}); // dump, plant
+    Problem p = plantProblem(std::vector<std::vector<BlockIndex>>(m), values, 2, double(filler));
+    const ScheduleModel model = ScheduleModel::build(p, {});
+    ActiveSchedule s = ActiveSchedule::empty(model);
+    for (std::int32_t b = 0; b < m; ++b)
+      ListScheduler::place(model, s, b, b < filler ? 0 : 1, 1, b < filler ? 0 : 1);
+    // The relaxation mines everything in the first period; only the rich blocks lag.
+    const std::vector<double> minedBy(size_t(m) * 2, 1.0);
+    const std::vector<std::int16_t> preferred(m, 1);
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    const double gain = ConeAdvance::improve(model, s, minedBy, preferred, control, 1e6);
+    EXPECT_GT(gain, 0.0);
+    std::int32_t deferred = 0;
+    for (std::int32_t b = 0; b < m; ++b)
+      if (b < filler)
+        deferred += s.period[b] == 1 ? 1 : 0;
+      else
+        EXPECT_EQ(s.period[b], 0);
+    EXPECT_EQ(deferred, cone);
+    // Each of the `cone` removals looked at every block of the period: at least a unit of
+    // work for every 128 of them.
+    const double lookedAt = double(cone) * double(m);
+    EXPECT_GE(control.work(), lookedAt / 128.0);
+    charged.push_back(control.work());
+  }
+  // A period four times fuller: nearly four times the blocks looked at.
+  EXPECT_GE(charged[1], 3.0 * charged[0]);
+}

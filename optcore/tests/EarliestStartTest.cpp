@@ -3,8 +3,11 @@
 #include "optcore/ScheduleModel.h"
 #include "optcore/Scheduler.h"
 
+#include "SlopeModels.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace optcore;
@@ -63,4 +66,32 @@ TEST(EarliestStart, RelaxationHeldToTheEarliestPeriodsBoundsTheOptimum) {
   EXPECT_NEAR(r.objective, 4.0, 1e-9);
   EXPECT_GE(r.lpBound, 4.0 - 1e-6);
   EXPECT_LT(r.lpBound, 4.5); // the plain relaxation's is 6.75
+}
+
+// Cut short at its end (a set limit), the step keeps what it has walked: a block's period is
+// never later than without the end, and a step whose end has passed before it starts walks
+// nothing at all.
+TEST(EarliestStartRegression, CutShortItKeepsPeriodsNeverLaterThanTheWholeWalk) {
+  const Problem p = test_models::slopeModel(30, 30, 10, 10, 40.0, 150.0);
+  const ScheduleModel model = ScheduleModel::build(p, {});
+  TaskPool pool(2);
+  RunControl whole = RunControl::byWork({}, 1e12, 0.0);
+  std::int32_t walked = -1;
+  const std::vector<std::int32_t> all = EarliestStart::compute(model, pool, whole, {}, &walked);
+  ASSERT_EQ(walked, model.activeCount());
+  const std::int32_t late = static_cast<std::int32_t>(std::count_if(all.begin(), all.end(), [](std::int32_t t) { return t > 0; }));
+  ASSERT_GT(late, 0);
+  // Work mode: where the end falls is a matter of counted work, not of the machine.
+  for (double endWork : {0.0, 0.5 * whole.work()}) {
+    SCOPED_TRACE(endWork);
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    control.charge(1.0); // past an end at 0
+    const std::vector<std::int32_t> cut =
+        EarliestStart::compute(model, pool, control, StepEnd{endWork * RunControl::kSecondsPerWork}, &walked);
+    EXPECT_LT(walked, model.activeCount());
+    EXPECT_EQ(walked == 0, endWork == 0.0);
+    for (std::int32_t i = 0; i < model.activeCount(); ++i)
+      ASSERT_LE(cut[i], all[i]) << i;
+    EXPECT_LT(std::count_if(cut.begin(), cut.end(), [](std::int32_t t) { return t > 0; }), late);
+  }
 }

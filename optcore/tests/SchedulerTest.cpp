@@ -150,6 +150,64 @@ Problem bestDestinationOnly(const Problem& p, std::vector<DestinationIndex>& bes
   return one;
 }
 
+// Ore in several pockets of different grades, with noise: a pit of many blocks whose
+// search settles in different local optima from different starts (slopeModel's single
+// body is solved by its first roundings). A dump (0) and a plant (1); the plant and the
+// mine each take at most the given tonnes a period.
+Problem patchyModel(int nx, int ny, int nz, int periods, double plant, double mining) {
+  const double pockets[][4] = {{0.3, 0.3, 0.5, 5.0}, {0.7, 0.35, 0.3, 3.5}, {0.45, 0.75, 0.7, 4.0},
+                               {0.8, 0.8, 0.2, 2.5}};
+  return test_models::gridModel("patchy", nx, ny, nz, periods, plant, mining, [&](int i, int j, int k, BlockIndex b) {
+    double grade = 0.0;
+    for (const auto& q : pockets) {
+      const double r = std::hypot(i - q[0] * nx, j - q[1] * ny) + 1.5 * std::fabs(k - q[2] * nz);
+      grade = std::max(grade, q[3] - 0.6 * r);
+    }
+    const std::uint32_t h = static_cast<std::uint32_t>(b) * 2654435761u;
+    grade += 0.8 * double((h >> 16) % 100) / 100.0;
+    return grade * 2.0 - 3.0;
+  });
+}
+
+// What a run told, in order: its progress (fractions) and its texts.
+struct Told {
+  struct Event {
+    bool text = false;
+    double fraction = 0.0;
+    std::string said;
+  };
+  std::vector<Event> events;
+  Callbacks callbacks() {
+    Callbacks cb;
+    cb.context = this;
+    cb.progress = [](void* c, double f) { static_cast<Told*>(c)->events.push_back({false, f, {}}); };
+    cb.info = [](void* c, const char* t) { static_cast<Told*>(c)->events.push_back({true, 0.0, t}); };
+    return cb;
+  }
+  // The first and the last event that is a text starting with `start` (events.size(): none).
+  size_t first(const std::string& start) const {
+    for (size_t k = 0; k < events.size(); ++k)
+      if (events[k].text && events[k].said.rfind(start, 0) == 0)
+        return k;
+    return events.size();
+  }
+  size_t last(const std::string& start) const {
+    for (size_t k = events.size(); k-- > 0;)
+      if (events[k].text && events[k].said.rfind(start, 0) == 0)
+        return k;
+    return events.size();
+  }
+  bool said(const std::string& start) const { return first(start) < events.size(); }
+  // The fractions reported from event `from` up to (not including) `to`.
+  std::vector<double> fractions(size_t from, size_t to) const {
+    std::vector<double> out;
+    for (size_t k = from; k < std::min(to, events.size()); ++k)
+      if (!events[k].text)
+        out.push_back(events[k].fraction);
+    return out;
+  }
+};
+
 } // namespace
 
 TEST(Scheduler, HandCheckedPitSendsTheRichOreFirst) {
@@ -545,14 +603,13 @@ TEST(Scheduler, ChoosingDestinationsNeverEndsBelowTheBestDestinationRun) {
   }
 }
 
-// On the clock, as without one, the best-destination run is stopped once the whole problem's
-// schedule passes its bound (it can give nothing then): the run still ends well, above
-// everything that run could have found. Here a second process worth 70 % of the plant takes
-// what the small plant cannot, so sending every block to its best destination forgoes most
-// of the ore. Without a clock the side run's search has several times the work the whole
-// problem does before it asks (its first local search), whatever the load: a limit of
-// seconds let a loaded machine end the side run first.
-TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
+// The best-destination run is stopped once the whole problem's schedule passes its bound (it
+// can give nothing then): the run still ends well, above everything that run could have found,
+// and says so once that run has stopped, after what it did until then. Here a second process
+// worth 70 % of the plant takes what the small plant cannot, so sending every block to its
+// best destination forgoes most of the ore.
+namespace {
+void expectBestDestinationRunStopped(const ScheduleOptions& options) {
   Problem whole = test_models::slopeModel(10, 10, 5, 4, 6.0);
   for (BlockIndex b = 0; b < whole.blockCount; ++b) {
     const double plant = whole.valueRanges[0][size_t(b) * 2 + 1];
@@ -561,30 +618,49 @@ TEST(Scheduler, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
   }
   std::vector<DestinationIndex> best;
   const Problem one = bestDestinationOnly(whole, best);
-  ScheduleOptions options;
-  options.pacing = Pacing::Unlimited;
-  options.pacedSearchPerBlockPeriod = 0.0;
-  options.pacedSearchMin = 8.0;
-  options.threads = 2;
   const ScheduleResult oneRun = Scheduler::solve(one, options);
   ASSERT_EQ(oneRun.status, RunStatus::Ok) << oneRun.message;
-  std::vector<std::string> texts;
-  Callbacks cb;
-  cb.context = &texts;
-  cb.info = [](void* c, const char* text) { static_cast<std::vector<std::string>*>(c)->push_back(text); };
-  const ScheduleResult wholeRun = Scheduler::solve(whole, options, cb);
+  test_models::Texts texts;
+  const ScheduleResult wholeRun = Scheduler::solve(whole, options, texts.callbacks());
   ASSERT_EQ(wholeRun.status, RunStatus::Ok) << wholeRun.message;
-  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                         [](const std::string& t) { return t.rfind("Best destinations: stopped, its bound ", 0) == 0; }),
-            texts.end());
-  EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
-                         [](const std::string& t) { return t.rfind("Best-destination schedule", 0) == 0; }),
-            texts.end());
+  const std::vector<std::string>& t = texts.lines;
+  const auto stopped = std::find_if(t.begin(), t.end(), [](const std::string& x) {
+    return x.rfind("Best destinations: stopped, its bound ", 0) == 0;
+  });
+  ASSERT_NE(stopped, t.end());
+  EXPECT_EQ(std::find_if(stopped + 1, t.end(),
+                         [](const std::string& x) { return x.rfind("Best destinations: ", 0) == 0; }),
+            t.end())
+      << "a text of the stopped run after the stop";
+  EXPECT_EQ(std::find_if(t.begin(), t.end(),
+                         [](const std::string& x) { return x.rfind("Best-destination schedule", 0) == 0; }),
+            t.end());
   const CheckReport check = ScheduleChecker::check(whole, wholeRun.schedule);
   EXPECT_TRUE(check.feasible);
   EXPECT_NEAR(check.objective, wholeRun.objective, 1e-9 * std::fabs(wholeRun.objective));
   EXPECT_GT(wholeRun.objective, oneRun.lpBound);
   EXPECT_LE(wholeRun.objective, wholeRun.lpBound + 1e-6);
+}
+} // namespace
+
+// Without a limit the bound is held against the whole problem's best start once that run's
+// relaxation has given it, however far that run has got: the same on any machine.
+TEST(SchedulerRegression, BestDestinationRunBelowTheScheduleIsStoppedWithoutALimit) {
+  ScheduleOptions options;
+  options.pacing = Pacing::Unlimited;
+  options.pacedSearchPerBlockPeriod = 0.0;
+  options.pacedSearchMin = 8.0;
+  options.threads = 2;
+  expectBestDestinationRunStopped(options);
+}
+
+// On the clock the whole problem asks after its first local search, at about a sixth of the
+// limit here, while that run (half the limit) still searches.
+TEST(SchedulerRegression, BestDestinationRunBelowTheScheduleIsStoppedOnTheClock) {
+  ScheduleOptions options;
+  options.timeLimitSeconds = 10.0;
+  options.threads = 2;
+  expectBestDestinationRunStopped(options);
 }
 
 // How a run stops: without a clock (no limit set, or "<unlimited>") the relaxation is solved to
@@ -608,36 +684,32 @@ TEST(SchedulerRegression, RunsWithoutAClockGoByTheirWorkAndASetLimitHolds) {
     // A short search: where it ends is what is tested.
     options.pacedSearchPerBlockPeriod = 0.0;
     options.pacedSearchMin = 4.0;
-    Recorder recorder;
-    std::vector<std::string> texts;
-    Callbacks cb = recorder.callbacks();
-    struct Both {
-      Recorder* recorder;
-      std::vector<std::string>* texts;
-    } both{&recorder, &texts};
-    cb.context = &both;
-    cb.progress = [](void* x, double f) { static_cast<Both*>(x)->recorder->progress.push_back(f); };
-    cb.cancelled = nullptr;
-    cb.info = [](void* x, const char* text) { static_cast<Both*>(x)->texts->push_back(text); };
-    const ScheduleResult r = Scheduler::solve(p, options, cb);
+    Told told;
+    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
     const CheckReport check = ScheduleChecker::check(p, r.schedule);
     EXPECT_TRUE(check.feasible);
     EXPECT_LE(r.objective, r.lpBound + 1e-6);
-    auto said = [&](const std::string& start) {
-      return std::find_if(texts.begin(), texts.end(),
-                          [&](const std::string& t) { return t.rfind(start, 0) == 0; }) != texts.end();
-    };
-    EXPECT_EQ(said("The linear relaxation ended at "), c.byWork);
-    EXPECT_EQ(said("Search on while it gains, round 1"), c.byWork);
+    EXPECT_EQ(told.said("The linear relaxation ended at "), c.byWork);
+    EXPECT_EQ(told.said("Search on while it gains, round 1"), c.byWork);
     // A set limit of a millisecond leaves the search no time for a kick.
-    EXPECT_EQ(said("Search: "), c.byWork);
+    EXPECT_EQ(told.said("Search: "), c.byWork);
     if (c.byWork) {
       EXPECT_EQ(r.boundKind, "LP bound");
-      EXPECT_FALSE(said("The linear relaxation stopped after"));
-      ASSERT_FALSE(recorder.progress.empty());
-      EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
-      EXPECT_EQ(recorder.progress.back(), 1.0);
+      EXPECT_FALSE(told.said("The linear relaxation stopped after"));
+      // What the run reported: each value above the one before; the relaxation's share (to
+      // 50 %) until it has ended, then the search's as it works (to 90 %; the rounds while it
+      // gains, after its last "Search:", have theirs), and 1 at the end.
+      const std::vector<double> all = told.fractions(0, told.events.size());
+      ASSERT_GE(all.size(), 3u);
+      for (size_t k = 1; k < all.size(); ++k)
+        EXPECT_GT(all[k], all[k - 1]) << k;
+      const size_t ended = told.first("The linear relaxation ended at ");
+      for (double f : told.fractions(0, ended))
+        EXPECT_LE(f, 0.5);
+      const std::vector<double> search = told.fractions(ended, told.last("Search: "));
+      EXPECT_GE(std::count_if(search.begin(), search.end(), [](double f) { return f > 0.5 && f <= 0.9; }), 10);
+      EXPECT_EQ(all.back(), 1.0);
     }
   }
 }
@@ -991,5 +1063,148 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
     EXPECT_FALSE(state.decided);
     EXPECT_LT(state.processorSinceCancel(), 1.0);
     EXPECT_LT(state.seconds() - state.cancelAt, test_models::kStuckCancelSeconds) << "no wait on a timer either";
+  }
+}
+
+// Without a limit (none set, or "<unlimited>") every step is decided by counted work: the
+// search beside the relaxation and where it ends, the best-destination run beside the whole
+// problem, whether to stop it, the wait for it, and whether the periods are decided ahead.
+// So one thread and four end on the same schedule, whatever either took on the clock.
+TEST(SchedulerRegression, ARunWithoutALimitTakesTheSameStepsOnOneAndFourThreads) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  for (Pacing pacing : {Pacing::Automatic, Pacing::Unlimited}) {
+    SCOPED_TRACE(static_cast<int>(pacing));
+    auto run = [&](int threads) {
+      ScheduleOptions options;
+      options.pacing = pacing;
+      options.timeLimitSeconds = pacing == Pacing::Automatic ? 3600.0 : 0.0; // a cap only
+      options.threads = threads;
+      options.seed = 11;
+      options.pacedSearchPerBlockPeriod = 0.0;
+      // Enough for the periods ahead (they need 2 s of the search).
+      options.pacedSearchMin = 4.5;
+      test_models::Texts texts;
+      ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
+      EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
+      EXPECT_TRUE(ScheduleChecker::check(p, r.schedule).feasible);
+      return std::make_pair(r, texts.lines);
+    };
+    const auto [one, oneTexts] = run(1);
+    const auto [four, fourTexts] = run(4);
+    test_models::expectSameSchedule(one, four);
+    // Every path above was taken.
+    for (const char* start : {"Early search: ", "Best destinations: ", "Periods decided on a short horizon"})
+      EXPECT_TRUE(std::any_of(oneTexts.begin(), oneTexts.end(),
+                              [&](const std::string& t) { return t.rfind(start, 0) == 0; }))
+          << start;
+  }
+}
+
+// Past its cap a run without a limit ends within seconds with its best schedule, whether the
+// cap strikes in the relaxation or in the search, with a best-destination run beside it or not
+// (that run has half the cap). A phase begun past the cap measured its budget from its own
+// start and ran it out. The cap is given in work here, so where it strikes does not depend on
+// the machine; the search's own work would take the run far past it.
+TEST(SchedulerRegression, PastItsCapARunEndsWithinSeconds) {
+  const Problem two = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationOnly(two, best);
+  // A virtual second of work: what ending takes (tasks side by side each go on to their own
+  // next look).
+  const double slack = 1.0 / RunControl::kSecondsPerWork;
+  struct Case {
+    const char* what;
+    const Problem* problem;
+    double cap;
+    double beside; // share of the cap the run beside has
+  };
+  const Case cases[] = {
+      {"in the relaxation", &one, 2e5, 0.0},
+      {"in the search", &one, 6e6, 0.0},
+      {"in the search, a best-destination run beside", &two, 6e6, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScheduleOptions options;
+    options.pacing = Pacing::Automatic;
+    options.safetyCapWork = c.cap;
+    options.threads = 2;
+    options.seed = 5;
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 40.0;
+    // Only the run and the one beside it count.
+    options.wholeSearchGap = -1.0;
+    const ScheduleResult r = Scheduler::solve(*c.problem, options);
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const CheckReport check = ScheduleChecker::check(*c.problem, r.schedule);
+    EXPECT_TRUE(check.feasible);
+    EXPECT_NEAR(check.objective, r.objective, 1e-9 * std::fabs(r.objective));
+    EXPECT_GT(r.work, c.cap);
+    EXPECT_LT(r.work, c.cap * (1.0 + c.beside) + slack * (c.beside > 0.0 ? 2.0 : 1.0));
+  }
+}
+
+// A set limit is looked at by every step that may be cut short: the nested pits, the earliest
+// periods and the roundings stop at it and say how much of them ran (before, each ran to its
+// end: on four busy cores the earliest periods took 4.8 s of a 5 s limit, twice). With a limit
+// already passed when they start, none of them does more than it must: no pit, no cone, one
+// order of the roundings; the run still ends with a feasible schedule. On the clock and with a
+// work limit alike.
+TEST(SchedulerRegression, ASetLimitCutsShortEveryStepThatMayStop) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  std::vector<DestinationIndex> best;
+  const Problem one = bestDestinationOnly(p, best);
+  struct Case {
+    const char* what;
+    double seconds, work;
+  };
+  for (const Case& c : {Case{"a millisecond", 1e-3, 0.0}, Case{"ten units of work", 60.0, 10.0}}) {
+    SCOPED_TRACE(c.what);
+    ScheduleOptions options;
+    options.timeLimitSeconds = c.seconds;
+    options.workLimit = c.work;
+    options.threads = 2;
+    test_models::Texts texts;
+    const ScheduleResult r = Scheduler::solve(one, options, texts.callbacks());
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    EXPECT_TRUE(ScheduleChecker::check(one, r.schedule).feasible);
+    for (const char* said : {"Nested pits: 0 of 40 before the time limit",
+                             "Earliest periods: cut short at the time limit after 0 of 777 blocks",
+                             "Rounding: 1 of 20 orders before the time limit"})
+      EXPECT_NE(std::find(texts.lines.begin(), texts.lines.end(), said), texts.lines.end()) << said;
+  }
+}
+
+// Without a limit the bar follows the search's work as it is done, through every step (the
+// first local search of the roundings side by side, the cone moves, the windows, the rounds
+// while it gains): where the bar counts work, no step moves it by more than 2.5 % at once,
+// however its work is shared among the threads. Before, work on other threads counted only
+// once a step had ended, and the runs that decide periods ahead only once each had ended: in
+// the window the bar stood at 68 % for two minutes.
+TEST(SchedulerRegression, TheBarFollowsTheSearchAsItsWorkIsDone) {
+  const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ScheduleOptions options;
+    options.pacing = Pacing::Unlimited;
+    options.threads = threads;
+    options.seed = 3;
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 8.0;
+    Told told;
+    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const size_t from = told.first("The linear relaxation ended at ");
+    const size_t to = told.last("Search on while it gains, round ");
+    ASSERT_LT(from, to);
+    // From the last value before the search to the end of its last round.
+    std::vector<double> bar = told.fractions(0, from);
+    ASSERT_FALSE(bar.empty());
+    bar.erase(bar.begin(), bar.end() - 1);
+    const std::vector<double> search = told.fractions(from, to);
+    bar.insert(bar.end(), search.begin(), search.end());
+    EXPECT_GT(bar.back(), 0.85);
+    for (size_t k = 1; k < bar.size(); ++k)
+      EXPECT_LE(bar[k] - bar[k - 1], 0.025) << "from " << bar[k - 1];
   }
 }

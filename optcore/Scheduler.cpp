@@ -354,10 +354,14 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // other (no stockpile, no shape rule) searches the problem itself once a master is close
   // to its bound (the roundings of a master far from it lead nowhere). The search's
   // schedule joins the starts after the first local search (that is where it ends).
+  // Without a limit the problem itself is not searched there: the search after the
+  // relaxation has its whole budget from the roundings of the last master, and a start
+  // searched from an earlier one led it into a poorer basin (the tutorial's Plant 10 Mtpa:
+  // 2,654.4 M against 2,658.5 M, with cone moves fast enough to get it that far).
   std::unique_ptr<EarlySearch> early;
   std::function<void(const LpSolution&)> onIteration;
   const bool restricted = !extraStart && m >= options.earlySearchBlocks && EarlySearch::applies(problem);
-  const bool whole = !restricted && options.wholeSearchGap >= 0.0 && !model.anyStockpile &&
+  const bool whole = !paced && !restricted && options.wholeSearchGap >= 0.0 && !model.anyStockpile &&
                      !ShapeSearch::applies(problem);
   if (restricted || whole) {
     const double lpEnd = limit * lpShare;
@@ -898,11 +902,12 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
     relink(best, *order[k]);
   }
   if (paced) {
-    // The stall rule: rounds of iterated search, each a share of the search's work, while
-    // a round gains at least stallGain of the value. Measured in work, so it stops at the
-    // same place on any machine.
+    // The stall rule: rounds of iterated search, each a share of the search's work, until
+    // stallPatience rounds in a row gain less than stallGain of the value. Measured in work,
+    // so it stops at the same place on any machine.
     const double round = options.stallRoundShare * (finish - afterLp);
-    int rounds = 0;
+    const int patience = std::max(1, options.stallPatience);
+    int rounds = 0, fruitless = 0;
     bool stalled = false;
     for (int k = 0; k < options.stallRounds && round > 0.0 && !control.pastCap(); ++k) {
       const double before = best.value, from = control.elapsedSeconds();
@@ -913,14 +918,16 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
       control.info("Search on while it gains, round " + std::to_string(k + 1) + ": " + std::to_string(kicks) +
                    " kicks gained " + money(gain) + ", schedule value " + money(best.value));
       rounds = k + 1;
-      if (!(gain >= options.stallGain * std::max(1.0, std::fabs(best.value)))) {
+      fruitless = gain >= options.stallGain * std::max(1.0, std::fabs(best.value)) ? 0 : fruitless + 1;
+      if (fruitless >= patience) {
         stalled = true;
         break;
       }
     }
+    const std::string last = patience == 1 ? "the last gained" : "the last " + std::to_string(patience) + " gained";
     control.info("Search on while it gains: " + std::to_string(rounds) + " of at most " +
                  std::to_string(options.stallRounds) + " rounds ran" +
-                 (stalled ? ", the last gained less than " + fixed(100.0 * options.stallGain, 4) + " %" : std::string()));
+                 (stalled ? ", " + last + " less than " + fixed(100.0 * options.stallGain, 4) + " % each" : std::string()));
     // The phases after the search (stockpiles, shaping) keep their work.
     const double shift = std::max(0.0, control.elapsedSeconds() - finish);
     searchEnd += shift;

@@ -37,10 +37,13 @@ struct ScheduleOptions {
   double pacedSearchPerBlockPeriod = 1e-4;
   double pacedSearchMin = 40.0;
   double pacedSearchMax = 3600.0;
-  /// Then the stall rule: rounds of iterated search, each this share of that work, while a
-  /// round gains at least `stallGain` of the schedule's value, at most `stallRounds`.
+  /// Then the stall rule: rounds of iterated search, each this share of that work, until
+  /// `stallPatience` rounds in a row gain less than `stallGain` of the schedule's value, at
+  /// most `stallRounds`.
   double stallRoundShare = 0.25;
   double stallGain = 1e-4;
+  /// A round's gain is noisy: Plant 15 Mtpa gained 0.001 % in one round and 0.03 % in the next.
+  int stallPatience = 2;
   /// Plant 15 Mtpa still gained 0.01-0.04 % in each of eight rounds, where Plant 10 Mtpa
   /// stalls after one or two.
   int stallRounds = 16;

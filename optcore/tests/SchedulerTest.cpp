@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -710,6 +711,31 @@ TEST(SchedulerRegression, RunsWithoutAClockGoByTheirWorkAndASetLimitHolds) {
       const std::vector<double> search = told.fractions(ended, told.last("Search: "));
       EXPECT_GE(std::count_if(search.begin(), search.end(), [](double f) { return f > 0.5 && f <= 0.9; }), 10);
       EXPECT_EQ(all.back(), 1.0);
+      // The rounds while it gains stop once two in a row gained less than stallGain of the
+      // value (one round's gain is noisy), and not before.
+      std::vector<bool> fruitless;
+      for (const auto& e : told.events) {
+        if (!e.text || e.said.rfind("Search on while it gains, round ", 0) != 0)
+          continue;
+        auto number = [&](const std::string& after) {
+          double x = std::nan("");
+          const size_t at = e.said.find(after);
+          if (at != std::string::npos)
+            std::from_chars(e.said.data() + at + after.size(), e.said.data() + e.said.size(), x);
+          return x;
+        };
+        const double gain = number(" gained "), value = number("schedule value ");
+        ASSERT_FALSE(std::isnan(gain) || std::isnan(value)) << e.said;
+        fruitless.push_back(gain < options.stallGain * value);
+      }
+      ASSERT_FALSE(fruitless.empty());
+      for (size_t k = 1; k + 1 < fruitless.size(); ++k)
+        EXPECT_FALSE(fruitless[k] && fruitless[k - 1]) << "round " << k + 2 << " ran after two fruitless rounds";
+      const bool stopped = told.said("Search on while it gains: ") &&
+                           told.events[told.first("Search on while it gains: ")].said.find("the last 2 gained less") !=
+                               std::string::npos;
+      EXPECT_EQ(stopped, fruitless.size() >= 2 && fruitless.back() && fruitless[fruitless.size() - 2]);
+      EXPECT_TRUE(stopped || fruitless.size() == size_t(options.stallRounds));
     }
   }
 }
@@ -1072,32 +1098,45 @@ TEST(Scheduler, CancelWhileDecidingPeriodsAheadEndsTheRunWithinASecond) {
 // So one thread and four end on the same schedule, whatever either took on the clock.
 TEST(SchedulerRegression, ARunWithoutALimitTakesTheSameStepsOnOneAndFourThreads) {
   const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
-  for (Pacing pacing : {Pacing::Automatic, Pacing::Unlimited}) {
-    SCOPED_TRACE(static_cast<int>(pacing));
-    auto run = [&](int threads) {
-      ScheduleOptions options;
-      options.pacing = pacing;
-      options.timeLimitSeconds = pacing == Pacing::Automatic ? 3600.0 : 0.0; // a cap only
-      options.threads = threads;
-      options.seed = 11;
-      options.pacedSearchPerBlockPeriod = 0.0;
-      // Enough for the periods ahead (they need 2 s of the search).
-      options.pacedSearchMin = 4.5;
-      test_models::Texts texts;
-      ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
-      EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
-      EXPECT_TRUE(ScheduleChecker::check(p, r.schedule).feasible);
-      return std::make_pair(r, texts.lines);
-    };
-    const auto [one, oneTexts] = run(1);
-    const auto [four, fourTexts] = run(4);
-    test_models::expectSameSchedule(one, four);
-    // Every path above was taken.
-    for (const char* start : {"Early search: ", "Best destinations: ", "Periods decided on a short horizon"})
-      EXPECT_TRUE(std::any_of(oneTexts.begin(), oneTexts.end(),
-                              [&](const std::string& t) { return t.rfind(start, 0) == 0; }))
-          << start;
-  }
+  struct Case {
+    const char* what;
+    bool searchBeside; // the best-destination restriction searched beside the relaxation
+    std::vector<const char*> texts; // each path taken says so
+  };
+  const Case cases[] = {
+      {"a best-destination run beside", false, {"Best destinations: ", "Periods decided on a short horizon"}},
+      {"a search beside the relaxation", true, {"Early search: "}},
+  };
+  for (const Case& c : cases)
+    for (Pacing pacing : {Pacing::Automatic, Pacing::Unlimited}) {
+      SCOPED_TRACE(std::string(c.what) + (pacing == Pacing::Automatic ? ", none set" : ", unlimited"));
+      auto run = [&](int threads) {
+        ScheduleOptions options;
+        options.pacing = pacing;
+        options.timeLimitSeconds = pacing == Pacing::Automatic ? 3600.0 : 0.0; // a cap only
+        options.threads = threads;
+        options.seed = 11;
+        options.pacedSearchPerBlockPeriod = 0.0;
+        // Enough for the periods ahead (they need 2 s of the search).
+        options.pacedSearchMin = 4.5;
+        if (c.searchBeside) {
+          options.bestDestinationRunBlocks = 0;
+          options.earlySearchBlocks = 0;
+        }
+        test_models::Texts texts;
+        ScheduleResult r = Scheduler::solve(p, options, texts.callbacks());
+        EXPECT_EQ(r.status, RunStatus::Ok) << r.message;
+        EXPECT_TRUE(ScheduleChecker::check(p, r.schedule).feasible);
+        return std::make_pair(r, texts.lines);
+      };
+      const auto [one, oneTexts] = run(1);
+      const auto [four, fourTexts] = run(4);
+      test_models::expectSameSchedule(one, four);
+      for (const char* start : c.texts)
+        EXPECT_TRUE(std::any_of(oneTexts.begin(), oneTexts.end(),
+                                [&](const std::string& t) { return t.rfind(start, 0) == 0; }))
+            << start;
+    }
 }
 
 // Past its cap a run without a limit ends within seconds with its best schedule, whether the

@@ -4,7 +4,7 @@
 //
 //   optcore_search_bench (PROJECT.h5 [--scenario NAME] | --minelib DIR/NAME --problem cpit|pcpsp)
 //                        [--time-limit S|unlimited] [--cap S] [--threads N] [--seed N] [--work-limit W]
-//                        [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-rounds N]
+//                        [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-patience N] [--stall-rounds N]
 //                        [--dir D] [--steps]
 // --time-limit: S a set limit; unlimited (the default) none at all, or with --cap S the rules
 // of a run without a limit stored under that safety cap. --search-budget: virtual seconds of
@@ -39,7 +39,7 @@ namespace {
 const char* const kUsage =
     "usage: optcore_search_bench (PROJECT.h5 [--scenario NAME] | --minelib DIR/NAME --problem cpit|pcpsp)\n"
     "                            [--time-limit S|unlimited] [--cap S] [--threads N] [--seed N] [--work-limit W]\n"
-    "                            [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-rounds N]\n"
+    "                            [--search-budget X] [--search-min S] [--stall-share F] [--stall-gain G] [--stall-patience N] [--stall-rounds N]\n"
     "                            [--dir D] [--steps]\n";
 
 const auto benchStart = std::chrono::steady_clock::now();
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     const int read = benchargs::readFlags(
         argc, argv, first, "optcore_search_bench", kUsage,
         {"--scenario", "--minelib", "--problem", "--time-limit", "--cap", "--threads", "--seed", "--work-limit",
-         "--search-budget", "--search-min", "--stall-share", "--stall-gain", "--stall-rounds", "--dir"},
+         "--search-budget", "--search-min", "--stall-share", "--stall-gain", "--stall-patience", "--stall-rounds", "--dir"},
         [&](const std::string& a, const char* value) {
             double x = 0.0;
             if (a == "--steps") steps = true;
@@ -98,6 +98,7 @@ int main(int argc, char** argv)
             else if (a == "--search-min") readNumber(value, options.pacedSearchMin);
             else if (a == "--stall-share") readNumber(value, options.stallRoundShare);
             else if (a == "--stall-gain") readNumber(value, options.stallGain);
+            else if (a == "--stall-patience") readNumber(value, x), options.stallPatience = int(x);
             else if (a == "--stall-rounds") readNumber(value, x), options.stallRounds = int(x);
         },
         {"--steps"});

@@ -254,6 +254,10 @@ using ExtraStart = std::function<bool(RunControl&, bool wait, double best, const
 // left after the first local search (each level a fifth of it), at least the seconds below.
 constexpr int kLookaheadHorizon = 2;
 constexpr double kLookaheadLpShare = 0.25;
+// With a set limit a third: on the clock where the relaxation ends depends on the load, and
+// zuck_small PCPSP at 60 s, whose relaxation ends at 9 to 17 s beside the best-destination
+// run, lost a quarter point in each run that ended it past 15 s.
+constexpr double kLookaheadClockLpShare = 1.0 / 3.0;
 constexpr double kLookaheadShare = 0.6;
 constexpr double kLookaheadLevelShare = 0.2;
 constexpr double kLookaheadSeconds = 2.0;
@@ -623,7 +627,8 @@ ScheduleResult solveInside(const Problem& problem, const ScheduleOptions& option
   // start of 835 M against 871 M). The two-period runs then keep each block at the
   // relaxation's destination, which has weighed the whole horizon; the rest chooses freely.
   if (options.lookaheadLevels > 0 && !model.anyStockpile && !shaping && T >= 4 && m >= kTinyModel &&
-      m < options.earlySearchBlocks && lp.converged && afterLp <= kLookaheadLpShare * limit) {
+      m < options.earlySearchBlocks && lp.converged &&
+      afterLp <= (paced ? kLookaheadLpShare : kLookaheadClockLpShare) * limit) {
     const double budget = kLookaheadShare * (finish - control.elapsedSeconds());
     if (budget >= kLookaheadSeconds) {
       const double began = control.elapsedSeconds();

@@ -68,6 +68,11 @@ constexpr double kFirstScales[kPricePoints] = {1.0, 2.0, 4.0, 8.0};
 // iteration's to the second), never past this share of the run's time limit.
 constexpr double kOverrun = 1.25;
 constexpr double kFirstOverrun = 2.0;
+// Without a budget: the share of what is left of the relaxation's part of the bar that an
+// iteration creeps toward while it runs, and the scans of its graph a closure is guessed
+// to take in the first.
+constexpr double kCreepShare = 0.1;
+constexpr double kCreepFirstScans = 4.0;
 constexpr double kLatestShare = 0.8;
 // Earlier masters kept for the rounding.
 constexpr size_t kEarlierMasters = 2;
@@ -417,9 +422,27 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
   std::int32_t fineCount = 0;
   double lowerValue = -kInf; // the best master value of either partition (LP-feasible)
 
+  // Without a budget the bar moves by the gap once an iteration has priced its points; an
+  // iteration of a large model takes half a minute on two cores, so meanwhile it follows the
+  // work toward a share of what is left of the phase: as far as the last iteration's work,
+  // the first's guessed from the graph (a closure scans its nodes a few times).
+  const bool creeping = !std::isfinite(secondsBudget) && control.workMode();
+  struct ByPhase {
+    RunControl& control;
+    bool on;
+    ~ByPhase() {
+      if (on)
+        control.progressByPhase();
+    }
+  } byPhase{control, creeping};
+  double iterationSeconds =
+      kCreepFirstScans * double(kPricePoints) * double(nodes) * RunControl::kSecondsPerWork;
   for (int iteration = 0; iteration < maxIterations; ++iteration) {
     control.checkCancel();
     best.iterations = iteration + 1;
+    const double iterationFrom = control.elapsedSeconds();
+    if (creeping)
+      control.creep(iterationFrom + iterationSeconds, kCreepShare);
     const Master coarse = solveMaster(classOf, classCount);
     if (!coarse.solved) {
       if (iteration == 0 && groups) {
@@ -503,6 +526,10 @@ LpSolution BzDecomposition::solve(const ScheduleModel& model, RunControl& contro
       periodsOf(entry[bestPoint], best.closurePeriodAtBound);
       best.bound = values[bestPoint];
       center = points[bestPoint];
+    }
+    if (creeping) {
+      control.progressByPhase();
+      iterationSeconds = control.elapsedSeconds() - iterationFrom;
     }
     const double gap = (best.bound - lowerValue) / std::max(1.0, std::fabs(best.bound));
     best.gap = gap;

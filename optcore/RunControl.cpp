@@ -180,6 +180,11 @@ void RunControl::progressByTime(double untilSeconds, double toFraction) {
   byTimeToFraction_ = std::clamp(toFraction, byTimeStartFraction_, 1.0);
 }
 
+void RunControl::creep(double untilSeconds, double share) {
+  const double from = std::max(0.0, lastReported_);
+  progressByTime(untilSeconds, from + std::clamp(share, 0.0, 1.0) * std::max(0.0, phaseTo_ - from));
+}
+
 void RunControl::publish() {
   nextPublish_ = work_ + kProgressWork;
   if (slot_)

@@ -139,6 +139,12 @@ public:
   /// ignored). For a run that uses its time limit, time is the truest measure of progress.
   /// `toFraction` below 1: the bar reaches that at `untilSeconds` (more work may follow).
   void progressByTime(double untilSeconds, double toFraction = 1.0);
+  /// Progress follows the time toward `share` of what is left of the phase, reached (never
+  /// quite) at `untilSeconds`, until progressByPhase(): for a step whose progress() calls come
+  /// far apart.
+  void creep(double untilSeconds, double share);
+  /// Back to progress() inside the phase (after creep() or progressByTime()).
+  void progressByPhase() { byTimeUntil_ = -1.0; }
   /// Back to phase progress, and reports the whole run as done.
   void finishProgress();
   void info(const std::string& text);

@@ -1220,6 +1220,38 @@ TEST(SchedulerRegression, ASetLimitCutsShortEveryStepThatMayStop) {
 // however its work is shared among the threads. Before, work on other threads counted only
 // once a step had ended, and the runs that decide periods ahead only once each had ended: in
 // the window the bar stood at 68 % for two minutes.
+// Without a limit the bar also moves while the relaxation prices its points, not only by
+// the gap once an iteration has ended: an iteration of a large model takes half a minute on
+// two cores, and the first gives no gap to move by.
+TEST(SchedulerRegression, TheBarMovesWhileTheRelaxationIterates) {
+  const Problem p = patchyModel(30, 30, 8, 12, 40.0, 110.0);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ScheduleOptions options;
+    options.pacing = Pacing::Unlimited;
+    options.threads = threads;
+    options.seed = 3;
+    options.pacedSearchPerBlockPeriod = 0.0;
+    options.pacedSearchMin = 1.0;
+    Told told;
+    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
+    ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
+    const size_t from = told.first("Solving the linear relaxation");
+    const size_t to = told.first("The linear relaxation ended at ");
+    ASSERT_LT(from, to);
+    int iterations = 0;
+    for (size_t k = from; k < to; ++k)
+      iterations += told.events[k].text && told.events[k].said.rfind("LP iteration ", 0) == 0;
+    const std::vector<double> bar = told.fractions(from, to);
+    ASSERT_GE(iterations, 4);
+    // By the gap alone the bar moves at most once an iteration (not after the first).
+    EXPECT_GT(bar.size(), size_t(iterations) + 1);
+    for (size_t k = 1; k < bar.size(); ++k)
+      EXPECT_GE(bar[k], bar[k - 1]);
+    EXPECT_LE(bar.back(), 0.5 + 1e-9);
+  }
+}
+
 TEST(SchedulerRegression, TheBarFollowsTheSearchAsItsWorkIsDone) {
   const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
   for (int threads : {1, 3}) {

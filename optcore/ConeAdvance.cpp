@@ -17,7 +17,6 @@ struct Undo {
   std::int32_t processed;
 };
 
-
 double tolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
 
 } // namespace
@@ -127,7 +126,7 @@ double ConeAdvance::improve(const ScheduleModel& model, ActiveSchedule& s,
         return xa > xb;
       return model.v(a, t, preferred[a]) > model.v(b, t, preferred[b]);
     });
-    work.add(4 * std::int64_t(candidates.size()) * std::max(1, std::ilogb(double(candidates.size()) + 1.0)));
+    work.add(4 * WorkCount::sortReads(std::int64_t(candidates.size())));
     // Blocks of period t, as candidates to make room (filtered by their period when used),
     // each with what its moves read of the model: its values in t and t + 1 and its uses,
     // side by side (the model's tables are far larger than the cache, and the make-room

@@ -256,8 +256,7 @@ long long swapPass(const ScheduleModel& model, const Values& value, ActiveSchedu
           auto byGain = [](const auto& x, const auto& y) { return x.first > y.first; };
           std::sort(one.begin(), one.end(), byGain);
           std::sort(other.begin(), other.end(), byGain);
-          work.add(std::int64_t(one.size()) * std::max(1, std::ilogb(double(one.size()) + 1.0)) +
-                   std::int64_t(other.size()) * std::max(1, std::ilogb(double(other.size()) + 1.0)));
+          work.add(WorkCount::sortReads(std::int64_t(one.size())) + WorkCount::sortReads(std::int64_t(other.size())));
           std::vector<std::uint8_t> taken(other.size(), 0);
           for (const auto& [gainA, a] : one) {
             if (other.empty() || gainA + other.front().first <= 1e-9)
@@ -688,6 +687,11 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     return c.elapsedSeconds() - began;
   };
   auto above = [](double x, double y) { return x > y + 1e-9 * std::fabs(y); };
+  // Merges `trial`'s gains over `from` onto best, counting that it reads both schedules.
+  auto mergeOnto = [&](RunControl& c, const ActiveSchedule& from, const ActiveSchedule& trial) {
+    c.charge(double(4 * m) / WorkCount::kReadsPerUnit);
+    return merge(model, best, from, trial) > 0.0;
+  };
   long long kicks = 0, sinceGain = 0;
   auto finished = [&](double left) {
     return left <= 0.0 || sinceGain >= kMaxKicksWithoutGain || best.value >= bound - 1e-9 * std::fabs(bound);
@@ -730,7 +734,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
           std::swap(best, k.trial);
           ++st.taken;
           better = true;
-        } else if ((c.charge(double(4 * m) / WorkCount::kReadsPerUnit), merge(model, best, from, k.trial)) > 0.0) {
+        } else if (mergeOnto(c, from, k.trial)) {
           ++st.merged;
           better = true;
         } else if (above(k.trial.value, best.value)) {
@@ -787,11 +791,8 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
     // task order (the round's start is now in the winner's slot).
     const ActiveSchedule& from = round[winner].trial;
     for (int index = 0; index < perRound; ++index)
-      if (index != winner && above(round[index].trial.value, from.value)) {
-        control.charge(double(4 * m) / WorkCount::kReadsPerUnit); // a merge reads both schedules
-        if (merge(model, best, from, round[index].trial) > 0.0)
-          ++st.merged;
-      }
+      if (index != winner && above(round[index].trial.value, from.value) && mergeOnto(control, from, round[index].trial))
+        ++st.merged;
   }
   return kicks;
 }

@@ -140,7 +140,7 @@ std::vector<std::vector<ActiveSchedule>> Rounding::round(const ScheduleModel& mo
       wasteRelease[i] = waste[i] ? release[i] : 0;
     const std::vector<std::int32_t>* releases[] = {nullptr, &wasteRelease, &release};
     // The keys (a block's shares over the periods) and their sort, then the schedules.
-    std::int64_t reads = 2 * std::int64_t(m) * (T + 4 * std::max(1, std::ilogb(double(m) + 1.0)));
+    std::int64_t reads = 2 * std::int64_t(m) * T + 8 * WorkCount::sortReads(m);
     for (const std::vector<std::int32_t>* notBefore : releases)
       for (int strict = 0; strict < (D > 1 ? 2 : 1); ++strict)
         roundedBy[a].push_back(

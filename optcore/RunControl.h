@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -236,6 +238,8 @@ public:
   WorkCount(const WorkCount&) = delete;
   WorkCount& operator=(const WorkCount&) = delete;
   void add(std::int64_t reads) { reads_ += reads; }
+  /// What a sort of `n` keys reads: n log n (at least n).
+  static std::int64_t sortReads(std::int64_t n) { return n * std::max(1, std::ilogb(double(n) + 1.0)); }
   /// Charges what was counted so far and polls (a cancel or a deadline throws).
   void charge() {
     const double units = double(reads_) / kReadsPerUnit;

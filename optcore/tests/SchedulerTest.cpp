@@ -1214,12 +1214,18 @@ TEST(SchedulerRegression, ASetLimitCutsShortEveryStepThatMayStop) {
   }
 }
 
-// Without a limit the bar follows the search's work as it is done, through every step (the
-// first local search of the roundings side by side, the cone moves, the windows, the rounds
-// while it gains): where the bar counts work, no step moves it by more than 2.5 % at once,
-// however its work is shared among the threads. Before, work on other threads counted only
-// once a step had ended, and the runs that decide periods ahead only once each had ended: in
-// the window the bar stood at 68 % for two minutes.
+// A run without a limit of `p` on `threads`, its search's work `searchSeconds` whatever the
+// model's size; what it told goes to `told`.
+ScheduleResult runWithoutALimit(const Problem& p, int threads, double searchSeconds, Told& told) {
+  ScheduleOptions options;
+  options.pacing = Pacing::Unlimited;
+  options.threads = threads;
+  options.seed = 3;
+  options.pacedSearchPerBlockPeriod = 0.0;
+  options.pacedSearchMin = searchSeconds;
+  return Scheduler::solve(p, options, told.callbacks());
+}
+
 // Without a limit the bar also moves while the relaxation prices its points, not only by
 // the gap once an iteration has ended: an iteration of a large model takes half a minute on
 // two cores, and the first gives no gap to move by.
@@ -1227,14 +1233,8 @@ TEST(SchedulerRegression, TheBarMovesWhileTheRelaxationIterates) {
   const Problem p = patchyModel(30, 30, 8, 12, 40.0, 110.0);
   for (int threads : {1, 3}) {
     SCOPED_TRACE(threads);
-    ScheduleOptions options;
-    options.pacing = Pacing::Unlimited;
-    options.threads = threads;
-    options.seed = 3;
-    options.pacedSearchPerBlockPeriod = 0.0;
-    options.pacedSearchMin = 1.0;
     Told told;
-    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
+    const ScheduleResult r = runWithoutALimit(p, threads, 1.0, told);
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
     const size_t from = told.first("Solving the linear relaxation");
     const size_t to = told.first("The linear relaxation ended at ");
@@ -1252,18 +1252,18 @@ TEST(SchedulerRegression, TheBarMovesWhileTheRelaxationIterates) {
   }
 }
 
+// Without a limit the bar follows the search's work as it is done, through every step (the
+// first local search of the roundings side by side, the cone moves, the windows, the rounds
+// while it gains): where the bar counts work, no step moves it by more than 2.5 % at once,
+// however its work is shared among the threads. Before, work on other threads counted only
+// once a step had ended, and the runs that decide periods ahead only once each had ended: in
+// the window the bar stood at 68 % for two minutes.
 TEST(SchedulerRegression, TheBarFollowsTheSearchAsItsWorkIsDone) {
   const Problem p = patchyModel(24, 24, 8, 8, 60.0, 150.0);
   for (int threads : {1, 3}) {
     SCOPED_TRACE(threads);
-    ScheduleOptions options;
-    options.pacing = Pacing::Unlimited;
-    options.threads = threads;
-    options.seed = 3;
-    options.pacedSearchPerBlockPeriod = 0.0;
-    options.pacedSearchMin = 8.0;
     Told told;
-    const ScheduleResult r = Scheduler::solve(p, options, told.callbacks());
+    const ScheduleResult r = runWithoutALimit(p, threads, 8.0, told);
     ASSERT_EQ(r.status, RunStatus::Ok) << r.message;
     const size_t from = told.first("The linear relaxation ended at ");
     const size_t to = told.last("Search on while it gains, round ");

@@ -57,10 +57,8 @@ void printInfo(void* context, const char* text)
     const std::string line = text;
     if (line.rfind("The linear relaxation ended at", 0) == 0) log->relaxationEnd = since();
     if (line.rfind("Search on while it gains, round", 0) == 0) ++log->stallRounds;
-    std::fprintf(stderr, "  [%7.1f s] %s\n", since(), text);
+    std::fprintf(stderr, "  [%7s s] %s\n", fixed(since(), 1).c_str(), text);
 }
-
-std::string number(double x, int decimals) { return fixed(x, decimals); }
 
 }  // namespace
 
@@ -152,15 +150,15 @@ int main(int argc, char** argv)
     if (steps) {
         std::printf("%-28s %14s %10s %10s %8s\n", "step", "units", "cpu s", "us/unit", "calls");
         for (const StepMeter::Row& row : StepMeter::rows())
-            std::printf("%-28s %14s %10s %10s %8lld\n", row.step.c_str(), number(row.units, 0).c_str(),
-                        number(row.cpuSeconds, 2).c_str(),
-                        row.units > 0 ? number(1e6 * row.cpuSeconds / row.units, 3).c_str() : "-", row.calls);
+            std::printf("%-28s %14s %10s %10s %8lld\n", row.step.c_str(), fixed(row.units, 0).c_str(),
+                        fixed(row.cpuSeconds, 2).c_str(),
+                        row.units > 0 ? fixed(1e6 * row.cpuSeconds / row.units, 3).c_str() : "-", row.calls);
     }
     const double gap = (r.lpBound - r.objective) / std::max(1.0, std::fabs(r.lpBound)) * 100.0;
     std::printf("result: objective %s bound %s gap %s %% wall %s s relaxation_end %s s after_relaxation %s s "
                 "stall_rounds %d\n",
-                number(r.objective, 0).c_str(), number(r.lpBound, 0).c_str(), number(gap, 4).c_str(),
-                number(wall, 1).c_str(), number(log.relaxationEnd - started, 1).c_str(),
-                number(wall - (log.relaxationEnd - started), 1).c_str(), log.stallRounds);
+                fixed(r.objective, 0).c_str(), fixed(r.lpBound, 0).c_str(), fixed(gap, 4).c_str(),
+                fixed(wall, 1).c_str(), fixed(log.relaxationEnd - started, 1).c_str(),
+                fixed(wall - (log.relaxationEnd - started), 1).c_str(), log.stallRounds);
     return 0;
 }

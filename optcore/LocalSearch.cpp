@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <tuple>
 
@@ -753,6 +754,7 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
                        : control.workMode()   ? kKicksPerRoundInWorkMode
                                               : pool->threads();
   std::vector<Kick> round(perRound);
+  std::vector<int> longestFirst(perRound);
   for (;;) {
     const double left = secondsBudget - (control.elapsedSeconds() - start);
     if (finished(left))
@@ -761,8 +763,16 @@ long long LocalSearch::iterate(const ScheduleModel& model, ActiveSchedule& best,
       draw(k);
     std::vector<double> took(perRound, 0.0);
     auto one = [&](int index, RunControl& c) { took[index] = kick(round[index], best, left, c); };
+    // The round ends with its slowest kick: those on every block, and strong noise, start
+    // first (a kick on everything takes about twice one on a window).
+    std::iota(longestFirst.begin(), longestFirst.end(), 0);
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [&](int a, int b) {
+                       return std::make_pair(round[a].arm % 2, round[a].arm / 2) <
+                              std::make_pair(round[b].arm % 2, round[b].arm / 2);
+                     });
     if (perRound > 1)
-      pool->run(control, perRound, one);
+      pool->run(control, perRound, one, &longestFirst);
     else
       one(0, control);
     int winner = -1;

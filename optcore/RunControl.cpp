@@ -351,7 +351,7 @@ TaskPool::~TaskPool() {
 }
 
 void TaskPool::run(RunControl& control, int tasks,
-                   const std::function<void(int, RunControl&)>& task) {
+                   const std::function<void(int, RunControl&)>& task, const std::vector<int>* startOrder) {
   if (tasks <= 0)
     return;
   control.checkCancel();
@@ -374,7 +374,8 @@ void TaskPool::run(RunControl& control, int tasks,
   control.inflightCount_ = tasks;
   RunControl* parent = &control;
   StepMeter::Scope* step = StepMeter::current();
-  auto job = [&, parent, step](int i, bool callingThread) {
+  auto job = [&, parent, step](int n, bool callingThread) {
+    const int i = startOrder ? (*startOrder)[n] : n;
     StepMeter::Task measured(step);
     RunControl child = parent->child(callingThread);
     child.slot_ = &slots[i];

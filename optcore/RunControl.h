@@ -265,7 +265,12 @@ public:
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
   int threads() const { return threads_; }
-  void run(RunControl& control, int tasks, const std::function<void(int, RunControl&)>& task);
+  /// Runs task(i) for i in [0, tasks) on the pool's threads and the calling one; each task's
+  /// work is added to `control`'s in index order. `startOrder` (a permutation of the
+  /// indices), when given, is the order in which the tasks are handed out: longest first
+  /// keeps the threads busy to the end of a batch, and nothing a task computes changes.
+  void run(RunControl& control, int tasks, const std::function<void(int, RunControl&)>& task,
+           const std::vector<int>* startOrder = nullptr);
   static int hardwareThreads();
 
 private:

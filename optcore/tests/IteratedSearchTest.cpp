@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 using namespace optcore;
@@ -188,6 +190,34 @@ TEST(IteratedSearch, KicksStayFeasibleExactAndInWorkModeIndependentOfTheThreads)
     EXPECT_EQ(ends[0].destination, ends[1].destination);
     EXPECT_EQ(ends[0].value, ends[1].value);
   }
+}
+
+// A batch handed out in a given order (the kicks of a round, longest first) runs each task
+// once, in that order on one thread, and adds their work in index order on any thread count.
+TEST(IteratedSearch, TasksHandedOutInAGivenOrderAddTheirWorkAsBefore) {
+  const std::vector<int> order = {3, 1, 4, 0, 2};
+  auto batch = [&](int threads, const std::vector<int>* startOrder, std::vector<int>& ran) {
+    RunControl control = RunControl::byWork({}, 1e12, 0.0);
+    TaskPool pool(threads);
+    std::mutex mutex;
+    pool.run(
+        control, 5,
+        [&](int i, RunControl& c) {
+          c.charge(0.1 + 0.37 * i);
+          std::lock_guard<std::mutex> lock(mutex);
+          ran.push_back(i);
+        },
+        startOrder);
+    return control.work();
+  };
+  std::vector<int> plain, oneThread, threeThreads;
+  const double asBefore = batch(1, nullptr, plain);
+  EXPECT_EQ(plain, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(batch(1, &order, oneThread), asBefore);
+  EXPECT_EQ(oneThread, order);
+  EXPECT_EQ(batch(3, &order, threeThreads), asBefore);
+  std::sort(threeThreads.begin(), threeThreads.end());
+  EXPECT_EQ(threeThreads, plain);
 }
 
 // Kicks on their own threads stay within a small problem's optimum (found by hand), keep it

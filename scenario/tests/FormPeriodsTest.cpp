@@ -250,12 +250,16 @@ TEST_F(FormPeriodsTest, StatusChangeTakesTheValidityAndDrawsTheChartAgain)
     form->show();
     ASSERT_TRUE(charttest::waitForDrawnChart(form->chartView()));
     QSignalSpy status(form.get(), &FormPeriods::formStatusChanged);
-    const QQuickItem* firstPage = form->chartView()->rootObject();
+    // Marked rather than compared by address: a page loaded again may take the freed one's.
+    QQuickItem* firstPage = form->chartView()->rootObject();
+    ASSERT_TRUE(firstPage);
+    firstPage->setProperty("olFirstPage", true);
 
     form->statusChange();
     EXPECT_EQ(status.count(), 1);
     EXPECT_TRUE(form->isValid());
-    EXPECT_NE(form->chartView()->rootObject(), firstPage) << "the page was loaded again";
+    ASSERT_TRUE(form->chartView()->rootObject());
+    EXPECT_FALSE(form->chartView()->rootObject()->property("olFirstPage").isValid()) << "the page was loaded again";
     ASSERT_TRUE(charttest::waitForDrawnChart(form->chartView()));
     EXPECT_EQ(charttest::drawnLabels(form->chartView()).join(" "), "0 1 2 3 4 5 6 7 ... end");
 
